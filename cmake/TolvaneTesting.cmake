@@ -1,0 +1,43 @@
+# One GoogleTest binary per folder, discovered by CTest.
+include(GoogleTest)
+
+# tolvane_add_tests(<name> SOURCES ... LIBS ... [LABELS ...])
+# LABELS lets the sanitizer run pick the engine tests ("engine").
+function(tolvane_add_tests name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE
+        TOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TOLVANE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# tolvane_add_folder_library(<name> [LIBS ...] [PUBLIC_LIBS ...])
+# A static library made of the .cpp/.c files of the current folder; the folder's parent chain up
+# to the source root is on the include path, so code includes "platform/foundation/logger.h".
+function(tolvane_add_folder_library name)
+    cmake_parse_arguments(ARG "" "" "LIBS;PUBLIC_LIBS" ${ARGN})
+    file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
+    if(NOT _sources)
+        # A folder whose code is not written yet still configures, so the tree always builds.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
+        return()
+    endif()
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+endfunction()
+
+# tolvane_add_folder_tests(<name> LIBS ... [LABELS ...]): every tests/*.cpp of the folder in one binary.
+function(tolvane_add_folder_tests name)
+    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    if(_tests)
+        tolvane_add_tests(${name} SOURCES ${_tests} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    endif()
+endfunction()
