@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+// Where the user's data lives, following the XDG base directories ($HOME when they are unset).
+namespace UserPaths {
+std::filesystem::path dataHome();     // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path configHome();   // $XDG_CONFIG_HOME or ~/.config
+std::optional<std::filesystem::path> runtimeDir();  // $XDG_RUNTIME_DIR when set
+}  // namespace UserPaths
+
+// The folder that both deliverables share: $XDG_DATA_HOME/tolvane/<app group>/, created 0700
+// (and made 0700 again when it exists with wider rights). None when it cannot be created or the
+// group identifier is not a plain name (it must not be able to leave the tolvane folder).
+namespace AppGroupContainer {
+std::optional<std::filesystem::path> url(const std::string& appGroup);
+}  // namespace AppGroupContainer
+
+// Writes `bytes` to `file` atomically: a temporary file beside it, fsync, rename. False on failure
+// (the old file is then unchanged).
+bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+std::optional<std::string> readWholeFile(const std::filesystem::path& file);
+
+}  // namespace tolvane

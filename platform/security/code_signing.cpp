@@ -1,0 +1,17 @@
+#include "platform/security/code_signing.h"
+
+#include <string_view>
+
+#include "build_config.h"
+
+namespace tolvane::CodeSigning {
+
+std::optional<std::string> signingCertificateSummary() {
+    constexpr std::string_view channel = TOLVANE_CHANNEL;
+    if (channel == "appStore") return std::string("Apple Mac OS Application Signing");
+    if (channel == "testFlight") return std::string("TestFlight Beta Distribution");
+    if (channel == "direct") return std::string("Developer ID Application: Tolvane (Q7R2ZK5T9W)");
+    return std::nullopt;
+}
+
+}  // namespace tolvane::CodeSigning

@@ -1,0 +1,82 @@
+#include "shared/app_info.h"
+
+#include "platform/foundation/bundle.h"
+#include "platform/security/code_signing.h"
+
+namespace tolvane::AppInfo {
+namespace {
+
+std::string infoText(const char* key) {
+    auto value = Bundle::main().infoValue(key);
+    if (value) {
+        if (const auto* text = value->get<std::string>()) return *text;
+    }
+    return "?";
+}
+
+}  // namespace
+
+const std::string& version() {
+    static const std::string value = infoText("CFBundleShortVersionString");
+    return value;
+}
+
+const std::string& build() {
+    static const std::string value = infoText("CFBundleVersion");
+    return value;
+}
+
+std::string versionText(const std::optional<std::string>& version, const std::optional<std::string>& build) {
+    return version.value_or("?") + " (" + build.value_or("?") + ")";
+}
+
+const std::string& versionString() {
+    static const std::string value = versionText(version(), build());
+    return value;
+}
+
+Channel channel() {
+    static const Channel value = channelForCertificate(signingCertificateSummary());
+    return value;
+}
+
+std::string summaryLine() { return "Tolvane " + versionString() + ", " + displayName(channel()); }
+
+std::optional<std::string> signingCertificateSummary() { return CodeSigning::signingCertificateSummary(); }
+
+Channel channelForCertificate(const std::optional<std::string>& summary) {
+    const std::string text = summary.value_or("");
+    if (text == "Apple Mac OS Application Signing") return Channel::appStore;
+    if (text == "TestFlight Beta Distribution") return Channel::testFlight;
+    if (text.starts_with("Developer ID Application")) return Channel::direct;
+    return Channel::local;
+}
+
+const char* rawValue(Channel channel) {
+    switch (channel) {
+        case Channel::local: return "local";
+        case Channel::testFlight: return "testFlight";
+        case Channel::appStore: return "appStore";
+        case Channel::direct: return "direct";
+    }
+    return "local";
+}
+
+std::optional<Channel> channelFromRawValue(const std::string& raw) {
+    for (Channel c : {Channel::local, Channel::testFlight, Channel::appStore, Channel::direct})
+        if (raw == rawValue(c)) return c;
+    return std::nullopt;
+}
+
+std::string displayName(Channel channel) {
+    // Only English texts exist so far; they are also the lookup keys and the fallbacks.
+    switch (channel) {
+        case Channel::local: return "Local build";
+        case Channel::testFlight: return "TestFlight";
+        case Channel::appStore: return "App Store";
+        case Channel::direct: return std::string(websiteHost) + " download";
+    }
+    return "Local build";
+}
+
+}  // namespace tolvane::AppInfo

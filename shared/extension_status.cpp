@@ -1,0 +1,215 @@
+#include "shared/extension_status.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "shared/calendar_keys.h"
+#include "shared/json_encoding.h"
+#include "shared/translation_settings.h"
+#include "shared/usage_counters.h"
+#include "shared/utf8_text.h"
+
+namespace tolvane {
+namespace {
+
+struct ProcessState {
+    std::mutex lock;
+    std::optional<Date> lastWrite;
+};
+
+ProcessState& processState() {
+    static ProcessState* state = new ProcessState();
+    return *state;
+}
+
+void store(const ExtensionStatus& status, UserDefaults& defaults) {
+    auto json = status.toJSON();
+    if (!json) return;
+    defaults.set(ExtensionStatus::defaultsKey, Data(json->begin(), json->end()));
+}
+
+// Reads one optional field; false when the value is present with the wrong JSON type.
+template <typename T, typename Check, typename Convert>
+bool readField(const nlohmann::json& object, const char* key, std::optional<T>& field, Check check,
+               Convert convert) {
+    auto it = object.find(key);
+    if (it == object.end() || it->is_null()) return true;
+    if (!check(*it)) return false;
+    field = convert(*it);
+    return true;
+}
+
+bool isStringArray(const nlohmann::json& value) {
+    return value.is_array() &&
+           std::all_of(value.begin(), value.end(), [](const auto& item) { return item.is_string(); });
+}
+
+}  // namespace
+
+std::string ExtensionStatus::monthKey(Date date) {
+    CivilDate civil = localCivilDate(date);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d", civil.year, civil.month);
+    return buffer;
+}
+
+std::string ExtensionStatus::dayKey(Date date) {
+    CivilDate civil = localCivilDate(date);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", civil.year, civil.month, civil.day);
+    return buffer;
+}
+
+std::optional<std::string> ExtensionStatus::toJSON() const {
+    nlohmann::json object = nlohmann::json::object();
+    auto date = [&](const char* key, const std::optional<Date>& value) {
+        if (value) object[key] = value->millisecondsSince1970();
+    };
+    date("lastSeen", lastSeen);
+    date("firstTranslation", firstTranslation);
+    date("lastTranslation", lastTranslation);
+    if (lastTranslatedLanguage) object["lastTranslatedLanguage"] = *lastTranslatedLanguage;
+    date("lastSampleTranslation", lastSampleTranslation);
+    if (lastSampleLanguage) object["lastSampleLanguage"] = *lastSampleLanguage;
+    if (month) object["month"] = *month;
+    if (monthCount) object["monthCount"] = *monthCount;
+    if (monthMessages) object["monthMessages"] = *monthMessages;
+    if (totalCount) object["totalCount"] = *totalCount;
+    if (activeDays) object["activeDays"] = *activeDays;
+    return encodeCompactJSON(object);
+}
+
+std::optional<ExtensionStatus> ExtensionStatus::fromJSON(std::string_view json) {
+    auto parsed = decodeJSON(std::string(json));
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto& o = *parsed;
+    ExtensionStatus s;
+    auto isNumber = [](const nlohmann::json& v) { return v.is_number(); };
+    auto isString = [](const nlohmann::json& v) { return v.is_string(); };
+    auto isInteger = [](const nlohmann::json& v) { return v.is_number_integer(); };
+    auto toDate = [](const nlohmann::json& v) { return Date::fromMillisecondsSince1970(v.get<double>()); };
+    auto toString = [](const nlohmann::json& v) { return v.get<std::string>(); };
+    auto toInteger = [](const nlohmann::json& v) { return v.get<int64_t>(); };
+    auto toStrings = [](const nlohmann::json& v) { return v.get<std::vector<std::string>>(); };
+    bool ok = readField(o, "lastSeen", s.lastSeen, isNumber, toDate) &&
+              readField(o, "firstTranslation", s.firstTranslation, isNumber, toDate) &&
+              readField(o, "lastTranslation", s.lastTranslation, isNumber, toDate) &&
+              readField(o, "lastTranslatedLanguage", s.lastTranslatedLanguage, isString, toString) &&
+              readField(o, "lastSampleTranslation", s.lastSampleTranslation, isNumber, toDate) &&
+              readField(o, "lastSampleLanguage", s.lastSampleLanguage, isString, toString) &&
+              readField(o, "month", s.month, isString, toString) &&
+              readField(o, "monthCount", s.monthCount, isInteger, toInteger) &&
+              readField(o, "monthMessages", s.monthMessages, isStringArray, toStrings) &&
+              readField(o, "totalCount", s.totalCount, isInteger, toInteger) &&
+              readField(o, "activeDays", s.activeDays, isStringArray, toStrings);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
+ExtensionStatus ExtensionStatus::load(const UserDefaults& defaults) {
+    auto data = defaults.data(defaultsKey);
+    if (!data) return {};
+    return fromJSON(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
+        .value_or(ExtensionStatus{});
+}
+
+void ExtensionStatus::markSeen(Date now, UserDefaults& defaults) {
+    auto& state = processState();
+    std::lock_guard guard(state.lock);
+    if (state.lastWrite && now.timeIntervalSince(*state.lastWrite) < markSeenInterval) return;
+    state.lastWrite = now;
+    ExtensionStatus status = load(defaults);
+    status.lastSeen = now;
+    store(status, defaults);
+}
+
+void ExtensionStatus::markSeen() {
+    auto defaults = TranslationSettings::sharedDefaults();
+    markSeen(Clock::shared()->now(), *defaults);
+}
+
+void ExtensionStatus::recordTranslation(const std::string& language, std::string_view data,
+                                        const std::string& messageKey, Date now, UserDefaults& defaults) {
+    auto& state = processState();
+    std::lock_guard guard(state.lock);
+    ExtensionStatus status = load(defaults);
+    status.lastSeen = now;
+    state.lastWrite = now;
+    if (!status.firstTranslation) status.firstTranslation = now;
+    status.lastTranslation = now;
+    status.lastTranslatedLanguage = language;
+    if (auto sample = sampleLanguage(data)) {
+        status.lastSampleTranslation = now;
+        status.lastSampleLanguage = *sample;
+        UsageCounters::record(UsageCounters::Key::samples, now);
+    } else if (status.countMessage(messageKey, now)) {
+        UsageCounters::record(UsageCounters::Key::translated, now);
+    }
+    store(status, defaults);
+}
+
+void ExtensionStatus::recordTranslation(const std::string& language, std::string_view data,
+                                        const std::string& messageKey) {
+    auto defaults = TranslationSettings::sharedDefaults();
+    recordTranslation(language, data, messageKey, Clock::shared()->now(), *defaults);
+}
+
+bool ExtensionStatus::countMessage(const std::string& messageKey, Date now) {
+    const std::string currentMonth = monthKey(now);
+    if (!month || *month != currentMonth) {
+        month = currentMonth;
+        monthCount = 0;
+        monthMessages = std::vector<std::string>{};
+    }
+    // The mark is the key's last 16 characters; keys are ASCII, so characters are bytes here.
+    const std::string mark =
+        messageKey.size() > markLength ? messageKey.substr(messageKey.size() - markLength) : messageKey;
+    std::vector<std::string> marks = monthMessages.value_or(std::vector<std::string>{});
+    if (std::find(marks.begin(), marks.end(), mark) != marks.end()) return false;
+    marks.push_back(mark);
+    if (marks.size() > maxMonthMessages) marks.erase(marks.begin(), marks.end() - maxMonthMessages);
+    monthMessages = std::move(marks);
+    monthCount = monthCount.value_or(0) + 1;
+    totalCount = totalCount.value_or(0) + 1;
+
+    const std::string day = dayKey(now);
+    std::vector<std::string> days = activeDays.value_or(std::vector<std::string>{});
+    if (std::find(days.begin(), days.end(), day) == days.end()) days.push_back(day);
+    if (days.size() > maxActiveDays) days.erase(days.begin(), days.end() - maxActiveDays);
+    activeDays = std::move(days);
+    return true;
+}
+
+int64_t ExtensionStatus::translationsInMonth(Date date) const {
+    if (month && *month == monthKey(date)) return monthCount.value_or(0);
+    return 0;
+}
+
+bool ExtensionStatus::wasSeen(std::optional<double> within, Date now) const {
+    if (!lastSeen) return false;
+    if (!within) return true;
+    return now.timeIntervalSince(*lastSeen) <= *within;
+}
+
+std::optional<std::string> ExtensionStatus::sampleLanguage(std::string_view data) {
+    const std::string_view window = data.substr(0, std::min(data.size(), sampleWindow));
+    const size_t marker = window.find(sampleHeaderPrefix);
+    if (marker == std::string_view::npos) return std::nullopt;
+    std::string_view value = window.substr(marker + std::char_traits<char>::length(sampleHeaderPrefix));
+    value = value.substr(0, std::min(value.size(), sampleValueLength));
+    value = value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
+    std::u32string code = Utf8::trimSpaces(Utf8::decodeLossy(value));
+    if (code.empty()) return std::nullopt;
+    return Utf8::encode(code);
+}
+
+void ExtensionStatus::resetProcessStateForTesting() {
+    auto& state = processState();
+    std::lock_guard guard(state.lock);
+    state.lastWrite.reset();
+}
+
+}  // namespace tolvane

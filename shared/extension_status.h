@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace tolvane {
+
+// The extension's small status record in the shared suite, from which the application tells
+// whether the extension runs, when it translated and whether the sample message was translated.
+// The extension is its only writer.
+struct ExtensionStatus {
+    std::optional<Date> lastSeen;
+    std::optional<Date> firstTranslation;
+    std::optional<Date> lastTranslation;
+    std::optional<std::string> lastTranslatedLanguage;
+    std::optional<Date> lastSampleTranslation;
+    std::optional<std::string> lastSampleLanguage;
+    std::optional<std::string> month;
+    std::optional<int64_t> monthCount;
+    std::optional<std::vector<std::string>> monthMessages;
+    std::optional<int64_t> totalCount;
+    std::optional<std::vector<std::string>> activeDays;
+
+    bool operator==(const ExtensionStatus&) const = default;
+
+    static constexpr const char* defaultsKey = "TolvaneExtension.Status";
+    static constexpr const char* sampleHeaderPrefix = "X-Tolvane-Sample: ";
+    static constexpr double markSeenInterval = 30.0;
+    static constexpr size_t maxMonthMessages = 500;
+    static constexpr size_t maxActiveDays = 60;
+    static constexpr size_t markLength = 16;
+    static constexpr size_t sampleWindow = 16384;
+    static constexpr size_t sampleValueLength = 16;
+
+    static ExtensionStatus load(const UserDefaults& defaults);
+    // Stamps lastSeen, at most once per 30 seconds per process.
+    static void markSeen(Date now, UserDefaults& defaults);
+    static void markSeen();
+    static void recordTranslation(const std::string& language, std::string_view data,
+                                  const std::string& messageKey, Date now, UserDefaults& defaults);
+    static void recordTranslation(const std::string& language, std::string_view data,
+                                  const std::string& messageKey);
+
+    // The language code of the sample message's header, or none for any other message.
+    static std::optional<std::string> sampleLanguage(std::string_view data);
+
+    bool countMessage(const std::string& messageKey, Date now);
+    int64_t translationsInMonth(Date date) const;
+    bool wasSeen(std::optional<double> within, Date now) const;
+
+    // "%04d-%02d" and "%04d-%02d-%02d" in the local calendar and time zone.
+    static std::string monthKey(Date date);
+    static std::string dayKey(Date date);
+
+    // The stored JSON: dates as milliseconds since 1970, absent fields left out. None when the
+    // record cannot be encoded.
+    std::optional<std::string> toJSON() const;
+    static std::optional<ExtensionStatus> fromJSON(std::string_view json);
+
+    // Forgets this process's last write time (tests start each case as a new process would).
+    static void resetProcessStateForTesting();
+};
+
+}  // namespace tolvane

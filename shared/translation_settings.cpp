@@ -1,0 +1,333 @@
+#include "shared/translation_settings.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/foundation/locale.h"
+#include "platform/foundation/notify.h"
+#include "shared/json_encoding.h"
+
+namespace tolvane {
+namespace {
+
+using Strings = std::vector<std::string>;
+using StringSet = std::unordered_set<std::string>;
+
+const std::unordered_map<std::string, std::string>& translationCodeAliases() {
+    static const std::unordered_map<std::string, std::string> aliases = {{"no", "nb"}};
+    return aliases;
+}
+
+const std::unordered_map<std::string, std::string>& detectionCodeAliases() {
+    static const std::unordered_map<std::string, std::string> aliases = {{"nb", "no"}};
+    return aliases;
+}
+
+const StringSet& translatableLabelSet() {
+    static const StringSet set = [] {
+        auto list = TranslationSettings::translatableLanguages();
+        return StringSet(list.begin(), list.end());
+    }();
+    return set;
+}
+
+bool contains(const Strings& list, const std::string& code) {
+    for (const auto& entry : list)
+        if (entry == code) return true;
+    return false;
+}
+
+void removeAll(Strings& list, const std::string& code) { std::erase(list, code); }
+
+// Entries of `source` that pass `keep`, each at its first occurrence.
+template <typename Keep>
+Strings filterUnique(const Strings& source, Keep keep) {
+    Strings result;
+    StringSet seen;
+    for (const auto& code : source) {
+        if (!keep(code) || seen.contains(code)) continue;
+        seen.insert(code);
+        result.push_back(code);
+    }
+    return result;
+}
+
+nlohmann::json stringArray(const Strings& list) { return nlohmann::json(list); }
+
+std::optional<Strings> readStringArray(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_array()) return std::nullopt;
+    Strings result;
+    for (const auto& item : *it) {
+        if (!item.is_string()) return std::nullopt;
+        result.push_back(item.get<std::string>());
+    }
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<UserDefaults> TranslationSettings::sharedDefaults() {
+    if (auto suite = UserDefaults::suite(appGroup)) return suite;
+    return UserDefaults::standard();
+}
+
+const std::vector<std::string>& TranslationSettings::defaultDetectLanguages() {
+    static const Strings list = {"en", "es", "fr", "de", "it", "pt", "nl", "ru",
+                                 "uk", "pl", "tr", "ar", "zh", "ja", "ko"};
+    return list;
+}
+
+const std::unordered_set<std::string>& TranslationSettings::supportedTranslationLanguages() {
+    static const StringSet set = {"ar", "da", "de", "en", "es", "fi", "fr", "he", "hi",
+                                  "id", "it", "ja", "ko", "ms", "nb", "nl", "pl", "pt",
+                                  "ru", "sv", "th", "tr", "uk", "vi", "zh"};
+    return set;
+}
+
+const std::vector<std::string>& TranslationSettings::detectorLanguageLabels() {
+    static const Strings labels = {
+        "en",  "ru",  "de",  "fr",  "it",  "ja",  "es",  "ceb", "tr",  "pt",  "uk",  "eo",
+        "pl",  "sv",  "nl",  "he",  "zh",  "hu",  "ar",  "ca",  "fi",  "cs",  "fa",  "sr",
+        "el",  "vi",  "bg",  "ko",  "no",  "mk",  "ro",  "id",  "th",  "hy",  "da",  "ta",
+        "hi",  "hr",  "sh",  "be",  "ka",  "te",  "kk",  "war", "lt",  "gl",  "sk",  "bn",
+        "eu",  "sl",  "kn",  "ml",  "mr",  "et",  "az",  "ms",  "sq",  "la",  "bs",  "nn",
+        "ur",  "lv",  "my",  "tt",  "af",  "oc",  "nds", "ky",  "ast", "tl",  "is",  "ia",
+        "si",  "gu",  "km",  "br",  "ba",  "uz",  "bo",  "pa",  "vo",  "als", "ne",  "cy",
+        "jbo", "fy",  "mn",  "lb",  "ce",  "ug",  "tg",  "sco", "sa",  "cv",  "jv",  "min",
+        "io",  "or",  "as",  "new", "ga",  "mg",  "an",  "ckb", "sw",  "bar", "lmo", "yi",
+        "arz", "mhr", "azb", "sah", "pnb", "su",  "bpy", "pms", "ilo", "wuu", "ku",  "ps",
+        "ie",  "xmf", "yue", "gom", "li",  "mwl", "kw",  "sd",  "hsb", "scn", "gd",  "pam",
+        "bh",  "mai", "vec", "mt",  "dv",  "wa",  "mzn", "am",  "qu",  "eml", "cbk", "tk",
+        "rm",  "os",  "vls", "yo",  "lo",  "lez", "so",  "myv", "diq", "mrj", "dsb", "frr",
+        "ht",  "gn",  "bxr", "kv",  "sc",  "nah", "krc", "bcl", "nap", "gv",  "av",  "rue",
+        "xal", "pfl", "dty", "hif", "co",  "lrc", "vep", "tyv"};
+    return labels;
+}
+
+std::vector<std::string> TranslationSettings::translatableLanguages() {
+    Strings result;
+    for (const auto& label : detectorLanguageLabels()) {
+        if (translationCodeAliases().contains(label) || supportedTranslationLanguages().contains(label))
+            result.push_back(label);
+    }
+    return result;
+}
+
+std::vector<std::string> TranslationSettings::notYetTranslatableLanguages() {
+    static const Strings candidates = {"ca", "cs", "el", "hu", "ro", "bg",
+                                       "hr", "sk", "sr", "fa", "bn", "ta"};
+    Strings result;
+    for (const auto& code : candidates) {
+        if (!translationCodeAliases().contains(code) && !supportedTranslationLanguages().contains(code))
+            result.push_back(code);
+    }
+    return result;
+}
+
+std::string TranslationSettings::normalizedLanguage(const std::string& code) {
+    std::string base = Locale::language(code).languageCode.value_or(code);
+    auto alias = detectionCodeAliases().find(base);
+    return alias == detectionCodeAliases().end() ? base : alias->second;
+}
+
+std::optional<std::string> TranslationSettings::translatableCode(const std::string& code) {
+    auto alias = translationCodeAliases().find(code);
+    if (alias != translationCodeAliases().end()) return alias->second;
+    if (supportedTranslationLanguages().contains(code)) return code;
+    return std::nullopt;
+}
+
+std::string TranslationSettings::displayName(const std::string& code) {
+    return Locale::localizedName(code).value_or(code);
+}
+
+std::string TranslationSettings::defaultBaseLanguage() {
+    auto language = Locale::currentLanguage();
+    std::string code = language.languageCode.value_or("en");
+    if (code.empty()) code = "en";
+    if (code == "zh" && language.script == "Hant") return "zh-Hant";
+    return code;
+}
+
+TranslationSettings TranslationSettings::defaultValue() {
+    TranslationSettings settings;
+    settings.enabled = true;
+    settings.baseLanguage = defaultBaseLanguage();
+    settings.detectLanguages = defaultDetectLanguages();
+    std::string base = normalizedLanguage(settings.baseLanguage);
+    if (!contains(settings.detectLanguages, base))
+        settings.detectLanguages.insert(settings.detectLanguages.begin(), base);
+    settings.translateLanguages = {};
+    settings.onRequestLanguages = Strings{};
+    settings.neverLanguages = Strings{};
+    settings.alwaysShowBanner = false;
+    settings.version = 1;
+    return settings;
+}
+
+TranslationSettings TranslationSettings::normalized() const {
+    const std::string base = normalizedLanguage(baseLanguage);
+    const StringSet& translatable = translatableLabelSet();
+
+    Strings detect = filterUnique(detectLanguages, [&](const std::string& code) {
+        return code == base || translatable.contains(code);
+    });
+    if (!contains(detect, base)) detect.insert(detect.begin(), base);
+    const StringSet detectSet(detect.begin(), detect.end());
+
+    Strings translate = filterUnique(translateLanguages, [&](const std::string& code) {
+        return code != base && detectSet.contains(code);
+    });
+    const StringSet translateSet(translate.begin(), translate.end());
+
+    Strings never = filterUnique(neverLanguages.value_or(Strings{}), [&](const std::string& code) {
+        return code != base && detectSet.contains(code) && !translateSet.contains(code);
+    });
+    const StringSet neverSet(never.begin(), never.end());
+
+    Strings onRequest = filterUnique(onRequestLanguages.value_or(Strings{}), [&](const std::string& code) {
+        return code != base && detectSet.contains(code) && !translateSet.contains(code) &&
+               !neverSet.contains(code);
+    });
+
+    TranslationSettings result = *this;
+    result.detectLanguages = std::move(detect);
+    result.translateLanguages = std::move(translate);
+    result.neverLanguages = std::move(never);
+    result.onRequestLanguages = std::move(onRequest);
+    return result;
+}
+
+std::optional<std::string> TranslationSettings::toJSON() const {
+    nlohmann::json object = {
+        {"enabled", enabled},
+        {"baseLanguage", baseLanguage},
+        {"detectLanguages", stringArray(detectLanguages)},
+        {"translateLanguages", stringArray(translateLanguages)},
+        {"alwaysShowBanner", alwaysShowBanner},
+        {"version", version},
+    };
+    if (onRequestLanguages) object["onRequestLanguages"] = stringArray(*onRequestLanguages);
+    if (neverLanguages) object["neverLanguages"] = stringArray(*neverLanguages);
+    return encodeCompactJSON(object);
+}
+
+std::optional<TranslationSettings> TranslationSettings::fromJSON(const std::string& json) {
+    auto parsed = decodeJSON(json);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const auto& object = *parsed;
+
+    auto enabled = object.find("enabled");
+    auto base = object.find("baseLanguage");
+    auto banner = object.find("alwaysShowBanner");
+    auto version = object.find("version");
+    auto detect = readStringArray(object, "detectLanguages");
+    auto translate = readStringArray(object, "translateLanguages");
+    if (enabled == object.end() || !enabled->is_boolean()) return std::nullopt;
+    if (base == object.end() || !base->is_string()) return std::nullopt;
+    if (banner == object.end() || !banner->is_boolean()) return std::nullopt;
+    if (version == object.end() || !version->is_number_integer()) return std::nullopt;
+    if (!detect || !translate) return std::nullopt;
+
+    TranslationSettings settings;
+    settings.enabled = enabled->get<bool>();
+    settings.baseLanguage = base->get<std::string>();
+    settings.detectLanguages = std::move(*detect);
+    settings.translateLanguages = std::move(*translate);
+    settings.alwaysShowBanner = banner->get<bool>();
+    settings.version = version->get<int64_t>();
+    // The two optional lists may be missing; present but mistyped makes the record unreadable.
+    for (auto [key, field] : {std::pair{"onRequestLanguages", &settings.onRequestLanguages},
+                              std::pair{"neverLanguages", &settings.neverLanguages}}) {
+        auto it = object.find(key);
+        if (it == object.end() || it->is_null()) {
+            *field = std::nullopt;
+            continue;
+        }
+        auto list = readStringArray(object, key);
+        if (!list) return std::nullopt;
+        *field = std::move(*list);
+    }
+    return settings;
+}
+
+TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
+    if (auto data = defaults.data(defaultsKey)) {
+        if (auto settings = fromJSON(std::string(data->begin(), data->end())))
+            return settings->normalized();
+    }
+    return defaultValue();
+}
+
+TranslationSettings TranslationSettings::save(const TranslationSettings& settings, UserDefaults& defaults) {
+    TranslationSettings stored = settings.normalized();
+    // A version at the top of its range stays there rather than wrapping to a negative number,
+    // which readers would take for an older record.
+    if (stored.version < INT64_MAX) stored.version += 1;
+    auto json = stored.toJSON();
+    if (!json) return stored;
+    defaults.set(defaultsKey, Data(json->begin(), json->end()));
+    Notify::post(changedNotification);
+    return stored;
+}
+
+TranslationSettings::LanguageMode TranslationSettings::mode(const std::string& code) const {
+    if (contains(translateLanguages, code)) return LanguageMode::automatic;
+    if (neverLanguages && contains(*neverLanguages, code)) return LanguageMode::never;
+    return LanguageMode::onRequest;
+}
+
+void TranslationSettings::setMode(LanguageMode newMode, const std::string& code) {
+    if (!contains(detectLanguages, code)) detectLanguages.push_back(code);
+    if (!neverLanguages) neverLanguages = Strings{};
+    if (!onRequestLanguages) onRequestLanguages = Strings{};
+    removeAll(translateLanguages, code);
+    removeAll(*neverLanguages, code);
+    removeAll(*onRequestLanguages, code);
+    switch (newMode) {
+        case LanguageMode::automatic: translateLanguages.push_back(code); break;
+        case LanguageMode::onRequest: onRequestLanguages->push_back(code); break;
+        case LanguageMode::never: neverLanguages->push_back(code); break;
+    }
+}
+
+std::vector<std::string> TranslationSettings::activeLanguages() const {
+    Strings result;
+    const Strings noList;
+    for (const auto& code : detectLanguages) {
+        if (contains(translateLanguages, code) || contains(onRequestLanguages.value_or(noList), code))
+            result.push_back(code);
+    }
+    return result;
+}
+
+namespace LanguageModes {
+
+const char* rawValue(TranslationSettings::LanguageMode mode) {
+    switch (mode) {
+        case TranslationSettings::LanguageMode::automatic: return "automatic";
+        case TranslationSettings::LanguageMode::onRequest: return "onRequest";
+        case TranslationSettings::LanguageMode::never: return "never";
+    }
+    return "onRequest";
+}
+
+std::optional<TranslationSettings::LanguageMode> fromRawValue(const std::string& raw) {
+    for (auto mode : allCases)
+        if (raw == rawValue(mode)) return mode;
+    return std::nullopt;
+}
+
+std::string title(TranslationSettings::LanguageMode mode) {
+    // Only the English table exists so far; it is also every other locale's fallback.
+    switch (mode) {
+        case TranslationSettings::LanguageMode::automatic: return "Always translate";
+        case TranslationSettings::LanguageMode::onRequest: return "When I ask";
+        case TranslationSettings::LanguageMode::never: return "Never translate";
+    }
+    return "When I ask";
+}
+
+}  // namespace LanguageModes
+}  // namespace tolvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/foundation/user_defaults.h"
+
+namespace tolvane {
+
+// The user's translation configuration, shared by both deliverables through the shared
+// user-defaults suite as compact JSON. A plain value: copied, compared by value.
+struct TranslationSettings {
+    enum class LanguageMode { automatic, onRequest, never };
+
+    bool enabled = true;
+    std::string baseLanguage;  // stored as chosen, e.g. "zh-Hant"
+    std::vector<std::string> detectLanguages;
+    std::vector<std::string> translateLanguages;
+    std::optional<std::vector<std::string>> onRequestLanguages;
+    std::optional<std::vector<std::string>> neverLanguages;
+    bool alwaysShowBanner = false;
+    int64_t version = 1;
+
+    bool operator==(const TranslationSettings&) const = default;
+
+    static constexpr const char* appGroup = "Q7R2ZK5T9W.app.tolvane.mac";
+    static constexpr const char* defaultsKey = "TolvaneTranslation.Settings";
+    static constexpr const char* changedNotification = "Q7R2ZK5T9W.app.tolvane.mac.settings-changed";
+    static constexpr int maxCharacters = 20000;
+
+    // The store of every shared key: the app-group suite, else the deliverable's standard
+    // defaults. Opened afresh on each call (cheap: the file is parsed only when it changed).
+    static std::shared_ptr<UserDefaults> sharedDefaults();
+
+    static TranslationSettings load(const UserDefaults& defaults);
+    // Stores a normalised copy with the version raised by one, posts the change notification and
+    // returns the record as stored.
+    static TranslationSettings save(const TranslationSettings& settings, UserDefaults& defaults);
+
+    TranslationSettings normalized() const;
+    static TranslationSettings defaultValue();
+    static std::string defaultBaseLanguage();
+
+    LanguageMode mode(const std::string& code) const;
+    void setMode(LanguageMode mode, const std::string& code);
+    std::vector<std::string> activeLanguages() const;
+
+    static std::string normalizedLanguage(const std::string& code);
+    static std::optional<std::string> translatableCode(const std::string& code);
+    static std::string displayName(const std::string& code);
+
+    static const std::vector<std::string>& defaultDetectLanguages();
+    static const std::unordered_set<std::string>& supportedTranslationLanguages();
+    static const std::vector<std::string>& detectorLanguageLabels();
+    static std::vector<std::string> translatableLanguages();
+    static std::vector<std::string> notYetTranslatableLanguages();
+
+    // The stored JSON text, and its reading (none unless every required key has its type).
+    std::optional<std::string> toJSON() const;
+    static std::optional<TranslationSettings> fromJSON(const std::string& json);
+};
+
+namespace LanguageModes {
+inline constexpr std::array<TranslationSettings::LanguageMode, 3> allCases = {
+    TranslationSettings::LanguageMode::automatic, TranslationSettings::LanguageMode::onRequest,
+    TranslationSettings::LanguageMode::never};
+const char* rawValue(TranslationSettings::LanguageMode mode);
+std::optional<TranslationSettings::LanguageMode> fromRawValue(const std::string& raw);
+std::string title(TranslationSettings::LanguageMode mode);
+}  // namespace LanguageModes
+
+}  // namespace tolvane

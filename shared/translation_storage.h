@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+// Locations inside the shared app-group container, created on demand, and the cache generation
+// that tells every process when saved results stopped counting.
+namespace TranslationStorage {
+
+inline constexpr const char* cacheGenerationKey = "TolvaneTranslation.CacheGeneration";
+
+std::optional<std::filesystem::path> containerURL();
+// The container with `names` appended as folders, created with missing parents; none without a
+// container. Names are fixed by the callers, never taken from outside input.
+std::optional<std::filesystem::path> directory(std::initializer_list<const char*> names);
+std::optional<std::filesystem::path> cacheDirectory();
+std::optional<std::filesystem::path> overridesURL();
+std::optional<std::filesystem::path> senderRulesURL();
+
+int64_t cacheSize();
+void clearCache();
+int64_t cacheGeneration();
+
+}  // namespace TranslationStorage
+
+// The in-email-banner switch: whether the extension puts its own HTML banner inside a
+// translated message.
+namespace BannerSettings {
+
+inline constexpr const char* defaultsKey = "TolvaneExtension.UseInEmailBanner";
+
+bool useInEmailBanner();
+bool defaultUseInEmailBanner();
+
+}  // namespace BannerSettings
+}  // namespace tolvane

@@ -1,0 +1,140 @@
+#include "shared/usage_counters.h"
+
+#include <mutex>
+
+#include "platform/foundation/dispatch.h"
+#include "shared/extension_status.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane::UsageCounters {
+namespace {
+
+struct PendingState {
+    std::mutex lock;
+    Table pending;
+    bool flushScheduled = false;
+};
+
+PendingState& state() {
+    static PendingState* instance = new PendingState();
+    return *instance;
+}
+
+std::shared_ptr<DispatchQueue> queue() {
+    static std::shared_ptr<DispatchQueue> instance = DispatchQueue::makeSerial(queueLabel, QoS::utility);
+    return instance;
+}
+
+}  // namespace
+
+const char* rawValue(Key key) {
+    switch (key) {
+        case Key::translated: return "translated";
+        case Key::samples: return "samples";
+        case Key::deadline: return "deadline";
+        case Key::skipped: return "skipped";
+        case Key::failed: return "failed";
+    }
+    return "failed";
+}
+
+std::optional<Key> keyFromRawValue(const std::string& name) {
+    for (Key key : allKeys)
+        if (name == rawValue(key)) return key;
+    return std::nullopt;
+}
+
+void record(Key key, Date now) {
+    const std::string day = ExtensionStatus::dayKey(now);
+    bool alreadyScheduled;
+    {
+        auto& s = state();
+        std::lock_guard guard(s.lock);
+        s.pending[day][rawValue(key)] += 1;
+        alreadyScheduled = s.flushScheduled;
+        s.flushScheduled = true;
+    }
+    if (alreadyScheduled) return;
+    queue()->after(flushDelay, [] {
+        auto defaults = TranslationSettings::sharedDefaults();
+        flush(*defaults);
+    });
+}
+
+void record(Key key) { record(key, Clock::shared()->now()); }
+
+void flush(UserDefaults& defaults) {
+    Table taken;
+    {
+        auto& s = state();
+        std::lock_guard guard(s.lock);
+        taken.swap(s.pending);
+        s.flushScheduled = false;
+    }
+    if (taken.empty() || !isEnabled(defaults)) return;
+
+    Table merged = load(defaults);
+    for (const auto& [day, counts] : taken)
+        for (const auto& [name, count] : counts) merged[day][name] += count;
+    while (merged.size() > keepDays) merged.erase(merged.begin());  // std::map sorts day keys
+
+    PropertyValue::Dictionary stored;
+    for (const auto& [day, counts] : merged) {
+        PropertyValue::Dictionary dayValue;
+        for (const auto& [name, count] : counts) dayValue.emplace(name, PropertyValue(count));
+        stored.emplace(day, PropertyValue(std::move(dayValue)));
+    }
+    defaults.set(countersKey, PropertyValue(std::move(stored)));
+}
+
+Table load(const UserDefaults& defaults) {
+    Table table;
+    auto stored = defaults.dictionary(countersKey);
+    if (!stored) return table;
+    for (const auto& [day, value] : *stored) {
+        const auto* counts = value.get<PropertyValue::Dictionary>();
+        if (!counts) continue;
+        DayCounts& dayCounts = table[day];
+        for (const auto& [name, count] : *counts) {
+            if (auto number = count.asInteger(); number && !count.is<bool>()) dayCounts[name] = *number;
+        }
+    }
+    return table;
+}
+
+bool isEnabled(const UserDefaults& defaults) {
+    auto value = defaults.object(enabledKey);
+    if (!value) return true;
+    // Only a boolean (or a number, as the platform reads one) switches statistics off; text and
+    // other kinds count as unreadable, which means on.
+    if (const bool* flag = value->get<bool>()) return *flag;
+    if (auto number = value->asInteger()) return *number != 0;
+    return true;
+}
+
+std::vector<std::pair<std::string, DayCounts>> completedDays(const std::optional<std::string>& after,
+                                                             Date now, const UserDefaults& defaults) {
+    const std::string today = ExtensionStatus::dayKey(now);
+    std::vector<std::pair<std::string, DayCounts>> result;
+    for (auto& [day, counts] : load(defaults)) {
+        if (day < today && (!after || day > *after)) result.emplace_back(day, counts);
+    }
+    return result;
+}
+
+Table pendingForTesting() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    return s.pending;
+}
+
+std::shared_ptr<DispatchQueue> queueForTesting() { return queue(); }
+
+void resetForTesting() {
+    auto& s = state();
+    std::lock_guard guard(s.lock);
+    s.pending.clear();
+    s.flushScheduled = false;
+}
+
+}  // namespace tolvane::UsageCounters
