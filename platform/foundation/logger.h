@@ -17,8 +17,10 @@ const char* logLevelName(LogLevel level);
 // "%{private}s" redacts it as "<private>", and a bare "%s" counts as private for strings and public
 // for numbers. "%d", "%ld", "%lld", "%u", "%f", "%.Nf" and "%@" are understood, with the same
 // privacy prefixes. Private values are shown when TOLVANE_LOG_PRIVATE=1.
-using LogArg = std::variant<std::string, const char*, int64_t, int, long, unsigned, unsigned long,
-                            double, bool>;
+// (int64_t is `long` or `long long` depending on the platform, so both are listed, never int64_t
+// itself: a type listed twice would make the variant ambiguous.)
+using LogArg = std::variant<std::string, const char*, int, long, long long, unsigned, unsigned long,
+                            unsigned long long, double, bool>;
 
 struct LogRecord {
     std::string subsystem;

@@ -1,0 +1,407 @@
+#include "platform/foundation/dispatch.h"
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/foundation/logger.h"
+
+namespace tolvane {
+
+const char* qosName(QoS qos) {
+    switch (qos) {
+        case QoS::unspecified:
+            return "unspecified";
+        case QoS::background:
+            return "background";
+        case QoS::utility:
+            return "utility";
+        case QoS::defaultClass:
+            return "default";
+        case QoS::userInitiated:
+            return "userInitiated";
+        case QoS::userInteractive:
+            return "userInteractive";
+    }
+    return "unspecified";
+}
+
+namespace {
+
+thread_local QoS currentQoS = QoS::unspecified;
+
+int niceValue(QoS qos) {
+    switch (qos) {
+        case QoS::background:
+            return 10;
+        case QoS::utility:
+            return 5;
+        default:
+            return 0;
+    }
+}
+
+void nameThread(const std::string& label) {
+    // Thread names are at most 15 bytes; the end of a reverse-DNS label says the most.
+    std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
+    pthread_setname_np(pthread_self(), name.c_str());
+}
+
+const Logger& dispatchLog() {
+    static const Logger logger("app.tolvane.foundation", "Dispatch");
+    return logger;
+}
+
+// A work item that throws must not take the process down with it.
+void runGuarded(const DispatchQueue::Work& work, const std::string& label) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        dispatchLog().fault("Work item on %{public}s threw: %{public}s", {label, error.what()});
+    } catch (...) {
+        dispatchLog().fault("Work item on %{public}s threw", {label});
+    }
+}
+
+// Gives `after` a strong reference to the queues made here.
+class OwnedQueue : public DispatchQueue, public std::enable_shared_from_this<OwnedQueue> {};
+
+thread_local const DispatchQueue* currentSerialQueue = nullptr;
+
+// MARK: - Serial queue
+
+class SerialQueue final : public OwnedQueue {
+  public:
+    SerialQueue(std::string label, QoS qos) : core_(std::make_shared<Core>()) {
+        core_->label = std::move(label);
+        core_->qos = qos;
+        core_->owner = this;
+        core_->thread = std::thread([core = core_] { run(core); });
+    }
+
+    // Work already queued still runs; then the thread ends. When the last reference goes away on
+    // the queue's own thread, that thread finishes its queue on its own.
+    ~SerialQueue() override {
+        {
+            std::lock_guard lock(core_->mutex);
+            core_->closing = true;
+        }
+        core_->wake.notify_all();
+        if (core_->thread.get_id() == std::this_thread::get_id()) {
+            core_->thread.detach();
+        } else {
+            core_->thread.join();
+        }
+    }
+
+    const std::string& label() const override { return core_->label; }
+    QoS qos() const override { return core_->qos; }
+
+    void async(Work work) override {
+        {
+            std::lock_guard lock(core_->mutex);
+            core_->items.push_back(std::move(work));
+        }
+        core_->wake.notify_one();
+    }
+
+    void sync(Work work) override {
+        // Waiting for itself would never end; the work runs in place instead.
+        if (currentSerialQueue == this) {
+            work();
+            return;
+        }
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+        async([&] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            finished = true;
+            done.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+        if (error) std::rethrow_exception(error);
+    }
+
+  private:
+    struct Core {
+        std::string label;
+        QoS qos = QoS::defaultClass;
+        const DispatchQueue* owner = nullptr;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Work> items;
+        bool closing = false;
+        std::thread thread;
+    };
+
+    static void run(std::shared_ptr<Core> core) {
+        nameThread(core->label);
+        ThreadQoS::set(core->qos);
+        currentSerialQueue = core->owner;
+        std::unique_lock lock(core->mutex);
+        while (true) {
+            core->wake.wait(lock, [&] { return !core->items.empty() || core->closing; });
+            if (core->items.empty()) break;
+            Work work = std::move(core->items.front());
+            core->items.pop_front();
+            lock.unlock();
+            runGuarded(work, core->label);
+            work = nullptr;
+            lock.lock();
+        }
+        currentSerialQueue = nullptr;
+    }
+
+    std::shared_ptr<Core> core_;
+};
+
+// MARK: - Global queues
+
+// A concurrent pool that adds a thread whenever no idle thread is left for a new item, so an item
+// that hangs never holds up the others. Threads that stay idle for a while end.
+class GlobalQueue final : public OwnedQueue {
+  public:
+    explicit GlobalQueue(QoS qos)
+        : qos_(qos), label_(std::string("app.tolvane.global.") + qosName(qos)) {}
+
+    const std::string& label() const override { return label_; }
+    QoS qos() const override { return qos_; }
+
+    void async(Work work) override {
+        bool spawn = false;
+        {
+            std::lock_guard lock(mutex_);
+            items_.push_back(std::move(work));
+            if (items_.size() > idle_ && threads_ < kMaxThreads) {
+                ++threads_;
+                spawn = true;
+            }
+        }
+        if (spawn) {
+            try {
+                std::thread([this] { run(); }).detach();
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: the item waits for one of the threads there are.
+                std::lock_guard lock(mutex_);
+                --threads_;
+            }
+        }
+        wake_.notify_one();
+    }
+
+    void sync(Work work) override {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+        async([&] {
+            try {
+                work();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard lock(mutex);
+            finished = true;
+            done.notify_all();
+        });
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished; });
+        if (error) std::rethrow_exception(error);
+    }
+
+  private:
+    static constexpr size_t kMaxThreads = 256;
+    static constexpr auto kIdleExit = std::chrono::seconds(30);
+
+    void run() {
+        nameThread(label_);
+        ThreadQoS::set(qos_);
+        std::unique_lock lock(mutex_);
+        while (true) {
+            ++idle_;
+            bool woke = wake_.wait_for(lock, kIdleExit, [&] { return !items_.empty(); });
+            --idle_;
+            if (!woke) {
+                --threads_;
+                return;
+            }
+            Work work = std::move(items_.front());
+            items_.pop_front();
+            lock.unlock();
+            runGuarded(work, label_);
+            work = nullptr;
+            lock.lock();
+        }
+    }
+
+    const QoS qos_;
+    const std::string label_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Work> items_;
+    size_t idle_ = 0;
+    size_t threads_ = 0;
+};
+
+}  // namespace
+
+namespace ThreadQoS {
+
+QoS current() {
+    return currentQoS;
+}
+
+void set(QoS qos) {
+    currentQoS = qos;
+    // Best effort: an unprivileged thread may raise its nice value but never lower it again.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), niceValue(qos));
+}
+
+}  // namespace ThreadQoS
+
+std::shared_ptr<DispatchQueue> DispatchQueue::makeSerial(std::string label, QoS qos) {
+    return std::make_shared<SerialQueue>(std::move(label), qos);
+}
+
+std::shared_ptr<DispatchQueue> DispatchQueue::global(QoS qos) {
+    // One per class for the whole life of the process.
+    static auto* queues = new std::array<std::shared_ptr<DispatchQueue>, 6>{
+        std::make_shared<GlobalQueue>(QoS::unspecified),
+        std::make_shared<GlobalQueue>(QoS::background),
+        std::make_shared<GlobalQueue>(QoS::utility),
+        std::make_shared<GlobalQueue>(QoS::defaultClass),
+        std::make_shared<GlobalQueue>(QoS::userInitiated),
+        std::make_shared<GlobalQueue>(QoS::userInteractive)};
+    auto index = static_cast<size_t>(qos);
+    if (index >= queues->size()) index = static_cast<size_t>(QoS::defaultClass);
+    return (*queues)[index];
+}
+
+void DispatchQueue::after(double seconds, Work work, std::shared_ptr<Clock> clock) {
+    // The timer keeps the queue alive until it fires, as a pending item would. A queue made
+    // elsewhere (a test double) must outlive its timers itself.
+    std::shared_ptr<DispatchQueue> self;
+    if (auto* owned = dynamic_cast<OwnedQueue*>(this)) self = owned->shared_from_this();
+    DispatchQueue* target = self ? self.get() : this;
+    if (!(seconds > 0)) {
+        target->async(std::move(work));
+        return;
+    }
+    if (!clock) clock = Clock::shared();
+    auto deadline = clock->monotonicNow() + secondsToMonotonic(std::min(seconds, 1e9));
+    clock->schedule(deadline, [self = std::move(self), target, work = std::move(work)]() mutable {
+        target->async(std::move(work));
+    });
+}
+
+// MARK: - Semaphore
+
+struct DispatchSemaphore::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    long value = 0;
+    std::shared_ptr<Clock> clock;
+};
+
+DispatchSemaphore::DispatchSemaphore(long value, std::shared_ptr<Clock> clock)
+    : state_(std::make_shared<State>()) {
+    state_->value = value;
+    state_->clock = std::move(clock);
+}
+
+DispatchSemaphore::~DispatchSemaphore() = default;
+
+// Both hold their own reference to the state: a waiter that returns may destroy the semaphore
+// while the signalling thread is still notifying.
+void DispatchSemaphore::signal() {
+    auto state = state_;
+    {
+        std::lock_guard lock(state->mutex);
+        ++state->value;
+    }
+    state->changed.notify_one();
+}
+
+void DispatchSemaphore::wait() {
+    auto state = state_;
+    std::unique_lock lock(state->mutex);
+    state->changed.wait(lock, [&] { return state->value > 0; });
+    --state->value;
+}
+
+bool DispatchSemaphore::wait(double seconds, const CancellationToken* cancel) {
+    auto state = state_;
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->value > 0) {
+            --state->value;
+            return true;
+        }
+    }
+    if (!(seconds > 0) || (cancel && cancel->isCancelled())) return false;
+
+    // Each wait has its own flag: the timer and the cancellation only end this wait. Neither is
+    // set up under the semaphore's lock, because a fake clock in auto-advance mode (or a token
+    // already cancelled) runs its callback at once.
+    auto ended = std::make_shared<bool>(false);
+    auto end = [state, ended] {
+        {
+            std::lock_guard lock(state->mutex);
+            *ended = true;
+        }
+        state->changed.notify_all();
+    };
+    std::shared_ptr<Clock> clock = state->clock ? state->clock : Clock::shared();
+    std::optional<Clock::TimerId> timer;
+    if (seconds < 1e9) {
+        timer = clock->schedule(clock->monotonicNow() + secondsToMonotonic(seconds), end);
+    }
+    // A copy shares the token's state, so handlers can be added through a const token.
+    std::optional<CancellationToken> token;
+    std::optional<size_t> handler;
+    if (cancel) {
+        token = *cancel;
+        handler = token->onCancel(end);
+    }
+
+    bool signalled = false;
+    {
+        std::unique_lock lock(state->mutex);
+        state->changed.wait(lock, [&] { return state->value > 0 || *ended; });
+        if (state->value > 0) {
+            --state->value;
+            signalled = true;
+        }
+    }
+    if (timer) clock->cancel(*timer);
+    if (handler) token->removeHandler(*handler);
+    return signalled;
+}
+
+bool sleepFor(double seconds, const CancellationToken* cancel, std::shared_ptr<Clock> clock) {
+    if (cancel && cancel->isCancelled()) return false;
+    DispatchSemaphore never(0, std::move(clock));
+    never.wait(seconds, cancel);
+    return !(cancel && cancel->isCancelled());
+}
+
+}  // namespace tolvane
