@@ -7,8 +7,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane::testing_support {
 
@@ -16,23 +19,12 @@ namespace tolvane::testing_support {
 // and container are the test's own.
 class IsolatedHome : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvane-shared-XXXXXX";
-        root_ = mkdtemp(pattern);
-        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            std::filesystem::path folder = root_ / name;
-            std::filesystem::create_directories(folder);
-            setenv(name, folder.c_str(), 1);
-        }
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    const std::filesystem::path& root() const { return root_; }
+    void SetUp() override { home_.emplace(); }
+    void TearDown() override { home_.reset(); }
+    const std::filesystem::path& root() const { return home_->root(); }
 
 private:
-    std::filesystem::path root_;
+    std::optional<test_support::TemporaryHome> home_;
 };
 
 // Other processes for cross-process tests: this test binary started afresh (no threads inherited,
