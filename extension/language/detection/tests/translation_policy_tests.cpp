@@ -1,0 +1,228 @@
+#include "extension/language/detection/translation_policy.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace tolvane {
+namespace {
+
+using Kind = LanguageDecision::Kind;
+using Mode = TranslationOverride::Mode;
+using Plan = TranslationPolicy::Plan;
+
+TranslationSettings baseSettings() {
+    TranslationSettings settings;
+    settings.enabled = true;
+    settings.baseLanguage = "en";
+    settings.detectLanguages = {"en", "es", "fr", "de", "it", "pl", "no", "ru", "ja"};
+    settings.translateLanguages = {"es", "fr", "de", "no"};
+    settings.onRequestLanguages = std::vector<std::string>{"it"};
+    settings.neverLanguages = std::vector<std::string>{"ru", "de"};
+    return settings;
+}
+
+LanguageDecision listed(const std::string& code, double score = 0.9) {
+    return LanguageDecision(Kind::listed(code), score, score < 0.5, {{code, score}});
+}
+
+TranslationOverride override(std::optional<Mode> mode, std::optional<std::string> language = {}) {
+    return TranslationOverride{mode, std::move(language), Date::fromTimeIntervalSince1970(1e9)};
+}
+
+struct PolicyCase {
+    const char* name;
+    std::optional<LanguageDecision> decision;
+    std::optional<TranslationOverride> override;
+    std::function<void(TranslationSettings&)> adjust;
+    Plan expected;
+};
+
+class TranslationPolicyTable : public ::testing::TestWithParam<PolicyCase> {};
+
+TEST_P(TranslationPolicyTable, PlansAsTheRulesSay) {
+    const PolicyCase& c = GetParam();
+    TranslationSettings settings = baseSettings();
+    if (c.adjust) c.adjust(settings);
+    const Plan plan = TranslationPolicy::plan(c.decision, c.override, settings);
+    EXPECT_EQ(plan, c.expected) << "got " << plan.reason() << ", wanted " << c.expected.reason();
+}
+
+const auto kOff = [](TranslationSettings& s) { s.enabled = false; };
+const auto kNoModeLists = [](TranslationSettings& s) {
+    s.onRequestLanguages.reset();
+    s.neverLanguages.reset();
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TranslationPolicyTable,
+    ::testing::Values(
+        PolicyCase{"TranslationOffBeatsAlways", listed("es"), override(Mode::always), kOff,
+                   Plan::skip("translation_off")},
+        PolicyCase{"TranslationOffWithoutDecision", std::nullopt, std::nullopt, kOff,
+                   Plan::skip("translation_off")},
+        PolicyCase{"NeverWithoutDecision",
+                   std::nullopt,
+                   override(Mode::never),
+                   {},
+                   Plan::skip("user_never")},
+        PolicyCase{"NeverBeforeLanguage",
+                   listed("es"),
+                   override(Mode::never, "es"),
+                   {},
+                   Plan::skip("user_never")},
+        PolicyCase{"NoDecision", std::nullopt, std::nullopt, {}, Plan::skip("no_language")},
+        PolicyCase{"UnknownDecision",
+                   LanguageDecision(Kind::unknown(), 0, false, {}),
+                   std::nullopt,
+                   {},
+                   Plan::skip("no_language")},
+        PolicyCase{"AlwaysDoesNotHelpUnknown",
+                   LanguageDecision(Kind::unknown(), 0, true, {}),
+                   override(Mode::always),
+                   {},
+                   Plan::skip("no_language")},
+        PolicyCase{"LanguageReplacesUnknown",
+                   LanguageDecision(Kind::unknown(), 0, true, {}),
+                   override(std::nullopt, "es"),
+                   {},
+                   Plan::translate("es", "es")},
+        PolicyCase{"LanguageReplacesOther",
+                   LanguageDecision(Kind::other("ja"), 0.9, false, {}),
+                   override(std::nullopt, "es"),
+                   {},
+                   Plan::translate("es", "es")},
+        PolicyCase{"LanguageReplacesMissingDecision",
+                   std::nullopt,
+                   override(std::nullopt, "fr"),
+                   {},
+                   Plan::translate("fr", "fr")},
+        PolicyCase{"LanguageIsConfident",
+                   listed("es", 0.2),
+                   override(std::nullopt, "es"),
+                   {},
+                   Plan::translate("es", "es")},
+        PolicyCase{"LanguageStillMeetsLaterRules",
+                   listed("es"),
+                   override(std::nullopt, "it"),
+                   {},
+                   Plan::skip("not_switched_on:it")},
+        PolicyCase{"OtherLanguage",
+                   LanguageDecision(Kind::other("ja"), 0.9, false, {}),
+                   std::nullopt,
+                   {},
+                   Plan::skip("other_language:ja")},
+        PolicyCase{"OtherLanguageDespiteAlways",
+                   LanguageDecision(Kind::other("ja"), 0.9, false, {}),
+                   override(Mode::always),
+                   {},
+                   Plan::skip("other_language:ja")},
+        PolicyCase{"BaseLanguageDespiteAlways",
+                   listed("en"),
+                   override(Mode::always),
+                   {},
+                   Plan::skip("base_language")},
+        PolicyCase{"BaseLanguageIsNormalised", listed("zh"), std::nullopt,
+                   [](TranslationSettings& s) { s.baseLanguage = "zh-Hant"; },
+                   Plan::skip("base_language")},
+        PolicyCase{"NorwegianBaseNb", listed("no"), std::nullopt,
+                   [](TranslationSettings& s) { s.baseLanguage = "nb"; },
+                   Plan::skip("base_language")},
+        PolicyCase{"UnsupportedCorrection",
+                   listed("es"),
+                   override(std::nullopt, "ca"),
+                   {},
+                   Plan::skip("unsupported:ca")},
+        PolicyCase{"UnsupportedDespiteAlways",
+                   listed("ca"),
+                   override(Mode::always),
+                   {},
+                   Plan::skip("unsupported:ca")},
+        PolicyCase{
+            "CodesAreCaseSensitive", listed("ES"), std::nullopt, {}, Plan::skip("unsupported:ES")},
+        PolicyCase{"NorwegianUsesServiceCodeNb",
+                   listed("no"),
+                   std::nullopt,
+                   {},
+                   Plan::translate("no", "nb")},
+        PolicyCase{"AlwaysTranslatesOffList",
+                   listed("pl"),
+                   override(Mode::always),
+                   {},
+                   Plan::translate("pl", "pl")},
+        PolicyCase{"NeverListBeatsTranslateList",
+                   listed("de"),
+                   std::nullopt,
+                   {},
+                   Plan::skip("never_language:de")},
+        PolicyCase{"AlwaysBeatsNeverList",
+                   listed("de"),
+                   override(Mode::always),
+                   {},
+                   Plan::translate("de", "de")},
+        PolicyCase{"NeverListBeforeLowConfidence",
+                   listed("ru", 0.3),
+                   std::nullopt,
+                   {},
+                   Plan::skip("never_language:ru")},
+        PolicyCase{
+            "LowConfidence", listed("es", 0.49), std::nullopt, {}, Plan::skip("low_confidence:es")},
+        PolicyCase{"AlwaysBeatsLowConfidence",
+                   listed("es", 0.49),
+                   override(Mode::always),
+                   {},
+                   Plan::translate("es", "es")},
+        PolicyCase{"AlwaysWithLanguage",
+                   std::nullopt,
+                   override(Mode::always, "it"),
+                   {},
+                   Plan::translate("it", "it")},
+        PolicyCase{"TranslateList", listed("fr"), std::nullopt, {}, Plan::translate("fr", "fr")},
+        PolicyCase{
+            "OnRequestList", listed("it"), std::nullopt, {}, Plan::skip("not_switched_on:it")},
+        PolicyCase{"InNoList", listed("pl"), std::nullopt, {}, Plan::skip("not_switched_on:pl")},
+        PolicyCase{"AbsentModeListsCountAsEmpty", listed("ru"), std::nullopt, kNoModeLists,
+                   Plan::skip("not_switched_on:ru")},
+        PolicyCase{"AbsentModeListsTranslate", listed("fr"), std::nullopt, kNoModeLists,
+                   Plan::translate("fr", "fr")}),
+    [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
+
+TEST(TranslationPolicyPlan, ReasonTexts) {
+    EXPECT_EQ(Plan::translate("no", "nb").reason(), "translate:no");
+    EXPECT_EQ(Plan::skip("never_language:de").reason(), "never_language:de");
+    EXPECT_EQ(Plan::translate("no", "nb").source(), "no");
+    EXPECT_EQ(Plan::translate("no", "nb").appleSource(), "nb");
+    EXPECT_TRUE(Plan::translate("no", "nb").isTranslate());
+    EXPECT_FALSE(Plan::skip("translate:no").isTranslate());
+}
+
+TEST(TranslationPolicyPlan, EqualityNeedsSameCaseAndTexts) {
+    EXPECT_EQ(Plan::translate("no", "nb"), Plan::translate("no", "nb"));
+    EXPECT_NE(Plan::translate("no", "nb"), Plan::translate("no", "no"));
+    EXPECT_NE(Plan::skip("no"), Plan::translate("no", ""));
+    EXPECT_NE(Plan::skip("base_language"), Plan::skip("no_language"));
+}
+
+TEST(TranslationPolicy, CharacterLimitIsLiftedOnlyByAlways) {
+    EXPECT_EQ(TranslationPolicy::maxCharacters, 20000);
+    EXPECT_EQ(TranslationPolicy::characterLimit(std::nullopt), 20000);
+    EXPECT_EQ(TranslationPolicy::characterLimit(override(Mode::never)), 20000);
+    EXPECT_EQ(TranslationPolicy::characterLimit(override(std::nullopt, "es")), 20000);
+    EXPECT_EQ(TranslationPolicy::characterLimit(override(Mode::always)), std::nullopt);
+    EXPECT_EQ(TranslationPolicy::characterLimit(override(Mode::always, "es")), std::nullopt);
+}
+
+TEST(TranslationPolicy, ShouldDetectLanguage) {
+    TranslationSettings on = baseSettings();
+    TranslationSettings off = baseSettings();
+    off.enabled = false;
+    EXPECT_TRUE(TranslationPolicy::shouldDetectLanguage(std::nullopt, on));
+    EXPECT_TRUE(TranslationPolicy::shouldDetectLanguage(override(Mode::always), on));
+    EXPECT_FALSE(TranslationPolicy::shouldDetectLanguage(std::nullopt, off));
+    EXPECT_FALSE(TranslationPolicy::shouldDetectLanguage(override(Mode::never), on));
+    EXPECT_FALSE(TranslationPolicy::shouldDetectLanguage(override(std::nullopt, "es"), on));
+    EXPECT_FALSE(TranslationPolicy::shouldDetectLanguage(override(Mode::always, "es"), on));
+}
+
+}  // namespace
+}  // namespace tolvane

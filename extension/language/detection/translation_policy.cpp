@@ -1,0 +1,75 @@
+#include "extension/language/detection/translation_policy.h"
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& code) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+bool hasMode(const std::optional<TranslationOverride>& override, TranslationOverride::Mode mode) {
+    return override && override->mode == mode;
+}
+
+}  // namespace
+
+std::string TranslationPolicy::Plan::reason() const {
+    if (tag_ == Tag::translate) return "translate:" + first_;
+    return first_;
+}
+
+TranslationPolicy::Plan TranslationPolicy::plan(const std::optional<LanguageDecision>& decision,
+                                                const std::optional<TranslationOverride>& override,
+                                                const TranslationSettings& settings) {
+    using Mode = TranslationOverride::Mode;
+    if (!settings.enabled) return Plan::skip("translation_off");
+    if (hasMode(override, Mode::never)) return Plan::skip("user_never");
+
+    // A language the user set by hand replaces whatever detection concluded.
+    std::optional<LanguageDecision> effective = decision;
+    if (override && override->language)
+        effective = LanguageDecision::userLanguage(*override->language);
+    if (!effective) return Plan::skip("no_language");
+
+    switch (effective->kind.tag()) {
+        case LanguageDecision::Kind::Tag::other:
+            return Plan::skip("other_language:" + *effective->code());
+        case LanguageDecision::Kind::Tag::unknown:
+            return Plan::skip("no_language");
+        case LanguageDecision::Kind::Tag::listed:
+            break;
+    }
+    const std::string code = *effective->code();
+
+    if (code == TranslationSettings::normalizedLanguage(settings.baseLanguage)) {
+        return Plan::skip("base_language");
+    }
+    const std::optional<std::string> serviceCode = TranslationSettings::translatableCode(code);
+    if (!serviceCode) return Plan::skip("unsupported:" + code);
+    if (hasMode(override, Mode::always)) return Plan::translate(code, *serviceCode);
+    if (settings.neverLanguages && contains(*settings.neverLanguages, code)) {
+        return Plan::skip("never_language:" + code);
+    }
+    if (effective->isLowConfidence) return Plan::skip("low_confidence:" + code);
+    if (contains(settings.translateLanguages, code)) return Plan::translate(code, *serviceCode);
+    return Plan::skip("not_switched_on:" + code);
+}
+
+std::optional<int> TranslationPolicy::characterLimit(
+    const std::optional<TranslationOverride>& override) {
+    if (hasMode(override, TranslationOverride::Mode::always)) return std::nullopt;
+    return maxCharacters;
+}
+
+bool TranslationPolicy::shouldDetectLanguage(const std::optional<TranslationOverride>& override,
+                                             const TranslationSettings& settings) {
+    if (!settings.enabled) return false;
+    if (hasMode(override, TranslationOverride::Mode::never)) return false;
+    if (override && override->language) return false;
+    return true;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extension/language/detection/tv_fast_text_prediction.h"
+
+namespace fasttext {
+class FastText;
+}
+
+namespace tolvane {
+
+// A thin owner of one loaded fastText model. It knows nothing of samples, languages or settings;
+// it is not thread-safe (its caller runs it on one serial queue).
+class TVFastTextDetector {
+  public:
+    // The detector with the model at `modelPath` loaded, or none when the path is empty, the file
+    // is not a model the library can load safely, or the library fails while loading it.
+    static std::unique_ptr<TVFastTextDetector> initWithModelPath(const std::string& modelPath);
+    ~TVFastTextDetector();
+
+    TVFastTextDetector(const TVFastTextDetector&) = delete;
+    TVFastTextDetector& operator=(const TVFastTextDetector&) = delete;
+
+    // The best label of the text's first line, or none (empty text, text that is not UTF-8, no
+    // label from the model).
+    std::optional<TVFastTextPrediction> predictTopLanguageForText(const std::string& text) const;
+    // At most `k` labels of the text's first line, best first; empty for k <= 0, an empty text or
+    // a text that is not UTF-8.
+    std::vector<TVFastTextPrediction> predictLanguagesForText(const std::string& text,
+                                                              long k) const;
+
+  private:
+    explicit TVFastTextDetector(std::unique_ptr<fasttext::FastText> model);
+    std::vector<TVFastTextPrediction> predict(const std::string& text, long k) const;
+
+    std::unique_ptr<fasttext::FastText> model_;
+};
+
+}  // namespace tolvane
