@@ -1,0 +1,98 @@
+// The engine's internal records: the part tree, the text-part list and the splices of one
+// document. Callers see only the opaque lm_doc of lossless_mime.h.
+#pragma once
+
+#include "extension/mime/lossless_mime.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum : int32_t { LM_KIND_LEAF = 0, LM_KIND_MULTIPART = 1, LM_KIND_MESSAGE = 2 };
+
+struct lm_part {
+    int32_t kind;
+    size_t headerOffset;
+    size_t headerLength;
+    size_t separatorOffset;
+    size_t separatorLength;
+    size_t bodyOffset;
+    size_t bodyLength;
+    lm_part** children;
+    size_t childCount;
+    size_t childCapacity;
+    char* type;
+    char* subtype;
+    char* boundary;
+    char* charset;
+    char* start;
+    char* contentId;
+    bool isAttachment;
+    int32_t transferEncoding;
+    int32_t lineEndingStyle;
+};
+
+struct lm_text_part {
+    lm_part* part;
+    lm_part* parent;
+    bool inAlternative;
+    int32_t contentType;
+    int32_t transferEncoding;
+    const char* charset;
+    size_t encodedBodyOffset;
+    size_t encodedBodyLength;
+    uint8_t* decoded;
+    size_t decodedLength;
+    bool isDecoded;
+    // Set once the part's replacement is recorded; a second one would splice over the first.
+    bool replaced;
+};
+
+struct lm_splice {
+    size_t offset;
+    size_t oldLength;
+    uint8_t* data;
+    size_t newLength;
+};
+
+struct lm_doc {
+    const uint8_t* data;
+    size_t length;
+    lm_part* root;
+    lm_text_part* textParts;
+    size_t textPartCount;
+    size_t textPartCapacity;
+    lm_splice* splices;
+    size_t spliceCount;
+    size_t spliceCapacity;
+    lm_debug_info_t diagnostics;
+};
+
+namespace tolvane::mime {
+
+// Error record and bounded text helpers shared by the engine's files.
+void setError(lm_error* err, int32_t code, const char* message);
+void setErrorIndex(lm_error* err, int32_t code, const char* format, size_t index);
+void copyBounded(char* destination, size_t destinationSize, const char* source);
+bool equalsIgnoringCase(const char* a, const char* b);
+// Reads a flag of lm_set_opts by its byte, so that only exactly 1 counts as set.
+bool flagByteIsOne(const bool* flag);
+
+// Collects the text parts of a freshly parsed tree in document order.
+void collectTextParts(lm_doc* doc);
+
+// Decodes one text part into its cache (no-op when already decoded); false on failure.
+bool decodeTextPart(lm_doc* doc, size_t index);
+
+// Records the replacement of a text part with exactly `length` bytes of UTF-8 text (0 is empty).
+int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t length,
+                    const lm_set_opts* opts, lm_error* err);
+
+// Builds the new header block of a part whose content fields are rewritten to UTF-8; the result
+// is malloc'ed. Returns 0, 6 (out of memory) or 9 (the content lines cannot be formatted).
+int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t transferEncoding,
+                      uint8_t** out, size_t* outLength);
+
+// The visible spans of HTML text (the engine's own scan); false when memory runs out.
+bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, size_t* count);
+
+}  // namespace tolvane::mime

@@ -1,0 +1,47 @@
+// Reading the few header fields the engine needs, from a part's header block, into fixed buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tolvane::mime {
+
+struct HeaderFieldRequest {
+    const char* name;
+    char* out;
+    size_t size;
+    bool found;
+};
+
+// Looks up several fields in one pass over the header block; each request gets what
+// findHeaderField would give it.
+void findHeaderFields(const uint8_t* header, size_t length, HeaderFieldRequest* requests,
+                      size_t count);
+
+// Finds the first field called `name` (ASCII case ignored, colon right after the name) and copies
+// its value, folded lines joined by one space, into out[size]; trailing white space is removed.
+bool findHeaderField(const uint8_t* header, size_t length, const char* name, char* out,
+                     size_t size);
+
+// Skips ASCII white space and (nested, backslash-escaped) comments; never passes a NUL.
+const char* skipCommentsAndSpace(const char* p);
+
+struct ContentTypeValue {
+    char type[64];
+    char subtype[64];
+    char boundary[256];
+    char charset[128];
+    char start[256];
+    bool hasStart;
+};
+
+// Parses a Content-Type value: lowercased type and subtype, and the parameters the engine keeps.
+void parseContentType(const char* value, ContentTypeValue* out);
+
+// Transfer-encoding code of a Content-Transfer-Encoding value.
+int32_t parseTransferEncoding(const char* value);
+
+// Whether a Content-Disposition value says "attachment".
+bool isAttachmentDisposition(const char* value);
+
+}  // namespace tolvane::mime

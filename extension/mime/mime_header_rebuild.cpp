@@ -1,0 +1,118 @@
+// The new header block of a part that is upgraded to UTF-8: every other field stays in its
+// order, the two content fields are written last.
+#include "extension/mime/mime_document.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane::mime {
+namespace {
+
+struct GrowingBuffer {
+    uint8_t* data = nullptr;
+    size_t length = 0;
+    size_t capacity = 0;
+
+    bool append(const void* bytes, size_t n) {
+        if (capacity - length < n) {
+            size_t grown = capacity;
+            while (grown - length < n) {
+                if (grown > SIZE_MAX / 2) return false;
+                grown *= 2;
+            }
+            void* moved = std::realloc(data, grown);
+            if (moved == nullptr) return false;
+            data = static_cast<uint8_t*>(moved);
+            capacity = grown;
+        }
+        if (n > 0) std::memcpy(data + length, bytes, n);
+        length += n;
+        return true;
+    }
+};
+
+bool fieldNameIs(const uint8_t* line, size_t length, const char* name) {
+    const void* colon = std::memchr(line, ':', length);
+    if (colon == nullptr) return false;
+    const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(colon) - line);
+    if (nameLength != std::strlen(name)) return false;
+    for (size_t i = 0; i < nameLength; ++i) {
+        const uint8_t a = line[i];
+        const uint8_t b = static_cast<uint8_t>(name[i]);
+        if (a != b && !(b != '-' && (a | 0x20) == (b | 0x20))) return false;
+    }
+    return true;
+}
+
+const char* encodingName(int32_t encoding) {
+    switch (encoding) {
+        case LM_ENCODING_QUOTED_PRINTABLE:
+            return "quoted-printable";
+        case LM_ENCODING_BASE64:
+            return "base64";
+        default:
+            return "8bit";
+    }
+}
+
+}  // namespace
+
+int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t transferEncoding,
+                      uint8_t** out, size_t* outLength) {
+    const char* lineBreak = part->separatorLength == 2 ? "\n" : "\r\n";
+    const size_t lineBreakLength = std::strlen(lineBreak);
+    const uint8_t* header = doc->data + part->headerOffset;
+    const size_t headerLength = part->headerLength;
+
+    GrowingBuffer buffer;
+    buffer.capacity = headerLength + 256;
+    buffer.data = static_cast<uint8_t*>(std::malloc(buffer.capacity));
+    if (buffer.data == nullptr) return 6;
+
+    bool droppingField = false;
+    size_t position = 0;
+    while (position < headerLength) {
+        size_t end = position;
+        while (end < headerLength && header[end] != '\r' && header[end] != '\n') ++end;
+        if (end == position) break;
+        const uint8_t* line = header + position;
+        const size_t length = end - position;
+        if (line[0] != ' ' && line[0] != '\t') {
+            droppingField = fieldNameIs(line, length, "Content-Type") ||
+                            fieldNameIs(line, length, "Content-Transfer-Encoding");
+        }
+        if (!droppingField &&
+            (!buffer.append(line, length) || !buffer.append(lineBreak, lineBreakLength))) {
+            std::free(buffer.data);
+            return 6;
+        }
+        position = end;
+        if (position < headerLength) {
+            position += (header[position] == '\r' && position + 1 < headerLength &&
+                         header[position + 1] == '\n')
+                            ? 2
+                            : 1;
+        }
+    }
+
+    char contentLines[256];
+    const int written = std::snprintf(
+        contentLines, sizeof contentLines,
+        "Content-Type: %s; charset=\"UTF-8\"%sContent-Transfer-Encoding: %s%s",
+        html ? "text/html" : "text/plain", lineBreak, encodingName(transferEncoding), lineBreak);
+    if (written < 0 || static_cast<size_t>(written) >= sizeof contentLines) {
+        std::free(buffer.data);
+        return 9;
+    }
+    if (!buffer.append(contentLines, static_cast<size_t>(written)) ||
+        !buffer.append(lineBreak, lineBreakLength)) {
+        std::free(buffer.data);
+        return 6;
+    }
+    *out = buffer.data;
+    *outLength = buffer.length;
+    return 0;
+}
+
+}  // namespace tolvane::mime

@@ -1,0 +1,376 @@
+// Turns the message bytes into the part tree. Nothing is copied but header values: every node
+// records offsets into the caller's bytes.
+#include "extension/mime/mime_document.h"
+#include "extension/mime/mime_header_fields.h"
+#include "extension/mime/mime_scan.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane::mime {
+namespace {
+
+constexpr uint8_t CR = '\r';
+constexpr uint8_t LF = '\n';
+constexpr int maxDepth = 64;
+constexpr size_t maxDelimiterLines = 255;
+constexpr size_t qpDelimiterWindow = 600;
+
+char* duplicate(const char* s) {
+    const size_t n = std::strlen(s);
+    char* copy = static_cast<char*>(std::malloc(n + 1));
+    if (copy != nullptr) std::memcpy(copy, s, n + 1);
+    return copy;
+}
+
+// Finds where the header block ends: sets the header length and the separator length (0 when
+// the part has no blank line, so that everything is body).
+void separateHeader(const uint8_t* p, size_t length, size_t* headerLength,
+                    size_t* separatorLength) {
+    *headerLength = 0;
+    *separatorLength = 0;
+    if (p[0] == CR || p[0] == LF) {
+        *separatorLength = (length >= 2 && p[0] == CR && p[1] == LF) ? 2 : 1;
+        return;
+    }
+    // Only CR and LF can start a separator; a CR LF that does not begin CR LF CR LF is stepped
+    // over as a pair.
+    size_t i = findLineBreak(p, 0, length);
+    while (i + 1 < length) {
+        if ((p[i] == LF && p[i + 1] == LF) || (p[i] == CR && p[i + 1] == CR)) {
+            *headerLength = i;
+            *separatorLength = 2;
+            return;
+        }
+        if (p[i] == CR && p[i + 1] == LF) {
+            if (i + 3 < length && p[i + 2] == CR && p[i + 3] == LF) {
+                *headerLength = i;
+                *separatorLength = 4;
+                return;
+            }
+            i = findLineBreak(p, i + 2, length);
+            continue;
+        }
+        i = findLineBreak(p, i + 1, length);
+    }
+}
+
+// Counts CR LF pairs and bare LFs; a bare LF that is the last byte is not counted.
+int32_t lineEndingStyle(const uint8_t* body, size_t length) {
+    size_t crlf = 0;
+    size_t lf = 0;
+    const uint8_t* p = body;
+    const uint8_t* end = body + length;
+    while (p < end) {
+        const auto* found =
+            static_cast<const uint8_t*>(std::memchr(p, LF, static_cast<size_t>(end - p)));
+        if (found == nullptr) break;
+        if (found > body && found[-1] == CR) {
+            ++crlf;
+        } else if (found + 1 < end) {
+            ++lf;
+        }
+        p = found + 1;
+    }
+    if (crlf > 2 * lf) return LM_EOL_CRLF;
+    if (2 * crlf < lf) return LM_EOL_LF;
+    return LM_EOL_MIXED;
+}
+
+void readContentFields(const uint8_t* header, size_t headerLength, lm_part* part) {
+    char value[512];
+    char encoding[128];
+    char disposition[128];
+    char contentId[256];
+    HeaderFieldRequest fields[] = {{"Content-Type", value, sizeof value, false},
+                                   {"Content-Transfer-Encoding", encoding, sizeof encoding, false},
+                                   {"Content-Disposition", disposition, sizeof disposition, false},
+                                   {"Content-ID", contentId, sizeof contentId, false}};
+    findHeaderFields(header, headerLength, fields, 4);
+    if (fields[0].found) {
+        ContentTypeValue contentType;
+        parseContentType(value, &contentType);
+        part->type = duplicate(contentType.type);
+        part->subtype = duplicate(contentType.subtype);
+        if (contentType.boundary[0] != '\0') part->boundary = duplicate(contentType.boundary);
+        if (contentType.charset[0] != '\0') part->charset = duplicate(contentType.charset);
+        if (contentType.hasStart && std::strcmp(contentType.type, "multipart") == 0 &&
+            std::strcmp(contentType.subtype, "related") == 0) {
+            part->start = duplicate(contentType.start);
+        }
+        if (std::strcmp(contentType.type, "multipart") == 0) {
+            part->kind = LM_KIND_MULTIPART;
+        } else if (std::strcmp(contentType.type, "message") == 0 &&
+                   std::strcmp(contentType.subtype, "rfc822") == 0) {
+            part->kind = LM_KIND_MESSAGE;
+        }
+    } else {
+        part->type = duplicate("text");
+        part->subtype = duplicate("plain");
+    }
+    if (fields[1].found) part->transferEncoding = parseTransferEncoding(encoding);
+    if (fields[2].found) part->isAttachment = isAttachmentDisposition(disposition);
+    if (fields[3].found && contentId[0] != '\0') part->contentId = duplicate(contentId);
+}
+
+int hexValue(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Decodes =XX escapes of a candidate delimiter line (at most its first 600 bytes).
+size_t decodeDelimiterLine(const uint8_t* line, size_t length, uint8_t* out) {
+    if (length > qpDelimiterWindow) length = qpDelimiterWindow;
+    size_t n = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (line[i] == '=' && i + 2 < length && hexValue(line[i + 1]) >= 0 &&
+            hexValue(line[i + 2]) >= 0) {
+            out[n++] = static_cast<uint8_t>(hexValue(line[i + 1]) * 16 + hexValue(line[i + 2]));
+            i += 2;
+        } else {
+            out[n++] = line[i];
+        }
+    }
+    return n;
+}
+
+bool startsWith(const uint8_t* text, size_t length, const char* prefix, size_t prefixLength) {
+    return length >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0;
+}
+
+// Whether `position` is where a line's text starts: only spaces and tabs lie between it and the
+// start of the body or the previous CR or LF.
+bool startsLineText(const uint8_t* body, size_t position) {
+    while (position > 0 && (body[position - 1] == ' ' || body[position - 1] == '\t')) --position;
+    return position == 0 || body[position - 1] == CR || body[position - 1] == LF;
+}
+
+// The next line that starts with "--" (after its leading spaces and tabs), from `from` on;
+// returns the body length when there is none. Looking for "--" instead of walking every line
+// keeps the scan at memory speed over base64 and text bodies.
+size_t nextDashLine(const uint8_t* body, size_t length, size_t from) {
+    while (from + 1 < length) {
+        const void* found = std::memchr(body + from, '-', length - from - 1);
+        if (found == nullptr) break;
+        const size_t position = static_cast<size_t>(static_cast<const uint8_t*>(found) - body);
+        if (body[position + 1] == '-' && startsLineText(body, position)) return position;
+        from = position + 1;
+    }
+    return length;
+}
+
+size_t lineLength(const uint8_t* body, size_t length, size_t start, size_t limit) {
+    return findLineBreak(body, start, length - start > limit ? start + limit : length) - start;
+}
+
+// Records the starts of the delimiter lines of a multipart body; returns how many.
+size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimiter,
+                          size_t delimiterLength, bool quotedPrintable, size_t* lines) {
+    size_t count = 0;
+    uint8_t decoded[qpDelimiterWindow];
+    for (size_t position = nextDashLine(body, length, 0);
+         position < length && count < maxDelimiterLines;
+         position = nextDashLine(body, length, position + 1)) {
+        const uint8_t* text = body + position;
+        const size_t available = length - position;
+        // The delimiter holds no CR or LF, so a match lies within the line.
+        bool matches = startsWith(text, available, delimiter, delimiterLength);
+        bool closes = matches && available >= delimiterLength + 2 && text[delimiterLength] == '-' &&
+                      text[delimiterLength + 1] == '-';
+        if (quotedPrintable && !closes) {
+            const size_t window = lineLength(body, length, position, qpDelimiterWindow);
+            const size_t decodedLength = decodeDelimiterLine(text, window, decoded);
+            if (!matches) matches = startsWith(decoded, decodedLength, delimiter, delimiterLength);
+            if (matches) {
+                closes = decodedLength >= delimiterLength + 2 && decoded[delimiterLength] == '-' &&
+                         decoded[delimiterLength + 1] == '-';
+            }
+        }
+        if (!matches) continue;
+        lines[count++] = position;
+        if (closes) break;
+    }
+    return count;
+}
+
+lm_part* parsePart(const uint8_t* data, size_t offset, size_t length, int depth);
+
+void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
+    if (part->bodyLength == 0) return;
+    char delimiter[512];
+    const size_t boundaryLength = std::strlen(part->boundary);
+    if (boundaryLength + 3 > sizeof delimiter) return;
+    delimiter[0] = '-';
+    delimiter[1] = '-';
+    std::memcpy(delimiter + 2, part->boundary, boundaryLength + 1);
+    const size_t delimiterLength = boundaryLength + 2;
+
+    const uint8_t* body = data + part->bodyOffset;
+    const size_t length = part->bodyLength;
+    size_t* lines = static_cast<size_t*>(std::malloc(maxDelimiterLines * sizeof(size_t)));
+    if (lines == nullptr) return;
+    const size_t count =
+        findDelimiterLines(body, length, delimiter, delimiterLength,
+                           part->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE, lines);
+    if (count >= 2) {
+        part->children = static_cast<lm_part**>(std::malloc((count - 1) * sizeof(lm_part*)));
+    }
+    if (part->children != nullptr) {
+        part->childCapacity = count - 1;
+        for (size_t i = 1; i < count; ++i) {
+            size_t start = lines[i - 1] + delimiterLength;
+            if (start < length && body[start] == CR) ++start;
+            if (start < length && body[start] == LF) ++start;
+            size_t end = lines[i];
+            if (end > start && body[end - 1] == LF) --end;
+            if (end > start && body[end - 1] == CR) --end;
+            if (end <= start) continue;
+            lm_part* child = parsePart(data, part->bodyOffset + start, end - start, depth + 1);
+            if (child != nullptr) part->children[part->childCount++] = child;
+        }
+    }
+    std::free(lines);
+}
+
+lm_part* parsePart(const uint8_t* data, size_t offset, size_t length, int depth) {
+    if (length == 0 || depth >= maxDepth) return nullptr;
+    auto* part = static_cast<lm_part*>(std::calloc(1, sizeof(lm_part)));
+    if (part == nullptr) return nullptr;
+    const uint8_t* p = data + offset;
+    size_t headerLength = 0;
+    size_t separatorLength = 0;
+    separateHeader(p, length, &headerLength, &separatorLength);
+    part->headerOffset = offset;
+    part->headerLength = headerLength;
+    part->separatorOffset = offset + headerLength;
+    part->separatorLength = separatorLength;
+    part->bodyOffset = offset + headerLength + separatorLength;
+    part->bodyLength = length - headerLength - separatorLength;
+    part->lineEndingStyle = lineEndingStyle(data + part->bodyOffset, part->bodyLength);
+    readContentFields(p, headerLength, part);
+    if (part->kind == LM_KIND_MULTIPART && part->boundary != nullptr)
+        splitMultipart(data, part, depth);
+    return part;
+}
+
+void freePart(lm_part* part) {
+    if (part == nullptr) return;
+    for (size_t i = 0; i < part->childCount; ++i) freePart(part->children[i]);
+    std::free(part->children);
+    std::free(part->type);
+    std::free(part->subtype);
+    std::free(part->boundary);
+    std::free(part->charset);
+    std::free(part->start);
+    std::free(part->contentId);
+    std::free(part);
+}
+
+const char* orEmpty(const char* s) {
+    return s != nullptr ? s : "";
+}
+
+int32_t rootContentType(const lm_part* root) {
+    const char* type = orEmpty(root->type);
+    const char* subtype = orEmpty(root->subtype);
+    if (std::strcmp(type, "multipart") == 0) return LM_CONTENT_MULTIPART;
+    if (std::strcmp(type, "message") == 0) {
+        return std::strcmp(subtype, "rfc822") == 0 ? LM_CONTENT_MESSAGE_RFC822 : LM_CONTENT_OTHER;
+    }
+    if (std::strcmp(type, "text") == 0) {
+        if (std::strcmp(subtype, "plain") == 0) return LM_CONTENT_TEXT_PLAIN;
+        if (std::strcmp(subtype, "html") == 0) return LM_CONTENT_TEXT_HTML;
+        return LM_CONTENT_TEXT_OTHER;
+    }
+    return LM_CONTENT_OTHER;
+}
+
+size_t countDelimiterLines(const uint8_t* body, size_t length, const char* delimiter,
+                           size_t delimiterLength) {
+    size_t count = 0;
+    for (size_t position = nextDashLine(body, length, 0); position < length;
+         position = nextDashLine(body, length, position + 1)) {
+        if (startsWith(body + position, length - position, delimiter, delimiterLength)) ++count;
+    }
+    return count;
+}
+
+void fillParseDiagnostics(lm_doc* doc) {
+    lm_debug_info_t& d = doc->diagnostics;
+    const lm_part* root = doc->root;
+    d.rootContentType = rootContentType(root);
+    copyBounded(d.rootContentSubtype, sizeof d.rootContentSubtype, root->subtype);
+    if (root->boundary != nullptr) {
+        copyBounded(d.rootBoundary, sizeof d.rootBoundary, root->boundary);
+        if (root->kind == LM_KIND_MULTIPART && root->bodyLength > 0) {
+            char delimiter[512];
+            const size_t boundaryLength = std::strlen(root->boundary);
+            if (boundaryLength + 3 <= sizeof delimiter) {
+                delimiter[0] = '-';
+                delimiter[1] = '-';
+                std::memcpy(delimiter + 2, root->boundary, boundaryLength + 1);
+                d.rootBoundaryLineMatchCount = countDelimiterLines(
+                    doc->data + root->bodyOffset, root->bodyLength, delimiter, boundaryLength + 2);
+            }
+        }
+    }
+    d.rootTransferEncoding = root->transferEncoding;
+    d.rootChildrenCount = root->childCount;
+    d.textPartCount = doc->textPartCount;
+    for (size_t i = 0; i < doc->textPartCount; ++i) {
+        switch (doc->textParts[i].contentType) {
+            case LM_CONTENT_TEXT_PLAIN:
+                ++d.plainCount;
+                break;
+            case LM_CONTENT_TEXT_HTML:
+                ++d.htmlCount;
+                break;
+            default:
+                ++d.otherTextCount;
+                break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::mime
+
+using namespace tolvane::mime;
+
+extern "C" lm_doc* lm_parse(const uint8_t* data, size_t length, lm_error* err) {
+    if (data == nullptr || length == 0) {
+        setError(err, 1, "Invalid input");
+        return nullptr;
+    }
+    auto* doc = static_cast<lm_doc*>(std::calloc(1, sizeof(lm_doc)));
+    if (doc == nullptr) {
+        setError(err, 6, "Out of memory");
+        return nullptr;
+    }
+    doc->data = data;
+    doc->length = length;
+    doc->diagnostics.inputBytes = length;
+    doc->diagnostics.outputBytes = length;
+    doc->diagnostics.chosenPartIndex = -1;
+    doc->root = parsePart(data, 0, length, 0);
+    if (doc->root == nullptr) {
+        setError(err, 2, "Failed to parse message");
+        lm_free(doc);
+        return nullptr;
+    }
+    collectTextParts(doc);
+    fillParseDiagnostics(doc);
+    return doc;
+}
+
+extern "C" void lm_free(lm_doc* doc) {
+    if (doc == nullptr) return;
+    freePart(doc->root);
+    for (size_t i = 0; i < doc->textPartCount; ++i) std::free(doc->textParts[i].decoded);
+    std::free(doc->textParts);
+    for (size_t i = 0; i < doc->spliceCount; ++i) std::free(doc->splices[i].data);
+    std::free(doc->splices);
+    std::free(doc);
+}

@@ -1,0 +1,198 @@
+// Replacing the text of one part: the new text is brought into the part's charset (or the part
+// is upgraded to UTF-8), encoded, and recorded as splices over the input bytes.
+#include "extension/mime/mime_document.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane::mime {
+namespace {
+
+constexpr size_t qpRetries = 4;
+
+bool declaresUtf8(const char* charset) {
+    if (charset == nullptr) return false;
+    for (const char* p = charset; *p != '\0'; ++p) {
+        if ((p[0] | 0x20) == 'u' && (p[1] | 0x20) == 't' && (p[2] | 0x20) == 'f' && p[3] == '-' &&
+            p[4] == '8') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Encodes the body bytes; false when a buffer cannot be allocated or the encoder gives up.
+bool encodeBody(const uint8_t* bytes, size_t n, int32_t encoding, bool crlf, uint8_t** out,
+                size_t* outLength) {
+    if (encoding == LM_ENCODING_BASE64) {
+        const size_t groups = n / 3 + (n % 3 != 0 ? 1 : 0);
+        if (groups > (SIZE_MAX - 8) / 8) return false;
+        const size_t characters = 4 * groups;
+        const size_t breaks = characters > 0 ? (characters - 1) / 76 : 0;
+        auto* buffer = static_cast<uint8_t*>(std::malloc(characters + breaks * (crlf ? 2 : 1) + 8));
+        if (buffer == nullptr) return false;
+        lm_base64_encode(bytes, n, buffer, outLength, true, crlf);
+        *out = buffer;
+        return true;
+    }
+    if (encoding == LM_ENCODING_QUOTED_PRINTABLE) {
+        if (n > (SIZE_MAX - 1024) / 64) return false;
+        size_t capacity = 4 * n + 1024;
+        for (size_t attempt = 0; attempt <= qpRetries; ++attempt, capacity *= 2) {
+            auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
+            if (buffer == nullptr) return false;
+            if (lm_qp_encode(bytes, n, buffer, capacity, outLength, true, crlf) == 0) {
+                *out = buffer;
+                return true;
+            }
+            std::free(buffer);
+        }
+        return false;
+    }
+    auto* buffer = static_cast<uint8_t*>(std::malloc(n > 0 ? n : 1));
+    if (buffer == nullptr) return false;
+    if (n > 0) std::memcpy(buffer, bytes, n);
+    *out = buffer;
+    *outLength = n;
+    return true;
+}
+
+// Longest line (line break excluded) and line-break style of a new encoded body.
+void describeEncodedBody(const uint8_t* body, size_t length, size_t* maxLine, int32_t* style) {
+    size_t longest = 0;
+    size_t lineStart = 0;
+    size_t crlf = 0;
+    size_t lf = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (body[i] != '\n') continue;
+        const bool afterCr = i > lineStart && body[i - 1] == '\r';
+        const size_t lineLength = i - lineStart - (afterCr ? 1 : 0);
+        if (lineLength > longest) longest = lineLength;
+        ++(afterCr ? crlf : lf);
+        lineStart = i + 1;
+    }
+    if (length - lineStart > longest) longest = length - lineStart;
+    *maxLine = longest;
+    *style = (crlf > 0 && lf == 0) ? LM_EOL_CRLF : (lf > 0 && crlf == 0) ? LM_EOL_LF : LM_EOL_MIXED;
+}
+
+bool reserveSplices(lm_doc* doc, size_t needed) {
+    if (doc->spliceCapacity - doc->spliceCount >= needed) return true;
+    size_t capacity = doc->spliceCapacity == 0 ? 8 : doc->spliceCapacity;
+    while (capacity - doc->spliceCount < needed) capacity *= 2;
+    void* grown = std::realloc(doc->splices, capacity * sizeof(lm_splice));
+    if (grown == nullptr) return false;
+    doc->splices = static_cast<lm_splice*>(grown);
+    doc->spliceCapacity = capacity;
+    return true;
+}
+
+}  // namespace
+
+int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t length,
+                    const lm_set_opts* opts, lm_error* err) {
+    if (doc == nullptr || text == nullptr || index >= doc->textPartCount) {
+        setError(err, 1, "Invalid input");
+        return -1;
+    }
+    lm_text_part& entry = doc->textParts[index];
+    // A second replacement of the same part would splice over the first one's range.
+    if (entry.replaced) {
+        setError(err, 1, "Invalid input");
+        return -1;
+    }
+    const lm_part* part = entry.part;
+    const bool preserveHeaders = opts == nullptr || flagByteIsOne(&opts->preserveHeaders);
+    const bool allowCharsetUpgrade = opts != nullptr && flagByteIsOne(&opts->allowCharsetUpgrade);
+
+    // Charset: keep the part's own when the text fits it, else upgrade to UTF-8 if allowed.
+    const uint8_t* bytes = text;
+    size_t n = length;
+    uint8_t* converted = nullptr;
+    bool rewriteHeader = !preserveHeaders;
+    if (preserveHeaders) {
+        const char* target =
+            (entry.charset != nullptr && entry.charset[0] != '\0') ? entry.charset : "us-ascii";
+        if (!equalsIgnoringCase(target, "utf-8")) {
+            size_t convertedLength = 0;
+            if (lm_utf8_to_charset(text, length, target, &converted, &convertedLength) == 0) {
+                bytes = converted;
+                n = convertedLength;
+            } else if (allowCharsetUpgrade) {
+                rewriteHeader = true;
+            } else {
+                setError(err, 4, "Failed to encode text part");
+                return -1;
+            }
+        }
+    }
+
+    // Transfer encoding: the part's own when its header stays, else chosen for the new UTF-8 body.
+    const bool html = entry.contentType == LM_CONTENT_TEXT_HTML;
+    int32_t encoding = part->transferEncoding;
+    if (rewriteHeader) {
+        if (entry.parent == nullptr) {
+            encoding = LM_ENCODING_8BIT;
+        } else if (!html) {
+            encoding = LM_ENCODING_QUOTED_PRINTABLE;
+        } else {
+            encoding = (declaresUtf8(entry.charset) &&
+                        part->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE)
+                           ? LM_ENCODING_QUOTED_PRINTABLE
+                           : LM_ENCODING_BASE64;
+        }
+    }
+    const bool crlf = part->separatorLength != 2;
+    uint8_t* encoded = nullptr;
+    size_t encodedLength = 0;
+    const bool encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
+    std::free(converted);
+    if (!encodedOk) {
+        setError(err, 4, "Failed to encode text part");
+        return -1;
+    }
+
+    // Splices: the header block with its separator (when rewritten), then the body.
+    uint8_t* header = nullptr;
+    size_t headerLength = 0;
+    if (rewriteHeader) {
+        const int result = rebuildPartHeader(doc, part, html, encoding, &header, &headerLength);
+        if (result != 0) {
+            std::free(encoded);
+            setError(err, result, result == 9 ? "Failed to build header" : "Out of memory");
+            return -1;
+        }
+    }
+    if (!reserveSplices(doc, rewriteHeader ? 2 : 1)) {
+        std::free(header);
+        std::free(encoded);
+        setError(err, 6, "Out of memory");
+        return -1;
+    }
+    lm_debug_info_t& diagnostics = doc->diagnostics;
+    if (rewriteHeader) {
+        doc->splices[doc->spliceCount++] = {
+            part->headerOffset, part->headerLength + part->separatorLength, header, headerLength};
+        diagnostics.headerRewritten = true;
+        if (diagnostics.chosenPartIndex >= 0 &&
+            static_cast<size_t>(diagnostics.chosenPartIndex) == index) {
+            diagnostics.chosenTransferEncoding = encoding;
+            copyBounded(diagnostics.chosenCharset, sizeof diagnostics.chosenCharset, "UTF-8");
+            diagnostics.replacementEncodedBodyLength = encodedLength;
+            describeEncodedBody(encoded, encodedLength, &diagnostics.replacementEncodedMaxLineLen,
+                                &diagnostics.replacementEncodedLineEndingStyle);
+        }
+    }
+    doc->splices[doc->spliceCount++] = {entry.encodedBodyOffset, entry.encodedBodyLength, encoded,
+                                        encodedLength};
+    entry.replaced = true;
+    return 0;
+}
+
+}  // namespace tolvane::mime
+
+extern "C" int lm_text_part_set_utf8(lm_doc* doc, size_t index, const uint8_t* text, size_t length,
+                                     const lm_set_opts* opts, lm_error* err) {
+    if (text != nullptr && length == 0) length = std::strlen(reinterpret_cast<const char*>(text));
+    return tolvane::mime::setTextPartUtf8(doc, index, text, length, opts, err);
+}

@@ -1,0 +1,68 @@
+// Decoding a text part into UTF-8: transfer encoding first, then the charset. The result is
+// cached in the part's entry and always describes the input message.
+#include "extension/mime/mime_document.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvane::mime {
+
+bool decodeTextPart(lm_doc* doc, size_t index) {
+    lm_text_part& entry = doc->textParts[index];
+    if (entry.isDecoded) return true;
+    const uint8_t* encoded = doc->data + entry.encodedBodyOffset;
+    const size_t length = entry.encodedBodyLength;
+    auto* work = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
+    if (work == nullptr) return false;
+    size_t workLength = 0;
+    if (entry.transferEncoding == LM_ENCODING_QUOTED_PRINTABLE) {
+        lm_qp_decode(encoded, length, work, &workLength);
+    } else if (entry.transferEncoding == LM_ENCODING_BASE64) {
+        lm_base64_decode(encoded, length, work, &workLength);
+    } else {
+        if (length > 0) std::memcpy(work, encoded, length);
+        workLength = length;
+    }
+    const char* charset = (entry.charset != nullptr && entry.charset[0] != '\0')
+                              ? entry.charset
+                              : lm_get_default_charset(work, workLength);
+    uint8_t* decoded = nullptr;
+    size_t decodedLength = 0;
+    const int result = lm_charset_to_utf8(work, workLength, charset, &decoded, &decodedLength);
+    std::free(work);
+    if (result != 0) return false;
+    entry.decoded = decoded;
+    entry.decodedLength = decodedLength;
+    entry.isDecoded = true;
+    return true;
+}
+
+}  // namespace tolvane::mime
+
+extern "C" int lm_text_part_get_utf8(lm_doc* doc, size_t index, uint8_t** out, size_t* outLength) {
+    if (doc == nullptr || out == nullptr || outLength == nullptr) return -1;
+    *out = nullptr;
+    if (index >= doc->textPartCount || !tolvane::mime::decodeTextPart(doc, index)) return -1;
+    const lm_text_part& entry = doc->textParts[index];
+    auto* copy =
+        static_cast<uint8_t*>(std::malloc(entry.decodedLength > 0 ? entry.decodedLength : 1));
+    if (copy == nullptr) return -1;
+    if (entry.decodedLength > 0) std::memcpy(copy, entry.decoded, entry.decodedLength);
+    *out = copy;
+    *outLength = entry.decodedLength;
+    return 0;
+}
+
+extern "C" int lm_decode_all_text_parts(lm_doc* doc, lm_error* err) {
+    if (doc == nullptr) {
+        tolvane::mime::setError(err, 1, "Invalid document");
+        return -1;
+    }
+    for (size_t i = 0; i < doc->textPartCount; ++i) {
+        if (!tolvane::mime::decodeTextPart(doc, i)) {
+            tolvane::mime::setErrorIndex(err, 3, "Failed to decode text part %zu", i);
+            return -1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,258 @@
+// The object through which the extension uses the engine.
+#include "extension/mime/lossless_mime_object.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "extension/mime/tests/mime_test_support.h"
+
+namespace tolvane {
+namespace {
+
+using ContentType = LosslessMime::TextPartInfo::ContentType;
+using TransferEncoding = LosslessMime::TextPartInfo::TransferEncoding;
+using LineEndingStyle = LosslessMime::TextPartInfo::LineEndingStyle;
+
+const std::string alternative =
+    "Subject: s\r\nContent-Type: multipart/alternative; boundary=B\r\n\r\n"
+    "--B\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nplain\r\n"
+    "--B\r\nContent-Type: text/html; charset=utf-8\r\n\r\n<p>html</p>\r\n"
+    "--B--\r\n";
+
+TEST(LosslessMime, EmptyBytesGiveNoObject) {
+    EXPECT_EQ(LosslessMime::init(std::string_view()), nullptr);
+    EXPECT_NE(LosslessMime::init(std::string_view("x")), nullptr);
+}
+
+TEST(LosslessMime, OwnsItsCopyOfTheMessage) {
+    std::string message = alternative;
+    const auto mime = LosslessMime::init(message);
+    ASSERT_NE(mime, nullptr);
+    message.assign(message.size(), 'X');
+    message.clear();
+    message.shrink_to_fit();
+    const auto output = mime->serialize();
+    ASSERT_TRUE(output.has_value());
+    EXPECT_EQ(output->view(), alternative);
+    EXPECT_EQ(mime->textPartUTF8(0), "plain");
+}
+
+TEST(LosslessMime, LooksForInlinePgp) {
+    const auto inline_ =
+        LosslessMime::init(std::string_view("\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: x\n\nhi"));
+    ASSERT_NE(inline_, nullptr);
+    EXPECT_FALSE(inline_->isSignedOrEncrypted());
+    EXPECT_TRUE(inline_->looksSignedOrEncrypted());
+    const auto armoured = LosslessMime::init(std::string_view(
+        "Content-Type: multipart/mixed; boundary=B\n\n--B\n\nhello\n--B\n\n-----BEGIN PGP "
+        "MESSAGE-----\nx\n--B--\n"));
+    EXPECT_TRUE(armoured->looksSignedOrEncrypted());
+    const auto lowerCase = LosslessMime::init(std::string_view("\n-----begin pgp message-----"));
+    EXPECT_FALSE(lowerCase->looksSignedOrEncrypted());
+    const auto structural = LosslessMime::init(
+        std::string_view("Content-Type: multipart/signed; boundary=S\n\n--S\n\nx\n--S--\n"));
+    EXPECT_TRUE(structural->isSignedOrEncrypted());
+    EXPECT_TRUE(structural->looksSignedOrEncrypted());
+}
+
+TEST(LosslessMime, PrefersTheRenderedText) {
+    const auto html = LosslessMime::init(alternative)->preferredText();
+    ASSERT_TRUE(html.has_value());
+    EXPECT_EQ(html->text, "<p>html</p>");
+    EXPECT_TRUE(html->isHtml);
+    const auto plain = LosslessMime::init(std::string_view("\nonly plain"))->preferredText();
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(plain->text, "only plain");
+    EXPECT_FALSE(plain->isHtml);
+    const auto calendar =
+        LosslessMime::init(std::string_view("Content-Type: text/calendar\n\nBEGIN:VCALENDAR"))
+            ->preferredText();
+    ASSERT_TRUE(calendar.has_value());
+    EXPECT_EQ(calendar->text, "BEGIN:VCALENDAR");
+    EXPECT_FALSE(calendar->isHtml);
+    EXPECT_FALSE(
+        LosslessMime::init(std::string_view("Content-Type: image/gif\n\nGIF"))->preferredText());
+}
+
+TEST(LosslessMime, DescribesTextParts) {
+    const auto mime = LosslessMime::init(alternative);
+    EXPECT_EQ(mime->textPartCount(), 2);
+    EXPECT_EQ(mime->preferredRenderableTextPartIndex(true), 1);
+    EXPECT_EQ(mime->preferredRenderableTextPartIndex(false), 0);
+    const auto info = mime->textPartInfo(1);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->index, 1);
+    EXPECT_EQ(info->contentType, ContentType::textHtml);
+    EXPECT_EQ(info->transferEncoding, TransferEncoding::sevenBit);
+    EXPECT_EQ(info->charset, "utf-8");
+    EXPECT_EQ(alternative.substr(static_cast<size_t>(info->encodedBodyOffset),
+                                 static_cast<size_t>(info->encodedBodyLength)),
+              "<p>html</p>");
+    EXPECT_EQ(info->lineEndingStyle, LineEndingStyle::mixed);
+    EXPECT_FALSE(mime->textPartInfo(-1));
+    EXPECT_FALSE(mime->textPartInfo(2));
+    EXPECT_FALSE(mime->textPartUTF8(-1));
+    EXPECT_FALSE(mime->textPartUTF8(2));
+    EXPECT_FALSE(mime->setTextPartUTF8(2, "x", true, true));
+    EXPECT_FALSE(LosslessMime::init(std::string_view("Content-Type: image/gif\n\nGIF"))
+                     ->preferredRenderableTextPartIndex(true));
+}
+
+TEST(LosslessMime, MapsEngineCodes) {
+    using Info = LosslessMime::TextPartInfo;
+    EXPECT_EQ(Info::contentTypeFromCode(4), ContentType::messageRfc822);
+    EXPECT_EQ(Info::contentTypeFromCode(5), ContentType::other);
+    EXPECT_EQ(Info::contentTypeFromCode(-3), ContentType::other);
+    EXPECT_EQ(Info::transferEncodingFromCode(4), TransferEncoding::base64);
+    EXPECT_EQ(Info::transferEncodingFromCode(9), TransferEncoding::unknown);
+    EXPECT_EQ(Info::lineEndingStyleFromCode(1), LineEndingStyle::lf);
+    EXPECT_EQ(Info::lineEndingStyleFromCode(7), LineEndingStyle::mixed);
+}
+
+TEST(LosslessMime, RepairsInvalidUtf8) {
+    const auto mime =
+        LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\na\xFF"
+                                            "b\xE2\x82z\xF0\x9F\x98\x80\xED\xA0\x80"));
+    // One U+FFFD per maximal invalid sequence; a truncated three-byte sequence is one of them,
+    // a surrogate encoding is three.
+    EXPECT_EQ(mime->textPartUTF8(0),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBDz\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    // Another charset loses the bytes it cannot read instead.
+    const auto ascii = LosslessMime::init(
+        std::string_view("Content-Type: text/plain; charset=us-ascii\n\na\xFFz"));
+    EXPECT_EQ(ascii->textPartUTF8(0), "az");
+}
+
+TEST(LosslessMime, ReplacesAndSerializes) {
+    const auto mime = LosslessMime::init(alternative);
+    EXPECT_EQ(mime->serialize()->view(), alternative);
+    ASSERT_TRUE(mime->setTextPartUTF8(1, "<p>neu</p>", true, true));
+    EXPECT_FALSE(mime->setTextPartUTF8(1, "<p>again</p>", true, true));
+    EXPECT_EQ(mime->textPartUTF8(1), "<p>html</p>");
+    const auto output = mime->serialize();
+    ASSERT_TRUE(output.has_value());
+    std::string expected = alternative;
+    expected.replace(expected.find("<p>html</p>"), 11, "<p>neu</p>");
+    EXPECT_EQ(output->view(), expected);
+    EXPECT_EQ(output->size(), expected.size());
+}
+
+TEST(LosslessMime, EmptyTextEmptiesThePart) {
+    const auto mime = LosslessMime::init(alternative);
+    ASSERT_TRUE(mime->setTextPartUTF8(0, "", true, true));
+    std::string expected = alternative;
+    expected.replace(expected.find("plain\r\n--B"), 5, "");
+    EXPECT_EQ(mime->serialize()->view(), expected);
+}
+
+TEST(LosslessMime, TransformsVisibleText) {
+    const auto mime = LosslessMime::init(alternative);
+    ASSERT_TRUE(mime->decodeAllTextParts());
+    ASSERT_TRUE(mime->transformVisibleText([](const std::string&) { return std::string(); }));
+    const auto reparsed = LosslessMime::init(mime->serialize()->view());
+    EXPECT_EQ(reparsed->textPartUTF8(1), "<p></p>");
+    EXPECT_EQ(reparsed->textPartUTF8(0), "plain");
+    // The function sees repaired text.
+    const auto latin =
+        LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\nx\xFF"));
+    std::string seen;
+    ASSERT_TRUE(latin->transformVisibleText([&](const std::string& s) {
+        seen = s;
+        return s;
+    }));
+    EXPECT_EQ(seen, "x\xEF\xBF\xBD");
+}
+
+TEST(LosslessMime, ThrowingTransformFails) {
+    const auto mime = LosslessMime::init(alternative);
+    EXPECT_FALSE(mime->transformVisibleText(
+        [](const std::string&) -> std::string { throw std::runtime_error("no"); }));
+    EXPECT_EQ(mime->serialize()->view(), alternative);
+    EXPECT_EQ(mime->debugInfo()->decisionReason, "callback_failed");
+}
+
+TEST(LosslessMime, ConvertsTheDebugInfo) {
+    const auto single = LosslessMime::init(std::string_view("Subject: s\n\nbody"));
+    const auto info = single->debugInfo();
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(info->chosenPartIndex, -1);
+    EXPECT_FALSE(info->rootBoundary.has_value());
+    EXPECT_TRUE(info->splices.empty());
+    EXPECT_EQ(info->rootContentSubtype, "plain");
+    EXPECT_EQ(info->inputBytes, 16);
+
+    const auto mime = LosslessMime::init(alternative);
+    ASSERT_TRUE(mime->transformVisibleText([](const std::string& s) { return s + s; }));
+    ASSERT_TRUE(mime->serialize().has_value());
+    const auto after = mime->debugInfo();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->rootBoundary, "B");
+    EXPECT_EQ(after->rootContentType, ContentType::multipart);
+    EXPECT_EQ(after->chosenPartIndex, 1);
+    EXPECT_EQ(after->chosenContentType, ContentType::textHtml);
+    EXPECT_EQ(after->chosenCharset, "UTF-8");
+    EXPECT_EQ(after->chosenCharsetOriginal, "utf-8");
+    EXPECT_EQ(after->chosenTransferEncoding,
+              TransferEncoding::base64);  // HTML that was not quoted-printable
+    EXPECT_EQ(after->decisionReason, "ok");
+    ASSERT_EQ(after->splices.size(), 2u);
+    EXPECT_EQ(after->spliceCount, 2);
+    EXPECT_EQ(after->deltaBytes, after->outputBytes - after->inputBytes);
+    EXPECT_EQ(after->replacementEncodedLineEndingStyle,
+              LineEndingStyle::mixed);  // one line, no break
+}
+
+TEST(LosslessMime, DebugInfoIsBuiltFieldByFieldInOrder) {
+    // Designated initialisers must follow declaration order: this compiles only while the
+    // record keeps the engine's field order.
+    const LosslessMime::DebugInfo info{.inputBytes = 1,
+                                       .outputBytes = 2,
+                                       .deltaBytes = 1,
+                                       .transformEnabled = true,
+                                       .transformAttempted = true,
+                                       .transformApplied = false,
+                                       .decisionReason = "ok",
+                                       .textPartCount = 1,
+                                       .htmlCount = 0,
+                                       .plainCount = 1,
+                                       .otherTextCount = 0,
+                                       .chosenPartIndex = 0,
+                                       .rootContentType = ContentType::textPlain,
+                                       .rootContentSubtype = "plain",
+                                       .rootBoundary = std::nullopt,
+                                       .rootTransferEncoding = TransferEncoding::sevenBit,
+                                       .rootChildrenCount = 0,
+                                       .rootBoundaryLineMatchCount = 0,
+                                       .chosenContentType = ContentType::textPlain,
+                                       .chosenCharset = "UTF-8",
+                                       .chosenCharsetOriginal = std::nullopt,
+                                       .chosenTransferEncoding = TransferEncoding::eightBit,
+                                       .chosenTransferEncodingOriginal = TransferEncoding::sevenBit,
+                                       .chosenEncodedBodyOffset = 1,
+                                       .chosenEncodedBodyLength = 1,
+                                       .chosenLineEndingStyle = LineEndingStyle::mixed,
+                                       .chosenHeaderBodySeparatorLength = 1,
+                                       .chosenHeaderSpanLength = 0,
+                                       .chosenBodySpanLength = 1,
+                                       .visibleSpanCount = 1,
+                                       .bytesInSpansTotal = 1,
+                                       .maxSpanLen = 1,
+                                       .minSpanLen = 1,
+                                       .replacementBytesTotal = 2,
+                                       .replacementEncodedBodyLength = 2,
+                                       .replacementEncodedMaxLineLen = 2,
+                                       .replacementEncodedLineEndingStyle = LineEndingStyle::mixed,
+                                       .spliceCount = 2,
+                                       .splices = {{0, 1, 2}},
+                                       .headerRewritten = true,
+                                       .lastErrorCode = 0,
+                                       .lastErrorMessage = ""};
+    EXPECT_EQ(info.splices.front().newLength, 2);
+    EXPECT_EQ(info, info);
+}
+
+}  // namespace
+}  // namespace tolvane

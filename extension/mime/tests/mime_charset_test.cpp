@@ -1,0 +1,114 @@
+// Charset conversion to and from UTF-8, and the default charset of a part that names none.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "extension/mime/tests/mime_test_support.h"
+
+namespace tolvane::mime_test {
+namespace {
+
+// Converts and returns the text, or "<fail>" when the call returns -1.
+std::string toUtf8(const std::string& in, const char* charset) {
+    uint8_t* out = nullptr;
+    size_t n = 0;
+    if (lm_charset_to_utf8(bytesOf(in), in.size(), charset, &out, &n) != 0) return "<fail>";
+    return takeBytes(out, n);
+}
+
+std::string fromUtf8(const std::string& in, const char* charset) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    size_t n = 0;
+    if (lm_utf8_to_charset(bytesOf(in), in.size(), charset, &out, &n) != 0) {
+        EXPECT_EQ(out, nullptr);
+        return "<fail>";
+    }
+    return takeBytes(out, n);
+}
+
+TEST(MimeCharset, ConvertsToUtf8) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* charset;
+        std::string expected;
+    } cases[] = {
+        {"null charset reads Latin-1", "caf\xE9", nullptr, "caf\xC3\xA9"},
+        {"empty charset reads Latin-1", "\xFC", "", "\xC3\xBC"},
+        {"windows-1252", "\x80", "windows-1252", "\xE2\x82\xAC"},
+        {"utf-8 is copied unchanged, even when invalid", "a\xFF", "UTF-8", "a\xFF"},
+        {"utf8 spelling", "\xC3\xA9", "Utf8", "\xC3\xA9"},
+        {"unknown name reads Latin-1", "\xE9", "x-no-such-charset", "\xC3\xA9"},
+        {"us-ascii skips what it cannot read", "a\xE9z", "us-ascii", "az"},
+        {"shift_jis", "\x93\xFA\x96\x7B", "shift_jis", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"iso-2022-jp", "\x1B$BF|K\\\x1B(B", "iso-2022-jp", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"incomplete sequence at the end is dropped", "ab\xE6\x97\x41", "utf-16le",
+         "\xE6\x89\xA1\xE9\x9F\xA6"},
+        {"empty input", "", "iso-8859-2", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(toUtf8(c.input, c.charset), c.expected);
+    }
+}
+
+TEST(MimeCharset, ConvertsFromUtf8Strictly) {
+    const std::string word = "Gr\xC3\xBC\xC3\x9F";  // "Grüß"
+    EXPECT_EQ(fromUtf8(word, "us-ascii"), "<fail>");
+    EXPECT_EQ(fromUtf8(word, nullptr), "<fail>");  // null means us-ascii
+    EXPECT_EQ(fromUtf8(word, "iso-8859-1"), "Gr\xFC\xDF");
+    EXPECT_EQ(fromUtf8(word, "UTF-8"), word);
+    EXPECT_EQ(fromUtf8("a\xFF", "iso-8859-1"), "<fail>");  // invalid UTF-8
+    EXPECT_EQ(fromUtf8(word, "x-unknown"), "Gr\xFC\xDF");  // unknown target writes Latin-1
+    EXPECT_EQ(fromUtf8("", "iso-8859-1"), "");
+    // Output far longer than the first buffer (length + 16) grows and resumes.
+    std::string kanji;
+    for (int i = 0; i < 1000; ++i) kanji += "\xE6\x97\xA5";
+    const std::string sjis = fromUtf8(kanji, "shift_jis");
+    EXPECT_EQ(sjis.size(), 2000u);
+    EXPECT_EQ(toUtf8(sjis, "shift_jis"), kanji);
+}
+
+TEST(MimeCharset, StatefulCharsetsEndInTheirInitialState) {
+    // Without the closing escape the text would leave the reader in the Japanese shift state.
+    const std::string out = fromUtf8("a\xE6\x97\xA5", "iso-2022-jp");
+    EXPECT_EQ(out, "a\x1B$BF|\x1B(B");
+    EXPECT_EQ(toUtf8(out, "iso-2022-jp"), "a\xE6\x97\xA5");
+}
+
+TEST(MimeCharset, NamesWithConverterOptionsNeverReachTheConverter) {
+    // "//TRANSLIT" would turn ü into "u" or "?" and report success; the name is treated as
+    // unknown instead, so the text is written as ISO-8859-1.
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//TRANSLIT"), "\xFC");
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//IGNORE"), "\xFC");
+    EXPECT_EQ(fromUtf8("\xE2\x82\xAC", "us-ascii//TRANSLIT"), "<fail>");  // € is not in Latin-1
+    // Reading: "utf-8//IGNORE" would drop bytes; it reads as Latin-1 like any unknown name.
+    EXPECT_EQ(toUtf8("\xE9", "utf-8//IGNORE"), "\xC3\xA9");
+    // A blank name would mean the process locale's charset to the converter.
+    EXPECT_EQ(toUtf8("\xE9", " "), "\xC3\xA9");
+}
+
+TEST(MimeCharset, LongNamesAreCut) {
+    const std::string name = "utf-8" + std::string(100, 'x');
+    EXPECT_EQ(toUtf8("\xE9", name.c_str()), "\xC3\xA9");
+}
+
+TEST(MimeCharset, RejectsMissingOutputPointers) {
+    size_t n = 0;
+    uint8_t* out = nullptr;
+    EXPECT_EQ(lm_charset_to_utf8(bytesOf(std::string("a")), 1, "utf-8", nullptr, &n), -1);
+    EXPECT_EQ(lm_utf8_to_charset(bytesOf(std::string("a")), 1, "utf-8", &out, nullptr), -1);
+    EXPECT_EQ(lm_charset_to_utf8(nullptr, 3, "utf-8", &out, &n), -1);
+}
+
+TEST(MimeCharset, DefaultsToAsciiOrLatin1) {
+    const std::string ascii = "plain text";
+    const std::string latin = "caf\xE9";
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), ascii.size()), "us-ascii");
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), 0), "us-ascii");
+    EXPECT_STREQ(lm_get_default_charset(nullptr, 0), "us-ascii");
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(latin), latin.size()), "iso-8859-1");
+}
+
+}  // namespace
+}  // namespace tolvane::mime_test

@@ -1,0 +1,78 @@
+// Regression inputs kept from fuzzing (tests/fixtures/): each runs the pipeline the extension
+// uses (parse, decode every text part, replace the preferred one, serialize, transform) and
+// must keep the engine's promises.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "extension/mime/lossless_mime_object.h"
+#include "extension/mime/tests/mime_test_support.h"
+
+namespace tolvane::mime_test {
+namespace {
+
+int appendMark(const uint8_t* span, size_t length, uint8_t** out, size_t* outLength, void*) {
+    *out = static_cast<uint8_t*>(std::malloc(length + 1));
+    if (length > 0) std::memcpy(*out, span, length);
+    (*out)[length] = '!';
+    *outLength = length + 1;
+    return 0;
+}
+
+void runPipeline(const std::string& message) {
+    Doc doc(message);
+    ASSERT_NE(doc.get(), nullptr);
+    EXPECT_EQ(serialize(doc.get()), message);
+    lm_decode_all_text_parts(doc.get(), nullptr);
+    const size_t count = lm_text_part_count(doc.get());
+    for (size_t i = 0; i < count; ++i) {
+        const lm_text_part_info_t part = info(doc.get(), i);
+        EXPECT_LE(part.encodedBodyOffset + part.encodedBodyLength, message.size());
+    }
+    const ssize_t preferred = lm_preferred_renderable_text_part_index(doc.get(), true);
+    if (preferred >= 0) {
+        const size_t index = static_cast<size_t>(preferred);
+        const std::string text = "\xE2\x82\xAC new text = \nline two\t";
+        ASSERT_EQ(replace(doc.get(), index, text, true, true), 0);
+        EXPECT_EQ(replace(doc.get(), index, text, true, true), -1);
+        const std::string output = serialize(doc.get());
+        const lm_debug_info_t d = debugInfo(doc.get());
+        ASSERT_GE(d.spliceCount, 1u);
+        const lm_splice_summary_t& first = d.splices[0];
+        const lm_splice_summary_t& last = d.splices[d.spliceCount - 1];
+        const size_t end = last.offset + last.oldLength;
+        EXPECT_EQ(output.compare(0, first.offset, message, 0, first.offset), 0);
+        EXPECT_EQ(
+            output.compare(output.size() - (message.size() - end), std::string::npos, message, end),
+            0);
+        Doc reparsed(output);
+        ASSERT_NE(reparsed.get(), nullptr);
+    }
+    Doc transformed(message);
+    lm_transform_visible_text(transformed.get(), appendMark, nullptr, nullptr);
+    lm_transform_visible_text(transformed.get(), appendMark, nullptr, nullptr);
+    uint8_t* out = nullptr;
+    size_t length = 0;
+    EXPECT_EQ(lm_serialize(transformed.get(), &out, &length), 0);
+    lm_free_bytes(out);
+
+    const auto mime = LosslessMime::init(message);
+    ASSERT_NE(mime, nullptr);
+    mime->looksSignedOrEncrypted();
+    mime->preferredText();
+    EXPECT_TRUE(mime->serialize().has_value());
+}
+
+TEST(MimeFixtures, FuzzFoundInputsKeepTheEnginesPromises) {
+    const auto files = filesUnder(fixtureDir());
+    ASSERT_FALSE(files.empty()) << "no fixtures under " << fixtureDir();
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        runPipeline(readFile(path));
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::mime_test

@@ -1,0 +1,395 @@
+// Replacing a text part and writing the message out: only the replaced part's bytes change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "extension/mime/tests/mime_test_support.h"
+
+namespace tolvane::mime_test {
+namespace {
+
+const std::string alternativeLf =
+    "From: a@example.com\n"
+    "Subject: Test\n"
+    "MIME-Version: 1.0\n"
+    "Content-Type: multipart/alternative; boundary=\"BOUND\"\n"
+    "\n"
+    "preamble\n"
+    "--BOUND\n"
+    "Content-Type: text/plain; charset=iso-8859-1\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "Caf=E9 au lait\n"
+    "--BOUND\n"
+    "Content-Type: text/html; charset=utf-8\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "PHA+Q2Fmw6kgYXUgbGFpdDwvcD4=\n"
+    "--BOUND--\n"
+    "epilogue\n";
+
+// The top header and the plain part in CR LF, the HTML part and the delimiters around it in LF.
+const std::string alternativeMixed =
+    "From: a@example.com\r\n"
+    "Subject: Test\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"BOUND\"\r\n"
+    "\r\n"
+    "preamble\r\n"
+    "--BOUND\r\n"
+    "Content-Type: text/plain; charset=iso-8859-1\r\n"
+    "Content-Transfer-Encoding: quoted-printable\r\n"
+    "\r\n"
+    "Caf=E9 au lait\r\n"
+    "--BOUND\n"
+    "Content-Type: text/html; charset=utf-8\n"
+    "Content-Transfer-Encoding: base64\n"
+    "\n"
+    "PHA+Q2Fmw6kgYXUgbGFpdDwvcD4=\n"
+    "--BOUND--\n"
+    "epilogue\n";
+
+struct Variant {
+    const char* name;
+    std::string message;
+};
+
+std::vector<Variant> variants() {
+    return {{"LF", alternativeLf}, {"CRLF", crlf(alternativeLf)}, {"mixed", alternativeMixed}};
+}
+
+// Everything before `start` and after `end` (input offsets) is byte-identical in the output.
+void expectOnlyRangeChanged(const std::string& input, const std::string& output, size_t start,
+                            size_t end) {
+    ASSERT_LE(start, end);
+    ASSERT_LE(end, input.size());
+    const size_t suffix = input.size() - end;
+    ASSERT_GE(output.size(), start + suffix);
+    EXPECT_EQ(output.substr(0, start), input.substr(0, start));
+    EXPECT_EQ(output.substr(output.size() - suffix), input.substr(end));
+}
+
+// Start of the part header that follows the delimiter line before `bodyOffset`.
+size_t partHeaderStart(const std::string& message, size_t bodyOffset) {
+    const size_t delimiter = message.rfind("--BOUND", bodyOffset);
+    return message.find('\n', delimiter) + 1;
+}
+
+TEST(MimeReplace, PreservedHeadersChangeOnlyThePartBody) {
+    const std::string plainText =
+        "Caf\xC3\xA9 cr\xC3\xA8me, long enough to need a soft line break in quoted-printable "
+        "output when it is encoded again.\nSecond line.";
+    const std::string htmlText =
+        "<p>Caf\xC3\xA9 cr\xC3\xA8me</p>\n<p>" + std::string(120, 'x') + "</p>";
+    for (const auto& v : variants()) {
+        for (size_t index : {0u, 1u}) {
+            SCOPED_TRACE(std::string(v.name) + " part " + std::to_string(index));
+            Doc doc(v.message);
+            ASSERT_EQ(lm_text_part_count(doc.get()), 2u);
+            const std::string otherBefore = partText(doc.get(), 1 - index);
+            const lm_text_part_info_t target = info(doc.get(), index);
+            const std::string& text = index == 0 ? plainText : htmlText;
+            lm_error err{};
+            ASSERT_EQ(replace(doc.get(), index, text, true, false, &err), 0) << err.message;
+            const std::string output = serialize(doc.get());
+            expectOnlyRangeChanged(v.message, output, target.encodedBodyOffset,
+                                   target.encodedBodyOffset + target.encodedBodyLength);
+            const lm_debug_info_t d = debugInfo(doc.get());
+            EXPECT_EQ(d.spliceCount, 1u);
+            EXPECT_FALSE(d.headerRewritten);
+
+            Doc reparsed(output);
+            ASSERT_EQ(lm_text_part_count(reparsed.get()), 2u);
+            // The quoted-printable part writes its own line breaks (CR LF in a CR LF part).
+            EXPECT_EQ(withoutCr(partText(reparsed.get(), index)), text);
+            EXPECT_EQ(partText(reparsed.get(), 1 - index), otherBefore);
+            const lm_text_part_info_t after = info(reparsed.get(), index);
+            EXPECT_EQ(after.transferEncoding, target.transferEncoding);
+            EXPECT_STREQ(after.charset, target.charset);
+        }
+    }
+}
+
+TEST(MimeReplace, EncodersFollowThePartsLineBreaks) {
+    // CR LF message: re-encoded lines break with CR LF; LF message: with LF only.
+    const std::string longText(300, 'y');
+    for (const auto& v : variants()) {
+        SCOPED_TRACE(v.name);
+        Doc doc(v.message);
+        ASSERT_EQ(replace(doc.get(), 1, longText, true, false), 0);
+        ASSERT_EQ(replace(doc.get(), 0, longText, true, false), 0);
+        const std::string output = serialize(doc.get());
+        Doc reparsed(output);
+        const lm_text_part_info_t html = info(reparsed.get(), 1);
+        const std::string htmlBody = output.substr(html.encodedBodyOffset, html.encodedBodyLength);
+        const lm_text_part_info_t plain = info(reparsed.get(), 0);
+        const std::string plainBody =
+            output.substr(plain.encodedBodyOffset, plain.encodedBodyLength);
+        const bool plainCrlf = v.message.find("quoted-printable\r\n\r\n") != std::string::npos;
+        const bool htmlCrlf = v.message.find("base64\r\n\r\n") != std::string::npos;
+        EXPECT_NE(htmlBody.find('\n'), std::string::npos);
+        EXPECT_EQ(htmlBody.find("\r\n") != std::string::npos, htmlCrlf);
+        EXPECT_TRUE(plainBody.find("=\n") != std::string::npos ||
+                    plainBody.find("=\r\n") != std::string::npos);
+        EXPECT_EQ(plainBody.find("\r\n") != std::string::npos, plainCrlf);
+    }
+}
+
+TEST(MimeReplace, CharsetUpgradeRewritesOnlyThatPart) {
+    const std::string text =
+        "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 caf\xC3\xA9";  // "Привет café"
+    for (const auto& v : variants()) {
+        SCOPED_TRACE(v.name);
+        Doc doc(v.message);
+        const lm_text_part_info_t target = info(doc.get(), 0);
+        const std::string htmlBefore = partText(doc.get(), 1);
+        ASSERT_EQ(replace(doc.get(), 0, text, true, true), 0);
+        const std::string output = serialize(doc.get());
+        const size_t headerStart = partHeaderStart(v.message, target.encodedBodyOffset);
+        expectOnlyRangeChanged(v.message, output, headerStart,
+                               target.encodedBodyOffset + target.encodedBodyLength);
+
+        const std::string nl =
+            v.message.find("charset=iso-8859-1\r\n") != std::string::npos ? "\r\n" : "\n";
+        const std::string expectedHeader = "Content-Type: text/plain; charset=\"UTF-8\"" + nl +
+                                           "Content-Transfer-Encoding: quoted-printable" + nl + nl;
+        EXPECT_EQ(output.substr(headerStart, expectedHeader.size()), expectedHeader);
+
+        Doc reparsed(output);
+        ASSERT_EQ(lm_text_part_count(reparsed.get()), 2u);
+        EXPECT_EQ(partText(reparsed.get(), 0), text);
+        EXPECT_EQ(partText(reparsed.get(), 1), htmlBefore);
+        const lm_text_part_info_t after = info(reparsed.get(), 0);
+        EXPECT_STREQ(after.charset, "UTF-8");
+        EXPECT_EQ(after.transferEncoding, LM_ENCODING_QUOTED_PRINTABLE);
+        const lm_debug_info_t d = debugInfo(doc.get());
+        EXPECT_TRUE(d.headerRewritten);
+        EXPECT_EQ(d.spliceCount, 2u);
+    }
+}
+
+TEST(MimeReplace, TextThatDoesNotFitFailsWithoutUpgrade) {
+    Doc doc(alternativeLf);
+    lm_error err{};
+    EXPECT_EQ(replace(doc.get(), 0, "\xD0\x9F", true, false, &err), -1);
+    EXPECT_EQ(err.code, 4);
+    EXPECT_STREQ(err.message, "Failed to encode text part");
+    EXPECT_EQ(serialize(doc.get()), alternativeLf);
+    // A failed replacement records nothing, so the part can still be replaced.
+    EXPECT_EQ(replace(doc.get(), 0, "fits", true, false), 0);
+}
+
+TEST(MimeReplace, PartWithoutCharsetIsUsAscii) {
+    const std::string message = "Subject: s\n\nold\n";
+    Doc doc(message);
+    EXPECT_EQ(replace(doc.get(), 0, "new ascii", true, false), 0);
+    EXPECT_EQ(serialize(doc.get()), "Subject: s\n\nnew ascii");
+    Doc other(message);
+    EXPECT_EQ(replace(other.get(), 0, "\xC3\xA9", true, false), -1);
+    EXPECT_EQ(replace(other.get(), 0, "\xC3\xA9", true, true), 0);
+}
+
+TEST(MimeReplace, RewrittenRootGetsAnEightBitBodyAndLfHeader) {
+    const std::string message =
+        "Subject: Hello\n"
+        "Content-Type: text/plain;\n"
+        "\tcharset=iso-8859-1\n"
+        "X-Folded: one\n"
+        " two\n"
+        "Content-Transfer-Encoding: quoted-printable\n"
+        "\n"
+        "Caf=E9\n";
+    Doc doc(message);
+    ASSERT_EQ(replace(doc.get(), 0, "\xE2\x82\xAC 5", false, false), 0);
+    EXPECT_EQ(serialize(doc.get()),
+              "Subject: Hello\n"
+              "X-Folded: one\n"
+              " two\n"
+              "Content-Type: text/plain; charset=\"UTF-8\"\n"
+              "Content-Transfer-Encoding: 8bit\n"
+              "\n"
+              "\xE2\x82\xAC 5");
+}
+
+TEST(MimeReplace, RebuiltHeaderMatchesFieldNamesExactly) {
+    // Only the exact names (any letter case) are dropped; "Content-Type-X" and a name with a
+    // space before the colon stay.
+    const std::string message =
+        "CONTENT-TYPE: text/plain\r\n"
+        "Content-Type-X: keep\r\n"
+        "Content-Type : keep too\r\n"
+        "content-transfer-encoding: 7bit\r\n"
+        "\r\n"
+        "body";
+    Doc doc(message);
+    ASSERT_EQ(replace(doc.get(), 0, "new", false, false), 0);
+    EXPECT_EQ(serialize(doc.get()),
+              "Content-Type-X: keep\r\n"
+              "Content-Type : keep too\r\n"
+              "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
+              "Content-Transfer-Encoding: 8bit\r\n"
+              "\r\n"
+              "new");
+}
+
+TEST(MimeReplace, RewrittenPartChoosesItsTransferEncoding) {
+    auto message = [](const std::string& type, const std::string& charset) {
+        return "Content-Type: multipart/mixed; boundary=B\n\n--B\nContent-Type: " + type +
+               "; charset=" + charset +
+               "\nContent-Transfer-Encoding: quoted-printable\n\nold\n--B--\n";
+    };
+    struct Case {
+        const char* name;
+        std::string message;
+        int32_t encoding;
+        const char* declared;
+    } cases[] = {
+        {"html utf-8 qp stays qp", message("text/html", "UTF-8"), LM_ENCODING_QUOTED_PRINTABLE,
+         "text/html"},
+        {"html windows-1252 qp becomes base64", message("text/html", "windows-1252"),
+         LM_ENCODING_BASE64, "text/html"},
+        {"html x-utf-8y counts as utf-8", message("text/html", "x-uTf-8y"),
+         LM_ENCODING_QUOTED_PRINTABLE, "text/html"},
+        {"html utf8 without hyphen is not", message("text/html", "utf8"), LM_ENCODING_BASE64,
+         "text/html"},
+        {"plain utf-8", message("text/plain", "utf-8"), LM_ENCODING_QUOTED_PRINTABLE, "text/plain"},
+        {"plain windows-1252", message("text/plain", "windows-1252"), LM_ENCODING_QUOTED_PRINTABLE,
+         "text/plain"},
+        {"enriched is declared plain", message("text/enriched", "utf-8"),
+         LM_ENCODING_QUOTED_PRINTABLE, "text/plain"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(c.message);
+        ASSERT_EQ(replace(doc.get(), 0, "new <b>text</b>", false, false), 0);
+        const std::string output = serialize(doc.get());
+        Doc reparsed(output);
+        ASSERT_EQ(lm_text_part_count(reparsed.get()), 1u);
+        EXPECT_EQ(info(reparsed.get(), 0).transferEncoding, c.encoding);
+        EXPECT_NE(output.find(std::string("Content-Type: ") + c.declared + "; charset=\"UTF-8\"\n"),
+                  std::string::npos);
+        EXPECT_EQ(partText(reparsed.get(), 0), "new <b>text</b>");
+    }
+}
+
+TEST(MimeReplace, PartWithoutSeparatorGetsAHeaderInFront) {
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\nno header here\r\n--B--\r\n";
+    Doc doc(message);
+    ASSERT_EQ(lm_text_part_count(doc.get()), 1u);
+    ASSERT_EQ(replace(doc.get(), 0, "new", false, false), 0);
+    EXPECT_EQ(serialize(doc.get()),
+              "Content-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+              "Content-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: "
+              "quoted-printable\r\n\r\n"
+              "new\r\n--B--\r\n");
+}
+
+TEST(MimeReplace, ReadingAfterReplacingGivesTheInputText) {
+    Doc doc(alternativeLf);
+    ASSERT_EQ(replace(doc.get(), 0, "replaced", true, false), 0);
+    EXPECT_EQ(partText(doc.get(), 0), "Caf\xC3\xA9 au lait");
+}
+
+TEST(MimeReplace, ReportsOutputSize) {
+    const std::string message = "\nabcdef";
+    Doc doc(message);
+    ASSERT_EQ(replace(doc.get(), 0, "abcdef0123456789", true, false), 0);
+    const std::string output = serialize(doc.get());
+    const lm_debug_info_t d = debugInfo(doc.get());
+    EXPECT_EQ(output.size(), message.size() + 10);
+    EXPECT_EQ(d.outputBytes, message.size() + 10);
+    EXPECT_EQ(d.deltaBytes, 10);
+    ASSERT_EQ(d.spliceCount, 1u);
+    EXPECT_EQ(d.splices[0].offset, 1u);
+    EXPECT_EQ(d.splices[0].oldLength, 6u);
+    EXPECT_EQ(d.splices[0].newLength, 16u);
+    // Serializing again gives the same bytes.
+    EXPECT_EQ(serialize(doc.get()), output);
+}
+
+TEST(MimeReplace, SecondReplacementOfAPartIsRefused) {
+    Doc doc(alternativeLf);
+    ASSERT_EQ(replace(doc.get(), 1, "first", true, true), 0);
+    const std::string once = serialize(doc.get());
+    // With and without a header rewrite, a longer and a shorter text: all refused.
+    lm_error err{};
+    EXPECT_EQ(replace(doc.get(), 1, std::string(5000, 'z'), false, true, &err), -1);
+    EXPECT_EQ(err.code, 1);
+    EXPECT_STREQ(err.message, "Invalid input");
+    EXPECT_EQ(replace(doc.get(), 1, "", true, true), -1);
+    EXPECT_EQ(serialize(doc.get()), once);
+    // Another part of the same document can still be replaced.
+    EXPECT_EQ(replace(doc.get(), 0, "plain", true, true), 0);
+    Doc reparsed(serialize(doc.get()));
+    EXPECT_EQ(partText(reparsed.get(), 0), "plain");
+    EXPECT_EQ(partText(reparsed.get(), 1), "first");
+}
+
+TEST(MimeReplace, ChecksItsArguments) {
+    Doc doc(alternativeLf);
+    lm_error err{};
+    EXPECT_EQ(lm_text_part_set_utf8(nullptr, 0, bytesOf("x"), 1, nullptr, &err), -1);
+    EXPECT_EQ(err.code, 1);
+    err = {};
+    EXPECT_EQ(lm_text_part_set_utf8(doc.get(), 0, nullptr, 1, nullptr, &err), -1);
+    EXPECT_EQ(err.code, 1);
+    err = {};
+    EXPECT_EQ(lm_text_part_set_utf8(doc.get(), 2, bytesOf("x"), 1, nullptr, &err), -1);
+    EXPECT_EQ(err.code, 1);
+    EXPECT_EQ(lm_text_part_set_utf8(doc.get(), 2, bytesOf("x"), 1, nullptr, nullptr), -1);
+    uint8_t* out = nullptr;
+    size_t n = 0;
+    EXPECT_EQ(lm_serialize(nullptr, &out, &n), -1);
+    EXPECT_EQ(lm_serialize(doc.get(), nullptr, &n), -1);
+    EXPECT_EQ(lm_serialize(doc.get(), &out, nullptr), -1);
+    EXPECT_EQ(lm_text_part_get_utf8(doc.get(), 2, &out, &n), -1);
+    EXPECT_EQ(out, nullptr);
+    lm_free_bytes(nullptr);
+}
+
+TEST(MimeReplace, LengthZeroMeansNulTerminated) {
+    Doc doc("\nold");
+    const char text[] = "nul-terminated";
+    ASSERT_EQ(lm_text_part_set_utf8(doc.get(), 0, reinterpret_cast<const uint8_t*>(text), 0,
+                                    nullptr, nullptr),
+              0);
+    EXPECT_EQ(serialize(doc.get()), "\nnul-terminated");
+}
+
+TEST(MimeReplace, OptionsDefaultAndCountOnlyExactOnes) {
+    // Null options: headers kept, no upgrade.
+    Doc doc(alternativeLf);
+    EXPECT_EQ(lm_text_part_set_utf8(doc.get(), 0, bytesOf("\xD0\x9F"), 2, nullptr, nullptr), -1);
+    EXPECT_EQ(lm_text_part_set_utf8(doc.get(), 0, bytesOf("ok"), 2, nullptr, nullptr), 0);
+    EXPECT_FALSE(debugInfo(doc.get()).headerRewritten);
+    // A flag byte of 2 is not "set": preserveHeaders reads as false, so the header is rebuilt.
+    Doc other(alternativeLf);
+    lm_set_opts opts{};
+    const unsigned char two = 2;
+    std::memcpy(&opts.preserveHeaders, &two, 1);
+    EXPECT_EQ(lm_text_part_set_utf8(other.get(), 0, bytesOf("ok"), 2, &opts, nullptr), 0);
+    EXPECT_TRUE(debugInfo(other.get()).headerRewritten);
+}
+
+TEST(MimeReplace, EmptyTextGivesAnEmptyBody) {
+    for (const auto& v : variants()) {
+        SCOPED_TRACE(v.name);
+        Doc doc(v.message);
+        const lm_text_part_info_t target = info(doc.get(), 1);
+        lm_set_opts opts{true, true};
+        const char empty[] = "";
+        ASSERT_EQ(lm_text_part_set_utf8(doc.get(), 1, reinterpret_cast<const uint8_t*>(empty), 0,
+                                        &opts, nullptr),
+                  0);
+        const std::string output = serialize(doc.get());
+        EXPECT_EQ(output.size(), v.message.size() - target.encodedBodyLength);
+        expectOnlyRangeChanged(v.message, output, target.encodedBodyOffset,
+                               target.encodedBodyOffset + target.encodedBodyLength);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::mime_test

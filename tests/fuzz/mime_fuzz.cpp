@@ -1,0 +1,162 @@
+// Drives the MIME engine the way the message pipeline does: parse, decode every text part,
+// replace the preferred one, serialize; and checks that nothing outside the replaced part moves.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "extension/mime/lossless_mime.h"
+#include "extension/mime/lossless_mime_object.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+struct Output {
+    uint8_t* bytes = nullptr;
+    size_t length = 0;
+    ~Output() { lm_free_bytes(bytes); }
+};
+
+// The replacement: the part's own text with a line that no legacy charset holds, so both the
+// kept-charset and the upgrade paths run depending on the part.
+std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
+    uint8_t* text = nullptr;
+    size_t length = 0;
+    std::string result;
+    if (lm_text_part_get_utf8(doc, index, &text, &length) == 0) {
+        result.assign(reinterpret_cast<const char*>(text), length < 4096 ? length : 4096);
+        lm_free_bytes(text);
+    }
+    if (selector & 4) result += "\nnew line \xE2\x82\xAC \xD0\x96 = end \t";
+    if (selector & 8) result.clear();
+    return result;
+}
+
+int upperCase(const uint8_t* span, size_t length, uint8_t** out, size_t* outLength, void*) {
+    *out = static_cast<uint8_t*>(std::malloc(length + 1));
+    if (*out == nullptr) return -1;
+    for (size_t i = 0; i < length; ++i)
+        (*out)[i] = static_cast<uint8_t>(span[i] ^ ((span[i] >= 'a' && span[i] <= 'z') ? 32 : 0));
+    (*out)[length] = '!';
+    *outLength = length + 1;
+    return 0;
+}
+
+void exerciseEngine(const uint8_t* data, size_t size) {
+    lm_error err{};
+    lm_doc* doc = lm_parse(data, size, &err);
+    if (doc == nullptr) return;
+    const uint8_t selector = data[0];
+
+    {
+        Output same;
+        check(lm_serialize(doc, &same.bytes, &same.length) == 0);
+        check(same.length == size && std::memcmp(same.bytes, data, size) == 0);
+    }
+    lm_decode_all_text_parts(doc, &err);
+    const size_t count = lm_text_part_count(doc);
+    for (size_t i = 0; i < count; ++i) {
+        lm_span_t* spans = nullptr;
+        size_t spanCount = 0;
+        if (lm_visible_text_spans(doc, i, &spans, &spanCount) == 0) {
+            lm_text_part_info_t info{};
+            check(lm_text_part_info(doc, i, &info) == 0);
+            check(info.encodedBodyOffset + info.encodedBodyLength <= size);
+            for (size_t s = 0; s < spanCount; ++s) check(spans[s].start < spans[s].end);
+            lm_free_spans(spans);
+        }
+    }
+    lm_is_signed_or_encrypted(doc);
+
+    const ssize_t preferred = lm_preferred_renderable_text_part_index(doc, (selector & 1) != 0);
+    if (preferred >= 0) {
+        const size_t index = static_cast<size_t>(preferred);
+        const std::string text = replacementFor(doc, index, selector);
+        lm_set_opts opts{(selector & 2) == 0, (selector & 16) == 0};
+        const int result = lm_text_part_set_utf8(
+            doc, index, reinterpret_cast<const uint8_t*>(text.c_str()), 0, &opts, &err);
+        // A second replacement of the same part is always refused.
+        check(lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"), 1, &opts,
+                                    &err) == (result == 0 ? -1 : 0));
+        Output out;
+        check(lm_serialize(doc, &out.bytes, &out.length) == 0);
+        lm_debug_info_t d{};
+        check(lm_get_debug_info(doc, &d) == 0);
+        check(d.outputBytes == out.length);
+        if (d.spliceCount > 0) {
+            // Bytes before the first splice and after the last one are the input's.
+            const lm_splice_summary_t& first = d.splices[0];
+            const lm_splice_summary_t& last =
+                d.splices[(d.spliceCount < 8 ? d.spliceCount : 8) - 1];
+            const size_t end = last.offset + last.oldLength;
+            check(end <= size && first.offset <= out.length);
+            check(std::memcmp(out.bytes, data, first.offset) == 0);
+            check(std::memcmp(out.bytes + out.length - (size - end), data + end, size - end) == 0);
+        }
+        // The output is a message the engine reads again.
+        lm_doc* again = lm_parse(out.bytes, out.length, nullptr);
+        if (again != nullptr) {
+            lm_decode_all_text_parts(again, nullptr);
+            lm_free(again);
+        }
+    }
+    lm_free(doc);
+
+    // The transform path on a fresh document, run twice: the second run must be refused.
+    lm_doc* transformed = lm_parse(data, size, nullptr);
+    if (transformed != nullptr) {
+        if (lm_transform_visible_text(transformed, upperCase, nullptr, &err) == 0) {
+            lm_debug_info_t d{};
+            lm_get_debug_info(transformed, &d);
+            if (d.transformApplied)
+                check(lm_transform_visible_text(transformed, upperCase, nullptr, &err) == -1);
+        }
+        Output out;
+        check(lm_serialize(transformed, &out.bytes, &out.length) == 0);
+        lm_free(transformed);
+    }
+}
+
+void exerciseCodecs(const uint8_t* data, size_t size) {
+    const size_t limit = size < 8192 ? size : 8192;
+    std::string buffer(limit * 4 + 1024, '\0');
+    auto* out = reinterpret_cast<uint8_t*>(buffer.data());
+    size_t n = 0;
+    lm_base64_encode(data, limit, out, &n, true, (data[0] & 1) != 0);
+    std::string decoded(n, '\0');
+    size_t m = 0;
+    lm_base64_decode(out, n, reinterpret_cast<uint8_t*>(decoded.data()), &m);
+    check(m == limit && std::memcmp(decoded.data(), data, limit) == 0);
+    check(lm_qp_encode(data, limit, out, buffer.size(), &n, true, true) == 0);
+    std::string qp(n + 1, '\0');
+    lm_qp_decode(out, n, reinterpret_cast<uint8_t*>(qp.data()), &m);
+    check(m <= n);
+    lm_qp_decode(data, limit, out, &m);
+    check(m <= limit);
+}
+
+void exerciseObject(const uint8_t* data, size_t size) {
+    const auto mime = tolvane::LosslessMime::init(std::span<const uint8_t>(data, size));
+    if (!mime) return;
+    mime->looksSignedOrEncrypted();
+    if (const auto preferred = mime->preferredText()) {
+        const auto index = mime->preferredRenderableTextPartIndex(preferred->isHtml);
+        if (index) mime->setTextPartUTF8(*index, preferred->text + " \xC3\xBC", true, true);
+    }
+    const auto output = mime->serialize();
+    check(output.has_value());
+    mime->debugInfo();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    exerciseEngine(data, size);
+    exerciseCodecs(data, size);
+    exerciseObject(data, size);
+    return 0;
+}
