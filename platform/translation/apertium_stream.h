@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// Apertium's stream format, as the engine writes texts into a null-flush pipeline and reads the
+// answers back.
+//
+// A text is written as one "chunk": the characters that the format reserves ([ ] ^ $ @ \ / < > {
+// } *) are escaped with a backslash, and the chunk ends with the blank "[][\n]" and a NUL, on
+// which every stage flushes its answer. Two things are written as format blocks ("superblanks",
+// text in square brackets that every stage passes through untouched and in place):
+//  - inline markers, exactly "<xN>" or "</xN>" with N decimal digits, become "[<xN>]" and
+//    "[</xN>]", so a caller can carry formatting through a translation and find each marker
+//    again next to the words it belonged to (the HTML translator relies on this);
+//  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]".
+// NUL bytes are removed (they would end the chunk) and ill-formed UTF-8 becomes U+FFFD.
+//
+// Every chunk starts with a format block holding its sequence number ("[17]"), which the stages
+// pass through in front of the answer: an answer that does not start with the number of the
+// chunk it should belong to shows a pipeline out of step, which is never taken as a translation.
+namespace ApertiumStream {
+
+// The bytes to write for one text, NUL included.
+std::string encode(std::string_view text, uint64_t sequence);
+
+// The text of one answer (the bytes before its NUL): the sequence block and the closing blank
+// are removed, escapes are undone and format blocks are replaced by their content. None when the
+// answer does not start with the chunk's sequence block.
+std::optional<std::string> decode(std::string_view answer, uint64_t sequence);
+
+}  // namespace ApertiumStream
+}  // namespace tolvane

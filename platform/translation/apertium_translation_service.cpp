@@ -1,0 +1,369 @@
+#include "platform/translation/apertium_translation_service.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <map>
+#include <mutex>
+
+#include "platform/translation/apertium_pipeline.h"
+#include "platform/translation/apertium_stream.h"
+
+namespace tolvane {
+
+namespace {
+
+constexpr off_t kMaxModeFileSize = 64 * 1024;
+
+bool ownedBySystem(const struct stat& info) {
+    return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+enum class ModeFileState { present, absent, unusable };
+
+// Reads <folder>/<mode>.mode for a mode name of the table. Symbolic links, other file types,
+// oversized files and (when required) files or a folder that anyone but root could change are
+// unusable.
+ModeFileState readModeFile(const ApertiumTranslationService::Configuration& configuration,
+                           const std::string& mode, std::string& contents, std::string* error) {
+    // Only a mode name of the table ever becomes part of a path.
+    const auto& table = ApertiumCatalogue::pairs();
+    if (std::none_of(table.begin(), table.end(), [&](const ApertiumPair& row) { return row.mode == mode; })) {
+        if (error) *error = "mode is not in the table";
+        return ModeFileState::unusable;
+    }
+    const auto path = configuration.modesDirectory / (mode + ".mode");
+    if (configuration.requireSystemOwned) {
+        struct stat folder {};
+        if (::stat(configuration.modesDirectory.c_str(), &folder) != 0) {
+            const int failure = errno;
+            if (error) *error = "modes folder missing";
+            return failure == ENOENT ? ModeFileState::absent : ModeFileState::unusable;
+        }
+        if (!S_ISDIR(folder.st_mode) || !ownedBySystem(folder)) {
+            if (error) *error = "modes folder is not a system folder";
+            return ModeFileState::unusable;
+        }
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        const int failure = errno;
+        if (failure == ENOENT || failure == ENOTDIR) {
+            if (error) *error = "mode not installed";
+            return ModeFileState::absent;
+        }
+        if (error) *error = "mode file cannot be opened";
+        return ModeFileState::unusable;
+    }
+    struct stat info {};
+    ModeFileState state = ModeFileState::present;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxModeFileSize) {
+        if (error) *error = "mode is not a small regular file";
+        state = ModeFileState::unusable;
+    } else if (configuration.requireSystemOwned && !ownedBySystem(info)) {
+        if (error) *error = "mode file is not owned by the system";
+        state = ModeFileState::unusable;
+    } else {
+        contents.clear();
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            contents.append(buffer, static_cast<size_t>(n));
+            if (contents.size() > static_cast<size_t>(kMaxModeFileSize)) break;
+        }
+        if (n < 0 || contents.size() > static_cast<size_t>(kMaxModeFileSize)) {
+            if (error) *error = "mode file cannot be read";
+            state = ModeFileState::unusable;
+        }
+    }
+    ::close(fd);
+    return state;
+}
+
+std::optional<std::vector<ApertiumStage>> prepareStages(
+    const ApertiumTranslationService::Configuration& configuration, const ApertiumPair& pair,
+    ModeFileState& state, std::string* error) {
+    std::string contents;
+    state = readModeFile(configuration, pair.mode, contents, error);
+    if (state != ModeFileState::present) return std::nullopt;
+    auto stages = ApertiumMode::parse(contents, error);
+    if (stages) stages = ApertiumMode::nullFlushPipeline(std::move(*stages), configuration.programDirectories, error);
+    if (!stages) state = ModeFileState::unusable;
+    return stages;
+}
+
+// A pipeline with the sequence numbers it has used.
+struct WarmPipeline {
+    std::unique_ptr<ApertiumPipeline> process;
+    uint64_t nextSequence = 1;
+    MonotonicTime idleSince{};
+};
+
+}  // namespace
+
+// The idle pipelines of every direction, shared by the service and its sessions.
+struct ApertiumTranslationService::Pool : std::enable_shared_from_this<Pool> {
+    Configuration configuration;
+    std::mutex mutex;
+    std::map<std::string, std::vector<std::unique_ptr<WarmPipeline>>> idle;  // by mode, oldest first
+    bool reaperScheduled = false;
+    std::optional<Clock::TimerId> reaper;
+    std::atomic<size_t> started{0};
+
+    explicit Pool(Configuration c) : configuration(std::move(c)) {
+        if (!configuration.clock) configuration.clock = Clock::makeReal();
+    }
+
+    std::unique_ptr<WarmPipeline> take(const std::string& mode) {
+        std::vector<std::unique_ptr<WarmPipeline>> discarded;
+        std::unique_ptr<WarmPipeline> found;
+        {
+            std::lock_guard lock(mutex);
+            auto it = idle.find(mode);
+            if (it == idle.end()) return nullptr;
+            auto& list = it->second;
+            while (!list.empty() && !found) {
+                auto candidate = std::move(list.back());
+                list.pop_back();
+                if (candidate->process && candidate->process->isRunning()) {
+                    found = std::move(candidate);
+                } else {
+                    discarded.push_back(std::move(candidate));
+                }
+            }
+        }
+        return found;  // `discarded` is stopped here, outside the lock
+    }
+
+    void give(const std::string& mode, std::unique_ptr<WarmPipeline> pipeline) {
+        if (!pipeline || !pipeline->process || !pipeline->process->isRunning()) return;
+        std::vector<std::unique_ptr<WarmPipeline>> surplus;
+        bool schedule = false;
+        {
+            std::lock_guard lock(mutex);
+            pipeline->idleSince = configuration.clock->monotonicNow();
+            auto& list = idle[mode];
+            list.push_back(std::move(pipeline));
+            while (list.size() > configuration.idlePipelinesPerPair) {
+                surplus.push_back(std::move(list.front()));
+                list.erase(list.begin());
+            }
+            if (!reaperScheduled && !list.empty()) schedule = reaperScheduled = true;
+        }
+        surplus.clear();
+        if (schedule) scheduleReaper(configuration.clock->monotonicNow() + lifetime());
+    }
+
+    MonotonicTime lifetime() const { return secondsToMonotonic(configuration.idleLifetimeSeconds); }
+
+    // Timers of a fake clock may fire inside schedule(): never called with the lock held.
+    void scheduleReaper(MonotonicTime deadline) {
+        std::weak_ptr<Pool> weak = weak_from_this();
+        auto id = configuration.clock->schedule(deadline, [weak] {
+            if (auto pool = weak.lock()) pool->reap();
+        });
+        std::lock_guard lock(mutex);
+        reaper = id;
+    }
+
+    void reap() {
+        std::vector<std::unique_ptr<WarmPipeline>> expired;
+        std::optional<MonotonicTime> next;
+        {
+            std::lock_guard lock(mutex);
+            reaperScheduled = false;
+            const auto now = configuration.clock->monotonicNow();
+            for (auto& [mode, list] : idle) {
+                for (auto it = list.begin(); it != list.end();) {
+                    if ((*it)->idleSince + lifetime() <= now) {
+                        expired.push_back(std::move(*it));
+                        it = list.erase(it);
+                    } else {
+                        auto due = (*it)->idleSince + lifetime();
+                        next = next ? std::min(*next, due) : due;
+                        ++it;
+                    }
+                }
+            }
+            if (next) reaperScheduled = true;
+        }
+        expired.clear();
+        if (next) scheduleReaper(*next);
+    }
+
+    size_t idleCount() {
+        std::lock_guard lock(mutex);
+        size_t count = 0;
+        for (auto& [mode, list] : idle) count += list.size();
+        return count;
+    }
+
+    void stopAll() {
+        std::map<std::string, std::vector<std::unique_ptr<WarmPipeline>>> all;
+        std::optional<Clock::TimerId> timer;
+        {
+            std::lock_guard lock(mutex);
+            all = std::move(idle);
+            idle.clear();
+            timer = reaper;
+            reaper.reset();
+            reaperScheduled = false;
+        }
+        if (timer) configuration.clock->cancel(*timer);
+    }
+};
+
+namespace {
+
+std::string directionText(const std::string& source, const std::string& target) {
+    return source + " to " + target;
+}
+
+class ApertiumSession final : public TranslationServiceSession {
+public:
+    ApertiumSession(std::shared_ptr<ApertiumTranslationService::Pool> pool,
+                    std::optional<ApertiumPair> pair, std::string source, std::string target)
+        : pool_(std::move(pool)), pair_(std::move(pair)), source_(std::move(source)),
+          target_(std::move(target)) {}
+
+    ~ApertiumSession() override {
+        if (pair_ && pipeline_) pool_->give(pair_->mode, std::move(pipeline_));
+    }
+
+    TranslationSession::Result translate(const std::vector<TranslationSession::Request>& requests,
+                                         const CancellationToken* cancel) override {
+        TranslationSession::Result result;
+        if (!pair_) {
+            result.error = "Translation from " + directionText(source_, target_) + " is not supported";
+            return result;
+        }
+        ModeFileState state;
+        std::string detail;
+        auto stages = prepareStages(pool_->configuration, *pair_, state, &detail);
+        if (!stages) {
+            result.error = state == ModeFileState::absent
+                               ? "The language pair " + directionText(source_, target_) + " is not installed"
+                               : "The language pair " + directionText(source_, target_) +
+                                     " cannot be used (" + detail + ")";
+            return result;
+        }
+        if (requests.empty()) return result;
+
+        std::vector<std::string> answers;
+        bool restarted = false;
+        while (answers.size() < requests.size()) {
+            if (cancel && cancel->isCancelled()) return failure("Translation was cancelled");
+            if (!pipeline_) {
+                pipeline_ = pool_->take(pair_->mode);
+                if (!pipeline_) {
+                    std::string error;
+                    auto process = ApertiumPipeline::start(*stages, &error);
+                    if (!process) return failure("The translation engine could not start: " + error);
+                    pool_->started.fetch_add(1);
+                    pipeline_ = std::make_unique<WarmPipeline>();
+                    pipeline_->process = std::move(process);
+                }
+            }
+            const uint64_t firstSequence = pipeline_->nextSequence;
+            std::vector<std::string> chunks;
+            for (size_t i = answers.size(); i < requests.size(); ++i) {
+                chunks.push_back(ApertiumStream::encode(requests[i].sourceText, pipeline_->nextSequence++));
+            }
+            auto exchange = pipeline_->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
+            bool inStep = true;
+            for (size_t i = 0; i < exchange.answers.size(); ++i) {
+                auto text = ApertiumStream::decode(exchange.answers[i], firstSequence + i);
+                if (!text) {
+                    inStep = false;
+                    break;
+                }
+                answers.push_back(std::move(*text));
+            }
+            if (!inStep) {
+                pipeline_->process->stop();
+                exchange.ending = ApertiumPipeline::Ending::died;
+            }
+            switch (exchange.ending) {
+                case ApertiumPipeline::Ending::answered:
+                    break;
+                case ApertiumPipeline::Ending::cancelled:
+                    pipeline_.reset();
+                    return failure("Translation was cancelled");
+                case ApertiumPipeline::Ending::stalled:
+                    pipeline_.reset();
+                    return failure("The translation engine stopped answering");
+                case ApertiumPipeline::Ending::died:
+                    pipeline_.reset();
+                    // One fresh pipeline for the texts still unanswered; a text that brings the
+                    // engine down twice fails the batch.
+                    if (restarted) return failure("The translation engine stopped unexpectedly");
+                    restarted = true;
+                    break;
+            }
+        }
+        for (size_t i = 0; i < requests.size(); ++i) {
+            result.responses.push_back({requests[i].sourceText, std::move(answers[i]),
+                                        requests[i].clientIdentifier});
+        }
+        return result;
+    }
+
+private:
+    static TranslationSession::Result failure(std::string error) {
+        TranslationSession::Result result;
+        result.error = std::move(error);
+        return result;
+    }
+
+    std::shared_ptr<ApertiumTranslationService::Pool> pool_;
+    std::optional<ApertiumPair> pair_;
+    std::string source_;
+    std::string target_;
+    std::unique_ptr<WarmPipeline> pipeline_;
+};
+
+}  // namespace
+
+ApertiumTranslationService::ApertiumTranslationService()
+    : ApertiumTranslationService(Configuration{}) {}
+
+ApertiumTranslationService::ApertiumTranslationService(Configuration configuration)
+    : pool_(std::make_shared<Pool>(std::move(configuration))) {}
+
+ApertiumTranslationService::~ApertiumTranslationService() { pool_->stopAll(); }
+
+LanguageAvailability::Status ApertiumTranslationService::status(const std::string& source,
+                                                                const std::string& target,
+                                                                std::optional<Strategy>) {
+    auto pair = ApertiumCatalogue::pair(source, target);
+    if (!pair) return LanguageAvailability::Status::unsupported;
+    ModeFileState state;
+    auto stages = prepareStages(pool_->configuration, *pair, state, nullptr);
+    if (stages) return LanguageAvailability::Status::installed;
+    return state == ModeFileState::absent ? LanguageAvailability::Status::supported
+                                          : LanguageAvailability::Status::unsupported;
+}
+
+std::unique_ptr<TranslationServiceSession> ApertiumTranslationService::makeSession(
+    const std::string& source, const std::string& target, std::optional<Strategy>) {
+    return std::make_unique<ApertiumSession>(pool_, ApertiumCatalogue::pair(source, target), source,
+                                             target);
+}
+
+std::optional<std::vector<ApertiumStage>> ApertiumTranslationService::pipelineStages(
+    const ApertiumPair& pair, std::string* error) const {
+    ModeFileState state;
+    return prepareStages(pool_->configuration, pair, state, error);
+}
+
+size_t ApertiumTranslationService::idlePipelineCount() const { return pool_->idleCount(); }
+
+size_t ApertiumTranslationService::pipelinesStarted() const { return pool_->started.load(); }
+
+void ApertiumTranslationService::stopIdlePipelines() { pool_->stopAll(); }
+
+}  // namespace tolvane

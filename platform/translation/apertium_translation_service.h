@@ -1,0 +1,71 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/translation/apertium_catalogue.h"
+#include "platform/translation/apertium_mode.h"
+#include "platform/translation/translation_service.h"
+
+namespace tolvane {
+
+// The on-device translation service over Debian's Apertium packages.
+//
+// Availability: a direction of the fixed table (ApertiumCatalogue) is `installed` when its mode
+// file is in the modes folder and can be used, `supported` when the file is absent (its
+// language pack can be installed), and everything else is `unsupported`.
+//
+// Translation: a session leases one warm pipeline of its direction from a pool, feeds it the
+// batch in the stream format (ApertiumStream) and gives the pipeline back when it ends. Starting
+// a pipeline costs about half a second, so up to `idlePipelinesPerPair` idle pipelines of each
+// direction are kept for `idleLifetimeSeconds`. A pipeline that dies is restarted once for the
+// texts still unanswered; one that stalls or whose batch is cancelled is killed.
+class ApertiumTranslationService final : public TranslationService {
+public:
+    struct Configuration {
+        // The system's modes folder. Only a root-owned folder and root-owned mode files that
+        // nobody else can write are used, unless `requireSystemOwned` is off (tests, which
+        // build a folder of their own).
+        std::filesystem::path modesDirectory = "/usr/share/apertium/modes";
+        bool requireSystemOwned = true;
+        std::vector<std::filesystem::path> programDirectories = ApertiumMode::systemProgramDirectories();
+        // Real seconds without any progress after which a pipeline counts as hung.
+        double stallSeconds = 20.0;
+        size_t idlePipelinesPerPair = 2;
+        double idleLifetimeSeconds = 300.0;
+        // Measures idle time; null means a real clock of the service's own (the pipelines are
+        // real processes, whatever clock the rest of the process is on).
+        std::shared_ptr<Clock> clock;
+    };
+
+    ApertiumTranslationService();
+    explicit ApertiumTranslationService(Configuration configuration);
+    ~ApertiumTranslationService() override;
+
+    LanguageAvailability::Status status(const std::string& source, const std::string& target,
+                                        std::optional<Strategy> strategy) override;
+    std::unique_ptr<TranslationServiceSession> makeSession(const std::string& source,
+                                                           const std::string& target,
+                                                           std::optional<Strategy> strategy) override;
+
+    // The pipeline a session would start for a direction of the table: its mode file read,
+    // checked, parsed and prepared. None (and `error` set) when it is not installed or unusable.
+    std::optional<std::vector<ApertiumStage>> pipelineStages(const ApertiumPair& pair,
+                                                             std::string* error = nullptr) const;
+
+    // Observations for tests and benchmarks.
+    size_t idlePipelineCount() const;
+    size_t pipelinesStarted() const;
+    void stopIdlePipelines();
+
+    struct Pool;
+
+private:
+    std::shared_ptr<Pool> pool_;
+};
+
+}  // namespace tolvane

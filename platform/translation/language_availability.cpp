@@ -1,0 +1,18 @@
+#include "platform/translation/language_availability.h"
+
+#include "platform/translation/translation_service.h"
+
+namespace tolvane {
+
+LanguageAvailability::LanguageAvailability(
+    std::optional<TranslationSession::Strategy> preferredStrategy,
+    std::shared_ptr<TranslationService> service)
+    : strategy_(preferredStrategy),
+      service_(service ? std::move(service) : TranslationService::shared()) {}
+
+LanguageAvailability::Status LanguageAvailability::status(const std::string& source,
+                                                          const std::string& target) const {
+    return service_->status(source, target, strategy_);
+}
+
+}  // namespace tolvane

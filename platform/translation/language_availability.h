@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/translation/translation_session.h"
+
+namespace tolvane {
+
+class TranslationService;
+
+// Whether a language pair can be translated on this computer.
+class LanguageAvailability {
+public:
+    // An open set: a later service may answer with a value that is none of the three named ones.
+    // Such a value is kept as it came (compare with the named values, never switch exhaustively).
+    enum class Status : int { installed = 0, supported = 1, unsupported = 2 };
+
+    // A null service means the process's shared service. The strategy is accepted and passed on.
+    explicit LanguageAvailability(
+        std::optional<TranslationSession::Strategy> preferredStrategy = std::nullopt,
+        std::shared_ptr<TranslationService> service = nullptr);
+
+    // `source` and `target` are language identifiers ("es", "en-GB").
+    Status status(const std::string& source, const std::string& target) const;
+
+private:
+    std::optional<TranslationSession::Strategy> strategy_;
+    std::shared_ptr<TranslationService> service_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,58 @@
+#include "platform/translation/translation_session.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/translation/language_availability.h"
+#include "platform/translation/testing/fake_translation_service.h"
+#include "platform/translation/translation_service.h"
+
+namespace tolvane {
+namespace {
+
+using testing::FakeTranslationService;
+using Status = LanguageAvailability::Status;
+
+TEST(TranslationSessionTest, PassesTheBatchAndItsIdentifiersToTheService) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    TranslationSession session("es", "en", TranslationSession::Strategy::lowLatency, fake);
+    auto result = session.translations({{"hola", "0"}, {"mundo", std::nullopt}});
+    ASSERT_TRUE(result.succeeded());
+    ASSERT_EQ(result.responses.size(), 2u);
+    EXPECT_EQ(result.responses[0].targetText, "HOLA");
+    EXPECT_EQ(result.responses[0].clientIdentifier, "0");
+    EXPECT_EQ(result.responses[1].clientIdentifier, std::nullopt);
+    auto batches = fake->batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].source, "es");
+    EXPECT_EQ(batches[0].target, "en");
+}
+
+TEST(TranslationSessionTest, ReportsTheServiceFailure) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setError("engine broke");
+    TranslationSession session("es", "en", std::nullopt, fake);
+    auto result = session.translations({{"hola", "0"}});
+    EXPECT_EQ(result.error, "engine broke");
+    EXPECT_TRUE(result.responses.empty());
+}
+
+TEST(TranslationSessionTest, TheSharedServiceIsUsedUnlessOneIsGiven) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setStatus("es", "en", Status::installed);
+    fake->setStatus("ja", "en", static_cast<Status>(42));
+    TranslationService::setShared(fake);
+    LanguageAvailability availability(TranslationSession::Strategy::lowLatency);
+    EXPECT_EQ(availability.status("es", "en"), Status::installed);
+    // A value the named ones do not cover is passed on as it came.
+    EXPECT_EQ(static_cast<int>(availability.status("ja", "en")), 42);
+    EXPECT_EQ(LanguageAvailability().status("fr", "en"), Status::unsupported);
+    EXPECT_EQ(fake->statusStrategies().front(), TranslationSession::Strategy::lowLatency);
+    EXPECT_EQ(fake->statusStrategies().back(), std::nullopt);
+    TranslationSession session("es", "en");
+    EXPECT_EQ(session.translations({{"x", "0"}}).responses.at(0).targetText, "X");
+    TranslationService::setShared(nullptr);
+    EXPECT_NE(TranslationService::shared(), fake);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,47 @@
+#include "platform/translation/translation_service.h"
+
+#include <mutex>
+#include <utility>
+
+#include "platform/translation/apertium_translation_service.h"
+
+namespace tolvane {
+
+namespace {
+
+std::mutex& sharedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::shared_ptr<TranslationService>& sharedSlot() {
+    // Never destroyed: sessions may still hold the service while the process exits. Its
+    // pipelines end on their own when their input closes with the process.
+    static auto* slot = new std::shared_ptr<TranslationService>();
+    return *slot;
+}
+
+const std::shared_ptr<TranslationService>& engine() {
+    static auto* service =
+        new std::shared_ptr<TranslationService>(std::make_shared<ApertiumTranslationService>());
+    return *service;
+}
+
+}  // namespace
+
+std::shared_ptr<TranslationService> TranslationService::shared() {
+    std::lock_guard lock(sharedMutex());
+    auto& slot = sharedSlot();
+    if (!slot) slot = engine();
+    return slot;
+}
+
+void TranslationService::setShared(std::shared_ptr<TranslationService> service) {
+    std::shared_ptr<TranslationService> previous;
+    {
+        std::lock_guard lock(sharedMutex());
+        previous = std::exchange(sharedSlot(), std::move(service));
+    }
+}
+
+}  // namespace tolvane

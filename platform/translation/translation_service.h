@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/cancellation.h"
+#include "platform/translation/language_availability.h"
+#include "platform/translation/translation_session.h"
+
+namespace tolvane {
+
+// One open session of a service: what TranslationSession drives.
+class TranslationServiceSession {
+public:
+    virtual ~TranslationServiceSession() = default;
+    virtual TranslationSession::Result translate(
+        const std::vector<TranslationSession::Request>& requests,
+        const CancellationToken* cancel) = 0;
+};
+
+// The on-device translation service behind LanguageAvailability and TranslationSession. The
+// process has one shared service (the Apertium engine unless a test installs a fake).
+class TranslationService {
+public:
+    using Strategy = TranslationSession::Strategy;
+
+    virtual ~TranslationService() = default;
+
+    virtual LanguageAvailability::Status status(const std::string& source,
+                                                const std::string& target,
+                                                std::optional<Strategy> strategy) = 0;
+    virtual std::unique_ptr<TranslationServiceSession> makeSession(
+        const std::string& source, const std::string& target, std::optional<Strategy> strategy) = 0;
+
+    static std::shared_ptr<TranslationService> shared();
+    // Installs `service` as the shared one (tests); null goes back to the Apertium engine.
+    static void setShared(std::shared_ptr<TranslationService> service);
+};
+
+}  // namespace tolvane

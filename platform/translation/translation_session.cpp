@@ -1,0 +1,27 @@
+#include "platform/translation/translation_session.h"
+
+#include "platform/translation/translation_service.h"
+
+namespace tolvane {
+
+TranslationSession::TranslationSession(std::string installedSource, std::string target,
+                                       std::optional<Strategy> preferredStrategy,
+                                       std::shared_ptr<TranslationService> service)
+    : source_(std::move(installedSource)), target_(std::move(target)), strategy_(preferredStrategy),
+      service_(service ? std::move(service) : TranslationService::shared()) {}
+
+TranslationSession::~TranslationSession() = default;
+
+TranslationSession::Result TranslationSession::translations(const std::vector<Request>& requests,
+                                                            const CancellationToken* cancel) {
+    std::lock_guard lock(mutex_);
+    if (!backend_) backend_ = service_->makeSession(source_, target_, strategy_);
+    if (!backend_) {
+        Result result;
+        result.error = "The translation service is not available";
+        return result;
+    }
+    return backend_->translate(requests, cancel);
+}
+
+}  // namespace tolvane
