@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tolvane {
+
+class Utf8Regex;
+
+namespace HtmlTranslator {
+
+// The named character references written with a terminating semicolon, keyed by name without
+// "&" and ";" (exact, case-sensitive) and mapped to their text. Built once, then read-only.
+const std::unordered_map<std::string_view, std::string_view>& namedReferences();
+
+// "&name;" with a name of a letter and up to 31 letters or digits; group 1 is the name. The
+// translator uses it to find references that the table does not hold.
+const Utf8Regex& namedReferencePattern();
+
+// Numeric references 128-159 name the windows-1252 character of that byte, not a C1 control:
+// value -> code point. 129, 141, 143, 144 and 157 have no entry.
+const std::map<std::uint32_t, char32_t>& c1Replacements();
+
+// The text with numeric references (decimal or hexadecimal, ";" optional) and known named
+// references (";" required) replaced by their characters. Anything malformed or unknown stays as
+// written; the result is never decoded a second time.
+std::string decodeEntities(std::string_view text);
+
+// Every run of white space (line breaks included) becomes one space; U+00A0 is kept and breaks a
+// run. Nothing is trimmed.
+std::string normalizeWhitespace(std::string_view text);
+
+// The text made safe as HTML character data: "&", "<", ">" and U+00A0 become "&amp;", "&lt;",
+// "&gt;" and "&nbsp;". Quotation marks are left alone (the text never goes into an attribute).
+std::string escapeText(std::string_view text);
+
+}  // namespace HtmlTranslator
+}  // namespace tolvane
