@@ -1,6 +1,7 @@
 // The new header block of a part that is upgraded to UTF-8: every other field stays in its
 // order, the two content fields are written last.
 #include "extension/mime/mime_document.h"
+#include "extension/mime/mime_growing_buffer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,29 +9,6 @@
 
 namespace tolvane::mime {
 namespace {
-
-struct GrowingBuffer {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    size_t capacity = 0;
-
-    bool append(const void* bytes, size_t n) {
-        if (capacity - length < n) {
-            size_t grown = capacity;
-            while (grown - length < n) {
-                if (grown > SIZE_MAX / 2) return false;
-                grown *= 2;
-            }
-            void* moved = std::realloc(data, grown);
-            if (moved == nullptr) return false;
-            data = static_cast<uint8_t*>(moved);
-            capacity = grown;
-        }
-        if (n > 0) std::memcpy(data + length, bytes, n);
-        length += n;
-        return true;
-    }
-};
 
 bool fieldNameIs(const uint8_t* line, size_t length, const char* name) {
     const void* colon = std::memchr(line, ':', length);
@@ -66,9 +44,7 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t
     const size_t headerLength = part->headerLength;
 
     GrowingBuffer buffer;
-    buffer.capacity = headerLength + 256;
-    buffer.data = static_cast<uint8_t*>(std::malloc(buffer.capacity));
-    if (buffer.data == nullptr) return 6;
+    if (!buffer.reserve(headerLength + 256)) return 6;
 
     bool droppingField = false;
     size_t position = 0;

@@ -1,35 +1,13 @@
 // Rewriting the visible text of the part the mail client renders: each visible run goes through
 // the caller's function, everything between runs stays, and the part is written back as UTF-8.
 #include "extension/mime/mime_document.h"
+#include "extension/mime/mime_growing_buffer.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace tolvane::mime {
 namespace {
-
-struct Assembly {
-    uint8_t* data = nullptr;
-    size_t length = 0;
-    size_t capacity = 0;
-
-    bool append(const uint8_t* bytes, size_t n) {
-        if (capacity - length < n) {
-            size_t grown = capacity;
-            while (grown - length < n) {
-                if (grown > SIZE_MAX / 2) return false;
-                grown *= 2;
-            }
-            void* moved = std::realloc(data, grown);
-            if (moved == nullptr) return false;
-            data = static_cast<uint8_t*>(moved);
-            capacity = grown;
-        }
-        if (n > 0) std::memcpy(data + length, bytes, n);
-        length += n;
-        return true;
-    }
-};
 
 void setReason(lm_doc* doc, const char* reason) {
     copyBounded(doc->diagnostics.decisionReason, sizeof doc->diagnostics.decisionReason, reason);
@@ -123,10 +101,8 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
 
     const uint8_t* text = entry.decoded;
     const size_t n = entry.decodedLength;
-    Assembly assembled;
-    assembled.capacity = (n > SIZE_MAX / 2) ? n : (2 * n > n + 16 ? 2 * n : n + 16);
-    assembled.data = static_cast<uint8_t*>(std::malloc(assembled.capacity));
-    if (assembled.data == nullptr) {
+    GrowingBuffer assembled;
+    if (!assembled.reserve((n > SIZE_MAX / 2) ? n : (2 * n > n + 16 ? 2 * n : n + 16))) {
         lm_free_spans(spans);
         setError(err, 6, "Out of memory");
         return -1;

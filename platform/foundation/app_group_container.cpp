@@ -51,7 +51,9 @@ bool isPlainName(const std::string& name) {
     return name.find("..") == std::string::npos;
 }
 
-std::string randomSuffix() {
+}  // namespace
+
+std::string temporaryNameSuffix() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     static constexpr char digits[] = "0123456789abcdef";
     std::string text;
@@ -59,8 +61,6 @@ std::string randomSuffix() {
     for (int i = 0; i < 12; ++i, n >>= 4) text.push_back(digits[n & 15]);
     return text;
 }
-
-}  // namespace
 
 namespace UserPaths {
 
@@ -98,7 +98,7 @@ std::optional<std::filesystem::path> url(const std::string& appGroup) {
 bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
     std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
     std::filesystem::path temporary =
-        folder / ("." + file.filename().string() + ".tmp-" + randomSuffix());
+        folder / ("." + file.filename().string() + ".tmp-" + temporaryNameSuffix());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     size_t written = 0;

@@ -74,6 +74,27 @@ void runGuarded(const DispatchQueue::Work& work, const std::string& label) {
 }
 
 // Gives `after` a strong reference to the queues made here.
+// Runs `work` through the queue's async path and waits for it, passing an exception back.
+void runAndWait(DispatchQueue& queue, DispatchQueue::Work work) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::exception_ptr error;
+    queue.async([&] {
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard lock(mutex);
+        finished = true;
+        done.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    done.wait(lock, [&] { return finished; });
+    if (error) std::rethrow_exception(error);
+}
+
 class OwnedQueue : public DispatchQueue, public std::enable_shared_from_this<OwnedQueue> {};
 
 thread_local const DispatchQueue* currentSerialQueue = nullptr;
@@ -121,23 +142,7 @@ class SerialQueue final : public OwnedQueue {
             work();
             return;
         }
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::exception_ptr error;
-        async([&] {
-            try {
-                work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard lock(mutex);
-            finished = true;
-            done.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return finished; });
-        if (error) std::rethrow_exception(error);
+        runAndWait(*this, std::move(work));
     }
 
   private:
@@ -209,23 +214,7 @@ class GlobalQueue final : public OwnedQueue {
     }
 
     void sync(Work work) override {
-        std::mutex mutex;
-        std::condition_variable done;
-        bool finished = false;
-        std::exception_ptr error;
-        async([&] {
-            try {
-                work();
-            } catch (...) {
-                error = std::current_exception();
-            }
-            std::lock_guard lock(mutex);
-            finished = true;
-            done.notify_all();
-        });
-        std::unique_lock lock(mutex);
-        done.wait(lock, [&] { return finished; });
-        if (error) std::rethrow_exception(error);
+        runAndWait(*this, std::move(work));
     }
 
   private:

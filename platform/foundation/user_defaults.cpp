@@ -138,21 +138,12 @@ bool containsNonFiniteNumber(const PropertyValue& value) {
     return false;
 }
 
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    uint64_t n = generator();
-    for (int i = 0; i < 12; ++i, n >>= 4) text.push_back(digits[n & 15]);
-    return text;
-}
-
 // Writes a new version of the store with a modification time later than `previous`, fsyncs it
 // and renames it into place. Returns the new version's identity.
 std::optional<FileIdentity> replaceFile(const std::filesystem::path& file, const std::string& bytes,
                                         const std::optional<FileIdentity>& previous) {
     std::filesystem::path temporary =
-        file.parent_path() / ("." + file.filename().string() + ".tmp-" + randomSuffix());
+        file.parent_path() / ("." + file.filename().string() + ".tmp-" + temporaryNameSuffix());
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
     bool ok = true;
