@@ -10,8 +10,11 @@ function(tolvane_add_tests name)
     target_compile_definitions(${name} PRIVATE
         TOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")
+    # Tests named ChildProcess.* are the other side of cross-process tests: the test itself starts
+    # them, so CTest does not list them.
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-ChildProcess.*"
         PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TOLVANE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
