@@ -2,7 +2,7 @@
 
 #include <fasttext/fasttext.h>
 
-#include <climits>
+#include <algorithm>
 #include <sstream>
 
 #include "extension/language/detection/fast_text_model_file.h"
@@ -84,11 +84,13 @@ std::vector<TVFastTextPrediction> TVFastTextDetector::predictLanguagesForText(
 std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string& text,
                                                               long k) const {
     if (!model_ || text.empty() || !isValidUTF8(text)) return {};
+    // The library reserves room for k + 1 labels in a 32-bit count; no model has more labels
+    // than its dictionary, so asking for more changes nothing but that reservation.
+    const long labels = std::max<long>(1, model_->getDictionary()->nlabels());
     std::istringstream stream(text);
     std::vector<std::pair<fasttext::real, std::string>> pairs;
     try {
-        model_->predictLine(stream, pairs, static_cast<int32_t>(std::min<long>(k, INT32_MAX)),
-                            0.0f);
+        model_->predictLine(stream, pairs, static_cast<int32_t>(std::min(k, labels)), 0.0f);
     } catch (...) {
         // A model that cannot classify (an unsupervised one) gives no label.
         return {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "extension/language/detection/fast_text_model_file.h"
@@ -75,6 +77,10 @@ TEST(TVFastTextDetector, KLimitsTheList) {
     ASSERT_NE(detector, nullptr);
     EXPECT_EQ(detector->predictLanguagesForText("aa1", 2).size(), 2u);
     EXPECT_EQ(detector->predictLanguagesForText("aa1", 50).size(), 4u) << "the model has 4 labels";
+    // A k past the library's 32-bit count still means "every label".
+    for (const long k : {long{INT32_MAX}, long{INT32_MAX} + 1, LONG_MAX}) {
+        EXPECT_EQ(detector->predictLanguagesForText("aa1", k).size(), 4u) << k;
+    }
     EXPECT_TRUE(detector->predictLanguagesForText("aa1", 0).empty());
     EXPECT_TRUE(detector->predictLanguagesForText("aa1", -3).empty());
 }
