@@ -89,7 +89,7 @@ std::optional<ExtensionStatus> ExtensionStatus::fromJSON(std::string_view json) 
     ExtensionStatus s;
     auto isNumber = [](const nlohmann::json& v) { return v.is_number(); };
     auto isString = [](const nlohmann::json& v) { return v.is_string(); };
-    auto isInteger = [](const nlohmann::json& v) { return v.is_number_integer(); };
+    auto isInteger = [](const nlohmann::json& v) { return isInt64(v); };
     auto toDate = [](const nlohmann::json& v) { return Date::fromMillisecondsSince1970(v.get<double>()); };
     auto toString = [](const nlohmann::json& v) { return v.get<std::string>(); };
     auto toInteger = [](const nlohmann::json& v) { return v.get<int64_t>(); };
@@ -131,8 +131,9 @@ void ExtensionStatus::markSeen() {
     markSeen(Clock::shared()->now(), *defaults);
 }
 
-void ExtensionStatus::recordTranslation(const std::string& language, std::string_view data,
-                                        const std::string& messageKey, Date now, UserDefaults& defaults) {
+void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
+                                        std::string_view data, const std::string& messageKey,
+                                        Date now, UserDefaults& defaults) {
     auto& state = processState();
     std::lock_guard guard(state.lock);
     ExtensionStatus status = load(defaults);
@@ -151,8 +152,8 @@ void ExtensionStatus::recordTranslation(const std::string& language, std::string
     store(status, defaults);
 }
 
-void ExtensionStatus::recordTranslation(const std::string& language, std::string_view data,
-                                        const std::string& messageKey) {
+void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
+                                        std::string_view data, const std::string& messageKey) {
     auto defaults = TranslationSettings::sharedDefaults();
     recordTranslation(language, data, messageKey, Clock::shared()->now(), *defaults);
 }
@@ -172,8 +173,8 @@ bool ExtensionStatus::countMessage(const std::string& messageKey, Date now) {
     marks.push_back(mark);
     if (marks.size() > maxMonthMessages) marks.erase(marks.begin(), marks.end() - maxMonthMessages);
     monthMessages = std::move(marks);
-    monthCount = monthCount.value_or(0) + 1;
-    totalCount = totalCount.value_or(0) + 1;
+    monthCount = saturatingAdd(monthCount.value_or(0), 1);
+    totalCount = saturatingAdd(totalCount.value_or(0), 1);
 
     const std::string day = dayKey(now);
     std::vector<std::string> days = activeDays.value_or(std::vector<std::string>{});

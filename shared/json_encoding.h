@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,22 @@ inline std::optional<nlohmann::json> decodeJSON(const std::string& text) {
     auto parsed = nlohmann::json::parse(text, nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
+}
+
+// A JSON integer that fits a signed 64-bit value. The parser keeps 2^63 ... 2^64-1 as unsigned,
+// and reading those as signed would wrap them to negative numbers.
+inline bool isInt64(const nlohmann::json& value) {
+    if (value.is_number_unsigned())
+        return value.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max());
+    return value.is_number_integer();
+}
+
+// a + b, held at the ends of the range instead of overflowing.
+inline int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return sum;
 }
 
 }  // namespace tolvane

@@ -101,7 +101,9 @@ void TranslationOverrides::set(const std::optional<TranslationOverride>& overrid
     std::optional<FileLock> fileLock;
     if (fileURL_) {
         fileLock.emplace(*fileURL_);
-        loaded_ = FileIdentity{};
+        // Forget the remembered identity only while the file exists: a file deleted since the
+        // last read must still empty the store, not be written back from memory.
+        if (currentIdentity().fileNumber) loaded_ = FileIdentity{};
     }
     reloadIfChanged();
 

@@ -227,7 +227,7 @@ std::optional<TranslationSettings> TranslationSettings::fromJSON(const std::stri
     if (enabled == object.end() || !enabled->is_boolean()) return std::nullopt;
     if (base == object.end() || !base->is_string()) return std::nullopt;
     if (banner == object.end() || !banner->is_boolean()) return std::nullopt;
-    if (version == object.end() || !version->is_number_integer()) return std::nullopt;
+    if (version == object.end() || !isInt64(*version)) return std::nullopt;
     if (!detect || !translate) return std::nullopt;
 
     TranslationSettings settings;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/dispatch.h"
 #include "shared/extension_status.h"
+#include "shared/json_encoding.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane::UsageCounters {
@@ -74,8 +75,13 @@ void flush(UserDefaults& defaults) {
     if (taken.empty() || !isEnabled(defaults)) return;
 
     Table merged = load(defaults);
-    for (const auto& [day, counts] : taken)
-        for (const auto& [name, count] : counts) merged[day][name] += count;
+    for (const auto& [day, counts] : taken) {
+        for (const auto& [name, count] : counts) {
+            // Stored counts come from a file anyone can edit: hold at the top rather than overflow.
+            int64_t& total = merged[day][name];
+            total = saturatingAdd(total, count);
+        }
+    }
     while (merged.size() > keepDays) merged.erase(merged.begin());  // std::map sorts day keys
 
     PropertyValue::Dictionary stored;
@@ -105,11 +111,10 @@ Table load(const UserDefaults& defaults) {
 bool isEnabled(const UserDefaults& defaults) {
     auto value = defaults.object(enabledKey);
     if (!value) return true;
-    // Only a boolean (or a number, as the platform reads one) switches statistics off; text and
-    // other kinds count as unreadable, which means on.
-    if (const bool* flag = value->get<bool>()) return *flag;
-    if (auto number = value->asInteger()) return *number != 0;
-    return true;
+    // Only a boolean, or a number read as one (non-zero is on), can switch statistics off; text
+    // and other kinds count as unreadable, which means on.
+    if (value->is<std::string>()) return true;
+    return value->asBool().value_or(true);
 }
 
 std::vector<std::pair<std::string, DayCounts>> completedDays(const std::optional<std::string>& after,

@@ -79,6 +79,8 @@ TEST_F(ExtensionStatusTest, StoredFormIsCompactJsonWithMillisecondDates) {
     EXPECT_EQ(decoded->firstTranslation, at(1.5005));
     EXPECT_FALSE(decoded->month);
     EXPECT_FALSE(ExtensionStatus::fromJSON(R"({"monthCount":"3"})"));
+    EXPECT_FALSE(ExtensionStatus::fromJSON(R"({"totalCount":9223372036854775808})"));
+    EXPECT_EQ(ExtensionStatus::fromJSON(R"({"totalCount":9223372036854775807})")->totalCount, INT64_MAX);
     EXPECT_FALSE(ExtensionStatus::fromJSON(R"({"activeDays":["2026-01-01",3]})"));
     EXPECT_FALSE(ExtensionStatus::fromJSON("[]"));
 }
@@ -111,6 +113,25 @@ TEST_F(ExtensionStatusTest, RecordTranslationCountsEachMessageOncePerMonth) {
     EXPECT_EQ(s.translationsInMonth(at(kNoon)), 0);
 }
 
+TEST_F(ExtensionStatusTest, CountsAtTheTopOfTheirRangeStayThere) {
+    ExtensionStatus s;
+    s.month = ExtensionStatus::monthKey(at(kNoon));
+    s.monthCount = INT64_MAX;
+    s.totalCount = INT64_MAX;
+    EXPECT_TRUE(s.countMessage(key(1), at(kNoon)));
+    EXPECT_EQ(s.monthCount, INT64_MAX);
+    EXPECT_EQ(s.totalCount, INT64_MAX);
+}
+
+TEST_F(ExtensionStatusTest, ATranslationWithoutALanguageLeavesTheLanguageAbsent) {
+    ExtensionStatus::recordTranslation("es", "body", key(1), at(kNoon), *defaults_);
+    ExtensionStatus::recordTranslation(std::nullopt, "body", key(2), at(kNoon + 1), *defaults_);
+    ExtensionStatus s = stored();
+    EXPECT_FALSE(s.lastTranslatedLanguage);
+    EXPECT_EQ(s.lastTranslation, at(kNoon + 1));
+    EXPECT_EQ(s.monthCount, 2);
+}
+
 TEST_F(ExtensionStatusTest, MonthMessagesAndActiveDaysAreBounded) {
     ExtensionStatus s;
     for (int i = 0; i < 501; ++i) EXPECT_TRUE(s.countMessage(key(i), at(kNoon)));
@@ -127,6 +148,13 @@ TEST_F(ExtensionStatusTest, MonthMessagesAndActiveDaysAreBounded) {
     for (int d = 61; d < 200; ++d) days.countMessage(key(d), at(kNoon + d * 86400.0));
     EXPECT_EQ(days.activeDays->size(), 60u);
     EXPECT_EQ(days.activeDays->back(), ExtensionStatus::dayKey(at(kNoon + 199 * 86400.0)));
+
+    // A day already listed, though not last (the clock went back), is not added again.
+    ExtensionStatus back;
+    back.countMessage(key(1), at(kNoon));
+    back.countMessage(key(2), at(kNoon + 86400.0));
+    back.countMessage(key(3), at(kNoon + 60));
+    EXPECT_EQ(back.activeDays, (std::vector<std::string>{"2026-03-07", "2026-03-08"}));
 }
 
 TEST_F(ExtensionStatusTest, SampleMessagesAreRecordedEveryTimeWithoutCounting) {

@@ -109,6 +109,16 @@ TEST_F(TranslationOverridesTest, SeesAnotherWriterAndADeletedFile) {
     EXPECT_EQ(mine.count(), 0u);
 }
 
+TEST_F(TranslationOverridesTest, AWriteAfterTheFileWasDeletedDoesNotBringBackItsEntries) {
+    TranslationOverrides mine(file());
+    mine.set(make(Mode::never, std::nullopt, 1), "a");
+    std::filesystem::remove(file());
+    mine.set(make(Mode::always, std::nullopt, 2), "b");
+    EXPECT_FALSE(mine.lookup("a"));
+    EXPECT_EQ(mine.count(), 1u);
+    EXPECT_EQ(*readWholeFile(file()), R"({"b":{"mode":"always","updated":2.0}})");
+}
+
 TEST_F(TranslationOverridesTest, AnUnreadableFileReadsEmptyAndIsKeptAsideBeforeTheNextWrite) {
     const std::string bad = R"({"a":{"mode":"sometimes","updated":1},"b":{"mode":"never","updated":2}})";
     for (const std::string& content : {bad, std::string(R"({"a":{"mode":"never"}})"), std::string("{oops")}) {

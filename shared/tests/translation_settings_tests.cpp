@@ -64,6 +64,8 @@ TEST_F(TranslationSettingsTest, LoadReadsOptionalListsAndFallsBackOnAnyBadRequir
              R"({"enabled":"yes","baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":2})",
              R"({"enabled":true,"baseLanguage":"en","detectLanguages":[1],"translateLanguages":[],"alwaysShowBanner":false,"version":2})",
              R"({"enabled":true,"baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":2.5})",
+             // Beyond the signed 64-bit range: unreadable, not wrapped to a negative version.
+             R"({"enabled":true,"baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":9223372036854775808})",
              R"(not json)",
          }) {
         storeJSON(bad);
@@ -166,12 +168,18 @@ TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPos
                                           });
     ASSERT_NE(token, 0u);
 
+    TranslationSettings higher = TranslationSettings::defaultValue();
+    higher.version = 20;
+    EXPECT_EQ(TranslationSettings::save(higher, *defaults()).version, 21);
+    EXPECT_TRUE(arrived.wait(10.0));
+    posts = 0;
+
     TranslationSettings s = TranslationSettings::defaultValue();
     s.version = 7;
     s.translateLanguages = {"de"};
     s.detectLanguages.push_back("de");
     TranslationSettings stored = TranslationSettings::save(s, *defaults());
-    EXPECT_EQ(stored.version, 8);
+    EXPECT_EQ(stored.version, 8);  // the version already stored (21) is not consulted
     EXPECT_EQ(TranslationSettings::load(*defaults()), stored);
     auto data = defaults()->data(TranslationSettings::defaultsKey);
     ASSERT_TRUE(data);

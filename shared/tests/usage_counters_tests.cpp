@@ -83,8 +83,9 @@ TEST_F(UsageCountersTest, TheSwitchDecidesWhetherEventsAreKept) {
         std::optional<PropertyValue> stored;
         bool kept;
     };
-    const Case cases[] = {{std::nullopt, true}, {PropertyValue(false), false},
-                          {PropertyValue(true), true}, {PropertyValue("off"), true}};
+    const Case cases[] = {{std::nullopt, true},          {PropertyValue(false), false},
+                          {PropertyValue(true), true},    {PropertyValue("off"), true},
+                          {PropertyValue(int64_t{0}), false}, {PropertyValue(0.5), true}};
     for (const auto& c : cases) {
         defaults_->remove(UsageCounters::countersKey);
         if (c.stored) defaults_->set(UsageCounters::enabledKey, *c.stored);
@@ -118,6 +119,16 @@ TEST_F(UsageCountersTest, FlushKeepsFourteenDaysAndDropsWhatItCannotRead) {
     EXPECT_FALSE(merged.contains("2026-02-20"));
     EXPECT_EQ(merged["2026-02-14"], (UsageCounters::DayCounts{{"custom", 7}, {"translated", 14}}));
     EXPECT_EQ(merged["2026-03-07"]["samples"], 1);
+}
+
+TEST_F(UsageCountersTest, AStoredCountAtTheTopOfItsRangeStaysThere) {
+    defaults_->set(UsageCounters::countersKey,
+                   PropertyValue(PropertyValue::Dictionary{
+                       {"2026-03-07", PropertyValue(PropertyValue::Dictionary{
+                                          {"failed", PropertyValue(int64_t{INT64_MAX})}})}}));
+    UsageCounters::record(Key::failed, now());
+    UsageCounters::flush(*defaults_);
+    EXPECT_EQ(stored()["2026-03-07"]["failed"], INT64_MAX);
 }
 
 TEST_F(UsageCountersTest, CompletedDaysAreBeforeTodayAndAfterTheLastReported) {
