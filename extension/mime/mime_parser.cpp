@@ -223,7 +223,11 @@ void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
             size_t start = lines[i - 1] + delimiterLength;
             if (start < length && body[start] == CR) ++start;
             if (start < length && body[start] == LF) ++start;
+            // The part ends before the line break of the next delimiter line, indentation
+            // included: a replaced body must not swallow it, or the delimiter would no longer
+            // start a line.
             size_t end = lines[i];
+            while (end > start && (body[end - 1] == ' ' || body[end - 1] == '\t')) --end;
             if (end > start && body[end - 1] == LF) --end;
             if (end > start && body[end - 1] == CR) --end;
             if (end <= start) continue;

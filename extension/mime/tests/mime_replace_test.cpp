@@ -287,6 +287,29 @@ TEST(MimeReplace, PartWithoutSeparatorGetsAHeaderInFront) {
               "new\r\n--B--\r\n");
 }
 
+TEST(MimeReplace, IndentedDelimiterLinesKeepTheirLineBreak) {
+    // The body of a part ends before the line break of the next delimiter line, even when that
+    // line is indented; otherwise the new body would swallow the break and the indentation, and
+    // the delimiter would be glued to the text.
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=B\n\n"
+        "--B\nContent-Type: text/plain\n\nhello\n  --B\n"
+        "Content-Type: text/plain\n\nsecond\n\t--B--\n";
+    Doc doc(message);
+    ASSERT_EQ(lm_text_part_count(doc.get()), 2u);
+    EXPECT_EQ(partText(doc.get(), 0), "hello");
+    EXPECT_EQ(partText(doc.get(), 1), "second");
+    ASSERT_EQ(replace(doc.get(), 0, "new text", true, true), 0);
+    const std::string output = serialize(doc.get());
+    EXPECT_EQ(output,
+              "Content-Type: multipart/mixed; boundary=B\n\n"
+              "--B\nContent-Type: text/plain\n\nnew text\n  --B\n"
+              "Content-Type: text/plain\n\nsecond\n\t--B--\n");
+    Doc reparsed(output);
+    ASSERT_EQ(lm_text_part_count(reparsed.get()), 2u);
+    EXPECT_EQ(partText(reparsed.get(), 1), "second");
+}
+
 TEST(MimeReplace, ReadingAfterReplacingGivesTheInputText) {
     Doc doc(alternativeLf);
     ASSERT_EQ(replace(doc.get(), 0, "replaced", true, false), 0);
