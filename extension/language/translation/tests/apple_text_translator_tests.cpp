@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -201,6 +202,45 @@ TEST_F(AppleTextTranslatorTest, BeforeOs264NoStrategyIsAskedFor) {
     fake_->setStatus("es", "en", Status::installed);
     ASSERT_TRUE(translator_.translate({"hola"}, "es", "en", 3.0).texts);
     EXPECT_EQ(fake_->statusStrategies().front(), std::nullopt);
+}
+
+// Passes everything to a fake service and notes the strategy each translation session asks for.
+class SessionStrategyRecorder final : public TranslationService {
+public:
+    explicit SessionStrategyRecorder(std::shared_ptr<FakeTranslationService> inner) : inner_(std::move(inner)) {}
+
+    Status status(const std::string& source, const std::string& target,
+                  std::optional<Strategy> strategy) override {
+        return inner_->status(source, target, strategy);
+    }
+    std::unique_ptr<TranslationServiceSession> makeSession(const std::string& source, const std::string& target,
+                                                           std::optional<Strategy> strategy) override {
+        std::lock_guard lock(mutex_);
+        sessions_.push_back(strategy);
+        return inner_->makeSession(source, target, strategy);
+    }
+    std::vector<std::optional<Strategy>> sessions() const {
+        std::lock_guard lock(mutex_);
+        return sessions_;
+    }
+
+private:
+    std::shared_ptr<FakeTranslationService> inner_;
+    mutable std::mutex mutex_;
+    std::vector<std::optional<Strategy>> sessions_;
+};
+
+TEST_F(AppleTextTranslatorTest, TheSessionAsksForLowLatencyFromOs264On) {
+    fake_->setStatus("es", "en", Status::installed);
+    auto recorder = std::make_shared<SessionStrategyRecorder>(fake_);
+    AppleTextTranslator translator(recorder, clock_);
+    for (const char* version : {"26.0", "26.3", "26.4", "27.0"}) {
+        home_.setEnvironment("TOLVANE_OS_VERSION", version);
+        ASSERT_TRUE(translator.translate({"hola"}, "es", "en", 3.0).texts) << version;
+    }
+    using Strategy = TranslationSession::Strategy;
+    EXPECT_EQ(recorder->sessions(), (std::vector<std::optional<Strategy>>{
+                                        std::nullopt, std::nullopt, Strategy::lowLatency, Strategy::lowLatency}));
 }
 
 TEST(AppleTextTranslatorLanguageTest, ServiceLanguages) {

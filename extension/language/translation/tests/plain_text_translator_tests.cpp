@@ -10,6 +10,19 @@
 #include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
+namespace PlainTextTranslator {
+
+// Found by argument-dependent lookup, so failures show blocks readably.
+static void PrintTo(const Block& block, std::ostream* os) {
+    if (block.kind == Block::Kind::verbatim) {
+        *os << "V(\"" << block.line << "\")";
+    } else {
+        *os << "P(\"" << block.indent << "\", \"" << block.text << "\")";
+    }
+}
+
+}  // namespace PlainTextTranslator
+
 namespace {
 
 using Block = PlainTextTranslator::Block;
@@ -18,14 +31,6 @@ using Texts = std::vector<std::string>;
 
 Block V(std::string line) { return Block::verbatim(std::move(line)); }
 Block P(std::string indent, std::string text) { return Block::paragraph(std::move(indent), std::move(text)); }
-
-void PrintTo(const Block& block, std::ostream* os) {
-    if (block.kind == Block::Kind::verbatim) {
-        *os << "V(\"" << block.line << "\")";
-    } else {
-        *os << "P(\"" << block.indent << "\", \"" << block.text << "\")";
-    }
-}
 
 // Answers synchronously: each text in brackets, unless told otherwise; records its calls.
 class RecordingTranslator : public TextTranslator {
