@@ -41,6 +41,11 @@ bool isCjkScalar(char32_t c) {
     return (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF);
 }
 
+// Whether the character is a single one of the ASCII characters in set (a NUL is none of them).
+bool isOneOf(std::string_view character, std::string_view set) {
+    return character.size() == 1 && set.find(character[0]) != std::string_view::npos;
+}
+
 // The counts one pass over a text gives: words, CJK scalars, and the compact form's size and
 // letters.
 struct TextCounts {
@@ -67,7 +72,7 @@ TextCounts countText(std::string_view text) {
         if (!TextUnits::isWhiteSpace(c)) {
             ++counts.compactLength;
             if (letter) ++counts.compactLetters;
-            if (c.size() == 1 && std::strchr("{}[]=<>", c[0]) != nullptr) ++counts.proseSymbols;
+            if (isOneOf(c, "{}[]=<>")) ++counts.proseSymbols;
         }
         std::size_t s = 0;
         while (s < c.size()) {
@@ -129,7 +134,12 @@ bool isSymbolLine(std::string_view line) {
     if (TextUnits::startsWith(line, "http://") || TextUnits::startsWith(line, "https://")) {
         return false;
     }
-    return line.find_first_of("{}=;`") != std::string_view::npos;
+    // Whole characters: "=" carrying a combining mark is another character.
+    const CharacterView chars(line);
+    for (std::size_t p = 0; p < line.size(); p = chars.next(p)) {
+        if (isOneOf(chars.at(p), "{}=;`")) return true;
+    }
+    return false;
 }
 
 // The block text with every "<...>" replaced by one space. Done by hand rather than with the

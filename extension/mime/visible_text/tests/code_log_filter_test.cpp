@@ -127,6 +127,16 @@ TEST(PreBlockIsProseTest, SymbolLines) {
     // The link test is case-sensitive.
     EXPECT_FALSE(
         isProse(kSentence + "\nHTTPS://example.com/page?id=1\nHTTP://example.com/?a=2\n" + kOther));
+    // Characters are compared whole: "=" with a combining long solidus (not equal) is no "=".
+    const std::string notEq1 = "the total is price =\xCC\xB8 cost plus tax";
+    const std::string notEq2 = "and the rest is share =\xCC\xB8 half of it";
+    EXPECT_TRUE(isProse(kSentence + "\n" + notEq1 + "\n" + notEq2 + "\n" + kOther));
+}
+
+TEST(PreBlockIsProseTest, NulCharactersAreNoProseLineSymbols) {
+    // Two NUL characters on the only line must not count as two of "{}[]=<>".
+    EXPECT_TRUE(isProse(kSentence + std::string(2, '\0')));
+    EXPECT_FALSE(isProse(kSentence + "{}"));
 }
 
 TEST(PreBlockIsProseTest, LongBlocksNeedEightWordsPerLine) {
