@@ -15,20 +15,24 @@ Segment::Part Segment::Part::makeText(std::string text) {
     return part;
 }
 
-Segment::Part Segment::Part::makeOpen(std::size_t id, std::string raw) {
-    Part part;
-    part.kind = Kind::open;
+namespace {
+
+Segment::Part makeTag(Segment::Part::Kind kind, std::size_t id, std::string raw) {
+    Segment::Part part;
+    part.kind = kind;
     part.id = id;
     part.raw = std::move(raw);
     return part;
 }
 
+}  // namespace
+
+Segment::Part Segment::Part::makeOpen(std::size_t id, std::string raw) {
+    return makeTag(Kind::open, id, std::move(raw));
+}
+
 Segment::Part Segment::Part::makeClose(std::size_t id, std::string raw) {
-    Part part;
-    part.kind = Kind::close;
-    part.id = id;
-    part.raw = std::move(raw);
-    return part;
+    return makeTag(Kind::close, id, std::move(raw));
 }
 
 const std::unordered_set<std::string_view>& inlineTags() {
