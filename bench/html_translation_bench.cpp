@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/translation/apple_text_translator.h"
-#include "extension/language/translation/html_translator.h"
+#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/html_translator.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -23,7 +23,7 @@ using namespace tolvane;
 std::string newsletterPart() {
     const std::filesystem::path path =
         std::filesystem::path(TOLVANE_SOURCE_DIR) /
-        "extension/language/translation/tests/fixtures/html_newsletter_es.html";
+        "extension/language/translators/tests/fixtures/html_newsletter_es.html";
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();

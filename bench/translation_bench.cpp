@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/translation/apple_text_translator.h"
-#include "extension/language/translation/plain_text_translator.h"
+#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/plain_text_translator.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/translation_session.h"
 
@@ -28,13 +28,18 @@ const std::string& email() {
     static const std::string text =
         "Hola Ana,\n"
         "\n"
-        "Gracias por tu mensaje de ayer y por enviarme el informe tan rápido. Lo he leído con atención "
-        "esta mañana y creo que el trabajo del equipo ha sido excelente durante todo el trimestre.\n"
+        "Gracias por tu mensaje de ayer y por enviarme el informe tan rápido. Lo he leído con "
+        "atención "
+        "esta mañana y creo que el trabajo del equipo ha sido excelente durante todo el "
+        "trimestre.\n"
         "\n"
-        "Antes de la reunión del jueves me gustaría revisar contigo algunos puntos del presupuesto. "
+        "Antes de la reunión del jueves me gustaría revisar contigo algunos puntos del "
+        "presupuesto. "
         "En primer lugar, los gastos de viaje han subido mucho desde enero y tenemos que explicar "
-        "por qué. En segundo lugar, el proveedor de Valencia nos ha pedido un nuevo contrato para el "
-        "año que viene, con precios más altos, y no sé si podemos aceptarlo sin hablar antes con la "
+        "por qué. En segundo lugar, el proveedor de Valencia nos ha pedido un nuevo contrato para "
+        "el "
+        "año que viene, con precios más altos, y no sé si podemos aceptarlo sin hablar antes con "
+        "la "
         "dirección.\n"
         "\n"
         "- Revisar las facturas de los meses de febrero y marzo\n"
@@ -43,21 +48,29 @@ const std::string& email() {
         "- Enviar el resumen a todo el equipo antes del viernes\n"
         "\n"
         "Por otro lado, la oficina estará cerrada el lunes por la mañana porque van a cambiar las "
-        "ventanas de la segunda planta. Si alguien necesita trabajar ese día, puede hacerlo desde casa "
+        "ventanas de la segunda planta. Si alguien necesita trabajar ese día, puede hacerlo desde "
+        "casa "
         "o en la sala grande del primer piso, que tiene sitio para doce personas.\n"
         "\n"
-        "También quería decirte que el nuevo compañero empieza la semana que viene. Se llama Pablo, "
-        "viene de una empresa de Sevilla y tiene mucha experiencia con clientes internacionales. Te "
-        "agradecería que le explicaras cómo funcionan nuestros sistemas y que le presentaras al resto "
+        "También quería decirte que el nuevo compañero empieza la semana que viene. Se llama "
+        "Pablo, "
+        "viene de una empresa de Sevilla y tiene mucha experiencia con clientes internacionales. "
+        "Te "
+        "agradecería que le explicaras cómo funcionan nuestros sistemas y que le presentaras al "
+        "resto "
         "del equipo durante la comida del martes.\n"
         "\n"
-        "Por último, te recuerdo que el plazo para presentar las solicitudes de vacaciones de verano "
-        "termina el día quince. Muchas personas todavía no han dicho qué semanas prefieren, así que "
-        "sería muy útil que lo comentaras en la próxima reunión de departamento. Sin esa información "
+        "Por último, te recuerdo que el plazo para presentar las solicitudes de vacaciones de "
+        "verano "
+        "termina el día quince. Muchas personas todavía no han dicho qué semanas prefieren, así "
+        "que "
+        "sería muy útil que lo comentaras en la próxima reunión de departamento. Sin esa "
+        "información "
         "no podemos organizar los turnos de julio y agosto, y el año pasado tuvimos problemas por "
         "esta misma razón.\n"
         "\n"
-        "Si tienes cualquier pregunta, no dudes en escribirme o llamarme por teléfono. Estaré en la "
+        "Si tienes cualquier pregunta, no dudes en escribirme o llamarme por teléfono. Estaré en "
+        "la "
         "oficina hasta las seis de la tarde todos los días de esta semana.\n"
         "\n"
         "Un saludo muy cordial,\n"
@@ -80,7 +93,8 @@ std::shared_ptr<ApertiumTranslationService> engine() {
 
 void BM_WarmSession_SpaEng(benchmark::State& state) {
     std::vector<TranslationSession::Request> requests;
-    for (const auto& text : paragraphs()) requests.push_back({text, std::to_string(requests.size())});
+    for (const auto& text : paragraphs())
+        requests.push_back({text, std::to_string(requests.size())});
     TranslationSession session("es", "en", TranslationSession::Strategy::lowLatency, engine());
     if (!session.translations(requests).succeeded()) {  // warms the pipeline
         state.SkipWithError("spa-eng did not translate");
@@ -106,7 +120,8 @@ void BM_PlainTextTranslator_SpaEng(benchmark::State& state) {
 
 void BM_ColdPipeline_SpaEng(benchmark::State& state) {
     std::vector<TranslationSession::Request> requests;
-    for (const auto& text : paragraphs()) requests.push_back({text, std::to_string(requests.size())});
+    for (const auto& text : paragraphs())
+        requests.push_back({text, std::to_string(requests.size())});
     for (auto _ : state) {
         auto service = std::make_shared<ApertiumTranslationService>();  // nothing warm
         TranslationSession session("es", "en", std::nullopt, service);
@@ -132,7 +147,8 @@ void BM_FreshApertiumProcess_SpaEng(benchmark::State& state) {
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const char* argv[] = {"apertium", "spa-eng", nullptr};
         pid_t pid;
-        int rc = posix_spawn(&pid, "/usr/bin/apertium", &actions, nullptr, const_cast<char**>(argv), environ);
+        int rc = posix_spawn(&pid, "/usr/bin/apertium", &actions, nullptr, const_cast<char**>(argv),
+                             environ);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -150,7 +166,8 @@ void BM_FreshApertiumProcess_SpaEng(benchmark::State& state) {
         std::string output;
         char buffer[8192];
         ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0)
+            output.append(buffer, static_cast<size_t>(n));
         close(out[0]);
         waitpid(pid, nullptr, 0);
         if (output.size() < input.size() / 2) state.SkipWithError("apertium gave no translation");
@@ -161,15 +178,19 @@ void BM_FreshApertiumProcess_SpaEng(benchmark::State& state) {
 BENCHMARK(BM_WarmSession_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainTextTranslator_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdPipeline_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_FreshApertiumProcess_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_FreshApertiumProcess_SpaEng)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(8);
 
 // Keeps each benchmark's real time per iteration for the speed check.
 class RecordingReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
             if (run.error_occurred || run.iterations == 0) continue;
-            seconds[run.run_name.function_name] = run.real_accumulated_time / static_cast<double>(run.iterations);
+            seconds[run.run_name.function_name] =
+                run.real_accumulated_time / static_cast<double>(run.iterations);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -191,12 +212,15 @@ int main(int argc, char** argv) {
 
     auto warm = reporter.seconds.find("BM_WarmSession_SpaEng");
     auto fresh = reporter.seconds.find("BM_FreshApertiumProcess_SpaEng");
-    if (warm == reporter.seconds.end() || fresh == reporter.seconds.end()) return 0;  // filtered out
+    if (warm == reporter.seconds.end() || fresh == reporter.seconds.end())
+        return 0;  // filtered out
     const double ratio = fresh->second / warm->second;
-    std::printf("e-mail of %zu bytes: warm session %.1f ms, fresh process %.1f ms, %.1fx faster\n", email().size(),
-                warm->second * 1000, fresh->second * 1000, ratio);
+    std::printf("e-mail of %zu bytes: warm session %.1f ms, fresh process %.1f ms, %.1fx faster\n",
+                email().size(), warm->second * 1000, fresh->second * 1000, ratio);
     if (ratio < 10.0) {
-        std::fprintf(stderr, "FAIL: a warm session must be at least ten times faster than a fresh process\n");
+        std::fprintf(
+            stderr,
+            "FAIL: a warm session must be at least ten times faster than a fresh process\n");
         return 1;
     }
     return 0;

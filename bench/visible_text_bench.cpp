@@ -1,7 +1,7 @@
 // The visible-text walk and the language samples on newsletter-sized parts. A whole message decode
 // has one second; these run once or twice per message.
 
-#include "extension/mime/visible_text/html_text_transformer.h"
+#include "extension/visible_text/html_text_transformer.h"
 
 #include <benchmark/benchmark.h>
 

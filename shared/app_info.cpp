@@ -26,7 +26,8 @@ const std::string& build() {
     return value;
 }
 
-std::string versionText(const std::optional<std::string>& version, const std::optional<std::string>& build) {
+std::string versionText(const std::optional<std::string>& version,
+                        const std::optional<std::string>& build) {
     return version.value_or("?") + " (" + build.value_or("?") + ")";
 }
 
@@ -40,9 +41,13 @@ Channel channel() {
     return value;
 }
 
-std::string summaryLine() { return "Tolvane " + versionString() + ", " + displayName(channel()); }
+std::string summaryLine() {
+    return "Tolvane " + versionString() + ", " + displayName(channel());
+}
 
-std::optional<std::string> signingCertificateSummary() { return CodeSigning::signingCertificateSummary(); }
+std::optional<std::string> signingCertificateSummary() {
+    return CodeSigning::signingCertificateSummary();
+}
 
 Channel channelForCertificate(const std::optional<std::string>& summary) {
     const std::string text = summary.value_or("");
@@ -54,10 +59,14 @@ Channel channelForCertificate(const std::optional<std::string>& summary) {
 
 const char* rawValue(Channel channel) {
     switch (channel) {
-        case Channel::local: return "local";
-        case Channel::testFlight: return "testFlight";
-        case Channel::appStore: return "appStore";
-        case Channel::direct: return "direct";
+        case Channel::local:
+            return "local";
+        case Channel::testFlight:
+            return "testFlight";
+        case Channel::appStore:
+            return "appStore";
+        case Channel::direct:
+            return "direct";
     }
     return "local";
 }
@@ -71,10 +80,14 @@ std::optional<Channel> channelFromRawValue(const std::string& raw) {
 std::string displayName(Channel channel) {
     // Only English texts exist so far; they are also the lookup keys and the fallbacks.
     switch (channel) {
-        case Channel::local: return "Local build";
-        case Channel::testFlight: return "TestFlight";
-        case Channel::appStore: return "App Store";
-        case Channel::direct: return std::string(websiteHost) + " download";
+        case Channel::local:
+            return "Local build";
+        case Channel::testFlight:
+            return "TestFlight";
+        case Channel::appStore:
+            return "App Store";
+        case Channel::direct:
+            return std::string(websiteHost) + " download";
     }
     return "Local build";
 }

@@ -28,7 +28,8 @@ std::optional<Channel> channelFromRawValue(const std::string& raw);
 std::string displayName(Channel channel);
 
 // The version text for a bundle's two values ("?" for a missing one).
-std::string versionText(const std::optional<std::string>& version, const std::optional<std::string>& build);
+std::string versionText(const std::optional<std::string>& version,
+                        const std::optional<std::string>& build);
 
 }  // namespace AppInfo
 }  // namespace tolvane

@@ -43,8 +43,8 @@ bool readField(const nlohmann::json& object, const char* key, std::optional<T>& 
 }
 
 bool isStringArray(const nlohmann::json& value) {
-    return value.is_array() &&
-           std::all_of(value.begin(), value.end(), [](const auto& item) { return item.is_string(); });
+    return value.is_array() && std::all_of(value.begin(), value.end(),
+                                           [](const auto& item) { return item.is_string(); });
 }
 
 }  // namespace
@@ -90,21 +90,24 @@ std::optional<ExtensionStatus> ExtensionStatus::fromJSON(std::string_view json) 
     auto isNumber = [](const nlohmann::json& v) { return v.is_number(); };
     auto isString = [](const nlohmann::json& v) { return v.is_string(); };
     auto isInteger = [](const nlohmann::json& v) { return isInt64(v); };
-    auto toDate = [](const nlohmann::json& v) { return Date::fromMillisecondsSince1970(v.get<double>()); };
+    auto toDate = [](const nlohmann::json& v) {
+        return Date::fromMillisecondsSince1970(v.get<double>());
+    };
     auto toString = [](const nlohmann::json& v) { return v.get<std::string>(); };
     auto toInteger = [](const nlohmann::json& v) { return v.get<int64_t>(); };
     auto toStrings = [](const nlohmann::json& v) { return v.get<std::vector<std::string>>(); };
-    bool ok = readField(o, "lastSeen", s.lastSeen, isNumber, toDate) &&
-              readField(o, "firstTranslation", s.firstTranslation, isNumber, toDate) &&
-              readField(o, "lastTranslation", s.lastTranslation, isNumber, toDate) &&
-              readField(o, "lastTranslatedLanguage", s.lastTranslatedLanguage, isString, toString) &&
-              readField(o, "lastSampleTranslation", s.lastSampleTranslation, isNumber, toDate) &&
-              readField(o, "lastSampleLanguage", s.lastSampleLanguage, isString, toString) &&
-              readField(o, "month", s.month, isString, toString) &&
-              readField(o, "monthCount", s.monthCount, isInteger, toInteger) &&
-              readField(o, "monthMessages", s.monthMessages, isStringArray, toStrings) &&
-              readField(o, "totalCount", s.totalCount, isInteger, toInteger) &&
-              readField(o, "activeDays", s.activeDays, isStringArray, toStrings);
+    bool ok =
+        readField(o, "lastSeen", s.lastSeen, isNumber, toDate) &&
+        readField(o, "firstTranslation", s.firstTranslation, isNumber, toDate) &&
+        readField(o, "lastTranslation", s.lastTranslation, isNumber, toDate) &&
+        readField(o, "lastTranslatedLanguage", s.lastTranslatedLanguage, isString, toString) &&
+        readField(o, "lastSampleTranslation", s.lastSampleTranslation, isNumber, toDate) &&
+        readField(o, "lastSampleLanguage", s.lastSampleLanguage, isString, toString) &&
+        readField(o, "month", s.month, isString, toString) &&
+        readField(o, "monthCount", s.monthCount, isInteger, toInteger) &&
+        readField(o, "monthMessages", s.monthMessages, isStringArray, toStrings) &&
+        readField(o, "totalCount", s.totalCount, isInteger, toInteger) &&
+        readField(o, "activeDays", s.activeDays, isStringArray, toStrings);
     if (!ok) return std::nullopt;
     return s;
 }
@@ -166,8 +169,9 @@ bool ExtensionStatus::countMessage(const std::string& messageKey, Date now) {
         monthMessages = std::vector<std::string>{};
     }
     // The mark is the key's last 16 characters; keys are ASCII, so characters are bytes here.
-    const std::string mark =
-        messageKey.size() > markLength ? messageKey.substr(messageKey.size() - markLength) : messageKey;
+    const std::string mark = messageKey.size() > markLength
+                                 ? messageKey.substr(messageKey.size() - markLength)
+                                 : messageKey;
     std::vector<std::string> marks = monthMessages.value_or(std::vector<std::string>{});
     if (std::find(marks.begin(), marks.end(), mark) != marks.end()) return false;
     marks.push_back(mark);
@@ -199,7 +203,8 @@ std::optional<std::string> ExtensionStatus::sampleLanguage(std::string_view data
     const std::string_view window = data.substr(0, std::min(data.size(), sampleWindow));
     const size_t marker = window.find(sampleHeaderPrefix);
     if (marker == std::string_view::npos) return std::nullopt;
-    std::string_view value = window.substr(marker + std::char_traits<char>::length(sampleHeaderPrefix));
+    std::string_view value =
+        window.substr(marker + std::char_traits<char>::length(sampleHeaderPrefix));
     value = value.substr(0, std::min(value.size(), sampleValueLength));
     value = value.substr(0, std::min(value.find_first_of("\r\n"), value.size()));
     std::u32string code = Utf8::trimSpaces(Utf8::decodeLossy(value));

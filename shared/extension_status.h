@@ -44,11 +44,10 @@ struct ExtensionStatus {
     static void markSeen();
     // `language` is the source language of the translation; none leaves lastTranslatedLanguage
     // absent.
-    static void recordTranslation(const std::optional<std::string>& language,
-                                  std::string_view data, const std::string& messageKey, Date now,
-                                  UserDefaults& defaults);
-    static void recordTranslation(const std::optional<std::string>& language,
-                                  std::string_view data, const std::string& messageKey);
+    static void recordTranslation(const std::optional<std::string>& language, std::string_view data,
+                                  const std::string& messageKey, Date now, UserDefaults& defaults);
+    static void recordTranslation(const std::optional<std::string>& language, std::string_view data,
+                                  const std::string& messageKey);
 
     // The language code of the sample message's header, or none for any other message.
     static std::optional<std::string> sampleLanguage(std::string_view data);

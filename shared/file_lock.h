@@ -8,13 +8,13 @@ namespace tolvane {
 // serialises read-change-write sequences on one file across processes; when the lock file cannot
 // be opened the sequence runs unlocked rather than not at all.
 class FileLock {
-public:
+  public:
     explicit FileLock(const std::filesystem::path& file);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -27,7 +27,8 @@ const std::vector<double>& defaultRecheckDelays() {
 }
 
 const StatusProvider& defaultStatusProvider() {
-    static const StatusProvider provider = [](const std::string& source, const std::string& target) {
+    static const StatusProvider provider = [](const std::string& source,
+                                              const std::string& target) {
         std::optional<TranslationSession::Strategy> strategy;
         if (ProcessInfo::operatingSystemVersion().atLeast(26, 4)) {
             strategy = TranslationSession::Strategy::lowLatency;
@@ -54,7 +55,8 @@ const Logger& logger() {
     return instance;
 }
 
-Status statusOnce(const std::string& source, const std::string& target, const StatusProvider& provider) {
+Status statusOnce(const std::string& source, const std::string& target,
+                  const StatusProvider& provider) {
     return provider(source, target);
 }
 
@@ -96,7 +98,8 @@ std::vector<Status> settle(const std::vector<const LanguagePair*>& pairs,
             if (!joined.empty()) joined.push_back(',');
             joined.append(entry);
         }
-        logger().notice("Availability flickered: first reported not downloaded, then %{public}s", {joined});
+        logger().notice("Availability flickered: first reported not downloaded, then %{public}s",
+                        {joined});
     }
     return answers;
 }

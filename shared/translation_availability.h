@@ -66,8 +66,8 @@ template <class Key, class Hash = std::hash<Key>, class Equal = std::equal_to<Ke
 std::unordered_map<Key, Status, Hash, Equal> statuses(
     const std::unordered_map<Key, LanguagePair, Hash, Equal>& pairs,
     const std::vector<double>& recheckDelays = defaultRecheckDelays(),
-    const StatusProvider& provider = defaultStatusProvider(), const CancellationToken* cancel = nullptr,
-    std::shared_ptr<Clock> clock = nullptr) {
+    const StatusProvider& provider = defaultStatusProvider(),
+    const CancellationToken* cancel = nullptr, std::shared_ptr<Clock> clock = nullptr) {
     std::vector<const Key*> keys;
     std::vector<const LanguagePair*> ordered;
     keys.reserve(pairs.size());

@@ -6,7 +6,8 @@ const char* TranslationOverride::modeText(Mode mode) {
     return mode == Mode::never ? "never" : "always";
 }
 
-std::optional<TranslationOverride::Mode> TranslationOverride::modeFromText(const std::string& text) {
+std::optional<TranslationOverride::Mode> TranslationOverride::modeFromText(
+    const std::string& text) {
     if (text == "never") return Mode::never;
     if (text == "always") return Mode::always;
     return std::nullopt;

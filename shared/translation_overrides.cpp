@@ -33,12 +33,14 @@ TranslationOverrides::TranslationOverrides(std::optional<std::filesystem::path> 
     : fileURL_(std::move(fileURL)) {}
 
 TranslationOverrides& TranslationOverrides::emails() {
-    static TranslationOverrides* store = new TranslationOverrides(TranslationStorage::overridesURL());
+    static TranslationOverrides* store =
+        new TranslationOverrides(TranslationStorage::overridesURL());
     return *store;
 }
 
 TranslationOverrides& TranslationOverrides::senders() {
-    static TranslationOverrides* store = new TranslationOverrides(TranslationStorage::senderRulesURL());
+    static TranslationOverrides* store =
+        new TranslationOverrides(TranslationStorage::senderRulesURL());
     return *store;
 }
 
@@ -93,7 +95,8 @@ std::optional<TranslationOverride> TranslationOverrides::lookup(const std::strin
     return it->second;
 }
 
-void TranslationOverrides::set(const std::optional<TranslationOverride>& override, const std::string& key) {
+void TranslationOverrides::set(const std::optional<TranslationOverride>& override,
+                               const std::string& key) {
     std::lock_guard guard(lock_);
     // Another process may write the same file at the same moment: hold its lock across the
     // read-change-write and read the file afresh, so neither process drops the other's entry
@@ -141,7 +144,8 @@ size_t TranslationOverrides::count() {
 std::vector<std::pair<std::string, TranslationOverride>> TranslationOverrides::sortedEntries() {
     std::lock_guard guard(lock_);
     reloadIfChanged();
-    std::vector<std::pair<std::string, TranslationOverride>> result(entries_.begin(), entries_.end());
+    std::vector<std::pair<std::string, TranslationOverride>> result(entries_.begin(),
+                                                                    entries_.end());
     std::sort(result.begin(), result.end(), [](const auto& a, const auto& b) {
         if (a.second.updated != b.second.updated) return a.second.updated > b.second.updated;
         return a.first < b.first;
@@ -149,10 +153,9 @@ std::vector<std::pair<std::string, TranslationOverride>> TranslationOverrides::s
     return result;
 }
 
-std::optional<TranslationOverride> TranslationOverrides::resolve(const std::string& messageKey,
-                                                                 const std::optional<std::string>& senderKey,
-                                                                 TranslationOverrides& emails,
-                                                                 TranslationOverrides& senders) {
+std::optional<TranslationOverride> TranslationOverrides::resolve(
+    const std::string& messageKey, const std::optional<std::string>& senderKey,
+    TranslationOverrides& emails, TranslationOverrides& senders) {
     auto perMessage = emails.lookup(messageKey);
     if (perMessage && perMessage->mode) return perMessage;
     if (!senderKey) return perMessage;

@@ -17,7 +17,7 @@ namespace tolvane {
 // read and write the same files; each store re-reads its file whenever the file's modification
 // date or file number changed, so it sees the other process's writes before it answers.
 class TranslationOverrides {
-public:
+  public:
     static constexpr size_t maxEntries = 5000;
 
     explicit TranslationOverrides(std::optional<std::filesystem::path> fileURL);
@@ -41,7 +41,7 @@ public:
 
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
 
-private:
+  private:
     struct FileIdentity {
         std::optional<int64_t> modificationNanoseconds;
         std::optional<std::pair<uint64_t, uint64_t>> fileNumber;  // device, inode

@@ -37,7 +37,9 @@ bool contains(const Strings& list, const std::string& code) {
     return false;
 }
 
-void removeAll(Strings& list, const std::string& code) { std::erase(list, code); }
+void removeAll(Strings& list, const std::string& code) {
+    std::erase(list, code);
+}
 
 // Entries of `source` that pass `keep`, each at its first occurrence.
 template <typename Keep>
@@ -52,7 +54,9 @@ Strings filterUnique(const Strings& source, Keep keep) {
     return result;
 }
 
-nlohmann::json stringArray(const Strings& list) { return nlohmann::json(list); }
+nlohmann::json stringArray(const Strings& list) {
+    return nlohmann::json(list);
+}
 
 std::optional<Strings> readStringArray(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
@@ -87,28 +91,28 @@ const std::unordered_set<std::string>& TranslationSettings::supportedTranslation
 
 const std::vector<std::string>& TranslationSettings::detectorLanguageLabels() {
     static const Strings labels = {
-        "en",  "ru",  "de",  "fr",  "it",  "ja",  "es",  "ceb", "tr",  "pt",  "uk",  "eo",
-        "pl",  "sv",  "nl",  "he",  "zh",  "hu",  "ar",  "ca",  "fi",  "cs",  "fa",  "sr",
-        "el",  "vi",  "bg",  "ko",  "no",  "mk",  "ro",  "id",  "th",  "hy",  "da",  "ta",
-        "hi",  "hr",  "sh",  "be",  "ka",  "te",  "kk",  "war", "lt",  "gl",  "sk",  "bn",
-        "eu",  "sl",  "kn",  "ml",  "mr",  "et",  "az",  "ms",  "sq",  "la",  "bs",  "nn",
-        "ur",  "lv",  "my",  "tt",  "af",  "oc",  "nds", "ky",  "ast", "tl",  "is",  "ia",
-        "si",  "gu",  "km",  "br",  "ba",  "uz",  "bo",  "pa",  "vo",  "als", "ne",  "cy",
-        "jbo", "fy",  "mn",  "lb",  "ce",  "ug",  "tg",  "sco", "sa",  "cv",  "jv",  "min",
-        "io",  "or",  "as",  "new", "ga",  "mg",  "an",  "ckb", "sw",  "bar", "lmo", "yi",
-        "arz", "mhr", "azb", "sah", "pnb", "su",  "bpy", "pms", "ilo", "wuu", "ku",  "ps",
-        "ie",  "xmf", "yue", "gom", "li",  "mwl", "kw",  "sd",  "hsb", "scn", "gd",  "pam",
-        "bh",  "mai", "vec", "mt",  "dv",  "wa",  "mzn", "am",  "qu",  "eml", "cbk", "tk",
-        "rm",  "os",  "vls", "yo",  "lo",  "lez", "so",  "myv", "diq", "mrj", "dsb", "frr",
-        "ht",  "gn",  "bxr", "kv",  "sc",  "nah", "krc", "bcl", "nap", "gv",  "av",  "rue",
-        "xal", "pfl", "dty", "hif", "co",  "lrc", "vep", "tyv"};
+        "en",  "ru",  "de",  "fr",  "it",  "ja",  "es",  "ceb", "tr",  "pt",  "uk",  "eo",  "pl",
+        "sv",  "nl",  "he",  "zh",  "hu",  "ar",  "ca",  "fi",  "cs",  "fa",  "sr",  "el",  "vi",
+        "bg",  "ko",  "no",  "mk",  "ro",  "id",  "th",  "hy",  "da",  "ta",  "hi",  "hr",  "sh",
+        "be",  "ka",  "te",  "kk",  "war", "lt",  "gl",  "sk",  "bn",  "eu",  "sl",  "kn",  "ml",
+        "mr",  "et",  "az",  "ms",  "sq",  "la",  "bs",  "nn",  "ur",  "lv",  "my",  "tt",  "af",
+        "oc",  "nds", "ky",  "ast", "tl",  "is",  "ia",  "si",  "gu",  "km",  "br",  "ba",  "uz",
+        "bo",  "pa",  "vo",  "als", "ne",  "cy",  "jbo", "fy",  "mn",  "lb",  "ce",  "ug",  "tg",
+        "sco", "sa",  "cv",  "jv",  "min", "io",  "or",  "as",  "new", "ga",  "mg",  "an",  "ckb",
+        "sw",  "bar", "lmo", "yi",  "arz", "mhr", "azb", "sah", "pnb", "su",  "bpy", "pms", "ilo",
+        "wuu", "ku",  "ps",  "ie",  "xmf", "yue", "gom", "li",  "mwl", "kw",  "sd",  "hsb", "scn",
+        "gd",  "pam", "bh",  "mai", "vec", "mt",  "dv",  "wa",  "mzn", "am",  "qu",  "eml", "cbk",
+        "tk",  "rm",  "os",  "vls", "yo",  "lo",  "lez", "so",  "myv", "diq", "mrj", "dsb", "frr",
+        "ht",  "gn",  "bxr", "kv",  "sc",  "nah", "krc", "bcl", "nap", "gv",  "av",  "rue", "xal",
+        "pfl", "dty", "hif", "co",  "lrc", "vep", "tyv"};
     return labels;
 }
 
 std::vector<std::string> TranslationSettings::translatableLanguages() {
     Strings result;
     for (const auto& label : detectorLanguageLabels()) {
-        if (translationCodeAliases().contains(label) || supportedTranslationLanguages().contains(label))
+        if (translationCodeAliases().contains(label) ||
+            supportedTranslationLanguages().contains(label))
             result.push_back(label);
     }
     return result;
@@ -119,7 +123,8 @@ std::vector<std::string> TranslationSettings::notYetTranslatableLanguages() {
                                        "hr", "sk", "sr", "fa", "bn", "ta"};
     Strings result;
     for (const auto& code : candidates) {
-        if (!translationCodeAliases().contains(code) && !supportedTranslationLanguages().contains(code))
+        if (!translationCodeAliases().contains(code) &&
+            !supportedTranslationLanguages().contains(code))
             result.push_back(code);
     }
     return result;
@@ -186,10 +191,11 @@ TranslationSettings TranslationSettings::normalized() const {
     });
     const StringSet neverSet(never.begin(), never.end());
 
-    Strings onRequest = filterUnique(onRequestLanguages.value_or(Strings{}), [&](const std::string& code) {
-        return code != base && detectSet.contains(code) && !translateSet.contains(code) &&
-               !neverSet.contains(code);
-    });
+    Strings onRequest =
+        filterUnique(onRequestLanguages.value_or(Strings{}), [&](const std::string& code) {
+            return code != base && detectSet.contains(code) && !translateSet.contains(code) &&
+                   !neverSet.contains(code);
+        });
 
     TranslationSettings result = *this;
     result.detectLanguages = std::move(detect);
@@ -260,7 +266,8 @@ TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
     return defaultValue();
 }
 
-TranslationSettings TranslationSettings::save(const TranslationSettings& settings, UserDefaults& defaults) {
+TranslationSettings TranslationSettings::save(const TranslationSettings& settings,
+                                              UserDefaults& defaults) {
     TranslationSettings stored = settings.normalized();
     // A version at the top of its range stays there rather than wrapping to a negative number,
     // which readers would take for an older record.
@@ -286,9 +293,15 @@ void TranslationSettings::setMode(LanguageMode newMode, const std::string& code)
     removeAll(*neverLanguages, code);
     removeAll(*onRequestLanguages, code);
     switch (newMode) {
-        case LanguageMode::automatic: translateLanguages.push_back(code); break;
-        case LanguageMode::onRequest: onRequestLanguages->push_back(code); break;
-        case LanguageMode::never: neverLanguages->push_back(code); break;
+        case LanguageMode::automatic:
+            translateLanguages.push_back(code);
+            break;
+        case LanguageMode::onRequest:
+            onRequestLanguages->push_back(code);
+            break;
+        case LanguageMode::never:
+            neverLanguages->push_back(code);
+            break;
     }
 }
 
@@ -296,7 +309,8 @@ std::vector<std::string> TranslationSettings::activeLanguages() const {
     Strings result;
     const Strings noList;
     for (const auto& code : detectLanguages) {
-        if (contains(translateLanguages, code) || contains(onRequestLanguages.value_or(noList), code))
+        if (contains(translateLanguages, code) ||
+            contains(onRequestLanguages.value_or(noList), code))
             result.push_back(code);
     }
     return result;
@@ -306,9 +320,12 @@ namespace LanguageModes {
 
 const char* rawValue(TranslationSettings::LanguageMode mode) {
     switch (mode) {
-        case TranslationSettings::LanguageMode::automatic: return "automatic";
-        case TranslationSettings::LanguageMode::onRequest: return "onRequest";
-        case TranslationSettings::LanguageMode::never: return "never";
+        case TranslationSettings::LanguageMode::automatic:
+            return "automatic";
+        case TranslationSettings::LanguageMode::onRequest:
+            return "onRequest";
+        case TranslationSettings::LanguageMode::never:
+            return "never";
     }
     return "onRequest";
 }
@@ -322,9 +339,12 @@ std::optional<TranslationSettings::LanguageMode> fromRawValue(const std::string&
 std::string title(TranslationSettings::LanguageMode mode) {
     // Only the English table exists so far; it is also every other locale's fallback.
     switch (mode) {
-        case TranslationSettings::LanguageMode::automatic: return "Always translate";
-        case TranslationSettings::LanguageMode::onRequest: return "When I ask";
-        case TranslationSettings::LanguageMode::never: return "Never translate";
+        case TranslationSettings::LanguageMode::automatic:
+            return "Always translate";
+        case TranslationSettings::LanguageMode::onRequest:
+            return "When I ask";
+        case TranslationSettings::LanguageMode::never:
+            return "Never translate";
     }
     return "When I ask";
 }

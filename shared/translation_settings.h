@@ -30,7 +30,8 @@ struct TranslationSettings {
 
     static constexpr const char* appGroup = "Q7R2ZK5T9W.app.tolvane.mac";
     static constexpr const char* defaultsKey = "TolvaneTranslation.Settings";
-    static constexpr const char* changedNotification = "Q7R2ZK5T9W.app.tolvane.mac.settings-changed";
+    static constexpr const char* changedNotification =
+        "Q7R2ZK5T9W.app.tolvane.mac.settings-changed";
     static constexpr int maxCharacters = 20000;
 
     // The store of every shared key: the app-group suite, else the deliverable's standard

@@ -91,7 +91,9 @@ int64_t cacheGeneration() {
 
 namespace BannerSettings {
 
-bool defaultUseInEmailBanner() { return ProcessInfo::operatingSystemVersion().majorVersion < 27; }
+bool defaultUseInEmailBanner() {
+    return ProcessInfo::operatingSystemVersion().majorVersion < 27;
+}
 
 bool useInEmailBanner() {
     auto value = TranslationSettings::sharedDefaults()->object(defaultsKey);

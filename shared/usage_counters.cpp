@@ -22,7 +22,8 @@ PendingState& state() {
 }
 
 std::shared_ptr<DispatchQueue> queue() {
-    static std::shared_ptr<DispatchQueue> instance = DispatchQueue::makeSerial(queueLabel, QoS::utility);
+    static std::shared_ptr<DispatchQueue> instance =
+        DispatchQueue::makeSerial(queueLabel, QoS::utility);
     return instance;
 }
 
@@ -30,11 +31,16 @@ std::shared_ptr<DispatchQueue> queue() {
 
 const char* rawValue(Key key) {
     switch (key) {
-        case Key::translated: return "translated";
-        case Key::samples: return "samples";
-        case Key::deadline: return "deadline";
-        case Key::skipped: return "skipped";
-        case Key::failed: return "failed";
+        case Key::translated:
+            return "translated";
+        case Key::samples:
+            return "samples";
+        case Key::deadline:
+            return "deadline";
+        case Key::skipped:
+            return "skipped";
+        case Key::failed:
+            return "failed";
     }
     return "failed";
 }
@@ -62,7 +68,9 @@ void record(Key key, Date now) {
     });
 }
 
-void record(Key key) { record(key, Clock::shared()->now()); }
+void record(Key key) {
+    record(key, Clock::shared()->now());
+}
 
 void flush(UserDefaults& defaults) {
     Table taken;
@@ -102,7 +110,8 @@ Table load(const UserDefaults& defaults) {
         if (!counts) continue;
         DayCounts& dayCounts = table[day];
         for (const auto& [name, count] : *counts) {
-            if (auto number = count.asInteger(); number && !count.is<bool>()) dayCounts[name] = *number;
+            if (auto number = count.asInteger(); number && !count.is<bool>())
+                dayCounts[name] = *number;
         }
     }
     return table;
@@ -117,8 +126,8 @@ bool isEnabled(const UserDefaults& defaults) {
     return value->asBool().value_or(true);
 }
 
-std::vector<std::pair<std::string, DayCounts>> completedDays(const std::optional<std::string>& after,
-                                                             Date now, const UserDefaults& defaults) {
+std::vector<std::pair<std::string, DayCounts>> completedDays(
+    const std::optional<std::string>& after, Date now, const UserDefaults& defaults) {
     const std::string today = ExtensionStatus::dayKey(now);
     std::vector<std::pair<std::string, DayCounts>> result;
     for (auto& [day, counts] : load(defaults)) {
@@ -133,7 +142,9 @@ Table pendingForTesting() {
     return s.pending;
 }
 
-std::shared_ptr<DispatchQueue> queueForTesting() { return queue(); }
+std::shared_ptr<DispatchQueue> queueForTesting() {
+    return queue();
+}
 
 void resetForTesting() {
     auto& s = state();

@@ -19,15 +19,16 @@ namespace UsageCounters {
 
 enum class Key { translated, samples, deadline, skipped, failed };
 
-inline constexpr Key allKeys[] = {Key::translated, Key::samples, Key::deadline, Key::skipped, Key::failed};
+inline constexpr Key allKeys[] = {Key::translated, Key::samples, Key::deadline, Key::skipped,
+                                  Key::failed};
 inline constexpr const char* countersKey = "TolvaneUsage.Counters";
 inline constexpr const char* enabledKey = "TolvaneUsage.Enabled";
 inline constexpr double flushDelay = 20.0;
 inline constexpr size_t keepDays = 14;
 inline constexpr const char* queueLabel = "app.tolvane.mac.usage-counters";
 
-using DayCounts = std::map<std::string, int64_t>;   // counter name -> count
-using Table = std::map<std::string, DayCounts>;     // day key -> counts
+using DayCounts = std::map<std::string, int64_t>;  // counter name -> count
+using Table = std::map<std::string, DayCounts>;    // day key -> counts
 
 const char* rawValue(Key key);
 std::optional<Key> keyFromRawValue(const std::string& name);
@@ -37,8 +38,8 @@ void record(Key key);  // now, on the shared clock
 void flush(UserDefaults& defaults);
 Table load(const UserDefaults& defaults);
 bool isEnabled(const UserDefaults& defaults);
-std::vector<std::pair<std::string, DayCounts>> completedDays(const std::optional<std::string>& after,
-                                                             Date now, const UserDefaults& defaults);
+std::vector<std::pair<std::string, DayCounts>> completedDays(
+    const std::optional<std::string>& after, Date now, const UserDefaults& defaults);
 
 // The events recorded but not flushed yet (tests).
 Table pendingForTesting();

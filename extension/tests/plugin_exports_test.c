@@ -6,13 +6,29 @@
 #include "extension/mime/lossless_mime.h"
 
 static const char* const names[] = {
-    "lm_parse", "lm_free", "lm_is_signed_or_encrypted", "lm_text_part_count",
-    "lm_text_part_info", "lm_preferred_renderable_text_part_index", "lm_base64_decode",
-    "lm_base64_encode", "lm_qp_soft_break_length", "lm_qp_decode", "lm_qp_encode",
-    "lm_charset_to_utf8", "lm_utf8_to_charset", "lm_get_default_charset",
-    "lm_text_part_get_utf8", "lm_decode_all_text_parts", "lm_text_part_set_utf8",
-    "lm_serialize", "lm_free_bytes", "lm_visible_text_spans", "lm_free_spans",
-    "lm_transform_visible_text", "lm_get_debug_info",
+    "lm_parse",
+    "lm_free",
+    "lm_is_signed_or_encrypted",
+    "lm_text_part_count",
+    "lm_text_part_info",
+    "lm_preferred_renderable_text_part_index",
+    "lm_base64_decode",
+    "lm_base64_encode",
+    "lm_qp_soft_break_length",
+    "lm_qp_decode",
+    "lm_qp_encode",
+    "lm_charset_to_utf8",
+    "lm_utf8_to_charset",
+    "lm_get_default_charset",
+    "lm_text_part_get_utf8",
+    "lm_decode_all_text_parts",
+    "lm_text_part_set_utf8",
+    "lm_serialize",
+    "lm_free_bytes",
+    "lm_visible_text_spans",
+    "lm_free_spans",
+    "lm_transform_visible_text",
+    "lm_get_debug_info",
 };
 
 int main(int argc, char** argv) {

@@ -8,8 +8,8 @@ namespace tolvane {
 
 // Where the user's data lives, following the XDG base directories ($HOME when they are unset).
 namespace UserPaths {
-std::filesystem::path dataHome();     // $XDG_DATA_HOME or ~/.local/share
-std::filesystem::path configHome();   // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path dataHome();                   // $XDG_DATA_HOME or ~/.local/share
+std::filesystem::path configHome();                 // $XDG_CONFIG_HOME or ~/.config
 std::optional<std::filesystem::path> runtimeDir();  // $XDG_RUNTIME_DIR when set
 }  // namespace UserPaths
 

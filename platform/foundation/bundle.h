@@ -15,7 +15,7 @@ namespace tolvane {
 // each with Resources/. Its information dictionary holds "CFBundleIdentifier",
 // "CFBundleShortVersionString" and "CFBundleVersion" (compiled in from the build).
 class Bundle {
-public:
+  public:
     Bundle(std::filesystem::path root, PropertyValue::Dictionary info);
 
     // The application bundle and the plug-in bundle of this build (found beside the running
@@ -32,9 +32,10 @@ public:
     std::optional<std::string> identifier() const;
     std::optional<PropertyValue> infoValue(const std::string& key) const;
     // Resources/<name>.<type> when the file exists.
-    std::optional<std::filesystem::path> url(const std::string& name, const std::string& type) const;
+    std::optional<std::filesystem::path> url(const std::string& name,
+                                             const std::string& type) const;
 
-private:
+  private:
     std::filesystem::path root_;
     PropertyValue::Dictionary info_;
 };

@@ -11,7 +11,7 @@ namespace tolvane {
 // A cooperative cancellation flag shared between a caller and the work it started. Waits on the
 // dispatch layer end early when their token is cancelled.
 class CancellationToken {
-public:
+  public:
     CancellationToken();
     void cancel();
     bool isCancelled() const;
@@ -20,7 +20,7 @@ public:
     size_t onCancel(std::function<void()> handler);
     void removeHandler(size_t id);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

@@ -19,11 +19,11 @@ inline constexpr MonotonicTime secondsToMonotonic(double seconds) {
 // Every time-dependent rule reads a Clock, so tests run on fake time. The process has one
 // shared clock (the real one unless a test installs a fake); objects may also take their own.
 class Clock {
-public:
+  public:
     using TimerId = uint64_t;
 
     virtual ~Clock() = default;
-    virtual Date now() const = 0;                  // wall-clock time
+    virtual Date now() const = 0;                    // wall-clock time
     virtual MonotonicTime monotonicNow() const = 0;  // for deadlines and delays
 
     // Calls `fire` once, on a thread of the clock's, when the monotonic time reaches `deadline`.
@@ -42,7 +42,7 @@ public:
 // somebody schedules a timer: then the clock jumps straight to that timer's deadline, so code
 // that waits runs at once while the elapsed fake time stays exact.
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(Date start = Date::fromTimeIntervalSince1970(1'800'000'000.0),
                        MonotonicTime monotonicStart = MonotonicTime(1'000'000'000'000));
     ~FakeClock() override;
@@ -60,7 +60,7 @@ public:
     void setAutoAdvance(bool on);
     size_t pendingTimers() const;
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

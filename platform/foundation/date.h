@@ -9,7 +9,7 @@ namespace tolvane {
 // Stored records use two encodings of it: milliseconds since 1970, and the platform's default
 // (seconds since 2001-01-01 00:00:00 UTC, the "reference date").
 class Date {
-public:
+  public:
     static constexpr double referenceDateOffset = 978307200.0;  // 2001-01-01 in 1970 seconds
 
     constexpr Date() = default;
@@ -22,7 +22,9 @@ public:
     static constexpr Date distantPast() { return Date(-62135596800.0); }
 
     constexpr double timeIntervalSince1970() const { return seconds_; }
-    constexpr double timeIntervalSinceReferenceDate() const { return seconds_ - referenceDateOffset; }
+    constexpr double timeIntervalSinceReferenceDate() const {
+        return seconds_ - referenceDateOffset;
+    }
     constexpr double millisecondsSince1970() const { return seconds_ * 1000.0; }
 
     constexpr Date addingTimeInterval(double seconds) const { return Date(seconds_ + seconds); }
@@ -32,7 +34,7 @@ public:
     constexpr auto operator<=>(const Date&) const = default;
     constexpr bool operator==(const Date&) const = default;
 
-private:
+  private:
     constexpr explicit Date(double seconds) : seconds_(seconds) {}
     double seconds_ = 0.0;
 };

@@ -213,9 +213,7 @@ class GlobalQueue final : public OwnedQueue {
         wake_.notify_one();
     }
 
-    void sync(Work work) override {
-        runAndWait(*this, std::move(work));
-    }
+    void sync(Work work) override { runAndWait(*this, std::move(work)); }
 
   private:
     static constexpr size_t kMaxThreads = 256;

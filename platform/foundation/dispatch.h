@@ -11,7 +11,14 @@
 namespace tolvane {
 
 // Quality-of-service classes in the platform's order; `unspecified` ranks lowest.
-enum class QoS { unspecified = 0, background, utility, defaultClass, userInitiated, userInteractive };
+enum class QoS {
+    unspecified = 0,
+    background,
+    utility,
+    defaultClass,
+    userInitiated,
+    userInteractive
+};
 
 const char* qosName(QoS qos);
 
@@ -26,11 +33,12 @@ void set(QoS qos);
 // own; global queues (one per QoS class) run items concurrently and add a thread whenever every
 // thread is busy, so a hung item never starves the others.
 class DispatchQueue {
-public:
+  public:
     using Work = std::function<void()>;
 
     // A serial queue. Its thread runs at `qos`; the label names the thread in logs.
-    static std::shared_ptr<DispatchQueue> makeSerial(std::string label, QoS qos = QoS::defaultClass);
+    static std::shared_ptr<DispatchQueue> makeSerial(std::string label,
+                                                     QoS qos = QoS::defaultClass);
     static std::shared_ptr<DispatchQueue> global(QoS qos);
 
     virtual ~DispatchQueue() = default;
@@ -47,7 +55,7 @@ public:
 // A counting semaphore whose waits end at a deadline on a clock (fake in tests), or when a
 // cancellation token fires.
 class DispatchSemaphore {
-public:
+  public:
     explicit DispatchSemaphore(long value = 0, std::shared_ptr<Clock> clock = nullptr);
     ~DispatchSemaphore();
     DispatchSemaphore(const DispatchSemaphore&) = delete;
@@ -58,7 +66,7 @@ public:
     // Waits at most `seconds`; true when signalled, false on time-out or cancellation.
     bool wait(double seconds, const CancellationToken* cancel = nullptr);
 
-private:
+  private:
     struct State;
     std::shared_ptr<State> state_;
 };

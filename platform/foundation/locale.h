@@ -19,7 +19,7 @@ struct Language {
     std::optional<std::string> languageCode;  // "zh" for "zh-Hant"; none when not a language
     std::optional<std::string> script;        // explicit, or the likely script ("zh-TW" -> "Hant")
     std::optional<std::string> region;
-    std::string minimalIdentifier;            // likely subtags removed: "zh-Hant-TW" -> "zh-TW"
+    std::string minimalIdentifier;  // likely subtags removed: "zh-Hant-TW" -> "zh-TW"
 };
 
 // Parses a language identifier ("zh-Hant", "pt_BR", "nb"). Codes are not otherwise changed.

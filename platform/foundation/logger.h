@@ -30,7 +30,7 @@ struct LogRecord {
 };
 
 class Logger {
-public:
+  public:
     Logger(std::string subsystem, std::string category);
 
     const std::string& subsystem() const { return subsystem_; }
@@ -58,7 +58,7 @@ public:
     static std::string format(const char* format, std::initializer_list<LogArg> args,
                               bool showPrivate);
 
-private:
+  private:
     std::string subsystem_;
     std::string category_;
 };
@@ -66,7 +66,7 @@ private:
 // Collects every log line written while it lives (tests). Lines still go to standard error only
 // when TOLVANE_LOG_STDERR=1 is set during a capture.
 class LogCapture {
-public:
+  public:
     LogCapture();
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -77,7 +77,7 @@ public:
     std::vector<LogRecord> matching(const std::string& text) const;
     void clear();
 
-private:
+  private:
     struct State;
     State* state_;
 };

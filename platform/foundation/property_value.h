@@ -16,7 +16,7 @@ using Data = std::vector<uint8_t>;
 // A user-defaults value that keeps its kind: data, bool, integer, double, string, array or
 // dictionary (a property list, in the platform's terms).
 class PropertyValue {
-public:
+  public:
     using Array = std::vector<PropertyValue>;
     using Dictionary = std::map<std::string, PropertyValue>;
     using Storage = std::variant<Data, bool, int64_t, double, std::string, Array, Dictionary>;
@@ -36,9 +36,13 @@ public:
     bool operator==(const PropertyValue&) const = default;
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(storage_); }
+    bool is() const {
+        return std::holds_alternative<T>(storage_);
+    }
     template <typename T>
-    const T* get() const { return std::get_if<T>(&storage_); }
+    const T* get() const {
+        return std::get_if<T>(&storage_);
+    }
 
     // A number (integer or double) as an integer; none for other kinds.
     std::optional<int64_t> asInteger() const;
@@ -50,7 +54,7 @@ public:
     nlohmann::json toJSON() const;
     static std::optional<PropertyValue> fromJSON(const nlohmann::json& json);
 
-private:
+  private:
     Storage storage_;
 };
 

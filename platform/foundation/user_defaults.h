@@ -15,7 +15,7 @@ namespace tolvane {
 // modification time changed, so a write in one process is seen by the next read in another and
 // an unchanged file is never parsed twice.
 class UserDefaults {
-public:
+  public:
     // The suite named `suiteName`: a file in the app-group container of that name
     // (Library/Preferences/<suite>.json). Null when the container cannot be made.
     static std::shared_ptr<UserDefaults> suite(const std::string& suiteName);
@@ -27,7 +27,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     std::optional<PropertyValue> object(const std::string& key) const;
-    std::optional<Data> data(const std::string& key) const;         // only a data value
+    std::optional<Data> data(const std::string& key) const;           // only a data value
     std::optional<std::string> string(const std::string& key) const;  // only a string value
     std::optional<PropertyValue::Dictionary> dictionary(const std::string& key) const;
     int64_t integer(const std::string& key) const;  // 0 when absent or not a number
@@ -39,7 +39,7 @@ public:
 
     explicit UserDefaults(std::filesystem::path file);
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

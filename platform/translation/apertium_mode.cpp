@@ -16,7 +16,15 @@ bool fail(std::string* error, std::string message) {
 bool isPlainWordCharacter(char c) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
     switch (c) {
-        case '-': case '_': case '.': case '/': case '=': case ':': case ',': case '+': case '@':
+        case '-':
+        case '_':
+        case '.':
+        case '/':
+        case '=':
+        case ':':
+        case ',':
+        case '+':
+        case '@':
         case '%':
             return true;
         default:
@@ -24,7 +32,9 @@ bool isPlainWordCharacter(char c) {
     }
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string basename(const std::string& program) {
     auto slash = program.rfind('/');
@@ -126,8 +136,8 @@ std::optional<std::vector<ApertiumStage>> parse(std::string_view text, std::stri
 }
 
 std::optional<std::vector<ApertiumStage>> nullFlushPipeline(
-    std::vector<ApertiumStage> stages,
-    const std::vector<std::filesystem::path>& programDirectories, std::string* error) {
+    std::vector<ApertiumStage> stages, const std::vector<std::filesystem::path>& programDirectories,
+    std::string* error) {
     std::vector<ApertiumStage> result;
     for (auto& stage : stages) {
         if (stage.argv.empty() || stage.argv[0].empty() || stage.argv[0][0] == '-') {

@@ -25,7 +25,8 @@ namespace ApertiumMode {
 // words, and "|" between stages. $1 (the generator's option) becomes "-n": unknown words are left
 // unmarked; $2 (an optional tagger option) is left out. Everything else (redirections, ";", "&",
 // variables, command substitution, globs, escapes, a second line, an empty stage) is an error.
-std::optional<std::vector<ApertiumStage>> parse(std::string_view text, std::string* error = nullptr);
+std::optional<std::vector<ApertiumStage>> parse(std::string_view text,
+                                                std::string* error = nullptr);
 
 // Turns the stages of a mode into the long-running null-flush pipeline the engine keeps: the
 // deformatter and reformatter stages are dropped (the engine writes and reads the stream format
@@ -33,8 +34,8 @@ std::optional<std::vector<ApertiumStage>> parse(std::string_view text, std::stri
 // path: a bare name only inside `programDirectories`, a path only when it is absolute, free of
 // "." and ".." parts, and names an executable regular file.
 std::optional<std::vector<ApertiumStage>> nullFlushPipeline(
-    std::vector<ApertiumStage> stages,
-    const std::vector<std::filesystem::path>& programDirectories, std::string* error = nullptr);
+    std::vector<ApertiumStage> stages, const std::vector<std::filesystem::path>& programDirectories,
+    std::string* error = nullptr);
 
 // Where bare program names are looked up: the system's own folders, never the caller's PATH.
 const std::vector<std::filesystem::path>& systemProgramDirectories();

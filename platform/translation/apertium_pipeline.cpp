@@ -45,7 +45,8 @@ struct Wake {
     }
     void signal() const {
         uint64_t one = 1;
-        if (fd >= 0) [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+        if (fd >= 0) [[maybe_unused]]
+            auto n = ::write(fd, &one, sizeof one);
     }
 };
 
@@ -53,7 +54,7 @@ struct Wake {
 // signal is blocked on this thread while the exchange runs, and one that became pending is
 // taken off again before the mask is restored.
 class SigpipeGuard {
-public:
+  public:
     SigpipeGuard() {
         sigemptyset(&pipeSet_);
         sigaddset(&pipeSet_, SIGPIPE);
@@ -77,7 +78,7 @@ public:
         ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
     }
 
-private:
+  private:
     sigset_t pipeSet_;
     sigset_t previous_;
     bool wasPending_ = false;
@@ -119,8 +120,8 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
 
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes,
-                                 POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawnattr_setflags(
+            &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         posix_spawnattr_setpgroup(&attributes, i == 0 ? 0 : pipeline->group_);
         sigset_t none;
         sigemptyset(&none);
@@ -160,7 +161,9 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
     return pipeline;
 }
 
-ApertiumPipeline::~ApertiumPipeline() { stop(); }
+ApertiumPipeline::~ApertiumPipeline() {
+    stop();
+}
 
 void ApertiumPipeline::stop() {
     closeFd(input_);
@@ -237,7 +240,8 @@ ApertiumPipeline::Exchange ApertiumPipeline::exchange(const std::vector<std::str
             if (n > 0) {
                 written += static_cast<size_t>(n);
                 lastProgress = Steady::now();
-                if (written == outgoing.size()) outgoing.clear(), written = 0, outgoing.shrink_to_fit();
+                if (written == outgoing.size())
+                    outgoing.clear(), written = 0, outgoing.shrink_to_fit();
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 return finish(Ending::died);
             }
@@ -250,7 +254,8 @@ ApertiumPipeline::Exchange ApertiumPipeline::exchange(const std::vector<std::str
                 for (ssize_t i = 0; i < n; ++i) {
                     if (buffer[i] != '\0') continue;
                     incoming.append(buffer + start, static_cast<size_t>(i) - start);
-                    if (result.answers.size() < chunks.size()) result.answers.push_back(std::move(incoming));
+                    if (result.answers.size() < chunks.size())
+                        result.answers.push_back(std::move(incoming));
                     incoming.clear();
                     start = static_cast<size_t>(i) + 1;
                 }

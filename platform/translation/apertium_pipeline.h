@@ -20,7 +20,7 @@ namespace tolvane {
 // is a real process, so its watchdog counts real time. A pipeline that dies, stalls or is
 // abandoned by a cancellation is killed (the whole group) and reaped at once, and never used again.
 class ApertiumPipeline {
-public:
+  public:
     enum class Ending {
         answered,   // every chunk got its answer
         died,       // a stage exited or closed its end before all answers came
@@ -52,7 +52,7 @@ public:
     // Kills the process group and reaps every stage. Idempotent.
     void stop();
 
-private:
+  private:
     ApertiumPipeline() = default;
 
     std::vector<pid_t> pids_;

@@ -12,8 +12,18 @@ constexpr std::string_view kChunkEnd = "[][\n]";
 
 bool isReserved(char c) {
     switch (c) {
-        case '[': case ']': case '^': case '$': case '@': case '\\': case '/': case '<': case '>':
-        case '{': case '}': case '*':
+        case '[':
+        case ']':
+        case '^':
+        case '$':
+        case '@':
+        case '\\':
+        case '/':
+        case '<':
+        case '>':
+        case '{':
+        case '}':
+        case '*':
             return true;
         default:
             return false;
@@ -60,7 +70,9 @@ size_t markerLength(std::string_view text, size_t pos) {
     return i + 1 - pos;
 }
 
-std::string sequenceBlock(uint64_t sequence) { return "[" + std::to_string(sequence) + "]"; }
+std::string sequenceBlock(uint64_t sequence) {
+    return "[" + std::to_string(sequence) + "]";
+}
 
 }  // namespace
 

@@ -32,7 +32,8 @@ ModeFileState readModeFile(const ApertiumTranslationService::Configuration& conf
                            const std::string& mode, std::string& contents, std::string* error) {
     // Only a mode name of the table ever becomes part of a path.
     const auto& table = ApertiumCatalogue::pairs();
-    if (std::none_of(table.begin(), table.end(), [&](const ApertiumPair& row) { return row.mode == mode; })) {
+    if (std::none_of(table.begin(), table.end(),
+                     [&](const ApertiumPair& row) { return row.mode == mode; })) {
         if (error) *error = "mode is not in the table";
         return ModeFileState::unusable;
     }
@@ -91,7 +92,9 @@ std::optional<std::vector<ApertiumStage>> prepareStages(
     state = readModeFile(configuration, pair.mode, contents, error);
     if (state != ModeFileState::present) return std::nullopt;
     auto stages = ApertiumMode::parse(contents, error);
-    if (stages) stages = ApertiumMode::nullFlushPipeline(std::move(*stages), configuration.programDirectories, error);
+    if (stages)
+        stages = ApertiumMode::nullFlushPipeline(std::move(*stages),
+                                                 configuration.programDirectories, error);
     if (!stages) state = ModeFileState::unusable;
     return stages;
 }
@@ -109,7 +112,8 @@ struct WarmPipeline {
 struct ApertiumTranslationService::Pool : std::enable_shared_from_this<Pool> {
     Configuration configuration;
     std::mutex mutex;
-    std::map<std::string, std::vector<std::unique_ptr<WarmPipeline>>> idle;  // by mode, oldest first
+    std::map<std::string, std::vector<std::unique_ptr<WarmPipeline>>>
+        idle;  // by mode, oldest first
     bool reaperScheduled = false;
     std::optional<Clock::TimerId> reaper;
     std::atomic<size_t> started{0};
@@ -224,10 +228,12 @@ std::string directionText(const std::string& source, const std::string& target) 
 }
 
 class ApertiumSession final : public TranslationServiceSession {
-public:
+  public:
     ApertiumSession(std::shared_ptr<ApertiumTranslationService::Pool> pool,
                     std::optional<ApertiumPair> pair, std::string source, std::string target)
-        : pool_(std::move(pool)), pair_(std::move(pair)), source_(std::move(source)),
+        : pool_(std::move(pool)),
+          pair_(std::move(pair)),
+          source_(std::move(source)),
           target_(std::move(target)) {}
 
     ~ApertiumSession() override {
@@ -238,17 +244,19 @@ public:
                                          const CancellationToken* cancel) override {
         TranslationSession::Result result;
         if (!pair_) {
-            result.error = "Translation from " + directionText(source_, target_) + " is not supported";
+            result.error =
+                "Translation from " + directionText(source_, target_) + " is not supported";
             return result;
         }
         ModeFileState state;
         std::string detail;
         auto stages = prepareStages(pool_->configuration, *pair_, state, &detail);
         if (!stages) {
-            result.error = state == ModeFileState::absent
-                               ? "The language pair " + directionText(source_, target_) + " is not installed"
-                               : "The language pair " + directionText(source_, target_) +
-                                     " cannot be used (" + detail + ")";
+            result.error =
+                state == ModeFileState::absent
+                    ? "The language pair " + directionText(source_, target_) + " is not installed"
+                    : "The language pair " + directionText(source_, target_) + " cannot be used (" +
+                          detail + ")";
             return result;
         }
         if (requests.empty()) return result;
@@ -262,7 +270,8 @@ public:
                 if (!pipeline_) {
                     std::string error;
                     auto process = ApertiumPipeline::start(*stages, &error);
-                    if (!process) return failure("The translation engine could not start: " + error);
+                    if (!process)
+                        return failure("The translation engine could not start: " + error);
                     pool_->started.fetch_add(1);
                     pipeline_ = std::make_unique<WarmPipeline>();
                     pipeline_->process = std::move(process);
@@ -271,9 +280,11 @@ public:
             const uint64_t firstSequence = pipeline_->nextSequence;
             std::vector<std::string> chunks;
             for (size_t i = answers.size(); i < requests.size(); ++i) {
-                chunks.push_back(ApertiumStream::encode(requests[i].sourceText, pipeline_->nextSequence++));
+                chunks.push_back(
+                    ApertiumStream::encode(requests[i].sourceText, pipeline_->nextSequence++));
             }
-            auto exchange = pipeline_->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
+            auto exchange =
+                pipeline_->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
             bool inStep = true;
             for (size_t i = 0; i < exchange.answers.size(); ++i) {
                 auto text = ApertiumStream::decode(exchange.answers[i], firstSequence + i);
@@ -306,13 +317,13 @@ public:
             }
         }
         for (size_t i = 0; i < requests.size(); ++i) {
-            result.responses.push_back({requests[i].sourceText, std::move(answers[i]),
-                                        requests[i].clientIdentifier});
+            result.responses.push_back(
+                {requests[i].sourceText, std::move(answers[i]), requests[i].clientIdentifier});
         }
         return result;
     }
 
-private:
+  private:
     static TranslationSession::Result failure(std::string error) {
         TranslationSession::Result result;
         result.error = std::move(error);
@@ -334,7 +345,9 @@ ApertiumTranslationService::ApertiumTranslationService()
 ApertiumTranslationService::ApertiumTranslationService(Configuration configuration)
     : pool_(std::make_shared<Pool>(std::move(configuration))) {}
 
-ApertiumTranslationService::~ApertiumTranslationService() { pool_->stopAll(); }
+ApertiumTranslationService::~ApertiumTranslationService() {
+    pool_->stopAll();
+}
 
 LanguageAvailability::Status ApertiumTranslationService::status(const std::string& source,
                                                                 const std::string& target,
@@ -360,10 +373,16 @@ std::optional<std::vector<ApertiumStage>> ApertiumTranslationService::pipelineSt
     return prepareStages(pool_->configuration, pair, state, error);
 }
 
-size_t ApertiumTranslationService::idlePipelineCount() const { return pool_->idleCount(); }
+size_t ApertiumTranslationService::idlePipelineCount() const {
+    return pool_->idleCount();
+}
 
-size_t ApertiumTranslationService::pipelinesStarted() const { return pool_->started.load(); }
+size_t ApertiumTranslationService::pipelinesStarted() const {
+    return pool_->started.load();
+}
 
-void ApertiumTranslationService::stopIdlePipelines() { pool_->stopAll(); }
+void ApertiumTranslationService::stopIdlePipelines() {
+    pool_->stopAll();
+}
 
 }  // namespace tolvane

@@ -25,14 +25,15 @@ namespace tolvane {
 // direction are kept for `idleLifetimeSeconds`. A pipeline that dies is restarted once for the
 // texts still unanswered; one that stalls or whose batch is cancelled is killed.
 class ApertiumTranslationService final : public TranslationService {
-public:
+  public:
     struct Configuration {
         // The system's modes folder. Only a root-owned folder and root-owned mode files that
         // nobody else can write are used, unless `requireSystemOwned` is off (tests, which
         // build a folder of their own).
         std::filesystem::path modesDirectory = "/usr/share/apertium/modes";
         bool requireSystemOwned = true;
-        std::vector<std::filesystem::path> programDirectories = ApertiumMode::systemProgramDirectories();
+        std::vector<std::filesystem::path> programDirectories =
+            ApertiumMode::systemProgramDirectories();
         // Real seconds without any progress after which a pipeline counts as hung.
         double stallSeconds = 20.0;
         size_t idlePipelinesPerPair = 2;
@@ -48,9 +49,9 @@ public:
 
     LanguageAvailability::Status status(const std::string& source, const std::string& target,
                                         std::optional<Strategy> strategy) override;
-    std::unique_ptr<TranslationServiceSession> makeSession(const std::string& source,
-                                                           const std::string& target,
-                                                           std::optional<Strategy> strategy) override;
+    std::unique_ptr<TranslationServiceSession> makeSession(
+        const std::string& source, const std::string& target,
+        std::optional<Strategy> strategy) override;
 
     // The pipeline a session would start for a direction of the table: its mode file read,
     // checked, parsed and prepared. None (and `error` set) when it is not installed or unusable.
@@ -64,7 +65,7 @@ public:
 
     struct Pool;
 
-private:
+  private:
     std::shared_ptr<Pool> pool_;
 };
 

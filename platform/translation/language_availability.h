@@ -12,7 +12,7 @@ class TranslationService;
 
 // Whether a language pair can be translated on this computer.
 class LanguageAvailability {
-public:
+  public:
     // An open set: a later service may answer with a value that is none of the three named ones.
     // Such a value is kept as it came (compare with the named values, never switch exhaustively).
     enum class Status : int { installed = 0, supported = 1, unsupported = 2 };
@@ -25,7 +25,7 @@ public:
     // `source` and `target` are language identifiers ("es", "en-GB").
     Status status(const std::string& source, const std::string& target) const;
 
-private:
+  private:
     std::optional<TranslationSession::Strategy> strategy_;
     std::shared_ptr<TranslationService> service_;
 };

@@ -13,7 +13,7 @@ namespace tolvane {
 
 // One open session of a service: what TranslationSession drives.
 class TranslationServiceSession {
-public:
+  public:
     virtual ~TranslationServiceSession() = default;
     virtual TranslationSession::Result translate(
         const std::vector<TranslationSession::Request>& requests,
@@ -23,7 +23,7 @@ public:
 // The on-device translation service behind LanguageAvailability and TranslationSession. The
 // process has one shared service (the Apertium engine unless a test installs a fake).
 class TranslationService {
-public:
+  public:
     using Strategy = TranslationSession::Strategy;
 
     virtual ~TranslationService() = default;

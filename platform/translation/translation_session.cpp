@@ -7,7 +7,9 @@ namespace tolvane {
 TranslationSession::TranslationSession(std::string installedSource, std::string target,
                                        std::optional<Strategy> preferredStrategy,
                                        std::shared_ptr<TranslationService> service)
-    : source_(std::move(installedSource)), target_(std::move(target)), strategy_(preferredStrategy),
+    : source_(std::move(installedSource)),
+      target_(std::move(target)),
+      strategy_(preferredStrategy),
       service_(service ? std::move(service) : TranslationService::shared()) {}
 
 TranslationSession::~TranslationSession() = default;

@@ -18,7 +18,7 @@ class TranslationServiceSession;
 // first batch and keeps it for the batches that follow, so one session should serve one caller
 // at a time (calls are serialised).
 class TranslationSession {
-public:
+  public:
     // The caller's preference between quality and speed. The on-device engine has one way of
     // translating, so both strategies translate the same; the value is accepted and kept.
     enum class Strategy { highFidelity, lowLatency };
@@ -61,7 +61,7 @@ public:
     Result translations(const std::vector<Request>& requests,
                         const CancellationToken* cancel = nullptr);
 
-private:
+  private:
     std::string source_;
     std::string target_;
     std::optional<Strategy> strategy_;

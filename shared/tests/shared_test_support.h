@@ -18,12 +18,12 @@ namespace tolvane::testing_support {
 // Points HOME and the XDG folders at a fresh temporary folder for one test, so the shared suite
 // and container are the test's own.
 class IsolatedHome : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { home_.emplace(); }
     void TearDown() override { home_.reset(); }
     const std::filesystem::path& root() const { return home_->root(); }
 
-private:
+  private:
     std::optional<test_support::TemporaryHome> home_;
 };
 
@@ -60,15 +60,17 @@ inline bool runChildProcessesTogether(const std::string& role, int count) {
     return allPassed;
 }
 
-inline int runChildProcess(const std::string& role) { return runChildProcessesTogether(role, 1) ? 0 : 1; }
+inline int runChildProcess(const std::string& role) {
+    return runChildProcessesTogether(role, 1) ? 0 : 1;
+}
 
 inline int childIndex() {
     const char* index = getenv("TOLVANE_CHILD_INDEX");
     return index ? atoi(index) : 0;
 }
 
-#define CHILD_PROCESS_ONLY()                                          \
-    do {                                                              \
+#define CHILD_PROCESS_ONLY()                                                                  \
+    do {                                                                                      \
         if (!getenv("TOLVANE_CHILD_PROCESS")) GTEST_SKIP() << "runs only as a child process"; \
     } while (0)
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "extension/mime/visible_text/character_view.h"
-#include "extension/mime/visible_text/text_units.h"
+#include "extension/visible_text/character_view.h"
+#include "extension/visible_text/text_units.h"
 
 namespace tolvane {
 

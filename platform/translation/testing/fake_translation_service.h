@@ -27,10 +27,10 @@
 namespace tolvane::testing {
 
 class FakeTranslationService final : public TranslationService {
-public:
+  public:
     using Status = LanguageAvailability::Status;
-    using TextFunction =
-        std::function<std::string(const std::string& text, const std::string& source, const std::string& target)>;
+    using TextFunction = std::function<std::string(
+        const std::string& text, const std::string& source, const std::string& target)>;
 
     struct Batch {
         std::string source;
@@ -47,7 +47,8 @@ public:
     // --- availability ---------------------------------------------------------------------
 
     // The answers for a pair, one per ask; the last one repeats.
-    void setStatus(const std::string& source, const std::string& target, std::vector<Status> answers) {
+    void setStatus(const std::string& source, const std::string& target,
+                   std::vector<Status> answers) {
         std::lock_guard lock(state_->mutex);
         state_->statuses[{source, target}] = {std::move(answers), 0};
     }
@@ -131,7 +132,8 @@ public:
     }
     // Waits (real time, bounded) until `count` batches have finished, so that a test can show
     // that no worker stays blocked after its caller gave up.
-    bool waitForFinishedBatches(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+    bool waitForFinishedBatches(size_t count,
+                                std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
         std::unique_lock lock(state_->mutex);
         return state_->changed.wait_for(lock, limit, [&] { return state_->finished >= count; });
     }
@@ -152,23 +154,26 @@ public:
         return answer;
     }
 
-    std::unique_ptr<TranslationServiceSession> makeSession(const std::string& source, const std::string& target,
+    std::unique_ptr<TranslationServiceSession> makeSession(const std::string& source,
+                                                           const std::string& target,
                                                            std::optional<Strategy>) override {
         return std::make_unique<Session>(state_, source, target);
     }
 
-private:
+  private:
     struct State {
         mutable std::mutex mutex;
         mutable std::condition_variable changed;
         std::shared_ptr<Clock> clock;
-        std::map<std::pair<std::string, std::string>, std::pair<std::vector<Status>, size_t>> statuses;
+        std::map<std::pair<std::string, std::string>, std::pair<std::vector<Status>, size_t>>
+            statuses;
         Status defaultStatus = Status::unsupported;
         std::vector<std::pair<std::string, std::string>> statusAsks;
         std::vector<std::optional<Strategy>> strategies;
         TextFunction text = [](const std::string& text, const std::string&, const std::string&) {
             std::string upper = text;
-            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             return upper;
         };
         double delay = 0;
@@ -185,12 +190,13 @@ private:
     };
 
     class Session final : public TranslationServiceSession {
-    public:
+      public:
         Session(std::shared_ptr<State> state, std::string source, std::string target)
             : state_(std::move(state)), source_(std::move(source)), target_(std::move(target)) {}
 
-        TranslationSession::Result translate(const std::vector<TranslationSession::Request>& requests,
-                                             const CancellationToken* cancel) override {
+        TranslationSession::Result translate(
+            const std::vector<TranslationSession::Request>& requests,
+            const CancellationToken* cancel) override {
             State& s = *state_;
             double delay;
             bool hold;
@@ -215,7 +221,8 @@ private:
                     });
                 }
                 std::unique_lock lock(s.mutex);
-                s.changed.wait(lock, [&] { return s.released || (cancel && cancel->isCancelled()); });
+                s.changed.wait(lock,
+                               [&] { return s.released || (cancel && cancel->isCancelled()); });
                 wasCancelled = !s.released;
                 lock.unlock();
                 if (token) token->removeHandler(handler);
@@ -232,9 +239,11 @@ private:
                     for (size_t i = 0; i < requests.size(); ++i) {
                         if (s.dropped.count(i)) continue;
                         std::optional<std::string> identifier = requests[i].clientIdentifier;
-                        if (auto it = s.identifiers.find(i); it != s.identifiers.end()) identifier = it->second;
+                        if (auto it = s.identifiers.find(i); it != s.identifiers.end())
+                            identifier = it->second;
                         result.responses.push_back(
-                            {requests[i].sourceText, s.text(requests[i].sourceText, source_, target_), identifier});
+                            {requests[i].sourceText,
+                             s.text(requests[i].sourceText, source_, target_), identifier});
                     }
                     if (s.reverse) std::reverse(result.responses.begin(), result.responses.end());
                 }
@@ -244,7 +253,7 @@ private:
             return result;
         }
 
-    private:
+      private:
         std::shared_ptr<State> state_;
         std::string source_;
         std::string target_;

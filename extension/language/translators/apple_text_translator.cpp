@@ -1,0 +1,169 @@
+#include "extension/language/translators/apple_text_translator.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/locale.h"
+#include "platform/translation/language_availability.h"
+#include "platform/translation/translation_session.h"
+#include "shared/translation_availability.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+namespace {
+
+constexpr double kAvailabilityRecheck = 0.3;
+
+std::optional<TranslationSession::Strategy> preferredStrategy() {
+    if (ProcessInfo::operatingSystemVersion().atLeast(26, 4))
+        return TranslationSession::Strategy::lowLatency;
+    return std::nullopt;
+}
+
+std::string pairStatusText(LanguageAvailability::Status status) {
+    switch (status) {
+        case LanguageAvailability::Status::installed:
+            return "installed";
+        case LanguageAvailability::Status::supported:
+            return "supported";
+        case LanguageAvailability::Status::unsupported:
+            return "unsupported";
+    }
+    return "unknown";
+}
+
+void store(const std::shared_ptr<AppleTextTranslator::OutcomeBox>& box,
+           const std::shared_ptr<DispatchSemaphore>& semaphore, TranslationOutcome outcome) {
+    {
+        std::lock_guard lock(box->lock);
+        box->value = std::move(outcome);
+    }
+    semaphore->signal();
+}
+
+}  // namespace
+
+AppleTextTranslator::AppleTextTranslator(std::shared_ptr<TranslationService> service,
+                                         std::shared_ptr<Clock> clock)
+    : service_(std::move(service)), clock_(std::move(clock)) {}
+
+std::string AppleTextTranslator::serviceLanguage(const std::string& identifier) {
+    if (auto code = TranslationSettings::translatableCode(identifier)) return *code;
+    const auto language = Locale::language(identifier);
+    if (!language.languageCode) return identifier;
+    const auto& code = *language.languageCode;
+    auto mapped = TranslationSettings::translatableCode(code);
+    if (!mapped || *mapped == code || identifier.compare(0, code.size(), code) != 0)
+        return identifier;
+    // "no-NO" → "nb-NO": only the language subtag changes.
+    return *mapped + identifier.substr(code.size());
+}
+
+std::optional<size_t> AppleTextTranslator::responseIndex(
+    const std::optional<std::string>& identifier, size_t count) {
+    if (!identifier || identifier->empty()) return std::nullopt;
+    const std::string& text = *identifier;
+    size_t pos = 0;
+    bool negative = false;
+    if (text[0] == '+' || text[0] == '-') {
+        negative = text[0] == '-';
+        pos = 1;
+    }
+    if (pos == text.size()) return std::nullopt;
+    uint64_t value = 0;
+    const uint64_t limit =
+        static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + (negative ? 1 : 0);
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c < '0' || c > '9') return std::nullopt;
+        const auto digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;  // overflow
+        value = value * 10 + digit;
+    }
+    if (negative && value != 0) return std::nullopt;
+    if (value >= count) return std::nullopt;
+    return static_cast<size_t>(value);
+}
+
+TranslationOutcome AppleTextTranslator::translate(const std::vector<std::string>& texts,
+                                                  const std::string& source,
+                                                  const std::string& target, double timeout) {
+    const auto clock = clock_ ? clock_ : Clock::shared();
+    const auto start = clock->monotonicNow();
+    if (texts.empty())
+        return TranslationOutcome(std::vector<std::string>{}, "unknown", std::nullopt, false, 0);
+
+    auto box = std::make_shared<OutcomeBox>();
+    auto semaphore = std::make_shared<DispatchSemaphore>(0, clock);
+    CancellationToken cancel;
+    // The task owns copies of everything it needs: it may outlive this call.
+    DispatchQueue::global(QoS::userInitiated)
+        ->async([self = *this, texts, source, target, box, semaphore, cancel] {
+            self.run(texts, source, target, box, semaphore, cancel);
+        });
+
+    TranslationOutcome outcome;
+    if (semaphore->wait(timeout)) {
+        std::lock_guard lock(box->lock);
+        if (box->value) {
+            outcome = *box->value;
+        } else {
+            outcome = TranslationOutcome(std::nullopt, "unknown", "no_outcome", false, 0);
+        }
+    } else {
+        cancel.cancel();
+        outcome = TranslationOutcome(std::nullopt, "unknown", "timeout", true, 0);
+    }
+    outcome.elapsedMs =
+        std::chrono::duration<double, std::milli>(clock->monotonicNow() - start).count();
+    return outcome;
+}
+
+void AppleTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
+                              const std::string& target, const std::shared_ptr<OutcomeBox>& box,
+                              const std::shared_ptr<DispatchSemaphore>& semaphore,
+                              const CancellationToken& cancel) const {
+    const std::string from = serviceLanguage(source);
+    const std::string to = serviceLanguage(target);
+
+    TranslationAvailability::StatusProvider provider =
+        TranslationAvailability::defaultStatusProvider();
+    if (service_) {
+        provider = [service = service_](const std::string& s, const std::string& t) {
+            return LanguageAvailability(preferredStrategy(), service).status(s, t);
+        };
+    }
+    const auto status = TranslationAvailability::status(from, to, {kAvailabilityRecheck}, provider,
+                                                        &cancel, clock_);
+    const std::string pairStatus = pairStatusText(status);
+    if (pairStatus != "installed") {
+        // Language packs are never fetched from here.
+        store(box, semaphore,
+              TranslationOutcome(std::nullopt, pairStatus, "pair_not_installed", false, 0));
+        return;
+    }
+
+    TranslationSession session(from, to, preferredStrategy(), service_);
+    std::vector<TranslationSession::Request> requests;
+    requests.reserve(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) requests.push_back({texts[i], std::to_string(i)});
+
+    auto result = session.translations(requests, &cancel);
+    if (!result.succeeded()) {
+        store(box, semaphore,
+              TranslationOutcome(std::nullopt, "installed", *result.error, false, 0));
+        return;
+    }
+    std::vector<std::string> translated = texts;
+    for (auto& response : result.responses) {
+        if (auto index = responseIndex(response.clientIdentifier, texts.size())) {
+            translated[*index] = std::move(response.targetText);
+        }
+    }
+    store(box, semaphore,
+          TranslationOutcome(std::move(translated), "installed", std::nullopt, false, 0));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "extension/language/translators/text_translator.h"
+#include "extension/language/translators/translation_outcome.h"
+
+namespace tolvane::HtmlTranslator {
+
+struct Result {
+    // The translated part; none when it was not translated; the input itself when there was
+    // nothing to translate.
+    std::optional<std::string> html;
+    // Texts sent to the service: one per translatable segment, plus the run texts of the
+    // per-run fallback.
+    int segmentCount = 0;
+    // Characters (grapheme clusters) of the first request's texts, markers included.
+    int characterCount = 0;
+    // Segments whose markers did not come back intact and were rebuilt run by run.
+    int markerFallbacks = 0;
+    TranslationOutcome outcome;
+};
+
+// Translates the visible text of one HTML part and returns the same HTML with everything outside
+// that text unchanged (tags and attributes, comments, scripts, styles, quoted replies). All
+// segments go to `translator` in one batch; segments whose markers are lost are sent once more,
+// run by run, in a second batch. `timeout` (seconds) bounds the whole call, preparation
+// included; `characterLimit` (none for no limit) caps the first request's characters.
+Result translate(const std::string& html, const std::string& source, const std::string& target,
+                 double timeout, TextTranslator& translator, std::optional<int> characterLimit);
+
+// The same, with the source of the random identifiers in the placeholders given (tests).
+Result translate(const std::string& html, const std::string& source, const std::string& target,
+                 double timeout, TextTranslator& translator, std::optional<int> characterLimit,
+                 const std::function<std::string()>& makeUuid);
+
+}  // namespace tolvane::HtmlTranslator

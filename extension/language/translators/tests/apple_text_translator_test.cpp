@@ -1,0 +1,330 @@
+#include "extension/language/translators/apple_text_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "extension/language/translators/tests/translation_outcome_printer.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
+#include "platform/translation/testing/fake_translation_service.h"
+
+namespace tolvane {
+namespace {
+
+using Status = LanguageAvailability::Status;
+using testing::FakeTranslationService;
+using Texts = std::vector<std::string>;
+
+// Time moves only when a test advances it, so the caller's wait and the task's work never race.
+class AppleTextTranslatorTest : public ::testing::Test {
+  protected:
+    std::future<TranslationOutcome> start(Texts texts, std::string source, std::string target,
+                                          double timeout) {
+        return std::async(std::launch::async, [this, texts, source, target, timeout] {
+            return translator_.translate(texts, source, target, timeout);
+        });
+    }
+    // Waits (without moving time) until `count` timers are set: the caller and the task are in
+    // their waits.
+    void waitForTimers(size_t count) {
+        while (clock_->pendingTimers() < count) std::this_thread::yield();
+    }
+
+    test_support::TemporaryHome home_;
+    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeTranslationService> fake_ =
+        std::make_shared<FakeTranslationService>(clock_);
+    AppleTextTranslator translator_{fake_, clock_};
+};
+
+TEST_F(AppleTextTranslatorTest, AnEmptyBatchNeverContactsTheService) {
+    auto outcome = translator_.translate({}, "es", "en", 3.0);
+    EXPECT_EQ(outcome, TranslationOutcome(Texts{}, "unknown", std::nullopt, false, 0));
+    EXPECT_TRUE(fake_->statusAsks().empty());
+    EXPECT_TRUE(fake_->batches().empty());
+}
+
+TEST_F(AppleTextTranslatorTest, TranslatesAnInstalledPairInOneBatch) {
+    fake_->setStatus("es", "en", Status::installed);
+    auto outcome = translator_.translate({"hola", "buenos dias"}, "es", "en", 3.0);
+    EXPECT_EQ(outcome, TranslationOutcome(Texts{"HOLA", "BUENOS DIAS"}, "installed", std::nullopt,
+                                          false, 0));
+    auto batches = fake_->batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(batches[0].source, "es");
+    EXPECT_EQ(batches[0].target, "en");
+    ASSERT_EQ(batches[0].requests.size(), 2u);
+    EXPECT_EQ(batches[0].requests[0].clientIdentifier, "0");
+    EXPECT_EQ(batches[0].requests[1].clientIdentifier, "1");
+    EXPECT_EQ(fake_->statusAsks().size(), 1u);
+    EXPECT_EQ(fake_->statusStrategies().front(), TranslationSession::Strategy::lowLatency);
+}
+
+TEST_F(AppleTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownloading) {
+    struct Case {
+        std::vector<Status> answers;
+        std::string pairStatus;
+        bool rechecked;  // a `supported` answer is asked again after 0.3 s
+    };
+    const std::vector<Case> cases = {
+        {{Status::supported}, "supported", true},
+        {{Status::unsupported}, "unsupported", false},
+        {{static_cast<Status>(9)}, "unknown", false},
+    };
+    for (const auto& c : cases) {
+        auto fake = std::make_shared<FakeTranslationService>(clock_);
+        fake->setStatus("es", "en", c.answers);
+        fake_ = fake;
+        translator_ = AppleTextTranslator(fake, clock_);
+        auto pending = start({"hola"}, "es", "en", 3.0);
+        if (c.rechecked) {
+            waitForTimers(2);
+            clock_->advance(0.3);
+        }
+        auto outcome = pending.get();
+        EXPECT_EQ(outcome, TranslationOutcome(std::nullopt, c.pairStatus, "pair_not_installed",
+                                              false, c.rechecked ? 300.0 : 0.0))
+            << c.pairStatus;
+        EXPECT_EQ(fake->statusAsks().size(), c.rechecked ? 2u : 1u);
+        EXPECT_TRUE(fake->batches().empty());
+    }
+}
+
+TEST_F(AppleTextTranslatorTest, AFlickeringPairIsTranslatedAfterTheShortRecheck) {
+    fake_->setStatus("es", "en", {Status::supported, Status::installed});
+    auto pending = start({"hola"}, "es", "en", 3.0);
+    waitForTimers(2);
+    clock_->advance(0.3);
+    EXPECT_EQ(pending.get(),
+              TranslationOutcome(Texts{"HOLA"}, "installed", std::nullopt, false, 300.0));
+}
+
+TEST_F(AppleTextTranslatorTest, ATimeOutReturnsAtTheDeadlineAndEndsTheTask) {
+    fake_->setStatus("es", "en", Status::installed);
+    fake_->setHold(true);  // the service would answer only when released
+    auto pending = start({"hola"}, "es", "en", 3.0);
+    waitForTimers(1);
+    clock_->advance(3.0);
+    EXPECT_EQ(pending.get(), TranslationOutcome(std::nullopt, "unknown", "timeout", true, 3000.0));
+    // The caller's cancellation reached the service: no worker is left waiting.
+    EXPECT_TRUE(fake_->waitForFinishedBatches(1));
+    EXPECT_EQ(fake_->cancelledBatches(), 1u);
+}
+
+TEST_F(AppleTextTranslatorTest, AnAnswerAfterTheTimeOutChangesNothing) {
+    fake_->setStatus("es", "en", Status::installed);
+    fake_->setHold(true);
+    fake_->setIgnoresCancellation(true);  // this service finishes its call regardless
+    auto pending = start({"hola"}, "es", "en", 2.0);
+    waitForTimers(1);
+    clock_->advance(2.0);
+    auto outcome = pending.get();
+    fake_->release();
+    ASSERT_TRUE(fake_->waitForFinishedBatches(1));
+    EXPECT_EQ(fake_->cancelledBatches(), 0u);
+    EXPECT_EQ(outcome, TranslationOutcome(std::nullopt, "unknown", "timeout", true, 2000.0));
+}
+
+TEST_F(AppleTextTranslatorTest, AServiceSlowerThanTheBudgetOnFakeTimeTimesOut) {
+    fake_->setStatus("es", "en", Status::installed);
+    fake_->setDelay(5.0);
+    auto pending = start({"hola"}, "es", "en", 3.0);
+    waitForTimers(2);  // the caller's deadline and the service's delay
+    clock_->advance(3.0);
+    EXPECT_EQ(pending.get().error, "timeout");
+    EXPECT_TRUE(fake_->waitForFinishedBatches(1));
+    EXPECT_EQ(fake_->cancelledBatches(), 1u);  // its wait ended by the cancellation, not at +5 s
+}
+
+TEST_F(AppleTextTranslatorTest, ResponsesArePutBackInInputOrderByTheirIdentifiers) {
+    fake_->setStatus("es", "en", Status::installed);
+    fake_->setReverseOrder(true);
+    auto outcome = translator_.translate({"a", "b", "c"}, "es", "en", 3.0);
+    EXPECT_EQ(outcome.texts, (Texts{"A", "B", "C"}));
+}
+
+TEST_F(AppleTextTranslatorTest, UnusableIdentifiersLeaveTheirTextUntranslated) {
+    fake_->setStatus("es", "en", Status::installed);
+    struct Case {
+        std::optional<std::string> identifierOfFirst;
+        std::set<size_t> dropped;
+        Texts expected;
+    };
+    const std::vector<Case> cases = {
+        {"0", {}, {"A", "B", "C"}},
+        {"7", {}, {"a", "B", "C"}},
+        {"3", {}, {"a", "B", "C"}},
+        {"-1", {}, {"a", "B", "C"}},
+        {"x1", {}, {"a", "B", "C"}},
+        {"1.0", {}, {"a", "B", "C"}},
+        {"", {}, {"a", "B", "C"}},
+        {std::nullopt, {}, {"a", "B", "C"}},
+        {"99999999999999999999999", {}, {"a", "B", "C"}},
+        {"+1", {1}, {"a", "A", "C"}},  // "+1" fills index 1
+        {"-0", {}, {"A", "B", "C"}},
+        {"0", {2}, {"A", "B", "c"}},  // a missing response keeps its source text
+    };
+    for (const auto& c : cases) {
+        fake_->setIdentifier(0, c.identifierOfFirst);
+        fake_->setDroppedIndexes(c.dropped);
+        auto outcome = translator_.translate({"a", "b", "c"}, "es", "en", 3.0);
+        EXPECT_EQ(outcome.texts, c.expected) << c.identifierOfFirst.value_or("<none>");
+        EXPECT_EQ(outcome.pairStatus, "installed");
+        EXPECT_FALSE(outcome.error);
+    }
+}
+
+TEST_F(AppleTextTranslatorTest, ServiceFailureKeepsThePairStatusAndTheDescription) {
+    fake_->setStatus("es", "en", Status::installed);
+    fake_->setError("The translation engine stopped unexpectedly");
+    auto outcome = translator_.translate({"hola"}, "es", "en", 3.0);
+    EXPECT_EQ(outcome, TranslationOutcome(std::nullopt, "installed",
+                                          "The translation engine stopped unexpectedly", false, 0));
+}
+
+TEST_F(AppleTextTranslatorTest, ANorwegianBaseReachesTheServiceAsBokmal) {
+    fake_->setStatus("es", "nb", Status::installed);
+    auto outcome = translator_.translate({"hola"}, "es", "no", 3.0);
+    EXPECT_EQ(outcome.texts, (Texts{"HOLA"}));
+    ASSERT_EQ(fake_->batches().size(), 1u);
+    EXPECT_EQ(fake_->batches()[0].target, "nb");
+    EXPECT_EQ(fake_->statusAsks().front(), (std::pair<std::string, std::string>{"es", "nb"}));
+
+    fake_->setStatus("nb", "en", Status::installed);
+    EXPECT_TRUE(translator_.translate({"hei"}, "no", "en", 3.0).texts);
+}
+
+TEST_F(AppleTextTranslatorTest, BeforeOs264NoStrategyIsAskedFor) {
+    home_.setEnvironment("TOLVANE_OS_VERSION", "26.3");
+    fake_->setStatus("es", "en", Status::installed);
+    ASSERT_TRUE(translator_.translate({"hola"}, "es", "en", 3.0).texts);
+    EXPECT_EQ(fake_->statusStrategies().front(), std::nullopt);
+}
+
+// Passes everything to a fake service and notes the strategy each translation session asks for.
+class SessionStrategyRecorder final : public TranslationService {
+  public:
+    explicit SessionStrategyRecorder(std::shared_ptr<FakeTranslationService> inner)
+        : inner_(std::move(inner)) {}
+
+    Status status(const std::string& source, const std::string& target,
+                  std::optional<Strategy> strategy) override {
+        return inner_->status(source, target, strategy);
+    }
+    std::unique_ptr<TranslationServiceSession> makeSession(
+        const std::string& source, const std::string& target,
+        std::optional<Strategy> strategy) override {
+        std::lock_guard lock(mutex_);
+        sessions_.push_back(strategy);
+        return inner_->makeSession(source, target, strategy);
+    }
+    std::vector<std::optional<Strategy>> sessions() const {
+        std::lock_guard lock(mutex_);
+        return sessions_;
+    }
+
+  private:
+    std::shared_ptr<FakeTranslationService> inner_;
+    mutable std::mutex mutex_;
+    std::vector<std::optional<Strategy>> sessions_;
+};
+
+TEST_F(AppleTextTranslatorTest, TheSessionAsksForLowLatencyFromOs264On) {
+    fake_->setStatus("es", "en", Status::installed);
+    auto recorder = std::make_shared<SessionStrategyRecorder>(fake_);
+    AppleTextTranslator translator(recorder, clock_);
+    for (const char* version : {"26.0", "26.3", "26.4", "27.0"}) {
+        home_.setEnvironment("TOLVANE_OS_VERSION", version);
+        ASSERT_TRUE(translator.translate({"hola"}, "es", "en", 3.0).texts) << version;
+    }
+    using Strategy = TranslationSession::Strategy;
+    EXPECT_EQ(recorder->sessions(),
+              (std::vector<std::optional<Strategy>>{std::nullopt, std::nullopt,
+                                                    Strategy::lowLatency, Strategy::lowLatency}));
+}
+
+TEST(AppleTextTranslatorLanguageTest, ServiceLanguages) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"no", "nb"},
+        {"nb", "nb"},
+        {"no-NO", "nb-NO"},
+        {"en", "en"},
+        {"zh-Hant", "zh-Hant"},
+        {"pt-BR", "pt-BR"},
+        {"ca", "ca"},
+        {"../../etc", "../../etc"},
+        {"", ""},
+    };
+    for (const auto& [identifier, expected] : cases) {
+        EXPECT_EQ(AppleTextTranslator::serviceLanguage(identifier), expected) << identifier;
+    }
+}
+
+TEST(AppleTextTranslatorLanguageTest, ResponseIndexes) {
+    const std::vector<std::pair<std::optional<std::string>, std::optional<size_t>>> cases = {
+        {"0", 0},
+        {"2", 2},
+        {"+1", 1},
+        {"-0", 0},
+        {"002", 2},
+        {"3", {}},
+        {"-1", {}},
+        {"+", {}},
+        {"-", {}},
+        {"", {}},
+        {std::nullopt, {}},
+        {" 1", {}},
+        {"1 ", {}},
+        {"0x1", {}},
+        {"１", {}},
+        {"9223372036854775807", {}},
+        {"9223372036854775808", {}},
+        {"99999999999999999999", {}},
+    };
+    for (const auto& [identifier, expected] : cases) {
+        EXPECT_EQ(AppleTextTranslator::responseIndex(identifier, 3), expected)
+            << identifier.value_or("<none>");
+    }
+    EXPECT_EQ(AppleTextTranslator::responseIndex("9223372036854775806", SIZE_MAX),
+              9223372036854775806u);
+}
+
+TEST(AppleTextTranslatorSharedTest, TheDefaultTranslatorUsesTheSharedServiceAndClock) {
+    test_support::TemporaryHome home;
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setStatus("es", "en", Status::installed);
+    TranslationService::setShared(fake);
+    AppleTextTranslator translator;
+    auto outcome = translator.translate({"hola"}, "es", "en", 30.0);
+    TranslationService::setShared(nullptr);
+    EXPECT_EQ(outcome.texts, (Texts{"HOLA"}));
+    EXPECT_EQ(fake->batches().size(), 1u);
+}
+
+TEST(AppleTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {
+    test_support::TemporaryHome home;
+    auto c = ApertiumTranslationService::Configuration{};
+    c.modesDirectory = home.root() / "modes";
+    c.requireSystemOwned = false;
+    std::filesystem::create_directories(c.modesDirectory);
+    // A mode planted under a name the table does not have is never read.
+    std::ofstream(c.modesDirectory / "..mode") << "sed -u s/a/b/\n";
+    auto service = std::make_shared<ApertiumTranslationService>(c);
+    AppleTextTranslator translator(service, std::make_shared<FakeClock>());
+    for (const std::string target :
+         {"../../etc/passwd", "en;touch /tmp/x", "$(id)", "", "spa-eng.mode"}) {
+        auto outcome = translator.translate({"hola"}, "es", target, 3.0);
+        EXPECT_EQ(outcome.pairStatus, "unsupported") << target;
+        EXPECT_EQ(outcome.error, "pair_not_installed") << target;
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,138 @@
+#include "extension/language/translators/html_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tolvane::HtmlTranslator {
+namespace {
+
+// A placeholder shape like the translator's, shorter.
+const std::string kPrefix =
+    "\xEE\x80\x80"
+    "ABC:";                                  // U+E000 "ABC:"
+const std::string kSuffix = "\xEE\x80\x81";  // U+E001
+
+std::string placeholder(const std::string& index) {
+    return kPrefix + index + kSuffix;
+}
+
+// Tokens written compactly: run(i), tag[raw|name|c|s], other{text}.
+std::string describe(const std::vector<Token>& tokens) {
+    std::string out;
+    for (const Token& token : tokens) {
+        if (!out.empty()) out += ' ';
+        switch (token.kind) {
+            case Token::Kind::run:
+                out += "run(" + std::to_string(token.index) + ")";
+                break;
+            case Token::Kind::tag:
+                out += "tag[" + token.raw + "|" + token.name + "|" + (token.closing ? "c" : "-") +
+                       (token.selfClosing ? "s" : "-") + "]";
+                break;
+            case Token::Kind::other:
+                out += "other{" + token.raw + "}";
+                break;
+        }
+    }
+    return out;
+}
+
+struct Case {
+    const char* label;
+    std::string html;
+    std::size_t runCount;
+    std::string expected;
+};
+
+TEST(HtmlTokenizer, CutsMarkedHtmlIntoTokens) {
+    const std::vector<Case> cases = {
+        {"empty", "", 3, ""},
+        {"text, tag, text, closing tag", "Hi <b>you</b>", 0,
+         "other{Hi } tag[<b>|b|--] other{you} tag[</b>|b|c-]"},
+        {"capitals, self-closing", "<BR/>", 0, "tag[<BR/>|br|-s]"},
+        {"closing tag with a space after the slash", "</ b>", 0, "tag[</ b>||c-]"},
+        {"document type", "<!DOCTYPE html>x", 0, "tag[<!DOCTYPE html>||--] other{x}"},
+        {"quoted > in an attribute", "<a title=\"1 > 0\" href='x'>go</a>", 0,
+         "tag[<a title=\"1 > 0\" href='x'>|a|--] other{go} tag[</a>|a|c-]"},
+        {"name of letters and digits", "<h2 class=t>", 0, "tag[<h2 class=t>|h2|--]"},
+        {"several slashes before the name", "<//p>", 0, "tag[<//p>|p|c-]"},
+        {"comment holding >", "a<!-- x > y -->b", 0, "other{a} other{<!-- x > y -->} other{b}"},
+        {"unterminated comment", "a<!-- open <b>", 0, "other{a} other{<!-- open <b>}"},
+        {"<!--> is a whole comment", "<!-->after", 0, "other{<!-->} other{after}"},
+        {"script with < and a capital end tag", "<script>if (a<b) x();</SCRIPT >tail", 0,
+         "other{<script>if (a<b) x();</SCRIPT >} other{tail}"},
+        {"self-closing script is a tag", "<script src=x />t", 0,
+         "tag[<script src=x />|script|-s] other{t}"},
+        {"style without end tag swallows the rest", "<style>p{}</p>hello", 0,
+         "other{<style>p{}</p>hello}"},
+        {"end tag without >", "<style>a</style", 0, "other{<style>a</style}"},
+        {"lone < at the end", "x<", 0, "other{x} tag[<||--]"},
+        {"tag without >", "x<b class=", 0, "other{x} tag[<b class=|b|--]"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
+    }
+}
+
+TEST(HtmlTokenizer, SplitsPlaceholdersOutOfText) {
+    const std::vector<Case> cases = {
+        {"runs around a tag", placeholder("0") + "<b>" + placeholder("1") + "</b>", 2,
+         "run(0) tag[<b>|b|--] run(1) tag[</b>|b|c-]"},
+        {"text around placeholders", "a" + placeholder("0") + "&zz;" + placeholder("1") + "b", 2,
+         "other{a} run(0) other{&zz;} run(1) other{b}"},
+        {"plus sign", placeholder("+1"), 2, "run(1)"},
+        {"index at runCount", "x" + placeholder("2") + placeholder("0"), 2,
+         "other{x} other{" + placeholder("2") + placeholder("0") + "}"},
+        {"negative", placeholder("-1") + "y", 2, "other{" + placeholder("-1") + "y}"},
+        {"empty index", placeholder(""), 2, "other{" + placeholder("") + "}"},
+        {"not decimal", placeholder("1a"), 2, "other{" + placeholder("1a") + "}"},
+        {"space in index", placeholder(" 1"), 2, "other{" + placeholder(" 1") + "}"},
+        {"too large for any integer", placeholder("99999999999999999999999"), 2,
+         "other{" + placeholder("99999999999999999999999") + "}"},
+        {"no suffix", "a" + placeholder("0") + "b" + kPrefix + "1 c", 2,
+         "other{a} run(0) other{b} other{" + kPrefix + "1 c}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
+    }
+}
+
+TEST(HtmlTokenizer, TokensCoverTheInputExactly) {
+    const std::string html = "<!DOCTYPE html><html><head><style>b{}</style></head><body>" +
+                             placeholder("0") + "<b>" + placeholder("1") +
+                             "</b><!-- c -->"
+                             "<script>x<y</script>\xC3\xA9<p>" +
+                             placeholder("7") + "<";
+    std::string joined;
+    for (const Token& token : tokenize(html, kPrefix, kSuffix, 2)) {
+        joined +=
+            token.kind == Token::Kind::run ? placeholder(std::to_string(token.index)) : token.raw;
+    }
+    EXPECT_EQ(joined, html);
+}
+
+TEST(HtmlTokenizer, LessThanJoinedToAMarkIsText) {
+    struct Joined {
+        std::string html;
+        std::string expected;
+    };
+    const std::vector<Joined> cases = {
+        // "<" followed by U+0301 is one character, and not a "<".
+        {"a<\xCC\x81"
+         "b>",
+         "other{a<\xCC\x81"
+         "b>}"},
+        // U+0600 is prepended to the character after it.
+        {"\xD8\x80<b>x", "other{\xD8\x80<b>x}"},
+        // Other non-ASCII neighbours leave "<" alone.
+        {"\xC3\xA9<b>\xC3\xA9", "other{\xC3\xA9} tag[<b>|b|--] other{\xC3\xA9}"},
+    };
+    for (const Joined& c : cases) {
+        EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, 0)), c.expected) << c.html;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::HtmlTranslator

@@ -1,0 +1,169 @@
+#include "extension/language/translators/html_translator.h"
+
+#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/html_tokenizer.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tolvane::HtmlTranslator {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+std::string readFixture(const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(TOLVANE_SOURCE_DIR) /
+                                       "extension/language/translators/tests/fixtures" / name;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Passes every call on and keeps the texts, so the test knows what the engine was asked.
+class RecordingTranslator final : public TextTranslator {
+  public:
+    explicit RecordingTranslator(TextTranslator& inner) : inner_(inner) {}
+
+    TranslationOutcome translate(const Texts& texts, const std::string& source,
+                                 const std::string& target, double timeout) override {
+        calls.push_back(texts);
+        return inner_.translate(texts, source, target, timeout);
+    }
+
+    std::vector<Texts> calls;
+
+  private:
+    TextTranslator& inner_;
+};
+
+// Every piece of markup (tags, comments, script and style blocks) in document order.
+Texts markup(const std::string& html) {
+    Texts pieces;
+    for (const Token& token : tokenize(html, "\xEE\x80\x80none:", "\xEE\x80\x81", 0)) {
+        if (token.kind == Token::Kind::tag || token.raw.rfind("<", 0) == 0)
+            pieces.push_back(token.raw);
+    }
+    return pieces;
+}
+
+std::string between(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos) return {};
+    const std::size_t end = text.find(to, start);
+    return end == std::string::npos ? std::string() : text.substr(start, end - start);
+}
+
+bool spanishToEnglishInstalled() {
+    ApertiumTranslationService service;
+    return service.status("es", "en", std::nullopt) == LanguageAvailability::Status::installed;
+}
+
+TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    AppleTextTranslator bridge(service);
+    RecordingTranslator translator(bridge);
+
+    const std::string html = readFixture("html_newsletter_es.html");
+    ASSERT_FALSE(html.empty());
+    const Result result = translate(html, "es", "en", 60.0, translator, std::nullopt);
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+
+    // Markup and the quoted reply are exactly as they were.
+    EXPECT_EQ(markup(english), markup(html));
+    const std::string quoteStart = "<div class=\"gmail_quote\">";
+    const std::string quote = between(html, quoteStart, "<script>");
+    ASSERT_FALSE(quote.empty());
+    EXPECT_EQ(between(english, quoteStart, "<script>"), quote);
+    EXPECT_EQ(between(english, "<head>", "</head>"), between(html, "<head>", "</head>"));
+
+    // The text the sender wrote is English now.
+    const std::string written = english.substr(0, english.find(quoteStart));
+    for (const char* spanish :
+         {"biblioteca", "tenemos", "sábados", "próximo", "libros", "equipo"}) {
+        EXPECT_EQ(written.find(spanish), std::string::npos) << spanish;
+    }
+    for (const char* english_ : {"library", "Saturdays", "books", "meeting"}) {
+        EXPECT_NE(written.find(english_), std::string::npos) << english_;
+    }
+    // The bold words travelled as markers and came back inside their own tags.
+    EXPECT_NE(written.find("<b>three novelties</b>"), std::string::npos) << written;
+
+    ASSERT_FALSE(translator.calls.empty());
+    const std::size_t segments = translator.calls.front().size();
+    const double share = 100.0 * result.markerFallbacks / static_cast<double>(segments);
+    std::cout << "segments: " << segments
+              << ", rebuilt by the per-run fallback: " << result.markerFallbacks << " (" << share
+              << " %)\n";
+    ::testing::Test::RecordProperty("markerFallbackPercent", std::to_string(share));
+}
+
+// The first answer loses every marker, as an engine might; the fallback then goes through the
+// real engine run by run, empty run texts included.
+class MarkerDroppingTranslator final : public TextTranslator {
+  public:
+    explicit MarkerDroppingTranslator(TextTranslator& inner) : inner_(inner) {}
+
+    TranslationOutcome translate(const Texts& texts, const std::string& source,
+                                 const std::string& target, double timeout) override {
+        calls.push_back(texts);
+        TranslationOutcome outcome = inner_.translate(texts, source, target, timeout);
+        if (calls.size() == 1 && outcome.texts) {
+            for (std::string& text : *outcome.texts) {
+                std::string plain;
+                for (std::size_t i = 0; i < text.size(); ++i) {
+                    if (text.compare(i, 2, "<x") == 0 || text.compare(i, 3, "</x") == 0) {
+                        i = text.find('>', i);
+                        if (i == std::string::npos) break;
+                        continue;
+                    }
+                    plain += text[i];
+                }
+                text = plain;
+            }
+        }
+        return outcome;
+    }
+
+    std::vector<Texts> calls;
+
+  private:
+    TextTranslator& inner_;
+};
+
+TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    AppleTextTranslator bridge(service);
+    MarkerDroppingTranslator translator(bridge);
+
+    const std::string html =
+        "<p><span>Uno</span> <b>Buenos d\xC3\xAD"
+        "as</b> amigos</p>\n<p>Muchas <i>gracias</i> por todo.</p>";
+    const Result result = translate(html, "es", "en", 60.0, translator, std::nullopt);
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    EXPECT_EQ(result.markerFallbacks, 2);
+    ASSERT_EQ(translator.calls.size(), 2u);
+    EXPECT_EQ(translator.calls[1], (Texts{"",
+                                          "Buenos d\xC3\xAD"
+                                          "as",
+                                          " amigos", "Muchas ", "gracias", " por todo."}));
+    EXPECT_EQ(markup(*result.html), markup(html));
+    EXPECT_NE(result.html->find("<b>Good morning</b>"), std::string::npos) << *result.html;
+    EXPECT_NE(result.html->find("<i>thank you</i>"), std::string::npos) << *result.html;
+}
+
+}  // namespace
+}  // namespace tolvane::HtmlTranslator

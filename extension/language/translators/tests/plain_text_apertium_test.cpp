@@ -1,0 +1,88 @@
+// A short e-mail through the real engine (Debian's apertium with apertium-eng-spa), the way the
+// pipeline runs it: the plain-text translator over the service bridge, with the shared service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/plain_text_translator.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/translation_service.h"
+
+namespace tolvane {
+namespace {
+
+class PlainTextApertiumTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/spa-eng.mode")) {
+            GTEST_SKIP() << "apertium-eng-spa is not installed";
+        }
+        TranslationService::setShared(nullptr);  // the engine
+    }
+    static bool has(const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    }
+
+    test_support::TemporaryHome home_;
+    AppleTextTranslator translator_;
+};
+
+TEST_F(PlainTextApertiumTest, TranslatesASpanishEmailIntoEnglish) {
+    const std::string email =
+        "Hola Ana,\r\n"
+        "\r\n"
+        "Gracias por tu mensaje. Mañana tengo una reunión con el equipo\r\n"
+        "a las diez de la mañana.\r\n"
+        "\r\n"
+        "- Enviar el informe\r\n"
+        "- Revisar el presupuesto\r\n"
+        "\r\n"
+        "Un saludo,\r\n"
+        "Carlos\r\n"
+        "--\r\n"
+        "https://ejemplo.com\r\n"
+        "\r\n"
+        "From: Ana <ana@ejemplo.com>\r\n"
+        "> Hola Carlos, ¿puedes venir?\r\n";
+    auto result = PlainTextTranslator::translate(email, "es", "en", 30.0, translator_, 20000);
+    ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
+    const std::string& text = *result.text;
+    EXPECT_EQ(result.outcome.pairStatus, "installed");
+    EXPECT_EQ(result.paragraphCount, 5);  // "Un saludo," and "Carlos" are one paragraph
+    EXPECT_EQ(text.rfind("Hello Ana,\r\n\r\n", 0), 0u) << text;
+    EXPECT_TRUE(has(text, "meeting")) << text;
+    EXPECT_TRUE(has(text, "\r\n- Send the report\r\n")) << text;
+    EXPECT_TRUE(has(text, "\r\n--\r\nhttps://ejemplo.com\r\n\r\n")) << text;
+    // The reply tail is kept as it was, in Spanish.
+    EXPECT_TRUE(has(text, "\r\nFrom: Ana <ana@ejemplo.com>\r\n> Hola Carlos, ¿puedes venir?\r\n"))
+        << text;
+    EXPECT_FALSE(has(text, "Gracias")) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+TEST_F(PlainTextApertiumTest, TranslatesAnEnglishEmailIntoSpanish) {
+    const std::string email =
+        "Hi Carlos,\n"
+        "\n"
+        "Thank you for your message. Tomorrow I have a meeting\n"
+        "    with the team at ten in the morning.\n"
+        "\n"
+        "1. Send the report\n"
+        "\n"
+        "-- \n"
+        "Ana\n";
+    auto result =
+        PlainTextTranslator::translate(email, "en", "es", 30.0, translator_, std::nullopt);
+    ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
+    const std::string& text = *result.text;
+    EXPECT_EQ(result.paragraphCount, 4);
+    EXPECT_EQ(text.rfind("Hola Carlos,\n\n", 0), 0u) << text;
+    EXPECT_TRUE(has(text, "reunión")) << text;
+    EXPECT_TRUE(has(text, "equipo")) << text;
+    EXPECT_TRUE(has(text, "\n1. Enviar el informe\n")) << text;
+    EXPECT_TRUE(has(text, "\n-- \n")) << text;
+}
+
+}  // namespace
+}  // namespace tolvane

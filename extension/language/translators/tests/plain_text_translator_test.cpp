@@ -1,0 +1,273 @@
+#include "extension/language/translators/plain_text_translator.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/tests/translation_outcome_printer.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/testing/fake_translation_service.h"
+
+namespace tolvane {
+namespace PlainTextTranslator {
+
+// Found by argument-dependent lookup, so failures show blocks readably.
+static void PrintTo(const Block& block, std::ostream* os) {
+    if (block.kind == Block::Kind::verbatim) {
+        *os << "V(\"" << block.line << "\")";
+    } else {
+        *os << "P(\"" << block.indent << "\", \"" << block.text << "\")";
+    }
+}
+
+}  // namespace PlainTextTranslator
+
+namespace {
+
+using Block = PlainTextTranslator::Block;
+using Blocks = std::vector<Block>;
+using Texts = std::vector<std::string>;
+
+Block V(std::string line) {
+    return Block::verbatim(std::move(line));
+}
+Block P(std::string indent, std::string text) {
+    return Block::paragraph(std::move(indent), std::move(text));
+}
+
+// Answers synchronously: each text in brackets, unless told otherwise; records its calls.
+class RecordingTranslator : public TextTranslator {
+  public:
+    std::function<TranslationOutcome(const Texts&)> answer = [](const Texts& texts) {
+        Texts out;
+        for (const auto& text : texts) out.push_back("[" + text + "]");
+        return TranslationOutcome(out, "installed", std::nullopt, false, 12);
+    };
+    std::vector<Texts> calls;
+    std::vector<std::tuple<std::string, std::string, double>> arguments;
+
+    TranslationOutcome translate(const Texts& texts, const std::string& source,
+                                 const std::string& target, double timeout) override {
+        calls.push_back(texts);
+        arguments.emplace_back(source, target, timeout);
+        return answer(texts);
+    }
+};
+
+TEST(PlainTextBlocksTest, SplitsTextIntoVerbatimLinesAndParagraphs) {
+    struct Case {
+        std::string name;
+        std::string text;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"paragraphs around a blank line",
+         "one\ntwo\nthree\n\nfour\nfive",
+         {P("", "one two three"), V(""), P("", "four five")}},
+        {"empty text", "", {V("")}},
+        {"trailing line break", "Hola\n", {P("", "Hola"), V("")}},
+        {"CR LF",
+         "Hola\r\nmundo\r\n\r\nAdiós\r\n",
+         {P("", "Hola mundo"), V(""), P("", "Adiós"), V("")}},
+        {"quoted lines stay",
+         "Hi there\n> quoted text\n  > indented quote\nafter",
+         {P("", "Hi there"), V("> quoted text"), V("  > indented quote"), P("", "after")}},
+        {"reply tail from a From: line with an address",
+         "Thanks!\nFrom: Ana <ana@x.com>\nSent: today\nold text\n",
+         {P("", "Thanks!"), V("From: Ana <ana@x.com>"), V("Sent: today"), V("old text"), V("")}},
+        {"From: without an address is prose",
+         "From: Ana\nwrote this",
+         {P("", "From: Ana wrote this")}},
+        {"lower-case from: is no reply tail",
+         "from: ana@x.com today\nmore",
+         {P("", "from: ana@x.com today more")}},
+        {"lines without letters",
+         "Text\n-- \n----------\n2024-01-05 10:30\n",
+         {P("", "Text"), V("-- "), V("----------"), V("2024-01-05 10:30"), V("")}},
+        {"a line of links and addresses",
+         "https://x.com WWW.y.org ana@b.com <http://z>\nsee https://x.com",
+         {V("https://x.com WWW.y.org ana@b.com <http://z>"), P("", "see https://x.com")}},
+        {"list items",
+         "- uno\n1. dos\n12) tres\n• cuatro\n– cinco\n* seis",
+         {P("- ", "uno"), P("1. ", "dos"), P("12) ", "tres"), P("• ", "cuatro"), P("– ", "cinco"),
+          P("* ", "seis")}},
+        {"four digits or a decimal are no marker",
+         "1234. uno\n\n3.5 litros\n\n٣. بند",
+         {P("", "1234. uno"), V(""), P("", "3.5 litros"), V(""), P("٣. ", "بند")}},
+        {"indented continuation joins and loses its indentation",
+         "  First line\n      continued here\n\tand more",
+         {P("  ", "First line continued here and more")}},
+        {"list item with continuation",
+         "  - item one\n    goes on\n  - item two",
+         {P("  - ", "item one goes on"), P("  - ", "item two")}},
+        {"blanks around prose are trimmed",
+         "\t Hola \u00A0 mundo \u2003\n",
+         {P("\t ", "Hola \u00A0 mundo"), V("")}},
+        // Outside a forward, ">" is never a prefix to keep.
+        {"ordinary quote prefix is not special", "> Hola", {V("> Hola")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainTextTranslator::blocks(c.text), c.expected) << c.name;
+    }
+}
+
+TEST(PlainTextBlocksTest, ForwardedMessagesKeepTheirHeaderBlockAndTranslateTheBody) {
+    struct Case {
+        std::string name;
+        std::string text;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"header block then body",
+         "---------- Forwarded message ---------\nFrom: Ana <ana@x.com>\nDate: Mon, 5 "
+         "Feb\nSubject: Hola\n"
+         "To: Bob <b@x.com>\n\nCuerpo del\nmensaje\n\n> Texto citado\n>> doble nivel\n",
+         {V("---------- Forwarded message ---------"), V("From: Ana <ana@x.com>"),
+          V("Date: Mon, 5 Feb"), V("Subject: Hola"), V("To: Bob <b@x.com>"), V(""),
+          P("", "Cuerpo del mensaje"), V(""), P("> ", "Texto citado"), V(">> doble nivel"), V("")}},
+        {"a blank line before the first field does not end the block",
+         "Begin forwarded message:\n\nFrom: a@b.com\nSubject: x\n\nBody text",
+         {V("Begin forwarded message:"), V(""), V("From: a@b.com"), V("Subject: x"), V(""),
+          P("", "Body text")}},
+        {"a field of another name ends the block and is an ordinary line",
+         "Begin forwarded message:\nFrom: a@b.com\nReply-To: c@d.com\nBody",
+         {V("Begin forwarded message:"), V("From: a@b.com"), P("", "Reply-To: c@d.com Body")}},
+        {"the block is only at the start; a later From: line is prose in a forward",
+         "  Inicio del mensaje reenviado:\nCC: x@y.z\n\nTexto\nFrom: Eve <e@x.com>",
+         {V("  Inicio del mensaje reenviado:"), V("CC: x@y.z"), V(""),
+          P("", "Texto From: Eve <e@x.com>")}},
+        {"a field of another name (Sent:) ends the header block",
+         "---------- Forwarded message ----------\nFrom: Ana <a@b.com>\n"
+         "Sent: Monday\nTo: Bob\n\nAdjunto el informe.",
+         {V("---------- Forwarded message ----------"), V("From: Ana <a@b.com>"),
+          P("", "Sent: Monday To: Bob"), V(""), P("", "Adjunto el informe.")}},
+        {"quoted forward lines keep their prefix and indentation",
+         "Begin forwarded message:\n\n  >\tQuoted body",
+         {V("Begin forwarded message:"), V(""), P("  >\t", "Quoted body")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainTextTranslator::blocks(c.text), c.expected) << c.name;
+    }
+}
+
+TEST(PlainTextBlocksTest, ListMarkers) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"- a", "- "},   {"* a", "* "},     {"• a", "• "},       {"– a", "– "},
+        {"1. a", "1. "}, {"12) a", "12) "}, {"999. a", "999. "}, {"1000. a", ""},
+        {"1.5 a", ""},   {"-a", ""},        {"— a", ""},         {"a. b", ""},
+        {"1.", ""},      {"1 . a", ""},     {"٤٢) a", "٤٢) "},   {"Ⅻ. a", "Ⅻ. "},
+        {"", ""},
+    };
+    for (const auto& [line, marker] : cases) {
+        EXPECT_EQ(listMarker(line), marker) << line;
+    }
+}
+
+TEST(PlainTextTranslateTest, RebuildsThePartWithTranslationsInPlace) {
+    RecordingTranslator translator;
+    const std::string text =
+        "Hola Ana,\n\nGracias por tu\n  mensaje.\n- Primero\n  > sin cita\n--\nhttps://x.com\n\n"
+        "From: Ana <ana@x.com>\n> Hola\n";
+    auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, std::nullopt);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(
+        *result.text,
+        "[Hola Ana,]\n\n[Gracias por tu mensaje.]\n- [Primero]\n  > sin cita\n--\nhttps://x.com\n\n"
+        "From: Ana <ana@x.com>\n> Hola\n");
+    EXPECT_EQ(result.paragraphCount, 3);
+    EXPECT_EQ(translator.calls,
+              (std::vector<Texts>{{"Hola Ana,", "Gracias por tu mensaje.", "Primero"}}));
+    EXPECT_EQ(translator.arguments.front(),
+              std::make_tuple(std::string("es"), std::string("en"), 3.0));
+    EXPECT_EQ(result.outcome.elapsedMs, 12);
+}
+
+TEST(PlainTextTranslateTest, KeepsCrLfEverywhereWhenTheTextUsesIt) {
+    RecordingTranslator translator;
+    auto result = PlainTextTranslator::translate("Hola\r\nmundo\n\r\nAdiós\r\n", "es", "en", 3.0,
+                                                 translator, std::nullopt);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, "[Hola mundo]\r\n\r\n[Adiós]\r\n");
+    auto plain =
+        PlainTextTranslator::translate("Hola\nmundo\n", "es", "en", 3.0, translator, std::nullopt);
+    EXPECT_EQ(plain.text, "[Hola mundo]\n");
+}
+
+TEST(PlainTextTranslateTest, NothingToTranslateReturnsTheTextWithoutCallingTheTranslator) {
+    for (const std::string text :
+         {"", "\n\n", "> quoted\n\nhttps://x.com\n-- \n", "From: a <a@b.c>\nHola"}) {
+        RecordingTranslator translator;
+        auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, 10);
+        EXPECT_EQ(result.text, text);
+        EXPECT_EQ(result.paragraphCount, 0);
+        EXPECT_EQ(result.characterCount, 0);
+        EXPECT_EQ(result.outcome,
+                  TranslationOutcome(Texts{}, "unknown", "nothing_to_translate", false, 0));
+        EXPECT_TRUE(translator.calls.empty());
+    }
+}
+
+TEST(PlainTextTranslateTest, TheCharacterLimitCountsUserPerceivedCharacters) {
+    // "Café 👍🏽" is six characters, "dos" three: nine in all.
+    const std::string text = "Café 👍🏽\n\ndos";
+    {
+        RecordingTranslator translator;
+        auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, 9);
+        EXPECT_TRUE(result.text);
+        EXPECT_EQ(result.characterCount, 9);
+        EXPECT_EQ(translator.calls.size(), 1u);
+    }
+    {
+        RecordingTranslator translator;
+        auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, 8);
+        EXPECT_FALSE(result.text);
+        EXPECT_EQ(result.paragraphCount, 2);
+        EXPECT_EQ(result.characterCount, 9);
+        EXPECT_EQ(result.outcome,
+                  TranslationOutcome(std::nullopt, "unknown", "too_long", false, 0));
+        EXPECT_TRUE(translator.calls.empty());
+    }
+}
+
+TEST(PlainTextTranslateTest, AnUnusableOutcomeLeavesThePartUntranslated) {
+    struct Case {
+        std::string name;
+        TranslationOutcome outcome;
+    };
+    const std::vector<Case> cases = {
+        {"fewer texts", TranslationOutcome(Texts{"only one"}, "installed", std::nullopt, false, 5)},
+        {"more texts",
+         TranslationOutcome(Texts{"a", "b", "c"}, "installed", std::nullopt, false, 5)},
+        {"time-out", TranslationOutcome(std::nullopt, "unknown", "timeout", true, 3000)},
+        {"not installed",
+         TranslationOutcome(std::nullopt, "supported", "pair_not_installed", false, 1)},
+    };
+    for (const auto& c : cases) {
+        RecordingTranslator translator;
+        translator.answer = [&](const Texts&) { return c.outcome; };
+        auto result =
+            PlainTextTranslator::translate("uno\n\ndos", "es", "en", 3.0, translator, std::nullopt);
+        EXPECT_FALSE(result.text) << c.name;
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_EQ(result.paragraphCount, 2) << c.name;
+        EXPECT_EQ(result.characterCount, 6) << c.name;
+    }
+}
+
+TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
+    test_support::TemporaryHome home;
+    auto clock = std::make_shared<FakeClock>();
+    auto fake = std::make_shared<testing::FakeTranslationService>(clock);
+    fake->setStatus("es", "en", LanguageAvailability::Status::installed);
+    fake->setReverseOrder(true);
+    AppleTextTranslator bridge(fake, clock);
+    auto result =
+        PlainTextTranslator::translate("uno\n\n1. dos\n> tres", "es", "en", 3.0, bridge, 100);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, "UNO\n\n1. DOS\n> tres");
+    EXPECT_EQ(result.outcome.pairStatus, "installed");
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "extension/visible_text/character_view.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+namespace HtmlTextTransformer {
+
+// Positions in these functions are byte offsets into the UTF-8 text, on character boundaries.
+
+// Position of the ">" that ends the tag whose inside starts at start (just after the "<", or at
+// the end of the tag name); a ">" inside a quoted attribute value does not count. The end of the
+// text when the tag has no end.
+std::size_t tagEnd(std::string_view html, std::size_t start);
+
+// Whether markup begins at the "<" at position. rawTextElement is the raw-text element the walk
+// is inside ("script" or "style"), or empty for none: inside one, only its own end tag is markup.
+bool isTagStart(std::string_view html, std::size_t position, std::string_view rawTextElement = {});
+
+}  // namespace HtmlTextTransformer
+
+// The name of a start or end tag as the visible-text rules read it.
+struct HtmlTagName {
+    std::string name;           // the letters of the name, lowercased
+    bool isEnd = false;         // the tag began with "/"
+    std::size_t nameStart = 0;  // first position of the name text (after a "/")
+    std::size_t nameStop = 0;   // the space, tab, CR, LF or ">" that ends the name, or the end
+    bool reachedEnd = false;    // the name ran to the end of the text
+};
+
+// Tag-level scanning over one text, sharing its character view with the walk that uses it.
+class HtmlTagScanner {
+  public:
+    explicit HtmlTagScanner(const CharacterView& chars) : chars_(chars) {}
+
+    std::size_t tagEnd(std::size_t start) const;
+    bool isTagStart(std::size_t position, std::string_view rawTextElement) const;
+    // Reads the tag name from position j, just after the "<".
+    HtmlTagName readTagName(std::size_t j) const;
+    // Whether the three characters from j are "!--".
+    bool opensComment(std::size_t j) const;
+    // The position just after the first "-->" whose first dash lies at or after scanStart, or
+    // npos when the comment never ends.
+    std::size_t commentEnd(std::size_t scanStart) const;
+    // The first position at or after from where markup starts, or the end of the text.
+    std::size_t nextTagStart(std::size_t from, std::string_view rawTextElement) const;
+
+  private:
+    const CharacterView& chars_;
+};
+
+}  // namespace tolvane

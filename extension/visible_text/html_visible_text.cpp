@@ -1,0 +1,95 @@
+#include "extension/visible_text/html_visible_text.h"
+
+#include "extension/visible_text/character_view.h"
+#include "extension/visible_text/code_log_filter.h"
+#include "extension/visible_text/html_tag_scanner.h"
+#include "extension/visible_text/look_ahead_budget.h"
+#include "extension/visible_text/text_units.h"
+
+#include <algorithm>
+
+namespace tolvane {
+
+namespace HtmlTextTransformer {
+
+std::string visibleText(std::string_view html) {
+    LookAheadBudget budget(html.size());
+    return visibleTextPrefix(html, std::numeric_limits<std::size_t>::max(), budget);
+}
+
+}  // namespace HtmlTextTransformer
+
+std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
+                              LookAheadBudget& budget) {
+    const CharacterView chars(html);
+    const HtmlTagScanner scanner(chars);
+    PreBlockEnds preEnds(chars);
+    const std::size_t n = html.size();
+    bool inScript = false;
+    bool inStyle = false;
+    bool inHead = false;
+    bool inCodePre = false;
+    bool lastWasSpace = false;
+    std::size_t emitted = 0;
+    std::string out;
+
+    std::size_t p = 0;
+    while (p < n && emitted <= maxCharacters) {
+        const std::string_view raw = inScript ? "script" : inStyle ? "style" : "";
+        if (chars.is(p, '<') && scanner.isTagStart(p, raw)) {
+            const std::size_t j = p + 1;
+            if (scanner.opensComment(j)) {
+                // The scan for the end starts after the four characters "<!--".
+                const std::size_t end = scanner.commentEnd(j + 3);
+                if (end == std::string_view::npos) break;
+                p = end;
+                continue;
+            }
+            const std::size_t end = scanner.tagEnd(j);
+            const std::size_t afterTag = end < n ? chars.next(end) : n;
+            const HtmlTagName tag = scanner.readTagName(j);
+            if (tag.name == "script") {
+                inScript = !tag.isEnd;
+            } else if (tag.name == "style") {
+                inStyle = !tag.isEnd;
+            } else if (tag.name == "head") {
+                inHead = !tag.isEnd;
+            } else if (tag.name == "pre") {
+                inCodePre = true;
+                if (tag.isEnd) {
+                    inCodePre = false;
+                } else {
+                    const std::size_t blockEnd = preEnds.endFrom(afterTag);
+                    if (budget.spend(blockEnd - afterTag)) {
+                        inCodePre =
+                            !preBlockContentIsProse(html.substr(afterTag, blockEnd - afterTag));
+                    }
+                }
+            }
+            if (tag.reachedEnd) break;
+            p = afterTag;
+            continue;
+        }
+        if (inScript || inStyle || inHead || inCodePre) {
+            // Hidden text: nothing is kept up to the next piece of markup.
+            p = scanner.nextTagStart(chars.next(p), raw);
+            continue;
+        }
+        const std::size_t after = chars.next(p);
+        const std::string_view c = html.substr(p, after - p);
+        if (hasNonWhitespaceScalar(c)) {
+            out.append(c);
+            lastWasSpace = false;
+            ++emitted;
+        } else if (!lastWasSpace) {
+            out.push_back(' ');
+            lastWasSpace = true;
+            ++emitted;
+        }
+        p = after;
+    }
+    budget.charge(std::min(p, n));
+    return std::string(TextUnits::trimWhitespaceAndLineBreaks(out));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,137 @@
+#include "extension/visible_text/html_tag_scanner.h"
+#include "extension/visible_text/character_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tolvane {
+namespace {
+
+using HtmlTextTransformer::isTagStart;
+using HtmlTextTransformer::tagEnd;
+
+TEST(TagEndTest, FindsTheGreaterThanThatEndsTheTag) {
+    struct Case {
+        std::string html;
+        std::size_t start;
+        std::string expectedRest;  // the text from the returned position on
+    } cases[] = {
+        {"<b>x", 1, ">x"},
+        {"<a href=\"x>y\">z", 1, ">z"},  // ">" in a quoted value does not end it
+        {"<a href='x>y'>z", 1, ">z"},
+        {"<a href = \t'x>y' >z", 1, ">z"},     // white space around "="
+        {"<a x='a\"b>c'>z", 1, ">z"},          // the other quotation mark is plain text
+        {"<a title=x>y\">z", 1, ">y\">z"},     // unquoted value ends at ">"
+        {"<a title x\"y>z\">w", 1, ">z\">w"},  // quotation mark not after "=" opens nothing
+        {"<a b=\"c\"d=\"e>f\">g", 1, ">g"},    // attribute text resumes after the value
+        {"<a b=>c", 1, ">c"},
+        {"<a b=c d='>'>e", 1, ">e"},
+        {"<a href=\"never closed>", 1, ""},
+        {"<a>\xCC\x81"
+         "b>c",
+         1, ">c"},  // ">" with a combining mark is no ">"
+        {"<a title=\"\xE6\x97\xA5>\xE6\x9C\xAC\">x", 1, ">x"},
+        {"<div class=\"q\">", 4, ">"},  // from the end of the name
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const std::size_t end = tagEnd(c.html, c.start);
+        ASSERT_LE(end, c.html.size()) << c.html;
+        EXPECT_EQ(c.html.substr(end), c.expectedRest) << c.html;
+    }
+}
+
+TEST(IsTagStartTest, OutsideRawText) {
+    struct Case {
+        std::string html;
+        std::size_t position;
+        bool expected;
+    } cases[] = {
+        {"<b>", 0, true},
+        {"<B>", 0, true},
+        {"<!doctype html>", 0, true},
+        {"<?xml?>", 0, true},
+        {"</p>", 0, true},
+        {"<\xC3\xA9>", 0, true},
+        {"< b>", 0, false},
+        {"<1>", 0, false},
+        {"</ p>", 0, false},
+        {"</", 0, false},
+        {"</1", 0, false},
+        {"<", 0, false},
+        {"a<", 1, false},
+        {"<<b", 0, false},
+        {"<<b", 1, true},
+        {"<\xCC\x81"
+         "b>",
+         0, false},  // "<" with a combining mark starts nothing
+        {"x", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isTagStart(c.html, c.position), c.expected) << c.html << " @" << c.position;
+    }
+}
+
+TEST(IsTagStartTest, InsideScriptOrStyleOnlyItsOwnEndTagIsMarkup) {
+    struct Case {
+        std::string html;
+        std::string element;
+        bool expected;
+    } cases[] = {
+        {"</script>", "script", true},    {"</SCRIPT>", "script", true},
+        {"</ScRiPt \n>", "script", true}, {"</script\t", "script", true},
+        {"</script", "script", false},    // the match reaches the end
+        {"</scripts>", "script", false},  // followed by a letter
+        {"</script/>", "script", false},  {"</div>", "script", false},
+        {"<b>", "script", false},         {"<!-- x -->", "script", false},
+        {"</style>", "script", false},    {"</style >", "style", true},
+        {"</styl", "style", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isTagStart(c.html, 0, c.element), c.expected) << c.html << " in " << c.element;
+    }
+}
+
+TEST(HtmlTagScannerTest, ReadsTagNamesLetterByLetter) {
+    struct Case {
+        std::string html;
+        std::string name;
+        bool isEnd;
+        std::string nameText;
+        bool reachedEnd;
+    } cases[] = {
+        {"<BlockQuote cite=x>", "blockquote", false, "BlockQuote", false},
+        {"</DIV>", "div", true, "DIV", false},
+        {"<h1>", "h", false, "h1", false},  // digits are skipped, not a stop
+        {"<o:p>", "op", false, "o:p", false},
+        {"<br/>", "br", false, "br/", false},
+        {"<div\r\nclass=quote>", "div", false, "div", false},
+        {"<span\tid=quote>", "span", false, "span", false},
+        {"<pre", "pre", false, "pre", true},
+    };
+    for (const Case& c : cases) {
+        const CharacterView chars(c.html);
+        const HtmlTagName tag = HtmlTagScanner(chars).readTagName(1);
+        EXPECT_EQ(tag.name, c.name) << c.html;
+        EXPECT_EQ(tag.isEnd, c.isEnd) << c.html;
+        EXPECT_EQ(c.html.substr(tag.nameStart, tag.nameStop - tag.nameStart), c.nameText) << c.html;
+        EXPECT_EQ(tag.reachedEnd, c.reachedEnd) << c.html;
+    }
+}
+
+TEST(HtmlTagScannerTest, CommentEndsAtTheFirstArrowFromTheScanStart) {
+    const std::string html = "<!--->a-->b";
+    const CharacterView chars(html);
+    const HtmlTagScanner scanner(chars);
+    EXPECT_TRUE(scanner.opensComment(1));
+    EXPECT_EQ(scanner.commentEnd(3), 6u);   // from the second dash: "<!--->" is complete
+    EXPECT_EQ(scanner.commentEnd(4), 10u);  // from after "<!--": the later "-->"
+    EXPECT_EQ(scanner.commentEnd(7), 10u);
+    const std::string open = "<!-- never closed -";
+    const CharacterView openChars(open);
+    EXPECT_EQ(HtmlTagScanner(openChars).commentEnd(3), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,109 @@
+// The real engine: Debian's apertium with apertium-eng-spa, as the project's setup installs it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
+#include "platform/translation/language_availability.h"
+#include "platform/translation/translation_session.h"
+
+namespace tolvane {
+namespace {
+
+using Status = LanguageAvailability::Status;
+
+class ApertiumEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/spa-eng.mode")) {
+            GTEST_SKIP() << "apertium-eng-spa is not installed";
+        }
+        service_ = std::make_shared<ApertiumTranslationService>();
+    }
+
+    std::vector<std::string> translate(const std::string& source, const std::string& target,
+                                       const std::vector<std::string>& texts) {
+        TranslationSession session(source, target, TranslationSession::Strategy::lowLatency,
+                                   service_);
+        std::vector<TranslationSession::Request> requests;
+        for (size_t i = 0; i < texts.size(); ++i) requests.push_back({texts[i], std::to_string(i)});
+        auto result = session.translations(requests);
+        EXPECT_TRUE(result.succeeded()) << result.error.value_or("");
+        std::vector<std::string> out;
+        for (const auto& response : result.responses) out.push_back(response.targetText);
+        return out;
+    }
+
+    test_support::TemporaryHome home_;
+    std::shared_ptr<ApertiumTranslationService> service_;
+};
+
+TEST_F(ApertiumEngineTest, TheSystemFolderReportsTheInstalledPair) {
+    LanguageAvailability availability(std::nullopt, service_);
+    EXPECT_EQ(availability.status("es", "en"), Status::installed);
+    EXPECT_EQ(availability.status("en", "es"), Status::installed);
+    EXPECT_EQ(availability.status("en", "de"), Status::unsupported);
+}
+
+TEST_F(ApertiumEngineTest, TranslatesSpanishToEnglishOneAnswerPerText) {
+    auto answers =
+        translate("es", "en", {"Hola mundo.", "El perro come manzanas rojas.", "", "   "});
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_NE(answers[0].find("Hello"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find("dog"), std::string::npos) << answers[1];
+    EXPECT_NE(answers[1].find("apples"), std::string::npos) << answers[1];
+    EXPECT_EQ(answers[2], "");
+}
+
+TEST_F(ApertiumEngineTest, InlineMarkersComeBackInPlace) {
+    auto answers = translate(
+        "es", "en", {"Buenos días, <x1>amigo</x1> mío.", "<x1>Hola</x1> y <x2>adiós</x2>"});
+    ASSERT_EQ(answers.size(), 2u);
+    const auto& first = answers[0];
+    auto open = first.find("<x1>");
+    auto close = first.find("</x1>");
+    ASSERT_NE(open, std::string::npos) << first;
+    ASSERT_NE(close, std::string::npos) << first;
+    EXPECT_LT(open, close);
+    EXPECT_NE(first.find("Good"), std::string::npos) << first;
+    const auto& second = answers[1];
+    EXPECT_NE(second.find("<x1>Hello</x1>"), std::string::npos) << second;
+    EXPECT_NE(second.find("<x2>"), std::string::npos) << second;
+    EXPECT_NE(second.find("</x2>"), std::string::npos) << second;
+}
+
+TEST_F(ApertiumEngineTest, ReservedCharactersSurviveTheEngine) {
+    auto answers = translate(
+        "es", "en",
+        {"Escribe a juan@example.com o visita https://example.com/a/b ~ok~ 5*3 {x} ^y$ C:\\tmp"});
+    ASSERT_EQ(answers.size(), 1u);
+    const auto& text = answers[0];
+    for (const char* part : {"juan@example.com", "https://example.com/a/b", "~", "5*3", "{", "}",
+                             "^", "$", "C:\\tmp"}) {
+        EXPECT_NE(text.find(part), std::string::npos) << part << " missing in: " << text;
+    }
+}
+
+TEST_F(ApertiumEngineTest, ALongBatchStaysInStep) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i)
+        texts.push_back("Tengo " + std::to_string(100 + i) + " perros y un gato.");
+    auto answers = translate("es", "en", texts);
+    ASSERT_EQ(answers.size(), texts.size());
+    for (size_t i = 0; i < answers.size(); ++i) {
+        EXPECT_NE(answers[i].find(std::to_string(100 + i)), std::string::npos) << answers[i];
+        EXPECT_NE(answers[i].find("dogs"), std::string::npos) << answers[i];
+    }
+    EXPECT_EQ(service_->pipelinesStarted(), 1u);
+}
+
+TEST_F(ApertiumEngineTest, TranslatesEnglishToSpanish) {
+    auto answers = translate("en", "es", {"The dog eats red apples.", "Good morning, my friend."});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_NE(answers[0].find("perro"), std::string::npos) << answers[0];
+    EXPECT_NE(answers[1].find("amigo"), std::string::npos) << answers[1];
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,84 @@
+#include "platform/translation/apertium_stream.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvane {
+namespace {
+
+std::string chunk(const std::string& body, uint64_t sequence = 7) {
+    std::string out = "[" + std::to_string(sequence) + "]" + body + "[][\n]";
+    out.push_back('\0');
+    return out;
+}
+
+TEST(ApertiumStreamTest, EncodesReservedCharactersMarkersAndTilde) {
+    struct Case {
+        std::string text;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"Hola mundo", "Hola mundo"},
+        {"", ""},
+        {"[a] ^b$ c@d e\\f g/h <i> {j} *k",
+         "\\[a\\] \\^b\\$ c\\@d e\\\\f g\\/h \\<i\\> \\{j\\} \\*k"},
+        {"<x1>Hola</x1> <x12>y</x12>", "[<x1>]Hola[</x1>] [<x12>]y[</x12>]"},
+        // only exact markers become format blocks
+        {"<x>a</y1> <x1 > <X1> <x1", "\\<x\\>a\\<\\/y1\\> \\<x1 \\> \\<X1\\> \\<x1"},
+        {"a~b", "a[~]b"},
+        {"línea uno\nlínea dos", "línea uno\nlínea dos"},
+        {std::string("a\0b", 3), "ab"},
+        {"bad \xC3 byte \xFF\xFE end \xED\xA0\x80",
+         "bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"emoji 😀 and ñ", "emoji 😀 and ñ"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApertiumStream::encode(c.text, 7), chunk(c.body)) << c.text;
+    }
+}
+
+TEST(ApertiumStreamTest, DecodeUndoesEscapesAndFormatBlocks) {
+    struct Case {
+        std::string answer;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"[3]Hello world[][\n]", "Hello world"},
+        {"[3]Hello world", "Hello world"},  // the closing blank may be missing
+        {"[3][<x1>]Good[</x1>] days.[][\n]", "<x1>Good</x1> days."},
+        {"[3]a \\[b\\] \\\\ \\/ \\@ \\* \\<c\\>[][\n]", "a [b] \\ / @ * <c>"},
+        {"[3]to[~]b[][\n]", "to~b"},
+        {"[3]line[\n]next[][\n]", "line\nnext"},
+        {"[3][][\n]", ""},
+        {"[3]trailing backslash \\", "trailing backslash "},
+    };
+    for (const auto& c : cases) {
+        auto decoded = ApertiumStream::decode(c.answer, 3);
+        ASSERT_TRUE(decoded) << c.answer;
+        EXPECT_EQ(*decoded, c.text) << c.answer;
+    }
+}
+
+TEST(ApertiumStreamTest, AnAnswerOfAnotherChunkIsRefused) {
+    EXPECT_FALSE(ApertiumStream::decode("[4]Hello[][\n]", 3));
+    EXPECT_FALSE(ApertiumStream::decode("[31]Hello[][\n]", 3));
+    EXPECT_FALSE(ApertiumStream::decode("Hello[][\n]", 3));
+    EXPECT_FALSE(ApertiumStream::decode("", 3));
+}
+
+TEST(ApertiumStreamTest, RoundTripKeepsAnyTextThatPassesUnchanged) {
+    const std::vector<std::string> texts = {
+        "Hola [nota] ^x$ a@b.com C:\\dir /usr <x1>negrita</x1> {} * ~ # | + \" ' %",
+        "  leading and trailing  ",
+        "ünïcödé ✓ 中文",
+    };
+    for (const auto& text : texts) {
+        std::string encoded = ApertiumStream::encode(text, 42);
+        encoded.pop_back();  // the NUL is the frame, not the answer
+        auto decoded = ApertiumStream::decode(encoded, 42);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(*decoded, text);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,338 @@
+// The service over real processes, with mode files of a test folder whose stages are ordinary
+// system programs (sed, tail, false) standing in for Apertium's.
+#include "platform/translation/apertium_translation_service.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/translation_session.h"
+
+namespace tolvane {
+namespace {
+
+using Status = LanguageAvailability::Status;
+using Request = TranslationSession::Request;
+
+// Child processes of this test process (running or not yet reaped).
+size_t childProcessCount() {
+    size_t count = 0;
+    const std::string self = std::to_string(::getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const auto name = entry.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (ppid == self) ++count;
+    }
+    return count;
+}
+
+class ApertiumServiceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        modes_ = home_.root() / "modes";
+        std::filesystem::create_directories(modes_);
+    }
+
+    void writeMode(const std::string& name, const std::string& text) {
+        std::ofstream(modes_ / (name + ".mode")) << text << "\n";
+    }
+
+    ApertiumTranslationService::Configuration configuration() {
+        ApertiumTranslationService::Configuration c;
+        c.modesDirectory = modes_;
+        c.requireSystemOwned = false;
+        c.stallSeconds = 10;
+        return c;
+    }
+
+    static std::vector<Request> requests(const std::vector<std::string>& texts) {
+        std::vector<Request> out;
+        for (size_t i = 0; i < texts.size(); ++i) out.push_back({texts[i], std::to_string(i)});
+        return out;
+    }
+
+    static std::vector<std::string> targets(const TranslationSession::Result& result) {
+        std::vector<std::string> out;
+        for (const auto& response : result.responses) out.push_back(response.targetText);
+        return out;
+    }
+
+    test_support::TemporaryHome home_;
+    std::filesystem::path modes_;
+};
+
+TEST_F(ApertiumServiceTest, AvailabilityFollowsTheTableAndTheModesFolder) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/");
+    writeMode("es-fr", "sed x; rm -rf /");             // in the table, but not a safe pipeline
+    writeMode("ita-spa", "no-such-program-anywhere");  // in the table, program missing
+    writeMode("de-en", "sed -u s/a/b/");               // a file for a direction outside the table
+    std::filesystem::create_symlink(modes_ / "spa-eng.mode", modes_ / "pt-es.mode");
+    ApertiumTranslationService service(configuration());
+
+    struct Case {
+        std::string source, target;
+        Status expected;
+    };
+    const std::vector<Case> cases = {
+        {"es", "en", Status::installed},
+        {"es-MX", "en-US", Status::installed},
+        {"en", "es", Status::supported},
+        {"es", "pt", Status::supported},
+        {"es", "fr", Status::unsupported},
+        {"it", "es", Status::unsupported},
+        {"de", "en", Status::unsupported},
+        {"pt", "es", Status::unsupported},
+        {"en", "de", Status::unsupported},
+        {"zh-Hant", "en", Status::unsupported},
+        {"../modes/spa", "eng", Status::unsupported},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(service.status(c.source, c.target, std::nullopt), c.expected)
+            << c.source << "->" << c.target;
+    }
+    // The strategy changes nothing for this engine.
+    EXPECT_EQ(service.status("es", "en", TranslationSession::Strategy::lowLatency),
+              Status::installed);
+}
+
+TEST_F(ApertiumServiceTest, ASystemFolderMustBeRootOwnedAndWritableByNobodyElse) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/");
+    auto c = configuration();
+    c.requireSystemOwned = true;
+    ApertiumTranslationService service(c);
+
+    std::filesystem::permissions(modes_, std::filesystem::perms::all);  // 0777
+    EXPECT_EQ(service.status("es", "en", std::nullopt), Status::unsupported);
+    TranslationSession session("es", "en", std::nullopt,
+                               std::shared_ptr<TranslationService>(&service, [](auto*) {}));
+    auto result = session.translations(requests({"Hola"}));
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_NE(result.error->find("cannot be used"), std::string::npos) << *result.error;
+
+    std::filesystem::permissions(
+        modes_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                    std::filesystem::perms::others_exec);
+    std::filesystem::permissions(modes_ / "spa-eng.mode", std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(service.status("es", "en", std::nullopt), Status::unsupported);
+    std::filesystem::permissions(modes_ / "spa-eng.mode", std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::remove);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(service.status("es", "en", std::nullopt), Status::installed);
+    } else {
+        EXPECT_EQ(service.status("es", "en", std::nullopt), Status::unsupported);  // not root's
+    }
+}
+
+TEST_F(ApertiumServiceTest, TranslatesABatchThroughOneWarmPipelineAndReusesIt) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g | sed -u 's/mundo/world/g'");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    {
+        TranslationSession session("es", "en", std::nullopt, service);
+        auto result = session.translations(
+            requests({"Hola mundo", "[Hola] <x1>mundo</x1> a@b.c ~ ^$ \\", "", "línea\nHola"}));
+        ASSERT_TRUE(result.succeeded()) << *result.error;
+        EXPECT_EQ(targets(result),
+                  (std::vector<std::string>{"Hello world", "[Hello] <x1>world</x1> a@b.c ~ ^$ \\",
+                                            "", "línea\nHello"}));
+        ASSERT_EQ(result.responses.size(), 4u);
+        EXPECT_EQ(result.responses[1].clientIdentifier, "1");
+        EXPECT_EQ(result.responses[1].sourceText, "[Hola] <x1>mundo</x1> a@b.c ~ ^$ \\");
+
+        auto second = session.translations(requests({"mundo"}));
+        ASSERT_TRUE(second.succeeded());
+        EXPECT_EQ(targets(second), (std::vector<std::string>{"world"}));
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 1u);
+    EXPECT_EQ(service->idlePipelineCount(), 1u);
+    {
+        TranslationSession session("es", "en", std::nullopt, service);
+        EXPECT_EQ(targets(session.translations(requests({"Hola"}))),
+                  (std::vector<std::string>{"Hello"}));
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 1u);  // the warm pipeline served the second session
+    EXPECT_EQ(service->idlePipelineCount(), 1u);
+}
+
+TEST_F(ApertiumServiceTest, ALongBatchFlowsThroughWithoutFillingThePipes) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i)
+        texts.push_back("Hola " + std::to_string(i) + " " + std::string(3000, 'x'));
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations(requests(texts));
+    ASSERT_TRUE(result.succeeded()) << *result.error;
+    ASSERT_EQ(result.responses.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(result.responses[i].targetText,
+                  "Hello " + std::to_string(i) + " " + std::string(3000, 'x'));
+    }
+}
+
+TEST_F(ApertiumServiceTest, EmptyBatchStartsNothing) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations({});
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_TRUE(result.responses.empty());
+    EXPECT_EQ(service->pipelinesStarted(), 0u);
+}
+
+TEST_F(ApertiumServiceTest,
+       NotInstalledUnsupportedAndHostileDirectionsFailWithoutStartingAnything) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    struct Case {
+        std::string source, target, fragment;
+    };
+    const std::vector<Case> cases = {
+        {"en", "es", "is not installed"},
+        {"en", "de", "is not supported"},
+        {"../../../../bin/sh", "en", "is not supported"},
+        {"es", "en; touch /tmp/x", "is not supported"},
+        {"xx", "en", "is not supported"},
+    };
+    for (const auto& c : cases) {
+        TranslationSession session(c.source, c.target, std::nullopt, service);
+        auto result = session.translations(requests({"Hola"}));
+        ASSERT_FALSE(result.succeeded()) << c.source;
+        EXPECT_NE(result.error->find(c.fragment), std::string::npos) << *result.error;
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 0u);
+}
+
+TEST_F(ApertiumServiceTest, APipelineThatDiesIsRestartedForTheUnansweredTexts) {
+    // sed quits (without answering) on its third text; a fresh one takes over from there.
+    writeMode("spa-eng", "sed -u 3Q");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations(requests({"a", "b", "c", "d"}));
+    ASSERT_TRUE(result.succeeded()) << *result.error;
+    EXPECT_EQ(targets(result), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(service->pipelinesStarted(), 2u);
+}
+
+TEST_F(ApertiumServiceTest, ATextThatKillsTheEngineTwiceFailsTheBatchAndTheNextBatchWorks) {
+    writeMode("spa-eng", "sed -u /BOOM/Q");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations(requests({"fine", "BOOM", "after"}));
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_NE(result.error->find("stopped unexpectedly"), std::string::npos) << *result.error;
+    EXPECT_EQ(service->pipelinesStarted(), 2u);
+
+    auto next = session.translations(requests({"fine"}));
+    ASSERT_TRUE(next.succeeded());
+    EXPECT_EQ(targets(next), (std::vector<std::string>{"fine"}));
+}
+
+TEST_F(ApertiumServiceTest, AnEngineThatExitsAtOnceIsReportedNotWaitedFor) {
+    writeMode("spa-eng", "false");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations(requests({"Hola"}));
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_EQ(service->pipelinesStarted(), 2u);
+    EXPECT_EQ(childProcessCount(), 0u);
+}
+
+TEST_F(ApertiumServiceTest, AnAnswerOutOfStepIsNeverTakenAsATranslation) {
+    // This stage writes in front of the sequence block, as a stage gone astray would.
+    writeMode("spa-eng", "sed -u 's/^/X/'");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    TranslationSession session("es", "en", std::nullopt, service);
+    auto result = session.translations(requests({"Hola"}));
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_TRUE(result.responses.empty());
+}
+
+TEST_F(ApertiumServiceTest, AHungPipelineIsKilledAndReaped) {
+    writeMode("spa-eng", "tail -f /dev/null");  // reads nothing, answers nothing
+    auto c = configuration();
+    c.stallSeconds = 0.2;
+    auto service = std::make_shared<ApertiumTranslationService>(c);
+    {
+        TranslationSession session("es", "en", std::nullopt, service);
+        auto result = session.translations(requests({"Hola"}));
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_NE(result.error->find("stopped answering"), std::string::npos) << *result.error;
+        EXPECT_EQ(childProcessCount(), 0u);
+    }
+    EXPECT_EQ(service->idlePipelineCount(), 0u);
+}
+
+TEST_F(ApertiumServiceTest, CancellationEndsTheWaitAndKillsThePipeline) {
+    writeMode("spa-eng", "tail -f /dev/null");
+    auto c = configuration();
+    c.stallSeconds = 600;
+    auto service = std::make_shared<ApertiumTranslationService>(c);
+    CancellationToken token;
+    TranslationSession::Result result;
+    std::thread worker([&] {
+        TranslationSession session("es", "en", std::nullopt, service);
+        result = session.translations(requests({"Hola"}), &token);
+    });
+    token.cancel();  // before or during the wait: either way the batch ends now, not in 600 s
+    worker.join();
+    ASSERT_FALSE(result.succeeded());
+    EXPECT_NE(result.error->find("cancelled"), std::string::npos) << *result.error;
+    EXPECT_EQ(service->idlePipelineCount(), 0u);
+    EXPECT_EQ(childProcessCount(), 0u);
+}
+
+TEST_F(ApertiumServiceTest, IdlePipelinesAreCappedPerPairAndStoppedAfterTheirLifetime) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    auto clock = std::make_shared<FakeClock>();
+    auto c = configuration();
+    c.clock = clock;
+    c.idlePipelinesPerPair = 2;
+    c.idleLifetimeSeconds = 300;
+    auto service = std::make_shared<ApertiumTranslationService>(c);
+    {
+        TranslationSession a("es", "en", std::nullopt, service);
+        TranslationSession b("es", "en", std::nullopt, service);
+        TranslationSession d("es", "en", std::nullopt, service);
+        for (auto* session : {&a, &b, &d})
+            ASSERT_TRUE(session->translations(requests({"Hola"})).succeeded());
+        EXPECT_EQ(service->pipelinesStarted(), 3u);  // one each while all three are busy
+    }
+    EXPECT_EQ(service->idlePipelineCount(), 2u);
+    EXPECT_EQ(childProcessCount(), 2u);
+    clock->advance(299);
+    EXPECT_EQ(service->idlePipelineCount(), 2u);
+    clock->advance(2);
+    EXPECT_EQ(service->idlePipelineCount(), 0u);
+    EXPECT_EQ(childProcessCount(), 0u);
+}
+
+TEST_F(ApertiumServiceTest, DestroyingTheServiceStopsItsIdlePipelines) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g | sed -u s/a/a/");
+    {
+        auto service = std::make_shared<ApertiumTranslationService>(configuration());
+        TranslationSession session("es", "en", std::nullopt, service);
+        ASSERT_TRUE(session.translations(requests({"Hola"})).succeeded());
+    }
+    EXPECT_EQ(childProcessCount(), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,261 @@
+#include "shared/translation_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/notify.h"
+#include "shared/tests/shared_test_support.h"
+
+namespace tolvane {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class TranslationSettingsTest : public testing_support::IsolatedHome {
+  protected:
+    void TearDown() override {
+        Locale::setCurrentForTesting("");
+        IsolatedHome::TearDown();
+    }
+    std::shared_ptr<UserDefaults> defaults() { return TranslationSettings::sharedDefaults(); }
+    void storeJSON(const std::string& json) {
+        defaults()->set(TranslationSettings::defaultsKey, Data(json.begin(), json.end()));
+    }
+};
+
+TEST_F(TranslationSettingsTest, DefaultRecordFollowsTheCurrentLocale) {
+    Locale::setCurrentForTesting("sv-SE");
+    TranslationSettings settings = TranslationSettings::load(*defaults());
+    Strings expected = {"sv"};
+    for (const auto& code : TranslationSettings::defaultDetectLanguages()) expected.push_back(code);
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_EQ(settings.baseLanguage, "sv");
+    EXPECT_EQ(settings.detectLanguages, expected);
+    EXPECT_TRUE(settings.translateLanguages.empty());
+    EXPECT_EQ(settings.onRequestLanguages, Strings{});
+    EXPECT_EQ(settings.neverLanguages, Strings{});
+    EXPECT_FALSE(settings.alwaysShowBanner);
+    EXPECT_EQ(settings.version, 1);
+
+    Locale::setCurrentForTesting("zh-Hant-TW");
+    settings = TranslationSettings::defaultValue();
+    EXPECT_EQ(settings.baseLanguage, "zh-Hant");
+    EXPECT_EQ(settings.detectLanguages, TranslationSettings::defaultDetectLanguages());
+    EXPECT_EQ(settings.detectLanguages[12], "zh");
+}
+
+TEST_F(TranslationSettingsTest, LoadReadsOptionalListsAndFallsBackOnAnyBadRequiredKey) {
+    Locale::setCurrentForTesting("en-US");
+    storeJSON(R"({"enabled":false,"baseLanguage":"en","detectLanguages":["en","fr"],)"
+              R"("translateLanguages":["fr"],"alwaysShowBanner":true,"version":5,"extra":1})");
+    TranslationSettings loaded = TranslationSettings::load(*defaults());
+    EXPECT_FALSE(loaded.enabled);
+    EXPECT_EQ(loaded.translateLanguages, Strings{"fr"});
+    EXPECT_EQ(loaded.onRequestLanguages, Strings{});
+    EXPECT_EQ(loaded.neverLanguages, Strings{});
+    EXPECT_EQ(loaded.version, 5);
+
+    const TranslationSettings fallback = TranslationSettings::defaultValue();
+    for (
+        const char* bad : {
+            R"({"enabled":true,"baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false})",
+            R"({"enabled":"yes","baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":2})",
+            R"({"enabled":true,"baseLanguage":"en","detectLanguages":[1],"translateLanguages":[],"alwaysShowBanner":false,"version":2})",
+            R"({"enabled":true,"baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":2.5})",
+            // Beyond the signed 64-bit range: unreadable, not wrapped to a negative version.
+            R"({"enabled":true,"baseLanguage":"en","detectLanguages":[],"translateLanguages":[],"alwaysShowBanner":false,"version":9223372036854775808})",
+            R"(not json)",
+        }) {
+        storeJSON(bad);
+        EXPECT_EQ(TranslationSettings::load(*defaults()), fallback) << bad;
+    }
+    // A string where data is expected is no stored record either.
+    defaults()->set(TranslationSettings::defaultsKey, std::string("{}"));
+    EXPECT_EQ(TranslationSettings::load(*defaults()), fallback);
+}
+
+TEST_F(TranslationSettingsTest, NormalisationKeepsTheFirstModeAndOnlyTranslatableLabels) {
+    struct Case {
+        const char* name;
+        TranslationSettings input;
+        Strings detect, translate, never, onRequest;
+    };
+    auto make = [](std::string base, Strings detect, Strings translate,
+                   std::optional<Strings> onRequest, std::optional<Strings> never) {
+        return TranslationSettings{true,
+                                   std::move(base),
+                                   std::move(detect),
+                                   std::move(translate),
+                                   std::move(onRequest),
+                                   std::move(never),
+                                   false,
+                                   3};
+    };
+    const Case cases[] = {
+        {"repeats and non-labels go, base keeps its place",
+         make("en", {"fr", "en", "fr", "xx"}, {}, std::nullopt, std::nullopt),
+         {"fr", "en"},
+         {},
+         {},
+         {}},
+        {"nb base becomes no, put in front; nb entry dropped",
+         make("nb", {"en", "nb"}, {}, std::nullopt, std::nullopt),
+         {"no", "en"},
+         {},
+         {},
+         {}},
+        {"base leaves the mode lists; automatic beats never",
+         make("en", {"en", "de", "fr"}, {"en", "de"}, Strings{"fr", "de"}, Strings{"de", "en"}),
+         {"en", "de", "fr"},
+         {"de"},
+         {},
+         {"fr"}},
+        {"never beats on request; undetected codes dropped",
+         make("de", {"de", "fr", "it"}, {"es"}, Strings{"fr", "it"}, Strings{"fr", "fr"}),
+         {"de", "fr", "it"},
+         {},
+         {"fr"},
+         {"it"}},
+        {"zh-Hant base is zh",
+         make("zh-Hant", {"en"}, {"en"}, std::nullopt, std::nullopt),
+         {"zh", "en"},
+         {"en"},
+         {},
+         {}},
+        {"not-yet-translatable codes are dropped",
+         make("en", {"ca", "cs", "en", "no"}, {"ca"}, std::nullopt, std::nullopt),
+         {"en", "no"},
+         {},
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        TranslationSettings n = c.input.normalized();
+        EXPECT_EQ(n.detectLanguages, c.detect) << c.name;
+        EXPECT_EQ(n.translateLanguages, c.translate) << c.name;
+        EXPECT_EQ(n.neverLanguages, c.never) << c.name;
+        EXPECT_EQ(n.onRequestLanguages, c.onRequest) << c.name;
+        EXPECT_EQ(n.baseLanguage, c.input.baseLanguage) << c.name;
+        EXPECT_EQ(n.version, c.input.version) << c.name;
+    }
+}
+
+TEST_F(TranslationSettingsTest, LanguageHelpers) {
+    EXPECT_EQ(TranslationSettings::translatableCode("no"), "nb");
+    EXPECT_EQ(TranslationSettings::translatableCode("nb"), "nb");
+    EXPECT_EQ(TranslationSettings::translatableCode("es"), "es");
+    EXPECT_EQ(TranslationSettings::translatableCode("ca"), std::nullopt);
+    EXPECT_EQ(TranslationSettings::translatableCode("zh-Hant"), std::nullopt);
+    EXPECT_EQ(TranslationSettings::normalizedLanguage("nb"), "no");
+    EXPECT_EQ(TranslationSettings::normalizedLanguage("zh-Hant"), "zh");
+    EXPECT_EQ(TranslationSettings::normalizedLanguage("pt_BR"), "pt");
+
+    EXPECT_EQ(TranslationSettings::detectorLanguageLabels().size(), 176u);
+    EXPECT_EQ(TranslationSettings::translatableLanguages(),
+              (Strings{"en", "ru", "de", "fr", "it", "ja", "es", "tr", "pt", "uk", "pl", "sv", "nl",
+                       "he", "zh", "ar", "fi", "vi", "ko", "no", "id", "th", "da", "hi", "ms"}));
+    EXPECT_EQ(TranslationSettings::notYetTranslatableLanguages().size(), 12u);
+
+    Locale::setCurrentForTesting("en-US");
+    EXPECT_EQ(TranslationSettings::displayName("de"), "German");
+    EXPECT_EQ(TranslationSettings::displayName("qqq"), "qqq");
+}
+
+TEST_F(TranslationSettingsTest, ModesAndActiveLanguages) {
+    TranslationSettings s{
+        true, "en", {"en", "de", "fr", "it"}, {"de"}, std::nullopt, Strings{"fr"}, false, 1};
+    EXPECT_EQ(s.mode("de"), TranslationSettings::LanguageMode::automatic);
+    EXPECT_EQ(s.mode("fr"), TranslationSettings::LanguageMode::never);
+    EXPECT_EQ(s.mode("it"), TranslationSettings::LanguageMode::onRequest);
+
+    s.setMode(TranslationSettings::LanguageMode::never, "de");
+    EXPECT_EQ(s.translateLanguages, Strings{});
+    EXPECT_EQ(s.neverLanguages, (Strings{"fr", "de"}));
+    EXPECT_EQ(std::count(s.detectLanguages.begin(), s.detectLanguages.end(), "de"), 1);
+
+    s.setMode(TranslationSettings::LanguageMode::onRequest, "es");
+    EXPECT_EQ(s.detectLanguages.back(), "es");
+    EXPECT_EQ(s.onRequestLanguages, Strings{"es"});
+    s.setMode(TranslationSettings::LanguageMode::automatic, "it");
+    EXPECT_EQ(s.activeLanguages(), (Strings{"it", "es"}));
+
+    for (auto mode : LanguageModes::allCases)
+        EXPECT_EQ(LanguageModes::fromRawValue(LanguageModes::rawValue(mode)), mode);
+    EXPECT_EQ(LanguageModes::fromRawValue("Automatic"), std::nullopt);
+    EXPECT_EQ(LanguageModes::title(TranslationSettings::LanguageMode::onRequest), "When I ask");
+}
+
+TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPostsOnce) {
+    std::atomic<int> posts{0};
+    DispatchSemaphore arrived(0);
+    auto token = Notify::registerDispatch(TranslationSettings::changedNotification,
+                                          DispatchQueue::global(QoS::utility), [&] {
+                                              ++posts;
+                                              arrived.signal();
+                                          });
+    ASSERT_NE(token, 0u);
+
+    TranslationSettings higher = TranslationSettings::defaultValue();
+    higher.version = 20;
+    EXPECT_EQ(TranslationSettings::save(higher, *defaults()).version, 21);
+    EXPECT_TRUE(arrived.wait(10.0));
+    posts = 0;
+
+    TranslationSettings s = TranslationSettings::defaultValue();
+    s.version = 7;
+    s.translateLanguages = {"de"};
+    s.detectLanguages.push_back("de");
+    TranslationSettings stored = TranslationSettings::save(s, *defaults());
+    EXPECT_EQ(stored.version, 8);  // the version already stored (21) is not consulted
+    EXPECT_EQ(TranslationSettings::load(*defaults()), stored);
+    auto data = defaults()->data(TranslationSettings::defaultsKey);
+    ASSERT_TRUE(data);
+    std::string json(data->begin(), data->end());
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+    EXPECT_NE(json.find(R"("onRequestLanguages":[])"), std::string::npos);
+
+    EXPECT_TRUE(arrived.wait(10.0));
+    Notify::cancel(token);
+    EXPECT_EQ(posts.load(), 1);
+}
+
+TEST_F(TranslationSettingsTest, TextThatIsNotUtf8IsNotStoredAndDoesNotThrow) {
+    TranslationSettings s = TranslationSettings::defaultValue();
+    s.baseLanguage = std::string("e\xff");
+    s.version = 2;
+    TranslationSettings returned = TranslationSettings::save(s, *defaults());
+    EXPECT_EQ(returned.version, 3);
+    EXPECT_FALSE(defaults()->data(TranslationSettings::defaultsKey).has_value());
+}
+
+TEST_F(TranslationSettingsTest, ASaveInOneProcessIsReadAndAnnouncedInAnother) {
+    DispatchSemaphore arrived(0);
+    auto token =
+        Notify::registerDispatch(TranslationSettings::changedNotification,
+                                 DispatchQueue::global(QoS::utility), [&] { arrived.signal(); });
+    ASSERT_NE(token, 0u);
+    // Read once first, so the parent holds a cached copy that the child's write must replace.
+    EXPECT_EQ(TranslationSettings::load(*defaults()).version, 1);
+
+    ASSERT_EQ(testing_support::runChildProcess("SavesSettingsVersion41"), 0);
+    EXPECT_TRUE(arrived.wait(10.0));
+    Notify::cancel(token);
+    TranslationSettings seen = TranslationSettings::load(*defaults());
+    EXPECT_EQ(seen.version, 42);
+    EXPECT_TRUE(seen.alwaysShowBanner);
+}
+
+// Run by the cross-process test above in a process of its own.
+TEST(ChildProcess, SavesSettingsVersion41) {
+    CHILD_PROCESS_ONLY();
+    TranslationSettings s = TranslationSettings::defaultValue();
+    s.version = 41;
+    s.alwaysShowBanner = true;
+    TranslationSettings::save(s, *TranslationSettings::sharedDefaults());
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,87 @@
+#include "shared/translation_storage.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "shared/tests/shared_test_support.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+namespace {
+
+class TranslationStorageTest : public testing_support::IsolatedHome {
+  protected:
+    void TearDown() override {
+        unsetenv("TOLVANE_OS_VERSION");
+        IsolatedHome::TearDown();
+    }
+    void writeFile(const std::filesystem::path& path, size_t size) {
+        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
+    }
+};
+
+TEST_F(TranslationStorageTest, LocationsAreCreatedInsideTheContainerOnFirstUse) {
+    auto container = TranslationStorage::containerURL();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->filename(), TranslationSettings::appGroup);
+    auto overrides = TranslationStorage::overridesURL();
+    ASSERT_TRUE(overrides);
+    EXPECT_TRUE(std::filesystem::is_directory(overrides->parent_path()));
+    EXPECT_FALSE(std::filesystem::exists(*overrides));
+    EXPECT_EQ(*overrides,
+              *container / "Library" / "Application Support" / "TranslationOverrides.json");
+    EXPECT_EQ(*TranslationStorage::cacheDirectory(),
+              *container / "Library" / "Caches" / "Translations");
+    EXPECT_TRUE(std::filesystem::is_directory(*TranslationStorage::cacheDirectory()));
+}
+
+TEST_F(TranslationStorageTest, CacheSizeCountsDirectChildrenOnly) {
+    EXPECT_EQ(TranslationStorage::cacheSize(), 0);
+    auto folder = *TranslationStorage::cacheDirectory();
+    writeFile(folder / "a.tvc", 100);
+    writeFile(folder / "b.tvc", 250);
+    std::filesystem::create_directories(folder / "sub");
+    writeFile(folder / "sub" / "c.tvc", 1000);
+    EXPECT_EQ(TranslationStorage::cacheSize(), 350);
+}
+
+TEST_F(TranslationStorageTest, ClearCacheEmptiesTheFolderAndRaisesTheGeneration) {
+    EXPECT_EQ(TranslationStorage::cacheGeneration(), 0);
+    TranslationStorage::clearCache();
+    EXPECT_EQ(TranslationStorage::cacheGeneration(), 1);
+
+    TranslationSettings::sharedDefaults()->set(TranslationStorage::cacheGenerationKey, int64_t{4});
+    auto folder = *TranslationStorage::cacheDirectory();
+    writeFile(folder / "a.tvc", 10);
+    std::filesystem::create_directories(folder / "sub");
+    TranslationStorage::clearCache();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(TranslationStorage::cacheGeneration(), 5);
+}
+
+TEST_F(TranslationStorageTest, BannerSwitchDefaultsByOperatingSystemVersion) {
+    struct Case {
+        const char* os;
+        std::optional<PropertyValue> stored;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"26.4", std::nullopt, true},          {"27.0", std::nullopt, false},
+        {"26.4", PropertyValue(false), false}, {"27.0", PropertyValue(true), true},
+        {"26.4", PropertyValue("no"), true},   {"27.0", PropertyValue(int64_t{1}), false},
+    };
+    for (const auto& c : cases) {
+        setenv("TOLVANE_OS_VERSION", c.os, 1);
+        auto defaults = TranslationSettings::sharedDefaults();
+        if (c.stored) {
+            defaults->set(BannerSettings::defaultsKey, *c.stored);
+        } else {
+            defaults->remove(BannerSettings::defaultsKey);
+        }
+        EXPECT_EQ(BannerSettings::useInEmailBanner(), c.expected) << c.os;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
