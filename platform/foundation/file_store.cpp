@@ -140,7 +140,8 @@ StoredFile FileStore::read() const {
     size_t total = 0;
     const size_t ceiling = options_.sizeLimit + 1;
     while (total < ceiling) {
-        if (bytes.size() == total) bytes.resize(std::min(ceiling, std::max<size_t>(total * 2, 4096)));
+        if (bytes.size() == total)
+            bytes.resize(std::min(ceiling, std::max<size_t>(total * 2, 4096)));
         ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
@@ -182,8 +183,8 @@ std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    bool ok = writeAll(fd, bytes) && stampLaterThan(fd, path_) && fsync(fd) == 0 &&
-              fstat(fd, &info) == 0;
+    bool ok =
+        writeAll(fd, bytes) && stampLaterThan(fd, path_) && fsync(fd) == 0 && fstat(fd, &info) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
     if (!ok) {
@@ -195,7 +196,9 @@ std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
     return identityOf(info);
 }
 
-bool FileStore::keepAside() const { return ::rename(path_.c_str(), asidePath().c_str()) == 0; }
+bool FileStore::keepAside() const {
+    return ::rename(path_.c_str(), asidePath().c_str()) == 0;
+}
 
 FileStore::UpdateResult FileStore::update(
     const std::function<Update(const StoredFile&)>& change) const {
@@ -212,9 +215,8 @@ FileStore::UpdateResult FileStore::update(
         case Update::Action::write:
             break;
     }
-    bool keepAsideFirst =
-        current.state == StoredFile::State::oversized ||
-        (current.state == StoredFile::State::read && update.keepCurrentAside);
+    bool keepAsideFirst = current.state == StoredFile::State::oversized ||
+                          (current.state == StoredFile::State::read && update.keepCurrentAside);
     if (keepAsideFirst && !keepAside()) return {};
     auto identity = replace(update.bytes);
     if (!identity) return {};

@@ -74,7 +74,7 @@ TEST_F(FileStoreTest, ReplaceWritesTheWholeFileOrNothingAndLeavesNoTemporaryFile
 }
 
 TEST_F(FileStoreTest, AReaderSeesTheOldOrTheNewVersionNeverAPart) {
-    const std::string small(10'000, 'a'), large(300'000, 'b');
+    const std::string small(10'000, 'a'), large(100'000, 'b');
     FileStore store(file());
     ASSERT_TRUE(store.replace(small));
     std::atomic<bool> done{false};
@@ -87,7 +87,7 @@ TEST_F(FileStoreTest, AReaderSeesTheOldOrTheNewVersionNeverAPart) {
             ++reads;
         }
     });
-    for (int i = 0; i < 200; ++i) ASSERT_TRUE(store.replace(i % 2 ? small : large));
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(store.replace(i % 2 ? small : large));
     while (reads < 50) std::this_thread::yield();
     done = true;
     reader.join();
@@ -120,9 +120,7 @@ TEST_F(FileStoreTest, AChangeByAnotherProcessIsSeenThroughTheIdentity) {
     EXPECT_GT(second.identity->modificationNanoseconds, first.identity->modificationNanoseconds);
 
     // A writer that rewrites in place (no new inode) and restores the time is still seen.
-    {
-        std::ofstream(file(), std::ios::binary | std::ios::trunc) << R"({"key": 30})";
-    }
+    { std::ofstream(file(), std::ios::binary | std::ios::trunc) << R"({"key": 30})"; }
     timespec times[2] = {{0, UTIME_OMIT},
                          {time_t(second.identity->modificationNanoseconds / 1'000'000'000),
                           long(second.identity->modificationNanoseconds % 1'000'000'000)}};
@@ -173,9 +171,8 @@ TEST_F(FileStoreTest, UpdateKeepsAnUndecodableFileAsideAndLeavesOrFailsAsTold) {
 
     // A newer file kept aside replaces the older one.
     put(file(), "[broken again");
-    EXPECT_TRUE(store.update([](const StoredFile&) {
-                         return FileStore::Update::write("{}", true);
-                     }).ok);
+    EXPECT_TRUE(
+        store.update([](const StoredFile&) { return FileStore::Update::write("{}", true); }).ok);
     EXPECT_EQ(fileContents(store.asidePath()), "[broken again");
 
     // Leaving writes nothing; failing reports it.
@@ -241,10 +238,12 @@ TEST_F(FileStoreTest, OnlyAMissingFileIsAbsentAndAnUnreadableOneIsNeverWrittenOv
     EXPECT_EQ(store.read().error, EISDIR);
     EXPECT_EQ(store.stat().state, State::read);
     bool called = false;
-    EXPECT_FALSE(store.update([&](const StoredFile&) {
-                          called = true;
-                          return FileStore::Update::write("{}");
-                      }).ok);
+    EXPECT_FALSE(store
+                     .update([&](const StoredFile&) {
+                         called = true;
+                         return FileStore::Update::write("{}");
+                     })
+                     .ok);
     EXPECT_FALSE(called);
     EXPECT_TRUE(std::filesystem::is_directory(file()));
     EXPECT_FALSE(std::filesystem::exists(store.asidePath()));

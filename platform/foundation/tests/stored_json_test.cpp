@@ -30,7 +30,8 @@ TEST(StoredJSONTest, NestingIsCountedOutsideStringsOnly) {
         {R"(["\"[[", "\\", [2]])", 2},
         {"]]][[", 2},  // malformed text gives a number too; the parser refuses it later
     };
-    for (const auto& c : cases) EXPECT_EQ(StoredJSON::nestingDepthOfText(c.text), c.depth) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(StoredJSON::nestingDepthOfText(c.text), c.depth) << c.text;
     EXPECT_EQ(StoredJSON::nestingDepthOfText(nested(20'000), 64), 65u);  // stops counting early
 }
 

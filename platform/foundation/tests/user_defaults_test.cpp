@@ -265,7 +265,10 @@ TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWr
     }
 
     // One level less than the limit inside the file's own object reads back.
-    { std::ofstream(file(), std::ios::binary) << R"({"a":)" + nested(StoredJSON::maxDepth - 1) + "}"; }
+    {
+        std::ofstream(file(), std::ios::binary)
+            << R"({"a":)" + nested(StoredJSON::maxDepth - 1) + "}";
+    }
     auto defaults = UserDefaults::atPath(file());
     ASSERT_TRUE(defaults->object("a").has_value());
     EXPECT_EQ(defaults->object("a")->nestingDepth(1000), StoredJSON::maxDepth - 1);
