@@ -21,8 +21,10 @@ std::shared_ptr<Telemetry> telemetry() {
 }
 
 void track(const std::string& event, const Properties& properties) {
-    (void)event;
-    (void)properties;
+    auto service = installed();
+    if (!service || !service->isEnabled() || !service->isAllowed()) return;
+    service->enqueue(event, properties, service->clock().now(), false);
+    if (service->queue().size() >= Telemetry::flushThreshold) service->flush();
 }
 
 }  // namespace tolvane::Analytics

@@ -121,7 +121,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     bool batchInFlight_ = false;
     bool started_ = false;
     std::vector<Record> queue_;
-    std::vector<Clock::TimerId> timers_;
+    struct Repeater;
+    std::vector<std::shared_ptr<Repeater>> repeaters_;
     std::function<void(bool)> enabledObserver_;
 };
 
