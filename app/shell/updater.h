@@ -48,7 +48,8 @@ class Updater : public QObject {
     ~Updater() override;
 
     // The updater for the running application: its bundle's information file, the shared clock,
-    // HTTPS with the system's trust, the installed bundle and a relaunch of its program.
+    // HTTPS with the system's trust, the installed bundle, the update dialogs and a relaunch of
+    // its program. A null `showAlert` hook shows the standard alert.
     static std::unique_ptr<Updater> makeForApplication(Hooks hooks, QObject* parent = nullptr);
 
     // Whether the public-key entry is usable: non-empty and not a "REPLACE_" placeholder.
@@ -70,6 +71,7 @@ class Updater : public QObject {
 
   private:
     class Delegate;
+    void activate();
     void setCanCheckForUpdates(bool value);
     void showRestartMailAlert(std::function<void()> resume);
     void track(const std::string& event, const PropertyValue::Dictionary& properties);
