@@ -10,6 +10,7 @@
 
 #include "app/shell/analytics.h"
 #include "app/shell/telemetry.h"
+#include "app/shell/tests/shell_test_application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -29,7 +30,7 @@ inline QList<QSslCertificate> testAuthority() {
 class TelemetryFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        ensureQtApplication();
+        ensureShellTestApplication();
         MainQueue::drain();
         clock = std::make_shared<FakeClock>(Date::fromTimeIntervalSince1970(1'800'000'000.0));
         defaults = UserDefaults::atPath(home.root() / "standard.json");

@@ -4,6 +4,7 @@
 // by the test, installing into a temporary prefix; every hook recorded.
 #include <gtest/gtest.h>
 
+#include "app/shell/tests/shell_test_application.h"
 #include "app/shell/updater.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/main_queue.h"
@@ -39,8 +40,8 @@ class AcceptingUserDriver : public UpdateUserDriver {
 
 class UpdaterFixture {
   public:
-    UpdaterFixture(const std::filesystem::path& prefix) {
-        ensureQtApplication();
+    explicit UpdaterFixture(const std::filesystem::path& prefix) {
+        ensureShellTestApplication();
         updateServer = std::make_unique<LoopbackHttpsServer>();
         bundle = makeInstalledBundle(prefix, "1.0.0");
         archive = makeBundleArchive("1.1.0");

@@ -2,31 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
-
 #include "app/shell/application_relauncher.h"
 #include "app/shell/check_for_updates_command.h"
 #include "app/shell/tests/updater_fixture.h"
+#include "platform/foundation/bundle.h"
+#include "platform/updates/update_configuration.h"
 
 namespace tolvane {
 namespace {
 
 using test_support::UpdaterFixture;
-
-// Menu actions need a GUI application; this binary's tests all share one, made before any test.
-class GuiApplicationEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override {
-        if (QCoreApplication::instance()) return;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "tolvane-app-shell-tests";
-        static char* argv[] = {name, nullptr};
-        new QGuiApplication(argc, argv);
-    }
-};
-const auto* const guiEnvironment =
-    ::testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment);
 
 class UpdaterTest : public ::testing::Test {
   protected:
@@ -122,6 +107,14 @@ TEST_F(UpdaterTest, WhileMailRunsTheRelaunchWaitsForTheRestartMailAlert) {
     EXPECT_EQ(f.installedVersion(), "file:1.1.0");
     EXPECT_EQ(f.relaunched.size(), 1u);
     f.waitForSessionEnd();
+}
+
+TEST(UpdaterConfigurationTest, TheBuildsInformationFileKeepsUpdatingOffByDefault) {
+    const auto configuration = UpdateConfiguration::load(Bundle::application().bundlePath());
+    EXPECT_TRUE(configuration.feedURL.starts_with("https://")) << configuration.feedURL;
+    ASSERT_FALSE(configuration.publicKey.empty());
+    if (configuration.publicKey == "REPLACE_WITH_PUBLIC_KEY")
+        EXPECT_FALSE(Updater::isFeedConfigured(configuration));
 }
 
 TEST(ApplicationRelauncherTest, FindsTheProgramAtTheSamePlaceInTheNewBundle) {
