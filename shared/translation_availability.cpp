@@ -1,6 +1,5 @@
 #include "shared/translation_availability.h"
 
-#include "platform/foundation/bundle.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 
@@ -27,15 +26,15 @@ const std::vector<double>& defaultRecheckDelays() {
 }
 
 const StatusProvider& defaultStatusProvider() {
-    static const StatusProvider provider = [](const std::string& source,
-                                              const std::string& target) {
-        std::optional<TranslationSession::Strategy> strategy;
-        if (ProcessInfo::operatingSystemVersion().atLeast(26, 4)) {
-            strategy = TranslationSession::Strategy::lowLatency;
-        }
-        return LanguageAvailability(strategy).status(source, target);
-    };
+    static const StatusProvider provider = statusProvider(nullptr);
     return provider;
+}
+
+StatusProvider statusProvider(std::shared_ptr<TranslationService> service) {
+    return [service = std::move(service)](const std::string& source, const std::string& target) {
+        // Every ask makes a new availability object, as the platform's answers may change.
+        return LanguageAvailability(preferredStrategy(), service).status(source, target);
+    };
 }
 
 const char* statusLabel(Status status) {

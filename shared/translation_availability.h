@@ -40,6 +40,8 @@ const std::vector<double>& defaultRecheckDelays();
 
 // Asks the on-device service afresh each time (low-latency strategy from OS 26.4 on).
 const StatusProvider& defaultStatusProvider();
+// The same asks, of the given service (null: the platform's own, as the default provider does).
+StatusProvider statusProvider(std::shared_ptr<TranslationService> service);
 
 // How a status is written in log text: "installed", "notDownloaded", "unsupported", "unknown".
 const char* statusLabel(Status status);
