@@ -41,15 +41,9 @@ StatusProvider statusProvider(std::shared_ptr<TranslationService> service) {
 }
 
 const char* statusLabel(Status status) {
-    switch (status) {
-        case Status::installed:
-            return "installed";
-        case Status::supported:
-            return "notDownloaded";
-        case Status::unsupported:
-            return "unsupported";
-    }
-    return "unknown";
+    // Log text names the not-downloaded state as such; every other label is the status's name.
+    if (status == Status::supported) return "notDownloaded";
+    return LanguageAvailability::name(status);
 }
 
 const Logger& logger() {

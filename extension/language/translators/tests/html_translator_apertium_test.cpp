@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using Texts = std::vector<std::string>;
 
@@ -168,4 +170,4 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using Texts = std::vector<std::string>;
 using tolvane::testing::FakeTranslationService;
@@ -430,4 +432,4 @@ TEST_F(HtmlTranslatorOutcomeTest, FallbackOutcomesCarryTheTimeSinceTheFirstReque
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane
