@@ -154,6 +154,10 @@ struct Run : std::enable_shared_from_this<Run> {
 
     void finish() {
         cancel.removeHandler(cancelHandler);
+        // A timer that never fires (its wait was cut short) still holds the run; the run must
+        // not hold the clock that holds that timer.
+        clock.reset();
+        provider = nullptr;
         if (!changes.empty()) {
             std::string joined;
             for (const auto& entry : changes) {
