@@ -53,16 +53,17 @@ void BM_HtmlTranslateWarmApertium(benchmark::State& state) {
         return;
     }
     const std::string html = newsletterPart();
-    AppleTextTranslator translator(service);
+    const std::shared_ptr<Clock> clock = Clock::shared();
+    AppleTextTranslator translator(service, clock);
     // Warm-up: starts the pipeline, which the service keeps for the calls that follow.
     HtmlTranslator::Result result =
-        HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt);
+        HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt, *clock);
     if (!result.html) {
         state.SkipWithError(("translation failed: " + result.outcome.error.value_or("?")).c_str());
         return;
     }
     for (auto _ : state) {
-        result = HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt);
+        result = HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt, *clock);
         benchmark::DoNotOptimize(result);
     }
     state.counters["bytes"] = static_cast<double>(html.size());
@@ -76,9 +77,10 @@ BENCHMARK(BM_HtmlTranslateWarmApertium)->Unit(benchmark::kMillisecond)->UseRealT
 void BM_HtmlTranslateWithoutEngine(benchmark::State& state) {
     const std::string html = newsletterPart();
     EchoTranslator translator;
+    const std::shared_ptr<Clock> clock = Clock::shared();
     HtmlTranslator::Result result;
     for (auto _ : state) {
-        result = HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt);
+        result = HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt, *clock);
         benchmark::DoNotOptimize(result);
     }
     state.counters["bytes"] = static_cast<double>(html.size());

@@ -109,7 +109,7 @@ void BM_WarmSession_SpaEng(benchmark::State& state) {
 }
 
 void BM_PlainTextTranslator_SpaEng(benchmark::State& state) {
-    AppleTextTranslator translator(engine());
+    AppleTextTranslator translator(engine(), Clock::shared());
     PlainTextTranslator::translate(email(), "es", "en", 30.0, translator, 20000);  // warm
     for (auto _ : state) {
         auto result = PlainTextTranslator::translate(email(), "es", "en", 30.0, translator, 20000);

@@ -42,7 +42,11 @@ Channel channel() {
 }
 
 std::string summaryLine() {
-    return "Tolvane " + versionString() + ", " + displayName(channel());
+    return summaryLine(versionString(), channel());
+}
+
+std::string summaryLine(const std::string& versionText, Channel channel) {
+    return "Tolvane " + versionText + ", " + displayName(channel);
 }
 
 std::optional<std::string> signingCertificateSummary() {

@@ -19,6 +19,8 @@ const std::string& build();
 const std::string& versionString();
 Channel channel();
 std::string summaryLine();
+// "Tolvane ", the version text, ", " and the channel's display name.
+std::string summaryLine(const std::string& versionText, Channel channel);
 
 std::optional<std::string> signingCertificateSummary();
 Channel channelForCertificate(const std::optional<std::string>& summary);

@@ -1,6 +1,7 @@
 #include "shared/calendar_keys.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace tolvane {
@@ -10,6 +11,20 @@ CivilDate localCivilDate(Date date) {
     std::tm parts{};
     if (!localtime_r(&seconds, &parts)) return {};
     return CivilDate{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+}
+
+std::string monthKey(Date date) {
+    CivilDate civil = localCivilDate(date);
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d", civil.year, civil.month);
+    return buffer;
+}
+
+std::string dayKey(Date date) {
+    CivilDate civil = localCivilDate(date);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", civil.year, civil.month, civil.day);
+    return buffer;
 }
 
 }  // namespace tolvane

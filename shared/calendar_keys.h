@@ -15,4 +15,9 @@ struct CivilDate {
 
 CivilDate localCivilDate(Date date);
 
+// The keys under which counts are kept per month and per day: "%04d-%02d" and "%04d-%02d-%02d" in
+// the local calendar and time zone.
+std::string monthKey(Date date);
+std::string dayKey(Date date);
+
 }  // namespace tolvane

@@ -49,20 +49,6 @@ bool isStringArray(const nlohmann::json& value) {
 
 }  // namespace
 
-std::string ExtensionStatus::monthKey(Date date) {
-    CivilDate civil = localCivilDate(date);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d", civil.year, civil.month);
-    return buffer;
-}
-
-std::string ExtensionStatus::dayKey(Date date) {
-    CivilDate civil = localCivilDate(date);
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", civil.year, civil.month, civil.day);
-    return buffer;
-}
-
 std::optional<std::string> ExtensionStatus::toJSON() const {
     nlohmann::json object = nlohmann::json::object();
     auto date = [&](const char* key, const std::optional<Date>& value) {
@@ -129,11 +115,6 @@ void ExtensionStatus::markSeen(Date now, UserDefaults& defaults) {
     store(status, defaults);
 }
 
-void ExtensionStatus::markSeen() {
-    auto defaults = TranslationSettings::sharedDefaults();
-    markSeen(Clock::shared()->now(), *defaults);
-}
-
 void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
                                         std::string_view data, const std::string& messageKey,
                                         Date now, UserDefaults& defaults) {
@@ -153,12 +134,6 @@ void ExtensionStatus::recordTranslation(const std::optional<std::string>& langua
         UsageCounters::record(UsageCounters::Key::translated, now);
     }
     store(status, defaults);
-}
-
-void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
-                                        std::string_view data, const std::string& messageKey) {
-    auto defaults = TranslationSettings::sharedDefaults();
-    recordTranslation(language, data, messageKey, Clock::shared()->now(), *defaults);
 }
 
 bool ExtensionStatus::countMessage(const std::string& messageKey, Date now) {

@@ -41,13 +41,10 @@ struct ExtensionStatus {
     static ExtensionStatus load(const UserDefaults& defaults);
     // Stamps lastSeen, at most once per 30 seconds per process.
     static void markSeen(Date now, UserDefaults& defaults);
-    static void markSeen();
     // `language` is the source language of the translation; none leaves lastTranslatedLanguage
     // absent.
     static void recordTranslation(const std::optional<std::string>& language, std::string_view data,
                                   const std::string& messageKey, Date now, UserDefaults& defaults);
-    static void recordTranslation(const std::optional<std::string>& language, std::string_view data,
-                                  const std::string& messageKey);
 
     // The language code of the sample message's header, or none for any other message.
     static std::optional<std::string> sampleLanguage(std::string_view data);
@@ -55,10 +52,6 @@ struct ExtensionStatus {
     bool countMessage(const std::string& messageKey, Date now);
     int64_t translationsInMonth(Date date) const;
     bool wasSeen(std::optional<double> within, Date now) const;
-
-    // "%04d-%02d" and "%04d-%02d-%02d" in the local calendar and time zone.
-    static std::string monthKey(Date date);
-    static std::string dayKey(Date date);
 
     // The stored JSON: dates as milliseconds since 1970, absent fields left out. None when the
     // record cannot be encoded.

@@ -1,6 +1,8 @@
 #include "shared/translation_availability.h"
 
-#include "platform/foundation/bundle.h"
+#include <atomic>
+#include <mutex>
+
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 
@@ -27,27 +29,21 @@ const std::vector<double>& defaultRecheckDelays() {
 }
 
 const StatusProvider& defaultStatusProvider() {
-    static const StatusProvider provider = [](const std::string& source,
-                                              const std::string& target) {
-        std::optional<TranslationSession::Strategy> strategy;
-        if (ProcessInfo::operatingSystemVersion().atLeast(26, 4)) {
-            strategy = TranslationSession::Strategy::lowLatency;
-        }
-        return LanguageAvailability(strategy).status(source, target);
-    };
+    static const StatusProvider provider = statusProvider(nullptr);
     return provider;
 }
 
+StatusProvider statusProvider(std::shared_ptr<TranslationService> service) {
+    return [service = std::move(service)](const std::string& source, const std::string& target) {
+        // Every ask makes a new availability object, as the platform's answers may change.
+        return LanguageAvailability(preferredStrategy(), service).status(source, target);
+    };
+}
+
 const char* statusLabel(Status status) {
-    switch (status) {
-        case Status::installed:
-            return "installed";
-        case Status::supported:
-            return "notDownloaded";
-        case Status::unsupported:
-            return "unsupported";
-    }
-    return "unknown";
+    // Log text names the not-downloaded state as such; every other label is the status's name.
+    if (status == Status::supported) return "notDownloaded";
+    return LanguageAvailability::name(status);
 }
 
 const Logger& logger() {
@@ -62,26 +58,88 @@ Status statusOnce(const std::string& source, const std::string& target,
 
 namespace detail {
 
-std::vector<Status> settle(const std::vector<const LanguagePair*>& pairs,
-                           const std::vector<double>& recheckDelays, const StatusProvider& provider,
-                           const CancellationToken* cancel, std::shared_ptr<Clock> clock) {
-    std::vector<Status> answers;
-    answers.reserve(pairs.size());
-    // The first pass asks every pair, whatever the caller's state.
-    for (const auto* pair : pairs) answers.push_back(provider(pair->source, pair->target));
+namespace {
 
+// One call's progress. Every step runs as a work item on the background executor; between the
+// passes only a timer (and the cancellation handler) holds the run.
+struct Run : std::enable_shared_from_this<Run> {
+    std::vector<LanguagePair> pairs;
+    std::vector<double> delays;
+    StatusProvider provider;
+    std::shared_ptr<DispatchQueue> queue;
+    std::function<void(std::vector<Status>)> completion;
+    CancellationToken cancel;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<DispatchQueue> background = DispatchQueue::global(QoS::utility);
+
+    std::vector<Status> answers;
     std::vector<size_t> pending;
-    for (size_t i = 0; i < pairs.size(); ++i) {
-        if (answers[i] == Status::supported) pending.push_back(i);
-    }
     std::vector<std::string> changes;
-    for (double delay : recheckDelays) {
-        if (pending.empty()) break;
-        sleepFor(delay, cancel, clock);  // a wait cut short counts as elapsed
-        if (cancel && cancel->isCancelled()) break;
+    size_t nextDelay = 0;
+    size_t cancelHandler = 0;
+
+    // The wait under way: the first of its timer and a cancellation to fire it moves the run on.
+    std::mutex lock;
+    std::shared_ptr<std::atomic<bool>> wait;
+
+    void start() {
+        auto self = shared_from_this();
+        cancelHandler = cancel.onCancel([weak = weak_from_this()] {
+            if (auto run = weak.lock()) run->endWait();
+        });
+        background->async([self] { self->firstPass(); });
+    }
+
+    void firstPass() {
+        // The first pass asks every pair, whatever the caller's state.
+        answers.reserve(pairs.size());
+        for (const auto& pair : pairs) answers.push_back(provider(pair.source, pair.target));
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (answers[i] == Status::supported) pending.push_back(i);
+        }
+        waitOrFinish();
+    }
+
+    void waitOrFinish() {
+        if (pending.empty() || nextDelay == delays.size() || cancel.isCancelled()) {
+            finish();
+            return;
+        }
+        auto fired = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard guard(lock);
+            wait = fired;
+        }
+        auto self = shared_from_this();
+        background->after(
+            delays[nextDelay++],
+            [self, fired] {
+                if (!fired->exchange(true)) self->recheck();
+            },
+            clock);
+        if (cancel.isCancelled()) endWait();  // cancelled while the timer was being set
+    }
+
+    // A wait cut short counts as elapsed; the re-check that follows sees the cancellation.
+    void endWait() {
+        std::shared_ptr<std::atomic<bool>> fired;
+        {
+            std::lock_guard guard(lock);
+            fired = std::move(wait);
+        }
+        if (fired && !fired->exchange(true)) {
+            background->async([self = shared_from_this()] { self->recheck(); });
+        }
+    }
+
+    void recheck() {
+        if (cancel.isCancelled()) {
+            finish();
+            return;
+        }
         std::vector<size_t> stillPending;
         for (size_t index : pending) {
-            const auto& pair = *pairs[index];
+            const auto& pair = pairs[index];
             Status answer = provider(pair.source, pair.target);
             if (answer == Status::supported) {
                 stillPending.push_back(index);
@@ -91,20 +149,85 @@ std::vector<Status> settle(const std::vector<const LanguagePair*>& pairs,
             changes.push_back(changeEntry(pair, answer));
         }
         pending = std::move(stillPending);
+        waitOrFinish();
     }
-    if (!changes.empty()) {
-        std::string joined;
-        for (const auto& entry : changes) {
-            if (!joined.empty()) joined.push_back(',');
-            joined.append(entry);
+
+    void finish() {
+        cancel.removeHandler(cancelHandler);
+        // A timer that never fires (its wait was cut short) still holds the run; the run must
+        // not hold the clock that holds that timer.
+        clock.reset();
+        provider = nullptr;
+        if (!changes.empty()) {
+            std::string joined;
+            for (const auto& entry : changes) {
+                if (!joined.empty()) joined.push_back(',');
+                joined.append(entry);
+            }
+            logger().notice(
+                "Availability flickered: first reported not downloaded, then %{public}s", {joined});
         }
-        logger().notice("Availability flickered: first reported not downloaded, then %{public}s",
-                        {joined});
+        queue->async([completion = std::move(completion), answers = std::move(answers)]() mutable {
+            completion(std::move(answers));
+        });
     }
-    return answers;
+};
+
+}  // namespace
+
+void settleAsync(std::vector<LanguagePair> pairs, std::vector<double> recheckDelays,
+                 StatusProvider provider, std::shared_ptr<DispatchQueue> queue,
+                 std::function<void(std::vector<Status>)> completion, CancellationToken cancel,
+                 std::shared_ptr<Clock> clock) {
+    auto run = std::make_shared<Run>();
+    run->pairs = std::move(pairs);
+    run->delays = std::move(recheckDelays);
+    run->provider = std::move(provider);
+    run->queue = std::move(queue);
+    run->completion = std::move(completion);
+    run->cancel = std::move(cancel);
+    run->clock = std::move(clock);
+    run->start();
+}
+
+std::vector<Status> settle(const std::vector<const LanguagePair*>& pairs,
+                           const std::vector<double>& recheckDelays, const StatusProvider& provider,
+                           const CancellationToken* cancel, std::shared_ptr<Clock> clock) {
+    std::vector<LanguagePair> copies;
+    copies.reserve(pairs.size());
+    for (const auto* pair : pairs) copies.push_back(*pair);
+    struct Answer {
+        DispatchSemaphore arrived;
+        std::vector<Status> answers;
+    };
+    auto answer = std::make_shared<Answer>();
+    settleAsync(
+        std::move(copies), recheckDelays, provider, DispatchQueue::global(QoS::utility),
+        [answer](std::vector<Status> answers) {
+            answer->answers = std::move(answers);
+            answer->arrived.signal();
+        },
+        cancel ? *cancel : CancellationToken(), std::move(clock));
+    answer->arrived.wait();
+    return std::move(answer->answers);
 }
 
 }  // namespace detail
+
+void status(const std::string& source, const std::string& target,
+            const std::vector<double>& recheckDelays, const StatusProvider& provider,
+            std::shared_ptr<DispatchQueue> queue, std::function<void(Status)> completion,
+            CancellationToken cancel, std::shared_ptr<Clock> clock) {
+    std::unordered_map<std::string, LanguagePair> pairs;
+    pairs.emplace(singlePairKey, LanguagePair{source, target});
+    statuses<std::string>(
+        pairs, recheckDelays, provider, std::move(queue),
+        [completion = std::move(completion)](std::unordered_map<std::string, Status> result) {
+            auto it = result.find(singlePairKey);
+            completion(it == result.end() ? Status::supported : it->second);
+        },
+        std::move(cancel), std::move(clock));
+}
 
 Status status(const std::string& source, const std::string& target,
               const std::vector<double>& recheckDelays, const StatusProvider& provider,

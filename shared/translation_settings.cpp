@@ -1,27 +1,17 @@
 #include "shared/translation_settings.h"
 
 #include <mutex>
-#include <unordered_map>
 
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
 #include "shared/json_encoding.h"
+#include "shared/language_codes.h"
 
 namespace tolvane {
 namespace {
 
 using Strings = std::vector<std::string>;
 using StringSet = std::unordered_set<std::string>;
-
-const std::unordered_map<std::string, std::string>& translationCodeAliases() {
-    static const std::unordered_map<std::string, std::string> aliases = {{"no", "nb"}};
-    return aliases;
-}
-
-const std::unordered_map<std::string, std::string>& detectionCodeAliases() {
-    static const std::unordered_map<std::string, std::string> aliases = {{"nb", "no"}};
-    return aliases;
-}
 
 const StringSet& translatableLabelSet() {
     static const StringSet set = [] {
@@ -74,77 +64,6 @@ std::optional<Strings> readStringArray(const nlohmann::json& object, const char*
 std::shared_ptr<UserDefaults> TranslationSettings::sharedDefaults() {
     if (auto suite = UserDefaults::suite(appGroup)) return suite;
     return UserDefaults::standard();
-}
-
-const std::vector<std::string>& TranslationSettings::defaultDetectLanguages() {
-    static const Strings list = {"en", "es", "fr", "de", "it", "pt", "nl", "ru",
-                                 "uk", "pl", "tr", "ar", "zh", "ja", "ko"};
-    return list;
-}
-
-const std::unordered_set<std::string>& TranslationSettings::supportedTranslationLanguages() {
-    static const StringSet set = {"ar", "da", "de", "en", "es", "fi", "fr", "he", "hi",
-                                  "id", "it", "ja", "ko", "ms", "nb", "nl", "pl", "pt",
-                                  "ru", "sv", "th", "tr", "uk", "vi", "zh"};
-    return set;
-}
-
-const std::vector<std::string>& TranslationSettings::detectorLanguageLabels() {
-    static const Strings labels = {
-        "en",  "ru",  "de",  "fr",  "it",  "ja",  "es",  "ceb", "tr",  "pt",  "uk",  "eo",  "pl",
-        "sv",  "nl",  "he",  "zh",  "hu",  "ar",  "ca",  "fi",  "cs",  "fa",  "sr",  "el",  "vi",
-        "bg",  "ko",  "no",  "mk",  "ro",  "id",  "th",  "hy",  "da",  "ta",  "hi",  "hr",  "sh",
-        "be",  "ka",  "te",  "kk",  "war", "lt",  "gl",  "sk",  "bn",  "eu",  "sl",  "kn",  "ml",
-        "mr",  "et",  "az",  "ms",  "sq",  "la",  "bs",  "nn",  "ur",  "lv",  "my",  "tt",  "af",
-        "oc",  "nds", "ky",  "ast", "tl",  "is",  "ia",  "si",  "gu",  "km",  "br",  "ba",  "uz",
-        "bo",  "pa",  "vo",  "als", "ne",  "cy",  "jbo", "fy",  "mn",  "lb",  "ce",  "ug",  "tg",
-        "sco", "sa",  "cv",  "jv",  "min", "io",  "or",  "as",  "new", "ga",  "mg",  "an",  "ckb",
-        "sw",  "bar", "lmo", "yi",  "arz", "mhr", "azb", "sah", "pnb", "su",  "bpy", "pms", "ilo",
-        "wuu", "ku",  "ps",  "ie",  "xmf", "yue", "gom", "li",  "mwl", "kw",  "sd",  "hsb", "scn",
-        "gd",  "pam", "bh",  "mai", "vec", "mt",  "dv",  "wa",  "mzn", "am",  "qu",  "eml", "cbk",
-        "tk",  "rm",  "os",  "vls", "yo",  "lo",  "lez", "so",  "myv", "diq", "mrj", "dsb", "frr",
-        "ht",  "gn",  "bxr", "kv",  "sc",  "nah", "krc", "bcl", "nap", "gv",  "av",  "rue", "xal",
-        "pfl", "dty", "hif", "co",  "lrc", "vep", "tyv"};
-    return labels;
-}
-
-std::vector<std::string> TranslationSettings::translatableLanguages() {
-    Strings result;
-    for (const auto& label : detectorLanguageLabels()) {
-        if (translationCodeAliases().contains(label) ||
-            supportedTranslationLanguages().contains(label))
-            result.push_back(label);
-    }
-    return result;
-}
-
-std::vector<std::string> TranslationSettings::notYetTranslatableLanguages() {
-    static const Strings candidates = {"ca", "cs", "el", "hu", "ro", "bg",
-                                       "hr", "sk", "sr", "fa", "bn", "ta"};
-    Strings result;
-    for (const auto& code : candidates) {
-        if (!translationCodeAliases().contains(code) &&
-            !supportedTranslationLanguages().contains(code))
-            result.push_back(code);
-    }
-    return result;
-}
-
-std::string TranslationSettings::normalizedLanguage(const std::string& code) {
-    std::string base = Locale::language(code).languageCode.value_or(code);
-    auto alias = detectionCodeAliases().find(base);
-    return alias == detectionCodeAliases().end() ? base : alias->second;
-}
-
-std::optional<std::string> TranslationSettings::translatableCode(const std::string& code) {
-    auto alias = translationCodeAliases().find(code);
-    if (alias != translationCodeAliases().end()) return alias->second;
-    if (supportedTranslationLanguages().contains(code)) return code;
-    return std::nullopt;
-}
-
-std::string TranslationSettings::displayName(const std::string& code) {
-    return Locale::localizedName(code).value_or(code);
 }
 
 std::string TranslationSettings::defaultBaseLanguage() {
@@ -267,7 +186,7 @@ TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
 }
 
 TranslationSettings TranslationSettings::save(const TranslationSettings& settings,
-                                              UserDefaults& defaults) {
+                                              UserDefaults& defaults, const Poster& post) {
     TranslationSettings stored = settings.normalized();
     // A version at the top of its range stays there rather than wrapping to a negative number,
     // which readers would take for an older record.
@@ -275,7 +194,7 @@ TranslationSettings TranslationSettings::save(const TranslationSettings& setting
     auto json = stored.toJSON();
     if (!json) return stored;
     defaults.set(defaultsKey, Data(json->begin(), json->end()));
-    Notify::post(changedNotification);
+    post(changedNotification);
     return stored;
 }
 

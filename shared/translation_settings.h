@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "platform/foundation/notify.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace tolvane {
@@ -39,9 +41,13 @@ struct TranslationSettings {
     static std::shared_ptr<UserDefaults> sharedDefaults();
 
     static TranslationSettings load(const UserDefaults& defaults);
+    // Posts a system-wide notification by name (Notify::post unless a caller gives another).
+    using Poster = std::function<bool(const std::string& name)>;
+
     // Stores a normalised copy with the version raised by one, posts the change notification and
     // returns the record as stored.
-    static TranslationSettings save(const TranslationSettings& settings, UserDefaults& defaults);
+    static TranslationSettings save(const TranslationSettings& settings, UserDefaults& defaults,
+                                    const Poster& post = Notify::post);
 
     TranslationSettings normalized() const;
     static TranslationSettings defaultValue();

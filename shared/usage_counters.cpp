@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/dispatch.h"
+#include "shared/calendar_keys.h"
 #include "shared/extension_status.h"
 #include "shared/json_encoding.h"
 #include "shared/translation_settings.h"
@@ -52,7 +53,7 @@ std::optional<Key> keyFromRawValue(const std::string& name) {
 }
 
 void record(Key key, Date now) {
-    const std::string day = ExtensionStatus::dayKey(now);
+    const std::string day = dayKey(now);
     bool alreadyScheduled;
     {
         auto& s = state();
@@ -66,10 +67,6 @@ void record(Key key, Date now) {
         auto defaults = TranslationSettings::sharedDefaults();
         flush(*defaults);
     });
-}
-
-void record(Key key) {
-    record(key, Clock::shared()->now());
 }
 
 void flush(UserDefaults& defaults) {
@@ -128,7 +125,7 @@ bool isEnabled(const UserDefaults& defaults) {
 
 std::vector<std::pair<std::string, DayCounts>> completedDays(
     const std::optional<std::string>& after, Date now, const UserDefaults& defaults) {
-    const std::string today = ExtensionStatus::dayKey(now);
+    const std::string today = dayKey(now);
     std::vector<std::pair<std::string, DayCounts>> result;
     for (auto& [day, counts] : load(defaults)) {
         if (day < today && (!after || day > *after)) result.emplace_back(day, counts);

@@ -34,7 +34,6 @@ const char* rawValue(Key key);
 std::optional<Key> keyFromRawValue(const std::string& name);
 
 void record(Key key, Date now);
-void record(Key key);  // now, on the shared clock
 void flush(UserDefaults& defaults);
 Table load(const UserDefaults& defaults);
 bool isEnabled(const UserDefaults& defaults);

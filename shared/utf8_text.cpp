@@ -1,52 +1,16 @@
 #include "shared/utf8_text.h"
 
+#include "platform/foundation/utf8.h"
+
 namespace tolvane::Utf8 {
 
 std::u32string decodeLossy(std::string_view bytes) {
     std::u32string out;
-    size_t i = 0;
-    const size_t n = bytes.size();
-    auto byte = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
-    while (i < n) {
-        unsigned char b = byte(i);
-        if (b < 0x80) {
-            out.push_back(b);
-            ++i;
-            continue;
-        }
-        int length = 0;
-        char32_t value = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2, value = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            length = 3, value = b & 0x0F;
-            if (b == 0xE0) low = 0xA0;
-            if (b == 0xED) high = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            length = 4, value = b & 0x07;
-            if (b == 0xF0) low = 0x90;
-            if (b == 0xF4) high = 0x8F;
-        } else {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        for (; k < size_t(length); ++k) {
-            if (i + k >= n) break;
-            unsigned char c = byte(i + k);
-            unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
-            if (c < lo || c > hi) break;
-            value = (value << 6) | (c & 0x3F);
-        }
-        if (k == size_t(length)) {
-            out.push_back(value);
-            i += k;
-        } else {
-            out.push_back(0xFFFD);  // the maximal valid prefix counts as one bad sequence
-            i += k;
-        }
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const Step step = next(bytes, i);
+        out.push_back(step.scalar);
+        i += step.length;
     }
     return out;
 }

@@ -6,7 +6,7 @@
 
 namespace tolvane::Utf8 {
 
-// Decodes UTF-8, replacing each invalid sequence (maximal subpart) with U+FFFD.
+// Decodes UTF-8, replacing each maximal ill-formed subpart with U+FFFD (as Utf8::next reads it).
 std::u32string decodeLossy(std::string_view bytes);
 std::string encode(const std::u32string& text);
 

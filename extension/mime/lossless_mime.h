@@ -40,6 +40,17 @@ enum {
 /* Line-ending codes of a body. */
 enum { LM_EOL_CRLF = 0, LM_EOL_LF = 1, LM_EOL_MIXED = 2 };
 
+/* Error codes of lm_error (codes 5 and 8 are not used). */
+enum {
+    LM_ERR_INVALID_INPUT = 1,      /* a null or empty argument, or an index out of range */
+    LM_ERR_PARSE_FAILED = 2,       /* the root part cannot be built */
+    LM_ERR_DECODE_FAILED = 3,      /* a text part could not be decoded, or was not */
+    LM_ERR_ENCODE_FAILED = 4,      /* a replacement text could not be encoded */
+    LM_ERR_OUT_OF_MEMORY = 6,      /* an allocation failed */
+    LM_ERR_NO_RENDERABLE_PART = 7, /* no text part to transform */
+    LM_ERR_STEP_FAILED = 9         /* a header, the spans, or the transform callback failed */
+};
+
 typedef struct lm_doc lm_doc;
 
 typedef struct lm_error {

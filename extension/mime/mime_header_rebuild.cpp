@@ -44,7 +44,7 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t
     const size_t headerLength = part->headerLength;
 
     GrowingBuffer buffer;
-    if (!buffer.reserve(headerLength + 256)) return 6;
+    if (!buffer.reserve(headerLength + 256)) return LM_ERR_OUT_OF_MEMORY;
 
     bool droppingField = false;
     size_t position = 0;
@@ -61,7 +61,7 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t
         if (!droppingField &&
             (!buffer.append(line, length) || !buffer.append(lineBreak, lineBreakLength))) {
             std::free(buffer.data);
-            return 6;
+            return LM_ERR_OUT_OF_MEMORY;
         }
         position = end;
         if (position < headerLength) {
@@ -79,12 +79,12 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t
         html ? "text/html" : "text/plain", lineBreak, encodingName(transferEncoding), lineBreak);
     if (written < 0 || static_cast<size_t>(written) >= sizeof contentLines) {
         std::free(buffer.data);
-        return 9;
+        return LM_ERR_STEP_FAILED;
     }
     if (!buffer.append(contentLines, static_cast<size_t>(written)) ||
         !buffer.append(lineBreak, lineBreakLength)) {
         std::free(buffer.data);
-        return 6;
+        return LM_ERR_OUT_OF_MEMORY;
     }
     *out = buffer.data;
     *outLength = buffer.length;

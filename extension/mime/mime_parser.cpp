@@ -345,12 +345,12 @@ using namespace tolvane::mime;
 
 extern "C" lm_doc* lm_parse(const uint8_t* data, size_t length, lm_error* err) {
     if (data == nullptr || length == 0) {
-        setError(err, 1, "Invalid input");
+        setError(err, LM_ERR_INVALID_INPUT, "Invalid input");
         return nullptr;
     }
     auto* doc = static_cast<lm_doc*>(std::calloc(1, sizeof(lm_doc)));
     if (doc == nullptr) {
-        setError(err, 6, "Out of memory");
+        setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
         return nullptr;
     }
     doc->data = data;
@@ -360,7 +360,7 @@ extern "C" lm_doc* lm_parse(const uint8_t* data, size_t length, lm_error* err) {
     doc->diagnostics.chosenPartIndex = -1;
     doc->root = parsePart(data, 0, length, 0);
     if (doc->root == nullptr) {
-        setError(err, 2, "Failed to parse message");
+        setError(err, LM_ERR_PARSE_FAILED, "Failed to parse message");
         lm_free(doc);
         return nullptr;
     }

@@ -92,13 +92,13 @@ bool reserveSplices(lm_doc* doc, size_t needed) {
 int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t length,
                     const lm_set_opts* opts, lm_error* err) {
     if (doc == nullptr || text == nullptr || index >= doc->textPartCount) {
-        setError(err, 1, "Invalid input");
+        setError(err, LM_ERR_INVALID_INPUT, "Invalid input");
         return -1;
     }
     lm_text_part& entry = doc->textParts[index];
     // A second replacement of the same part would splice over the first one's range.
     if (entry.replaced) {
-        setError(err, 1, "Invalid input");
+        setError(err, LM_ERR_INVALID_INPUT, "Invalid input");
         return -1;
     }
     const lm_part* part = entry.part;
@@ -121,7 +121,7 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
             } else if (allowCharsetUpgrade) {
                 rewriteHeader = true;
             } else {
-                setError(err, 4, "Failed to encode text part");
+                setError(err, LM_ERR_ENCODE_FAILED, "Failed to encode text part");
                 return -1;
             }
         }
@@ -148,7 +148,7 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
     const bool encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
     std::free(converted);
     if (!encodedOk) {
-        setError(err, 4, "Failed to encode text part");
+        setError(err, LM_ERR_ENCODE_FAILED, "Failed to encode text part");
         return -1;
     }
 
@@ -159,14 +159,15 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
         const int result = rebuildPartHeader(doc, part, html, encoding, &header, &headerLength);
         if (result != 0) {
             std::free(encoded);
-            setError(err, result, result == 9 ? "Failed to build header" : "Out of memory");
+            setError(err, result,
+                     result == LM_ERR_STEP_FAILED ? "Failed to build header" : "Out of memory");
             return -1;
         }
     }
     if (!reserveSplices(doc, rewriteHeader ? 2 : 1)) {
         std::free(header);
         std::free(encoded);
-        setError(err, 6, "Out of memory");
+        setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
         return -1;
     }
     lm_debug_info_t& diagnostics = doc->diagnostics;

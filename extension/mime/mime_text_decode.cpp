@@ -55,12 +55,13 @@ extern "C" int lm_text_part_get_utf8(lm_doc* doc, size_t index, uint8_t** out, s
 
 extern "C" int lm_decode_all_text_parts(lm_doc* doc, lm_error* err) {
     if (doc == nullptr) {
-        tolvane::mime::setError(err, 1, "Invalid document");
+        tolvane::mime::setError(err, LM_ERR_INVALID_INPUT, "Invalid document");
         return -1;
     }
     for (size_t i = 0; i < doc->textPartCount; ++i) {
         if (!tolvane::mime::decodeTextPart(doc, i)) {
-            tolvane::mime::setErrorIndex(err, 3, "Failed to decode text part %zu", i);
+            tolvane::mime::setErrorIndex(err, LM_ERR_DECODE_FAILED,
+                                         "Failed to decode text part %zu", i);
             return -1;
         }
     }

@@ -49,11 +49,11 @@ using namespace tolvane::mime;
 extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, void* context,
                                          lm_error* err) {
     if (doc == nullptr) {
-        setError(err, 1, "Invalid document");
+        setError(err, LM_ERR_INVALID_INPUT, "Invalid document");
         return -1;
     }
     if (callback == nullptr) {
-        setError(err, 1, "Invalid transform callback");
+        setError(err, LM_ERR_INVALID_INPUT, "Invalid transform callback");
         return -1;
     }
     lm_debug_info_t& d = doc->diagnostics;
@@ -63,21 +63,21 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
     if (lm_decode_all_text_parts(doc, err) != 0) return fail(doc, err, "decode_failed");
     const ssize_t preferred = lm_preferred_renderable_text_part_index(doc, true);
     if (preferred < 0) {
-        setError(err, 7, "No preferred renderable text part found");
+        setError(err, LM_ERR_NO_RENDERABLE_PART, "No preferred renderable text part found");
         return fail(doc, err, "no_preferred_part");
     }
     const size_t index = static_cast<size_t>(preferred);
     recordChosenPart(doc, index);
     const lm_text_part& entry = doc->textParts[index];
     if (!entry.isDecoded || entry.decoded == nullptr || entry.decodedLength == 0) {
-        setError(err, 3, "Text part not decoded");
+        setError(err, LM_ERR_DECODE_FAILED, "Text part not decoded");
         return fail(doc, err, "decode_failed");
     }
 
     lm_span_t* spans = nullptr;
     size_t spanCount = 0;
     if (lm_visible_text_spans(doc, index, &spans, &spanCount) != 0) {
-        setError(err, 9, "Failed to extract visible text spans");
+        setError(err, LM_ERR_STEP_FAILED, "Failed to extract visible text spans");
         return fail(doc, err, "span_extract_failed");
     }
     d.visibleSpanCount = spanCount;
@@ -104,7 +104,7 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
     GrowingBuffer assembled;
     if (!assembled.reserve((n > SIZE_MAX / 2) ? n : (2 * n > n + 16 ? 2 * n : n + 16))) {
         lm_free_spans(spans);
-        setError(err, 6, "Out of memory");
+        setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
         return -1;
     }
     d.replacementBytesTotal = 0;
@@ -113,7 +113,7 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
         if (!assembled.append(text + previousEnd, spans[i].start - previousEnd)) {
             std::free(assembled.data);
             lm_free_spans(spans);
-            setError(err, 6, "Out of memory");
+            setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
             return -1;
         }
         uint8_t* replacement = nullptr;
@@ -125,7 +125,7 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
             std::free(assembled.data);
             lm_free_spans(spans);
             setReason(doc, "callback_failed");
-            setErrorIndex(err, 9, "Transform callback failed for span %zu", i);
+            setErrorIndex(err, LM_ERR_STEP_FAILED, "Transform callback failed for span %zu", i);
             return fail(doc, err, nullptr);
         }
         d.replacementBytesTotal += replacementLength;
@@ -134,7 +134,7 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
         if (!appended) {
             std::free(assembled.data);
             lm_free_spans(spans);
-            setError(err, 6, "Out of memory");
+            setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
             return -1;
         }
         previousEnd = spans[i].end;
@@ -142,7 +142,7 @@ extern "C" int lm_transform_visible_text(lm_doc* doc, lm_transform_fn callback, 
     lm_free_spans(spans);
     if (!assembled.append(text + previousEnd, n - previousEnd)) {
         std::free(assembled.data);
-        setError(err, 6, "Out of memory");
+        setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
         return -1;
     }
 

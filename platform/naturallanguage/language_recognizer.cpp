@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/foundation/utf8.h"
+
 namespace tolvane {
 
 namespace {
@@ -18,45 +20,6 @@ struct Alias {
 constexpr Alias kAliases[] = {
     {"nb", "no"}, {"iw", "he"}, {"jw", "jv"}, {"in", "id"}, {"ji", "yi"}, {"mo", "ro"},
 };
-
-// Invalid UTF-8 would make CLD2 give up on the whole text; each bad byte becomes U+FFFD.
-std::string validUTF8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        size_t length = 0;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-        }
-        bool valid = length > 0 && size - i >= length;
-        for (size_t j = 1; valid && j < length; ++j) valid = (bytes[i + j] & 0xC0) == 0x80;
-        if (valid && length >= 3) {
-            const unsigned char second = bytes[i + 1];
-            if (lead == 0xE0) valid = second >= 0xA0;  // overlong
-            if (lead == 0xED) valid = second < 0xA0;   // surrogates
-            if (lead == 0xF0) valid = second >= 0x90;  // overlong
-            if (lead == 0xF4) valid = second < 0x90;   // past U+10FFFF
-        }
-        if (valid) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -94,7 +57,8 @@ const std::vector<LanguageHypothesis>& LanguageRecognizer::hypotheses() const {
     hypotheses_.emplace();
     if (text_.empty()) return *hypotheses_;
 
-    const std::string text = validUTF8(text_);
+    // Invalid UTF-8 would make CLD2 give up on the whole text.
+    const std::string text = Utf8::repaired(text_);
     CLD2::CLDHints hints = {nullptr, nullptr, CLD2::UNKNOWN_ENCODING, CLD2::UNKNOWN_LANGUAGE};
     CLD2::Language language3[3];
     int percent3[3] = {0, 0, 0};

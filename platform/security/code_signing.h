@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvane {
 
@@ -10,6 +11,9 @@ namespace tolvane {
 // copy's leaf certificate carries; a local build is unsigned and has none.
 namespace CodeSigning {
 std::optional<std::string> signingCertificateSummary();
+// The summary of a copy built for `channel` ("local", "appStore", "testFlight", "direct"); none
+// for a local build or a channel this system does not know.
+std::optional<std::string> summaryForChannel(std::string_view channel);
 }  // namespace CodeSigning
 
 }  // namespace tolvane

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/foundation/utf8.h"
+
 namespace tolvane {
 namespace ApertiumStream {
 
@@ -28,32 +30,6 @@ bool isReserved(char c) {
         default:
             return false;
     }
-}
-
-// Length of a well-formed UTF-8 sequence at pos, or 0.
-size_t validSequenceLength(std::string_view text, size_t pos) {
-    const auto b0 = static_cast<uint8_t>(text[pos]);
-    if (b0 < 0x80) return 1;
-    size_t length;
-    uint32_t minimum;
-    uint32_t scalar;
-    if ((b0 & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, scalar = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, scalar = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, scalar = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (pos + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<uint8_t>(text[pos + i]);
-        if ((b & 0xC0) != 0x80) return 0;
-        scalar = (scalar << 6) | (b & 0x3F);
-    }
-    if (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return 0;
-    return length;
 }
 
 // Length of an inline marker "<xN>" or "</xN>" at pos, or 0.
@@ -83,6 +59,8 @@ std::string encode(std::string_view text, uint64_t sequence) {
     while (pos < text.size()) {
         const char c = text[pos];
         if (c == '\0') {
+            // A NUL would end the chunk; it still parts what stands on either side of it.
+            out.push_back(' ');
             ++pos;
             continue;
         }
@@ -106,14 +84,18 @@ std::string encode(std::string_view text, uint64_t sequence) {
             ++pos;
             continue;
         }
-        const size_t length = validSequenceLength(text, pos);
-        if (length == 0) {
-            out.append("\xEF\xBF\xBD");
+        if (static_cast<uint8_t>(c) < 0x80) {
+            out.push_back(c);
             ++pos;
             continue;
         }
-        out.append(text.substr(pos, length));
-        pos += length;
+        const Utf8::Step step = Utf8::next(text, pos);
+        if (step.wellFormed) {
+            out.append(text.substr(pos, step.length));
+        } else {
+            out.append(Utf8::replacementCharacter);
+        }
+        pos += step.length;
     }
     out.append(kChunkEnd);
     out.push_back('\0');

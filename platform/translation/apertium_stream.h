@@ -18,7 +18,8 @@ namespace tolvane {
 //    "[</xN>]", so a caller can carry formatting through a translation and find each marker
 //    again next to the words it belonged to (the HTML translator relies on this);
 //  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]".
-// NUL bytes are removed (they would end the chunk) and ill-formed UTF-8 becomes U+FFFD.
+// A NUL byte becomes a space (it would end the chunk, and the words on either side of it stay
+// apart) and every maximal ill-formed UTF-8 subpart becomes one U+FFFD.
 //
 // Every chunk starts with a format block holding its sequence number ("[17]"), which the stages
 // pass through in front of the answer: an answer that does not start with the number of the

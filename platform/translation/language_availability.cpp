@@ -10,6 +10,18 @@ LanguageAvailability::LanguageAvailability(
     : strategy_(preferredStrategy),
       service_(service ? std::move(service) : TranslationService::shared()) {}
 
+const char* LanguageAvailability::name(Status status) {
+    switch (status) {
+        case Status::installed:
+            return "installed";
+        case Status::supported:
+            return "supported";
+        case Status::unsupported:
+            return "unsupported";
+    }
+    return "unknown";
+}
+
 LanguageAvailability::Status LanguageAvailability::status(const std::string& source,
                                                           const std::string& target) const {
     return service_->status(source, target, strategy_);

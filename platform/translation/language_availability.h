@@ -17,6 +17,11 @@ class LanguageAvailability {
     // Such a value is kept as it came (compare with the named values, never switch exhaustively).
     enum class Status : int { installed = 0, supported = 1, unsupported = 2 };
 
+    // The status as the translation outcome records it: "installed", "supported", "unsupported",
+    // or "unknown" for any other value. (Log lines write `supported` as "notDownloaded":
+    // TranslationAvailability::statusLabel.)
+    static const char* name(Status status);
+
     // A null service means the process's shared service. The strategy is accepted and passed on.
     explicit LanguageAvailability(
         std::optional<TranslationSession::Strategy> preferredStrategy = std::nullopt,

@@ -1,5 +1,6 @@
 #include "platform/translation/translation_session.h"
 
+#include "platform/foundation/bundle.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -13,6 +14,13 @@ TranslationSession::TranslationSession(std::string installedSource, std::string 
       service_(service ? std::move(service) : TranslationService::shared()) {}
 
 TranslationSession::~TranslationSession() = default;
+
+std::optional<TranslationSession::Strategy> preferredStrategy() {
+    if (ProcessInfo::operatingSystemVersion().atLeast(26, 4)) {
+        return TranslationSession::Strategy::lowLatency;
+    }
+    return std::nullopt;
+}
 
 TranslationSession::Result TranslationSession::translations(const std::vector<Request>& requests,
                                                             const CancellationToken* cancel) {

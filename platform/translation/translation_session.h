@@ -70,4 +70,7 @@ class TranslationSession {
     std::unique_ptr<TranslationServiceSession> backend_;
 };
 
+// The strategy this system asks for: low latency from system version 26.4 on, the default before.
+std::optional<TranslationSession::Strategy> preferredStrategy();
+
 }  // namespace tolvane

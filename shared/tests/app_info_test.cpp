@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
+#include "build_config.h"
+
 namespace tolvane {
 namespace {
 
@@ -39,11 +43,13 @@ TEST(AppInfoTest, RawValuesAndDisplayNames) {
 TEST(AppInfoTest, VersionTextAndSummaryOfThisBuild) {
     EXPECT_EQ(AppInfo::versionText(std::nullopt, "34"), "? (34)");
     EXPECT_EQ(AppInfo::versionText("1.2", "34"), "1.2 (34)");
-    EXPECT_EQ(AppInfo::versionString(), AppInfo::version() + " (" + AppInfo::build() + ")");
-    EXPECT_NE(AppInfo::version(), "?");
-    // This build's channel comes from the build option; the test build is a local one.
-    EXPECT_EQ(AppInfo::summaryLine(), "Tolvane " + AppInfo::versionString() + ", " +
-                                          AppInfo::displayName(AppInfo::channel()));
+    EXPECT_EQ(AppInfo::summaryLine(AppInfo::versionText("1.2", "34"), Channel::appStore),
+              "Tolvane 1.2 (34), App Store");
+    // This build's values come from its bundle, which the build fills in from its options.
+    EXPECT_EQ(AppInfo::versionString(), TOLVANE_VERSION " (" TOLVANE_BUILD_NUMBER ")");
+    if (std::string_view(TOLVANE_CHANNEL) != "local") GTEST_SKIP() << "not a local build";
+    EXPECT_EQ(AppInfo::summaryLine(),
+              "Tolvane " TOLVANE_VERSION " (" TOLVANE_BUILD_NUMBER "), Local build");
 }
 
 }  // namespace

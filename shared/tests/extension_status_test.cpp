@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/calendar_keys.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_settings.h"
 #include "shared/usage_counters.h"
@@ -125,7 +126,7 @@ TEST_F(ExtensionStatusTest, RecordTranslationCountsEachMessageOncePerMonth) {
 
 TEST_F(ExtensionStatusTest, CountsAtTheTopOfTheirRangeStayThere) {
     ExtensionStatus s;
-    s.month = ExtensionStatus::monthKey(at(kNoon));
+    s.month = monthKey(at(kNoon));
     s.monthCount = INT64_MAX;
     s.totalCount = INT64_MAX;
     EXPECT_TRUE(s.countMessage(key(1), at(kNoon)));
@@ -157,7 +158,7 @@ TEST_F(ExtensionStatusTest, MonthMessagesAndActiveDaysAreBounded) {
     EXPECT_EQ(days.activeDays->size(), 31u);
     for (int d = 61; d < 200; ++d) days.countMessage(key(d), at(kNoon + d * 86400.0));
     EXPECT_EQ(days.activeDays->size(), 60u);
-    EXPECT_EQ(days.activeDays->back(), ExtensionStatus::dayKey(at(kNoon + 199 * 86400.0)));
+    EXPECT_EQ(days.activeDays->back(), dayKey(at(kNoon + 199 * 86400.0)));
 
     // A day already listed, though not last (the clock went back), is not added again.
     ExtensionStatus back;
@@ -211,9 +212,9 @@ TEST_F(ExtensionStatusTest, DayKeysFollowTheLocalTimeZone) {
     setenv("TZ", "America/New_York", 1);
     tzset();
     // New York is five hours behind UTC that night: local midnight is 05:00 UTC.
-    EXPECT_EQ(ExtensionStatus::dayKey(at(1772945999.0)), "2026-03-07");
-    EXPECT_EQ(ExtensionStatus::dayKey(at(1772946000.0)), "2026-03-08");
-    EXPECT_EQ(ExtensionStatus::monthKey(at(1772946000.0)), "2026-03");
+    EXPECT_EQ(dayKey(at(1772945999.0)), "2026-03-07");
+    EXPECT_EQ(dayKey(at(1772946000.0)), "2026-03-08");
+    EXPECT_EQ(monthKey(at(1772946000.0)), "2026-03");
     setenv("TZ", "UTC", 1);
     tzset();
 }

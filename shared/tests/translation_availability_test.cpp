@@ -5,9 +5,11 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/foundation/logger.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/testing/fake_translation_service.h"
 #include "platform/translation/translation_service.h"
@@ -231,6 +233,92 @@ TEST_F(TranslationAvailabilityTest, TheFirstPassIsNeverCutShort) {
     EXPECT_EQ(scripted.asks(), 2u);
     EXPECT_EQ(result.at(1), Status::supported);
     EXPECT_EQ(elapsed(), 0.0);
+}
+
+// --- the asynchronous form ---
+
+// Drains the main queue, as the event loop would, until `done` holds.
+template <class Done>
+void drainMainQueueUntil(Done done) {
+    while (!done()) {
+        MainQueue::drain();
+        std::this_thread::yield();
+    }
+}
+
+TEST_F(TranslationAvailabilityTest, TheAsynchronousCheckAnswersOnTheCallersQueueAfterItsWait) {
+    auto manual = std::make_shared<FakeClock>();  // time moves only when told
+    ScriptedProvider scripted;
+    scripted.script("es", "en", {Status::supported, Status::installed});
+    std::optional<Status> answer;
+    bool onMainThread = false;
+    TranslationAvailability::status(
+        "es", "en", {1.0, 3.0}, scripted.provider(), MainQueue::queue(),
+        [&](Status status) {
+            answer = status;
+            onMainThread = MainQueue::isMainThread();
+        },
+        {}, manual);
+    // The call has returned; the first pass ran in the background and a timer now waits.
+    while (manual->pendingTimers() == 0) std::this_thread::yield();
+    EXPECT_EQ(MainQueue::drain(), 0u);
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(scripted.asks(), 1u);
+
+    manual->advance(1.0);
+    drainMainQueueUntil([&] { return answer.has_value(); });
+    EXPECT_EQ(*answer, Status::installed);
+    EXPECT_TRUE(onMainThread);
+    EXPECT_EQ(scripted.asks(), 2u);
+    EXPECT_EQ(manual->pendingTimers(), 0u) << "nothing pending: the second delay is not waited";
+    EXPECT_EQ(flickerLines(), std::vector<std::string>{std::string(kFlicker) + "es->en:installed"});
+}
+
+// More checks wait at once than the background executor has threads: a check that slept on a
+// thread would leave the later ones unstarted.
+TEST_F(TranslationAvailabilityTest, WaitingChecksHoldNoThread) {
+    constexpr int kChecks = 300;
+    auto manual = std::make_shared<FakeClock>();
+    ScriptedProvider scripted;
+    scripted.script("es", "en", {Status::supported});
+    std::unordered_map<int, LanguagePair> pairs = {{1, {"es", "en"}}};
+    int answered = 0;
+    for (int i = 0; i < kChecks; ++i) {
+        TranslationAvailability::statuses<int>(
+            pairs, {1.0}, scripted.provider(), MainQueue::queue(),
+            [&](std::unordered_map<int, Status> result) {
+                EXPECT_EQ(result.at(1), Status::supported);
+                ++answered;
+            },
+            {}, manual);
+    }
+    while (manual->pendingTimers() < size_t(kChecks)) std::this_thread::yield();
+    EXPECT_EQ(scripted.asks(), size_t(kChecks));
+    manual->advance(1.0);
+    drainMainQueueUntil([&] { return answered == kChecks; });
+    EXPECT_EQ(scripted.asks(), size_t(2 * kChecks));
+}
+
+TEST_F(TranslationAvailabilityTest, CancellingTheAsynchronousCheckEndsItsWaitAtOnce) {
+    auto manual = std::make_shared<FakeClock>();
+    ScriptedProvider scripted;
+    scripted.script("es", "en", {Status::supported, Status::installed});
+    CancellationToken token;
+    std::optional<Status> answer;
+    const auto before = manual->monotonicNow();
+    TranslationAvailability::status(
+        "es", "en", {1.0, 3.0}, scripted.provider(), MainQueue::queue(),
+        [&](Status status) { answer = status; }, token, manual);
+    while (manual->pendingTimers() == 0) std::this_thread::yield();
+    token.cancel();
+    drainMainQueueUntil([&] { return answer.has_value(); });
+    EXPECT_EQ(*answer, Status::supported);
+    EXPECT_EQ(scripted.asks(), 1u);
+    EXPECT_EQ(manual->monotonicNow(), before);
+    // The timer that no longer matters changes nothing when it fires.
+    manual->advance(10.0);
+    EXPECT_EQ(MainQueue::drain(), 0u);
+    EXPECT_EQ(scripted.asks(), 1u);
 }
 
 TEST_F(TranslationAvailabilityTest, StatusOnceAsksOnceAndLogsNothing) {

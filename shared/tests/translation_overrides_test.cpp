@@ -175,7 +175,15 @@ TEST_F(TranslationOverridesTest, TextThatIsNotUtf8IsKeptInMemoryButNotWritten) {
 TEST_F(TranslationOverridesTest, NoContainerMeansMemoryOnly) {
     TranslationOverrides store(std::nullopt);
     store.set(make(Mode::always, std::nullopt, 1), "k");
+    store.set(make(Mode::never, std::nullopt, 2), "l");
+    store.set(std::nullopt, "l");
     EXPECT_EQ(store.count(), 1u);
+    // Nothing anywhere in the test's home: no store file, no lock, no temporary file.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root())) {
+        if (!entry.is_directory()) written.push_back(entry.path().string());
+    }
+    EXPECT_EQ(written, std::vector<std::string>{});
 }
 
 TEST_F(TranslationOverridesTest, SharedStoresLiveInTheContainer) {

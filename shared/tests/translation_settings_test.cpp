@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
@@ -189,26 +187,24 @@ TEST_F(TranslationSettingsTest, ModesAndActiveLanguages) {
 }
 
 TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPostsOnce) {
-    std::atomic<int> posts{0};
-    DispatchSemaphore arrived(0);
-    auto token = Notify::registerDispatch(TranslationSettings::changedNotification,
-                                          DispatchQueue::global(QoS::utility), [&] {
-                                              ++posts;
-                                              arrived.signal();
-                                          });
-    ASSERT_NE(token, 0u);
+    // Every post is seen here: the notification layer may merge a burst into one delivery.
+    std::vector<std::string> posts;
+    const TranslationSettings::Poster record = [&](const std::string& name) {
+        posts.push_back(name);
+        return true;
+    };
 
     TranslationSettings higher = TranslationSettings::defaultValue();
     higher.version = 20;
-    EXPECT_EQ(TranslationSettings::save(higher, *defaults()).version, 21);
-    EXPECT_TRUE(arrived.wait(10.0));
-    posts = 0;
+    EXPECT_EQ(TranslationSettings::save(higher, *defaults(), record).version, 21);
+    EXPECT_EQ(posts, std::vector<std::string>{TranslationSettings::changedNotification});
+    posts.clear();
 
     TranslationSettings s = TranslationSettings::defaultValue();
     s.version = 7;
     s.translateLanguages = {"de"};
     s.detectLanguages.push_back("de");
-    TranslationSettings stored = TranslationSettings::save(s, *defaults());
+    TranslationSettings stored = TranslationSettings::save(s, *defaults(), record);
     EXPECT_EQ(stored.version, 8);  // the version already stored (21) is not consulted
     EXPECT_EQ(TranslationSettings::load(*defaults()), stored);
     auto data = defaults()->data(TranslationSettings::defaultsKey);
@@ -216,10 +212,7 @@ TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPos
     std::string json(data->begin(), data->end());
     EXPECT_EQ(json.find('\n'), std::string::npos);
     EXPECT_NE(json.find(R"("onRequestLanguages":[])"), std::string::npos);
-
-    EXPECT_TRUE(arrived.wait(10.0));
-    Notify::cancel(token);
-    EXPECT_EQ(posts.load(), 1);
+    EXPECT_EQ(posts, std::vector<std::string>{TranslationSettings::changedNotification});
 }
 
 TEST_F(TranslationSettingsTest, TextThatIsNotUtf8IsNotStoredAndDoesNotThrow) {

@@ -6,6 +6,7 @@
 
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/text_units.h"
+#include "platform/foundation/utf8.h"
 
 namespace tolvane {
 
@@ -69,7 +70,9 @@ std::string FastTextLanguageDetector::normalizedLabel(const std::string& rawLabe
 FastTextLanguageDetector::Sample FastTextLanguageDetector::makeSample(const std::string& text,
                                                                       bool countCharacters) {
     Sample sample;
-    sample.text = cleanSample(text);
+    // The library gives no prediction at all for ill-formed UTF-8; one bad byte must not cost the
+    // whole text its language.
+    sample.text = cleanSample(Utf8::repaired(text));
     // A text of no more scalars than the cap cannot have more characters than it.
     if (!countCharacters && scalarCount(sample.text) <= maxSampleCharacters) return sample;
     CharacterView characters(sample.text);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/language_codes.h"
+
 namespace tolvane {
 
 namespace {
@@ -44,7 +46,7 @@ TranslationPolicy::Plan TranslationPolicy::plan(const std::optional<LanguageDeci
     }
     const std::string code = *effective->code();
 
-    if (code == TranslationSettings::normalizedLanguage(settings.baseLanguage)) {
+    if (code == LanguageCodes::detectionForm(settings.baseLanguage)) {
         return Plan::skip("base_language");
     }
     const std::optional<std::string> serviceCode = TranslationSettings::translatableCode(code);

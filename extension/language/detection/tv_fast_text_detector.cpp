@@ -6,48 +6,9 @@
 #include <sstream>
 
 #include "extension/language/detection/fast_text_model_file.h"
+#include "platform/foundation/utf8.h"
 
 namespace tolvane {
-
-namespace {
-
-bool isValidUTF8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    size_t i = 0;
-    while (i < size) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t length;
-        uint32_t scalar;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            scalar = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            scalar = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            scalar = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (size - i < length) return false;
-        for (size_t j = 1; j < length; ++j) {
-            if ((bytes[i + j] & 0xC0) != 0x80) return false;
-            scalar = (scalar << 6) | (bytes[i + j] & 0x3F);
-        }
-        const bool overlong = (length == 3 && scalar < 0x800) || (length == 4 && scalar < 0x10000);
-        if (overlong || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
-}
-
-}  // namespace
 
 TVFastTextDetector::TVFastTextDetector(std::unique_ptr<fasttext::FastText> model)
     : model_(std::move(model)) {}
@@ -83,7 +44,7 @@ std::vector<TVFastTextPrediction> TVFastTextDetector::predictLanguagesForText(
 
 std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string& text,
                                                               long k) const {
-    if (!model_ || text.empty() || !isValidUTF8(text)) return {};
+    if (!model_ || text.empty() || !Utf8::isWellFormed(text)) return {};
     // The library reserves room for k + 1 labels in a 32-bit count; no model has more labels
     // than its dictionary, so asking for more changes nothing but that reservation.
     const long labels = std::max<long>(1, model_->getDictionary()->nlabels());
@@ -98,7 +59,7 @@ std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string&
     std::vector<TVFastTextPrediction> predictions;
     predictions.reserve(pairs.size());
     for (auto& [probability, label] : pairs) {
-        predictions.emplace_back(isValidUTF8(label) ? std::move(label) : std::string(),
+        predictions.emplace_back(Utf8::isWellFormed(label) ? std::move(label) : std::string(),
                                  static_cast<double>(probability));
     }
     return predictions;

@@ -3,36 +3,16 @@
 #include <cstdint>
 #include <limits>
 
-#include "platform/foundation/bundle.h"
-#include "platform/foundation/locale.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/translation_session.h"
+#include "shared/language_codes.h"
 #include "shared/translation_availability.h"
-#include "shared/translation_settings.h"
 
 namespace tolvane {
 
 namespace {
 
 constexpr double kAvailabilityRecheck = 0.3;
-
-std::optional<TranslationSession::Strategy> preferredStrategy() {
-    if (ProcessInfo::operatingSystemVersion().atLeast(26, 4))
-        return TranslationSession::Strategy::lowLatency;
-    return std::nullopt;
-}
-
-std::string pairStatusText(LanguageAvailability::Status status) {
-    switch (status) {
-        case LanguageAvailability::Status::installed:
-            return "installed";
-        case LanguageAvailability::Status::supported:
-            return "supported";
-        case LanguageAvailability::Status::unsupported:
-            return "unsupported";
-    }
-    return "unknown";
-}
 
 void store(const std::shared_ptr<AppleTextTranslator::OutcomeBox>& box,
            const std::shared_ptr<DispatchSemaphore>& semaphore, TranslationOutcome outcome) {
@@ -48,18 +28,6 @@ void store(const std::shared_ptr<AppleTextTranslator::OutcomeBox>& box,
 AppleTextTranslator::AppleTextTranslator(std::shared_ptr<TranslationService> service,
                                          std::shared_ptr<Clock> clock)
     : service_(std::move(service)), clock_(std::move(clock)) {}
-
-std::string AppleTextTranslator::serviceLanguage(const std::string& identifier) {
-    if (auto code = TranslationSettings::translatableCode(identifier)) return *code;
-    const auto language = Locale::language(identifier);
-    if (!language.languageCode) return identifier;
-    const auto& code = *language.languageCode;
-    auto mapped = TranslationSettings::translatableCode(code);
-    if (!mapped || *mapped == code || identifier.compare(0, code.size(), code) != 0)
-        return identifier;
-    // "no-NO" → "nb-NO": only the language subtag changes.
-    return *mapped + identifier.substr(code.size());
-}
 
 std::optional<size_t> AppleTextTranslator::responseIndex(
     const std::optional<std::string>& identifier, size_t count) {
@@ -90,13 +58,12 @@ std::optional<size_t> AppleTextTranslator::responseIndex(
 TranslationOutcome AppleTextTranslator::translate(const std::vector<std::string>& texts,
                                                   const std::string& source,
                                                   const std::string& target, double timeout) {
-    const auto clock = clock_ ? clock_ : Clock::shared();
-    const auto start = clock->monotonicNow();
+    const auto start = clock_->monotonicNow();
     if (texts.empty())
         return TranslationOutcome(std::vector<std::string>{}, "unknown", std::nullopt, false, 0);
 
     auto box = std::make_shared<OutcomeBox>();
-    auto semaphore = std::make_shared<DispatchSemaphore>(0, clock);
+    auto semaphore = std::make_shared<DispatchSemaphore>(0, clock_);
     CancellationToken cancel;
     // The task owns copies of everything it needs: it may outlive this call.
     DispatchQueue::global(QoS::userInitiated)
@@ -117,7 +84,7 @@ TranslationOutcome AppleTextTranslator::translate(const std::vector<std::string>
         outcome = TranslationOutcome(std::nullopt, "unknown", "timeout", true, 0);
     }
     outcome.elapsedMs =
-        std::chrono::duration<double, std::milli>(clock->monotonicNow() - start).count();
+        std::chrono::duration<double, std::milli>(clock_->monotonicNow() - start).count();
     return outcome;
 }
 
@@ -125,19 +92,14 @@ void AppleTextTranslator::run(const std::vector<std::string>& texts, const std::
                               const std::string& target, const std::shared_ptr<OutcomeBox>& box,
                               const std::shared_ptr<DispatchSemaphore>& semaphore,
                               const CancellationToken& cancel) const {
-    const std::string from = serviceLanguage(source);
-    const std::string to = serviceLanguage(target);
+    const std::string from = LanguageCodes::serviceForm(source);
+    const std::string to = LanguageCodes::serviceForm(target);
 
-    TranslationAvailability::StatusProvider provider =
-        TranslationAvailability::defaultStatusProvider();
-    if (service_) {
-        provider = [service = service_](const std::string& s, const std::string& t) {
-            return LanguageAvailability(preferredStrategy(), service).status(s, t);
-        };
-    }
+    const TranslationAvailability::StatusProvider provider =
+        TranslationAvailability::statusProvider(service_);
     const auto status = TranslationAvailability::status(from, to, {kAvailabilityRecheck}, provider,
                                                         &cancel, clock_);
-    const std::string pairStatus = pairStatusText(status);
+    const std::string pairStatus = LanguageAvailability::name(status);
     if (pairStatus != "installed") {
         // Language packs are never fetched from here.
         store(box, semaphore,

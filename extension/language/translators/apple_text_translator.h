@@ -27,10 +27,9 @@ class AppleTextTranslator final : public TextTranslator {
         std::optional<TranslationOutcome> value;
     };
 
-    // Null means the process's shared service and clock. (The default translator of the
-    // pipeline is built with neither.)
-    explicit AppleTextTranslator(std::shared_ptr<TranslationService> service = nullptr,
-                                 std::shared_ptr<Clock> clock = nullptr);
+    // The entry point that builds the translator hands in the process's service and clock; tests
+    // hand in fakes. Neither may be null.
+    AppleTextTranslator(std::shared_ptr<TranslationService> service, std::shared_ptr<Clock> clock);
 
     TranslationOutcome translate(const std::vector<std::string>& texts, const std::string& source,
                                  const std::string& target, double timeout) override;
@@ -40,10 +39,6 @@ class AppleTextTranslator final : public TextTranslator {
              const std::string& target, const std::shared_ptr<OutcomeBox>& box,
              const std::shared_ptr<DispatchSemaphore>& semaphore,
              const CancellationToken& cancel) const;
-
-    // The language identifier handed to the service: the settings' alias applied to its language
-    // code, so Norwegian "no" reaches the service as "nb" whether it comes as source or target.
-    static std::string serviceLanguage(const std::string& identifier);
 
     // A response's client identifier as an index of a batch of `count` texts: an optional sign
     // and decimal digits only, without overflow, not negative and below `count`.

@@ -138,15 +138,8 @@ Result nothingToTranslate(const std::string& html) {
 }  // namespace
 
 Result translate(const std::string& html, const std::string& source, const std::string& target,
-                 double timeout, TextTranslator& translator, std::optional<int> characterLimit) {
-    return translate(html, source, target, timeout, translator, characterLimit, Crypto::uuidString);
-}
-
-Result translate(const std::string& html, const std::string& source, const std::string& target,
                  double timeout, TextTranslator& translator, std::optional<int> characterLimit,
-                 const std::function<std::string()>& makeUuid) {
-    const std::shared_ptr<Clock> clockHandle = Clock::shared();
-    const Clock& clock = *clockHandle;
+                 const Clock& clock, const std::function<std::string()>& makeUuid) {
     // A budget beyond a few years is no budget; clamping keeps the time arithmetic in range.
     const double budget = std::isnan(timeout) ? 0 : std::clamp(timeout, -1.0, 1e8);
     const MonotonicTime deadline = clock.monotonicNow() + secondsToMonotonic(budget);

@@ -6,6 +6,8 @@
 
 #include "extension/language/translators/text_translator.h"
 #include "extension/language/translators/translation_outcome.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/crypto.h"
 
 namespace tolvane::HtmlTranslator {
 
@@ -27,13 +29,11 @@ struct Result {
 // that text unchanged (tags and attributes, comments, scripts, styles, quoted replies). All
 // segments go to `translator` in one batch; segments whose markers are lost are sent once more,
 // run by run, in a second batch. `timeout` (seconds) bounds the whole call, preparation
-// included; `characterLimit` (none for no limit) caps the first request's characters.
-Result translate(const std::string& html, const std::string& source, const std::string& target,
-                 double timeout, TextTranslator& translator, std::optional<int> characterLimit);
-
-// The same, with the source of the random identifiers in the placeholders given (tests).
+// included, on `clock`; `characterLimit` (none for no limit) caps the first request's characters.
+// `makeUuid` gives the random identifiers of the placeholders (tests give fixed ones).
 Result translate(const std::string& html, const std::string& source, const std::string& target,
                  double timeout, TextTranslator& translator, std::optional<int> characterLimit,
-                 const std::function<std::string()>& makeUuid);
+                 const Clock& clock,
+                 const std::function<std::string()>& makeUuid = Crypto::uuidString);
 
 }  // namespace tolvane::HtmlTranslator

@@ -200,7 +200,13 @@ TEST(LosslessMime, ConvertsTheDebugInfo) {
     EXPECT_EQ(after->decisionReason, "ok");
     ASSERT_EQ(after->splices.size(), 2u);
     EXPECT_EQ(after->spliceCount, 2);
-    EXPECT_EQ(after->deltaBytes, after->outputBytes - after->inputBytes);
+    // The HTML part's header block (42 bytes at 123) gains the charset and the transfer encoding
+    // (79 bytes); its body "<p>html</p>" (11 bytes at 165) becomes base64 of 15 bytes (20).
+    EXPECT_EQ(after->splices[0], (LosslessMime::DebugInfo::SpliceSummary{123, 42, 79}));
+    EXPECT_EQ(after->splices[1], (LosslessMime::DebugInfo::SpliceSummary{165, 11, 20}));
+    EXPECT_EQ(after->inputBytes, 185);
+    EXPECT_EQ(after->outputBytes, 231);
+    EXPECT_EQ(after->deltaBytes, 46);
     EXPECT_EQ(after->replacementEncodedLineEndingStyle,
               LineEndingStyle::mixed);  // one line, no break
 }

@@ -26,14 +26,20 @@ TEST(ApertiumStreamTest, EncodesReservedCharactersMarkersAndTilde) {
         {"<x>a</y1> <x1 > <X1> <x1", "\\<x\\>a\\<\\/y1\\> \\<x1 \\> \\<X1\\> \\<x1"},
         {"a~b", "a[~]b"},
         {"línea uno\nlínea dos", "línea uno\nlínea dos"},
-        {std::string("a\0b", 3), "ab"},
         {"bad \xC3 byte \xFF\xFE end \xED\xA0\x80",
          "bad \xEF\xBF\xBD byte \xEF\xBF\xBD\xEF\xBF\xBD end \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        // a cut-off sequence is one bad stretch, not one per byte
+        {"cut \xE2\x82 off \xF0\x9F\x98", "cut \xEF\xBF\xBD off \xEF\xBF\xBD"},
         {"emoji 😀 and ñ", "emoji 😀 and ñ"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ApertiumStream::encode(c.text, 7), chunk(c.body)) << c.text;
     }
+}
+
+TEST(ApertiumStreamTest, NulPartsTheWordsOnEitherSideInsteadOfGluingThem) {
+    EXPECT_EQ(ApertiumStream::encode(std::string("Hola\0mundo", 10), 7), chunk("Hola mundo"));
+    EXPECT_EQ(ApertiumStream::encode(std::string("\0a\0\0b\0", 6), 7), chunk(" a  b "));
 }
 
 TEST(ApertiumStreamTest, DecodeUndoesEscapesAndFormatBlocks) {

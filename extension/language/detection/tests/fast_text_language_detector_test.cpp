@@ -157,6 +157,17 @@ TEST_F(TinyDetector, EmptyCodesAreLeftOutWithoutReducingK) {
     EXPECT_EQ(detector_->candidates("aa1", 1).size(), 1u);
 }
 
+TEST_F(TinyDetector, OneIllFormedByteDoesNotCostTheTextItsCandidates) {
+    const std::string repaired = "aa1 aa2\xEF\xBF\xBD bb1";
+    ASSERT_FALSE(expectedCandidates(repaired, 5).empty());
+    EXPECT_EQ(detector_->candidates("aa1 aa2\xFF bb1"), expectedCandidates(repaired, 5));
+    EXPECT_EQ(detector_->candidates("aa1 aa2\xE2\x82 bb1"), expectedCandidates(repaired, 5))
+        << "a cut-off sequence is one replacement character";
+    const auto detected = detector_->detect("aa1 \xC3");
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->code, "aa");
+}
+
 TEST_F(TinyDetector, WhitespaceOnlyTextNeverLoadsTheModel) {
     EXPECT_TRUE(detector_->candidates(" \n\t\r\n ").empty());
     auto info = detector_->debugInfo();
@@ -402,8 +413,16 @@ TEST(FastTextLanguageDetectorLoad, LoadedModelIsKeptForTheProcessLife) {
               PropertyValue(bundles.resource("Tiny")));
 }
 
-TEST(FastTextLanguageDetectorShared, IsOneInstance) {
-    EXPECT_EQ(&FastTextLanguageDetector::shared(), &FastTextLanguageDetector::shared());
+TEST(FastTextLanguageDetectorShared, FindsItsModelLikeADefaultDetectorAndKeepsIt) {
+    FastTextLanguageDetector& detector = FastTextLanguageDetector::shared();
+    if (detector.debugInfo().at("fastTextLoadAttempted") == PropertyValue(true)) {
+        GTEST_SKIP() << "another test of this process loaded the shared detector first";
+    }
+    ScopedEnvironment variable("TOLVANE_FASTTEXT_MODEL", testing::tinyModelPath());
+    ASSERT_FALSE(detector.candidates("aa1").empty());
+    EXPECT_EQ(FastTextLanguageDetector::shared().candidates("aa1").at(0).code, "aa");
+    EXPECT_EQ(FastTextLanguageDetector::shared().debugInfo().at("fastTextModelPath"),
+              PropertyValue(testing::tinyModelPath()));
 }
 
 }  // namespace

@@ -249,23 +249,6 @@ TEST_F(AppleTextTranslatorTest, TheSessionAsksForLowLatencyFromOs264On) {
                                                     Strategy::lowLatency, Strategy::lowLatency}));
 }
 
-TEST(AppleTextTranslatorLanguageTest, ServiceLanguages) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"no", "nb"},
-        {"nb", "nb"},
-        {"no-NO", "nb-NO"},
-        {"en", "en"},
-        {"zh-Hant", "zh-Hant"},
-        {"pt-BR", "pt-BR"},
-        {"ca", "ca"},
-        {"../../etc", "../../etc"},
-        {"", ""},
-    };
-    for (const auto& [identifier, expected] : cases) {
-        EXPECT_EQ(AppleTextTranslator::serviceLanguage(identifier), expected) << identifier;
-    }
-}
-
 TEST(AppleTextTranslatorLanguageTest, ResponseIndexes) {
     const std::vector<std::pair<std::optional<std::string>, std::optional<size_t>>> cases = {
         {"0", 0},
@@ -293,18 +276,6 @@ TEST(AppleTextTranslatorLanguageTest, ResponseIndexes) {
     }
     EXPECT_EQ(AppleTextTranslator::responseIndex("9223372036854775806", SIZE_MAX),
               9223372036854775806u);
-}
-
-TEST(AppleTextTranslatorSharedTest, TheDefaultTranslatorUsesTheSharedServiceAndClock) {
-    test_support::TemporaryHome home;
-    auto fake = std::make_shared<FakeTranslationService>();
-    fake->setStatus("es", "en", Status::installed);
-    TranslationService::setShared(fake);
-    AppleTextTranslator translator;
-    auto outcome = translator.translate({"hola"}, "es", "en", 30.0);
-    TranslationService::setShared(nullptr);
-    EXPECT_EQ(outcome.texts, (Texts{"HOLA"}));
-    EXPECT_EQ(fake->batches().size(), 1u);
 }
 
 TEST(AppleTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 struct Case {
     std::string input;
@@ -108,4 +110,4 @@ TEST(HtmlCharacterReferences, EscapesTextForHtml) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using testing::markText;
 
@@ -99,4 +101,4 @@ TEST(HtmlMarkers, AssembleFallbackKeepsTagsInTheirOrder) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

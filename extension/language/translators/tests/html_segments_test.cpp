@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using testing::describeSegments;
 using testing::markText;
@@ -152,4 +154,4 @@ TEST(HtmlSegments, DeepNestingDoesNotOverflowTheStack) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 // A placeholder shape like the translator's, shorter.
 const std::string kPrefix =
@@ -135,4 +137,4 @@ TEST(HtmlTokenizer, LessThanJoinedToAMarkIsText) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

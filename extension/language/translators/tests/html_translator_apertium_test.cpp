@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using Texts = std::vector<std::string>;
 
@@ -71,12 +73,13 @@ TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    AppleTextTranslator bridge(service);
+    AppleTextTranslator bridge(service, Clock::shared());
     RecordingTranslator translator(bridge);
 
     const std::string html = readFixture("html_newsletter_es.html");
     ASSERT_FALSE(html.empty());
-    const Result result = translate(html, "es", "en", 60.0, translator, std::nullopt);
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
     ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
     const std::string& english = *result.html;
 
@@ -146,13 +149,14 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    AppleTextTranslator bridge(service);
+    AppleTextTranslator bridge(service, Clock::shared());
     MarkerDroppingTranslator translator(bridge);
 
     const std::string html =
         "<p><span>Uno</span> <b>Buenos d\xC3\xAD"
         "as</b> amigos</p>\n<p>Muchas <i>gracias</i> por todo.</p>";
-    const Result result = translate(html, "es", "en", 60.0, translator, std::nullopt);
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
     ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
     EXPECT_EQ(result.markerFallbacks, 2);
     ASSERT_EQ(translator.calls.size(), 2u);
@@ -166,4 +170,4 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

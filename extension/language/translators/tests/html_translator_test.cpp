@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
-namespace tolvane::HtmlTranslator {
+namespace tolvane {
 namespace {
+
+using namespace HtmlTranslator;
 
 using Texts = std::vector<std::string>;
 using tolvane::testing::FakeTranslationService;
@@ -76,10 +78,11 @@ class HtmlTranslatorTest : public ::testing::Test {
 
     Result translate(const std::string& html, std::optional<int> limit = std::nullopt,
                      double timeout = 3.0) {
-        return HtmlTranslator::translate(html, "es", "en", timeout, bridge_, limit);
+        return HtmlTranslator::translate(html, "es", "en", timeout, bridge_, limit, clock_);
     }
 
     test_support::TemporaryHome home_;
+    FakeClock clock_;  // the translator's own; only the service's clock moves
     std::shared_ptr<FakeClock> serviceClock_ = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTranslationService> fake_ =
         std::make_shared<FakeTranslationService>(serviceClock_);
@@ -252,7 +255,7 @@ TEST_F(HtmlTranslatorTest, APrefixThatTheInputHappensToHoldIsMadeAgain) {
     const auto makeUuid = [&] { return uuids[std::min(made++, uuids.size() - 1)]; };
     const std::string html = "<p>Hola \xEE\x80\x80" + uuids[0] + ":0\xEE\x80\x81 mundo</p>";
     const Result result =
-        HtmlTranslator::translate(html, "es", "en", 3.0, bridge_, std::nullopt, makeUuid);
+        HtmlTranslator::translate(html, "es", "en", 3.0, bridge_, std::nullopt, clock_, makeUuid);
     EXPECT_EQ(made, 2u);
     ASSERT_TRUE(result.html);
     EXPECT_EQ(*result.html, "<p>HOLA \xEE\x80\x80" + uuids[0] + ":0\xEE\x80\x81 MUNDO</p>");
@@ -280,7 +283,7 @@ TEST_F(HtmlTranslatorTest, DeeplyNestedInlineTagsAreTranslatedWithoutRecursion) 
     html += "c</p>";
     ScriptedTranslator translator;
     const Result result =
-        HtmlTranslator::translate(html, "es", "en", 60.0, translator, std::nullopt);
+        HtmlTranslator::translate(html, "es", "en", 60.0, translator, std::nullopt, clock_);
     ASSERT_TRUE(result.html);
     std::string expected = "<p>";
     for (int i = 0; i < depth; ++i) expected += "A<span>";
@@ -343,22 +346,20 @@ TEST(HtmlTranslatorRobustness, RandomMarkupNeverLeaksPlaceholders) {
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 40);
     ScriptedTranslator translator;
+    FakeClock clock;
     for (int round = 0; round < 2000; ++round) {
         std::string html;
         for (int k = length(random); k > 0; --k) html += pieces[pick(random)];
-        const Result result = translate(html, "es", "en", 3.0, translator, std::nullopt);
+        const Result result = translate(html, "es", "en", 3.0, translator, std::nullopt, clock);
         if (!result.html) continue;
         EXPECT_EQ(result.html->find("\xEE\x80\x80"), std::string::npos) << html;
         EXPECT_EQ(result.html->find("\xEE\x80\x81"), std::string::npos) << html;
     }
 }
 
-// Outcomes that the translator itself decides, timed on a fake shared clock.
+// Outcomes that the translator itself decides, timed on a fake clock.
 class HtmlTranslatorOutcomeTest : public ::testing::Test {
   protected:
-    void SetUp() override { Clock::setShared(clock_); }
-    void TearDown() override { Clock::setShared(nullptr); }
-
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
     ScriptedTranslator translator_;
     const std::string html_ = "<p>Uno <b>dos</b> tres.</p><p>Cuatro</p>";
@@ -367,7 +368,7 @@ class HtmlTranslatorOutcomeTest : public ::testing::Test {
 TEST_F(HtmlTranslatorOutcomeTest, OneTextShortLeavesThePartAloneWithTheServiceOutcome) {
     const TranslationOutcome shortAnswer(Texts{"ONE"}, "installed", std::nullopt, false, 7);
     translator_.answer = [&](const Texts&) { return shortAnswer; };
-    const Result result = translate(html_, "es", "en", 3.0, translator_, std::nullopt);
+    const Result result = translate(html_, "es", "en", 3.0, translator_, std::nullopt, *clock_);
     EXPECT_FALSE(result.html);
     EXPECT_EQ(result.outcome, shortAnswer);
     EXPECT_EQ(result.segmentCount, 2);
@@ -378,7 +379,7 @@ TEST_F(HtmlTranslatorOutcomeTest, OneTextShortLeavesThePartAloneWithTheServiceOu
 TEST_F(HtmlTranslatorOutcomeTest, ServiceErrorIsPassedOnUnchanged) {
     const TranslationOutcome failed(std::nullopt, "installed", "engine failed", false, 3);
     translator_.answer = [&](const Texts&) { return failed; };
-    const Result result = translate(html_, "es", "en", 3.0, translator_, std::nullopt);
+    const Result result = translate(html_, "es", "en", 3.0, translator_, std::nullopt, *clock_);
     EXPECT_FALSE(result.html);
     EXPECT_EQ(result.outcome, failed);
 }
@@ -416,7 +417,7 @@ TEST_F(HtmlTranslatorOutcomeTest, FallbackOutcomesCarryTheTimeSinceTheFirstReque
                 out.push_back(shout(first ? withoutMarkers(text) : text));
             return TranslationOutcome(out, "installed", std::nullopt, false, 1);
         };
-        const Result result = translate(html_, "es", "en", 3.0, translator, std::nullopt);
+        const Result result = translate(html_, "es", "en", 3.0, translator, std::nullopt, *clock_);
         EXPECT_EQ(result.html, c.html) << c.name;
         EXPECT_EQ(result.segmentCount, c.segmentCount) << c.name;
         EXPECT_EQ(result.characterCount, 28) << c.name;
@@ -431,4 +432,4 @@ TEST_F(HtmlTranslatorOutcomeTest, FallbackOutcomesCarryTheTimeSinceTheFirstReque
 }
 
 }  // namespace
-}  // namespace tolvane::HtmlTranslator
+}  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include "extension/language/translators/apple_text_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/translation_service.h"
 
@@ -25,7 +26,7 @@ class PlainTextApertiumTest : public ::testing::Test {
     }
 
     test_support::TemporaryHome home_;
-    AppleTextTranslator translator_;
+    AppleTextTranslator translator_{TranslationService::shared(), Clock::shared()};
 };
 
 TEST_F(PlainTextApertiumTest, TranslatesASpanishEmailIntoEnglish) {
