@@ -35,7 +35,6 @@ size_t afterTerminator(const uint8_t* h, size_t length, size_t end) {
     return end + 1;
 }
 
-
 // Reads a token of up to `limit` characters, lowercased, stopping at NUL or any of `stops` or
 // white space.
 const char* readToken(const char* p, char* out, size_t limit, const char* stops) {
@@ -133,8 +132,8 @@ void findHeaderFields(const uint8_t* header, size_t length, HeaderFieldRequest* 
             for (size_t r = 0; r < count; ++r) {
                 HeaderFieldRequest& request = requests[r];
                 if (request.found || request.size == 0) continue;
-                const size_t colon =
-                    fieldNameColon(header + pos, end - pos, request.name, std::strlen(request.name));
+                const size_t colon = fieldNameColon(header + pos, end - pos, request.name,
+                                                    std::strlen(request.name));
                 if (colon == 0) continue;
                 copyFieldValue(header, length, pos + colon, end, request.out, request.size);
                 request.found = true;

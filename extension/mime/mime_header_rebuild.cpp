@@ -61,10 +61,10 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, HeaderRewrite rewr
         if (length == 0) {
             droppingField = false;
         } else if (line[0] != ' ' && line[0] != '\t') {
-            droppingField = (dropContentType &&
-                             fieldNameIs(line, length, contentType, sizeof contentType - 1)) ||
-                            fieldNameIs(line, length, transferEncodingField,
-                                        sizeof transferEncodingField - 1);
+            droppingField =
+                (dropContentType &&
+                 fieldNameIs(line, length, contentType, sizeof contentType - 1)) ||
+                fieldNameIs(line, length, transferEncodingField, sizeof transferEncodingField - 1);
         }
         if (length > 0 && !droppingField &&
             (!buffer.append(line, length) || !buffer.append(lineBreak, lineBreakLength))) {

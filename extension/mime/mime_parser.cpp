@@ -316,7 +316,8 @@ void fillParseDiagnostics(lm_doc* doc) {
 
 // Finds where the header block ends: sets the header length and the separator length (0 when
 // the part has no blank line, so that everything is body).
-void separateHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength) {
+void separateHeader(const uint8_t* p, size_t length, size_t* headerLength,
+                    size_t* separatorLength) {
     *headerLength = 0;
     *separatorLength = 0;
     if (length == 0) return;

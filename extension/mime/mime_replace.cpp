@@ -222,8 +222,8 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
     // or when the new body would otherwise be read as a header of its own.
     HeaderRewrite rewrite = HeaderRewrite::utf8Upgrade;
     bool newHeader = rewriteHeader;
-    if (!rewriteHeader &&
-        (encoding != part->transferEncoding || bodyNeedsHeader(doc, part, encoded, encodedLength))) {
+    if (!rewriteHeader && (encoding != part->transferEncoding ||
+                           bodyNeedsHeader(doc, part, encoded, encodedLength))) {
         rewrite = HeaderRewrite::transferEncodingOnly;
         newHeader = true;
     }

@@ -51,14 +51,14 @@ bool isAsciiSpace(uint8_t c) {
 // ends a head that was left open, as browsers end it.
 bool startsBodyContent(const uint8_t* name, size_t length) {
     static const char* const names[] = {
-        "a",     "address", "article", "aside",  "b",     "big",      "blockquote", "body",
-        "br",    "button",  "caption", "center", "code",  "dd",       "details",    "dir",
-        "div",   "dl",      "dt",      "em",     "fieldset", "figure", "font",      "footer",
-        "form",  "frameset", "header", "hr",     "i",     "img",      "input",      "label",
-        "li",    "main",    "nav",     "ol",     "p",     "pre",      "s",          "section",
-        "select", "small",  "span",    "strike", "strong", "sub",     "sup",        "table",
-        "tbody", "td",      "textarea", "tfoot", "th",    "thead",    "tr",         "tt",
-        "u",     "ul",      "var"};
+        "a",      "address",  "article",  "aside",  "b",        "big",    "blockquote", "body",
+        "br",     "button",   "caption",  "center", "code",     "dd",     "details",    "dir",
+        "div",    "dl",       "dt",       "em",     "fieldset", "figure", "font",       "footer",
+        "form",   "frameset", "header",   "hr",     "i",        "img",    "input",      "label",
+        "li",     "main",     "nav",      "ol",     "p",        "pre",    "s",          "section",
+        "select", "small",    "span",     "strike", "strong",   "sub",    "sup",        "table",
+        "tbody",  "td",       "textarea", "tfoot",  "th",       "thead",  "tr",         "tt",
+        "u",      "ul",       "var"};
     if (length == 2 && (name[0] | 0x20) == 'h' && name[1] >= '1' && name[1] <= '6') return true;
     for (const char* candidate : names) {
         if (nameIs(name, length, candidate)) return true;
@@ -119,9 +119,9 @@ bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, siz
             const uint8_t* name = text + nameStart;
             const size_t nameLength = nameEnd - nameStart;
             // A head left open ends where the body's content begins.
-            if (inHead && (closing ? nameIs(name, nameLength, "body") ||
-                                         nameIs(name, nameLength, "html")
-                                   : startsBodyContent(name, nameLength))) {
+            if (inHead &&
+                (closing ? nameIs(name, nameLength, "body") || nameIs(name, nameLength, "html")
+                         : startsBodyContent(name, nameLength))) {
                 inHead = false;
                 inHeadTitle = false;
             }

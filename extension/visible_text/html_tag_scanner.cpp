@@ -27,14 +27,14 @@ namespace {
 // Elements that only the body holds, by the letters of their names ("h" stands for h1 to h6,
 // whose digits the name reader skips). Sorted for the binary search.
 constexpr std::array<std::string_view, 60> bodyOnlyElements = {
-    "a",      "address", "article", "aside",   "b",      "big",    "blockquote", "body",
-    "br",     "button",  "caption", "center",  "code",   "dd",     "details",    "dir",
-    "div",    "dl",      "dt",      "em",      "fieldset", "figure", "font",     "footer",
-    "form",   "frameset", "h",      "header",  "hr",     "i",      "img",        "input",
-    "label",  "li",      "main",    "nav",     "ol",     "p",      "pre",        "s",
-    "section", "select", "small",   "span",    "strike", "strong", "sub",        "sup",
-    "table",  "tbody",   "td",      "textarea", "tfoot", "th",     "thead",      "tr",
-    "tt",     "u",       "ul",      "var"};
+    "a",       "address",  "article", "aside",    "b",        "big",    "blockquote", "body",
+    "br",      "button",   "caption", "center",   "code",     "dd",     "details",    "dir",
+    "div",     "dl",       "dt",      "em",       "fieldset", "figure", "font",       "footer",
+    "form",    "frameset", "h",       "header",   "hr",       "i",      "img",        "input",
+    "label",   "li",       "main",    "nav",      "ol",       "p",      "pre",        "s",
+    "section", "select",   "small",   "span",     "strike",   "strong", "sub",        "sup",
+    "table",   "tbody",    "td",      "textarea", "tfoot",    "th",     "thead",      "tr",
+    "tt",      "u",        "ul",      "var"};
 static_assert(std::is_sorted(bodyOnlyElements.begin(), bodyOnlyElements.end()));
 
 }  // namespace

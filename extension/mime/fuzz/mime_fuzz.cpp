@@ -44,7 +44,8 @@ std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
         lm_debug_info_t d{};
         lm_get_debug_info(doc, &d);
         const std::string delimiter = std::string("--") + d.rootBoundary;
-        result += "\n" + delimiter + "\nContent-Type: text/html\n\n<b>x</b>\n " + delimiter + "--\n";
+        result +=
+            "\n" + delimiter + "\nContent-Type: text/html\n\n<b>x</b>\n " + delimiter + "--\n";
     }
     if (selector & 8) result.clear();
     return result;
@@ -67,7 +68,8 @@ std::string throughCharset(const std::string& text, const char* charset) {
     if (lm_utf8_to_charset(bytes, text.size(), charset, &encoded, &encodedLength) != 0) return text;
     uint8_t* decoded = nullptr;
     size_t decodedLength = 0;
-    const int result = lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
+    const int result =
+        lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
     lm_free_bytes(encoded);
     if (result != 0) return text;
     std::string back(reinterpret_cast<const char*>(decoded), decodedLength);

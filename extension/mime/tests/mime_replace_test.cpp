@@ -471,7 +471,8 @@ TEST(MimeReplace, NewTextNeverHoldsADelimiterOfAnEnclosingMultipart) {
                 "old"),
          0, "a\r\n--X\r\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
         {"8bit part becomes quoted-printable",
-         single("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit", "old"),
+         single("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit",
+                "old"),
          0, "\xC3\xA9\n--X--", true, LM_ENCODING_QUOTED_PRINTABLE},
         {"part without transfer encoding", single("Content-Type: text/plain", "old"), 0,
          "--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
@@ -519,8 +520,7 @@ TEST(MimeReplace, PartWithoutHeaderKeepsItsNewTextAsBody) {
          "<b>x</b>\r\n--Y--"},
         {"leading line break in a part", inMultipart, "\r\nabc"},
         {"empty text in a part", inMultipart, ""},
-        {"whole message without header", "no header at all",
-         "Content-Type: text/html\n\n<b>x</b>"},
+        {"whole message without header", "no header at all", "Content-Type: text/html\n\n<b>x</b>"},
         {"empty text for a message without header", "no header at all", ""},
         {"line feed after a lone CR separator", loneCrSeparator, "\nabc"},
         {"plain text needs no header", inMultipart, "just text\r\nmore"},
@@ -556,7 +556,8 @@ TEST(MimeReplace, NewLinesFollowTheMessagesLineBreaks) {
         {"LF message, 7bit part switched to quoted-printable",
          "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\n\nold\n"
          "--X--\n",
-         true, "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n=E2=82=AC"},
+         true,
+         "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n=E2=82=AC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -580,7 +581,8 @@ TEST(MimeReplace, OnlyPlainAndHtmlPartsAreReplaced) {
     const std::string message =
         "Content-Type: multipart/alternative; boundary=X\r\n\r\n--X\r\n"
         "Content-Type: text/calendar; method=REQUEST; charset=utf-8\r\n\r\n"
-        "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--X\r\nContent-Type: text/enriched\r\n\r\nx\r\n--X--\r\n";
+        "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--X\r\nContent-Type: "
+        "text/enriched\r\n\r\nx\r\n--X--\r\n";
     for (const bool preserveHeaders : {true, false}) {
         SCOPED_TRACE(preserveHeaders);
         for (size_t index = 0; index < 2; ++index) {
@@ -605,8 +607,7 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
         int result;
     } cases[] = {
         {"8bit body", "Subject: x\n\ncaf\xE9 cr\xE8me\n", "", 0},
-        {"quoted-printable body",
-         "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9\n", "", 0},
+        {"quoted-printable body", "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9\n", "", 0},
         {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
         {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
     };

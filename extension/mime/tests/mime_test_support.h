@@ -111,7 +111,8 @@ inline std::string throughCharset(const std::string& text, const char* charset) 
         return text;
     uint8_t* decoded = nullptr;
     size_t decodedLength = 0;
-    const int result = lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
+    const int result =
+        lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
     lm_free_bytes(encoded);
     if (result != 0) return text;
     return takeBytes(decoded, decodedLength);
@@ -156,9 +157,8 @@ inline int expectReplacementReadsBack(const std::string& message, size_t index,
         }
         lm_text_part_info_t written{};
         lm_text_part_info(reparsed.get(), i, &written);
-        EXPECT_EQ(withoutCr(read), withoutCr(throughCharset(text, written.charset)))
-            << "output:\n"
-            << out;
+        EXPECT_EQ(withoutCr(read), withoutCr(throughCharset(text, written.charset))) << "output:\n"
+                                                                                     << out;
     }
     return result;
 }

@@ -59,8 +59,7 @@ TEST(MimeVisibleSpans, FindsTheTextAReaderSees) {
         {"body start tag ends an open head", "<head><title>T</title><body>Hi", {{28, 30}}},
         {"body-only element ends an open head", "<head><meta a=b><h1>Hi</h1>", {{20, 22}}},
         {"text ends an open head", "<head><title>T</title>\n Hi", {{24, 26}}},
-        {"white space and head elements leave it open", "<head>\n<link a=b>\n<title>T</title>",
-         {}},
+        {"white space and head elements leave it open", "<head>\n<link a=b>\n<title>T</title>", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,12 +138,8 @@ TEST(HtmlTagScannerTest, EmptyCommentsEndAsBrowsersEndThem) {
         std::string html;
         std::size_t end;  // after "<!--" at 0
     } cases[] = {
-        {"<!-->a", 5},
-        {"<!--->a", 6},
-        {"<!---->a", 7},
-        {"<!--x-->a", 8},
-        {"<!--x->a-->", 11},
-        {"<!--x>", std::string::npos},
+        {"<!-->a", 5},    {"<!--->a", 6},      {"<!---->a", 7},
+        {"<!--x-->a", 8}, {"<!--x->a-->", 11}, {"<!--x>", std::string::npos},
     };
     for (const Case& c : cases) {
         const CharacterView chars(c.html);
@@ -156,8 +152,8 @@ TEST(HtmlTagScannerTest, BodyContentEndsTheHead) {
         const CharacterView chars(html);
         return HtmlTagScanner(chars).readTagName(1);
     };
-    for (const char* html : {"<body>", "<BODY class=x>", "<p>", "<h1>", "<table>", "<div>",
-                             "</body>", "</html>"}) {
+    for (const char* html :
+         {"<body>", "<BODY class=x>", "<p>", "<h1>", "<table>", "<div>", "</body>", "</html>"}) {
         EXPECT_TRUE(endsDocumentHead(tag(html))) << html;
     }
     for (const char* html : {"<meta>", "<title>", "<link>", "<style>", "<script>", "<base>",

@@ -159,7 +159,7 @@ TEST(VisibleHtmlRunsTest, HiddenElementsKeepEveryByte) {
 TEST(VisibleHtmlRunsTest, Comments) {
     EXPECT_EQ(slicesOf("a<!-- b <p>c</p> -->d"), (Slices{"a", "d"}));
     EXPECT_EQ(slicesOf("a<!--->b-->c"), (Slices{"a", "b-->c"}));  // "<!--->" is complete here
-    EXPECT_EQ(slicesOf("a<!-->b-->c"), (Slices{"a", "b-->c"}));  // so is "<!-->", as in browsers
+    EXPECT_EQ(slicesOf("a<!-->b-->c"), (Slices{"a", "b-->c"}));   // so is "<!-->", as in browsers
     EXPECT_EQ(slicesOf("a<!---->b"), (Slices{"a", "b"}));
     EXPECT_EQ(slicesOf("a<!-- never closed <p>b</p>"), (Slices{"a"}));
 }
