@@ -76,13 +76,12 @@ void describeEncodedBody(const uint8_t* body, size_t length, size_t* maxLine, in
     *style = (crlf > 0 && lf == 0) ? LM_EOL_CRLF : (lf > 0 && crlf == 0) ? LM_EOL_LF : LM_EOL_MIXED;
 }
 
-// The charset the part's text is written back in when its header stays: its charset parameter,
-// else the one its text was decoded with (8-bit bytes read as ISO-8859-1 go back as ISO-8859-1).
-const char* ownCharset(lm_doc* doc, size_t index) {
+// Whether a part that names no charset was read as ISO-8859-1 (it holds 8-bit bytes): its text
+// then goes back in ISO-8859-1, so that its own text never needs the upgrade.
+bool readAsLatin1(lm_doc* doc, size_t index) {
     const lm_text_part& entry = doc->textParts[index];
-    if (entry.charset != nullptr && entry.charset[0] != '\0') return entry.charset;
-    if (decodeTextPart(doc, index) && entry.defaultCharset != nullptr) return entry.defaultCharset;
-    return "us-ascii";
+    return decodeTextPart(doc, index) && entry.defaultCharset != nullptr &&
+           std::strcmp(entry.defaultCharset, "iso-8859-1") == 0;
 }
 
 // Whether new lines of a part follow CR LF: the message's own style, read from the part's
@@ -167,10 +166,18 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
     uint8_t* converted = nullptr;
     bool rewriteHeader = !preserveHeaders;
     if (preserveHeaders) {
-        const char* target = ownCharset(doc, index);
+        const bool named = entry.charset != nullptr && entry.charset[0] != '\0';
+        const char* target = named ? entry.charset : "us-ascii";
         if (!equalsIgnoringCase(target, "utf-8")) {
             size_t convertedLength = 0;
-            if (lm_utf8_to_charset(text, length, target, &converted, &convertedLength) == 0) {
+            int result = lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
+            // Without a charset, text that ASCII does not hold goes back in ISO-8859-1 when the
+            // part was read that way (only then is the part decoded for it).
+            if (result != 0 && !named && readAsLatin1(doc, index)) {
+                result =
+                    lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
+            }
+            if (result == 0) {
                 bytes = converted;
                 n = convertedLength;
             } else if (allowCharsetUpgrade) {
