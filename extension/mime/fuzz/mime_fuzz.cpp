@@ -51,11 +51,20 @@ std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
     return result;
 }
 
-std::string withoutCr(const std::string& s) {
+// Text compared by lines: quoted-printable writes the message's own line breaks, drops a lone
+// CR inside a line and ends a last line that ends with one with a line break, and the line break
+// before a delimiter line belongs to the delimiter. So CRs are dropped, a final one counts as a
+// line feed, and one final line feed is left out.
+std::string asLines(const std::string& s) {
     std::string out;
-    for (char c : s) {
-        if (c != '\r') out += c;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out += s[i];
+        } else if (i + 1 == s.size()) {
+            out += '\n';
+        }
     }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
 
@@ -93,7 +102,7 @@ void checkReadsBack(const Output& out, const std::vector<std::string>& before, s
         }
         lm_text_part_info_t info{};
         check(lm_text_part_info(again, i, &info) == 0);
-        check(withoutCr(read) == withoutCr(throughCharset(text, info.charset)));
+        check(asLines(read) == asLines(throughCharset(text, info.charset)));
     }
     lm_free(again);
 }

@@ -102,6 +102,23 @@ inline std::string withoutCr(const std::string& s) {
     return out;
 }
 
+// Text compared by lines: quoted-printable writes the message's own line breaks, drops a lone
+// CR inside a line and ends a last line that ends with one with a line break, and the line break
+// before a delimiter line belongs to the delimiter. So CRs are dropped, a final one counts as a
+// line feed, and one final line feed is left out.
+inline std::string asLines(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out += s[i];
+        } else if (i + 1 == s.size()) {
+            out += '\n';
+        }
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 // The UTF-8 text a part declared in `charset` gives back after `text` was written in it.
 inline std::string throughCharset(const std::string& text, const char* charset) {
     if (charset == nullptr) return text;
@@ -157,8 +174,8 @@ inline int expectReplacementReadsBack(const std::string& message, size_t index,
         }
         lm_text_part_info_t written{};
         lm_text_part_info(reparsed.get(), i, &written);
-        EXPECT_EQ(withoutCr(read), withoutCr(throughCharset(text, written.charset))) << "output:\n"
-                                                                                     << out;
+        EXPECT_EQ(asLines(read), asLines(throughCharset(text, written.charset))) << "output:\n"
+                                                                                 << out;
     }
     return result;
 }
