@@ -76,12 +76,38 @@ void describeEncodedBody(const uint8_t* body, size_t length, size_t* maxLine, in
     *style = (crlf > 0 && lf == 0) ? LM_EOL_CRLF : (lf > 0 && crlf == 0) ? LM_EOL_LF : LM_EOL_MIXED;
 }
 
-// Whether a part that names no charset was read as ISO-8859-1 (it holds 8-bit bytes): its text
-// then goes back in ISO-8859-1, so that its own text never needs the upgrade.
-bool readAsLatin1(lm_doc* doc, size_t index) {
-    const lm_text_part& entry = doc->textParts[index];
-    return decodeTextPart(doc, index) && entry.defaultCharset != nullptr &&
-           std::strcmp(entry.defaultCharset, "iso-8859-1") == 0;
+bool hasHighByte(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80) return true;
+    }
+    return false;
+}
+
+// Whether a part that names no charset is read as ISO-8859-1 (its bytes, transfer encoding
+// undone, are 8-bit; the decoder's choice): its text then goes back in ISO-8859-1, so that its
+// own text never needs the upgrade. Decided without converting the part's text.
+bool readAsLatin1(const lm_doc* doc, const lm_text_part& entry) {
+    if (entry.isDecoded) {
+        return entry.defaultCharset != nullptr &&
+               std::strcmp(entry.defaultCharset, "iso-8859-1") == 0;
+    }
+    const uint8_t* encoded = doc->data + entry.encodedBodyOffset;
+    const size_t length = entry.encodedBodyLength;
+    if (entry.transferEncoding != LM_ENCODING_QUOTED_PRINTABLE &&
+        entry.transferEncoding != LM_ENCODING_BASE64) {
+        return hasHighByte(encoded, length);
+    }
+    auto* work = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
+    if (work == nullptr) return false;
+    size_t workLength = 0;
+    if (entry.transferEncoding == LM_ENCODING_QUOTED_PRINTABLE) {
+        lm_qp_decode(encoded, length, work, &workLength);
+    } else {
+        lm_base64_decode(encoded, length, work, &workLength);
+    }
+    const bool high = hasHighByte(work, workLength);
+    std::free(work);
+    return high;
 }
 
 // Whether new lines of a part follow CR LF: the message's own style, read from the part's
@@ -173,7 +199,7 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
             int result = lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
             // Without a charset, text that ASCII does not hold goes back in ISO-8859-1 when the
             // part was read that way (only then is the part decoded for it).
-            if (result != 0 && !named && readAsLatin1(doc, index)) {
+            if (result != 0 && !named && readAsLatin1(doc, entry)) {
                 result =
                     lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
             }

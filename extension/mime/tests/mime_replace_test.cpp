@@ -608,6 +608,9 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
     } cases[] = {
         {"8bit body", "Subject: x\n\ncaf\xE9 cr\xE8me\n", "", 0},
         {"quoted-printable body", "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9\n", "", 0},
+        {"base64 body", "Content-Transfer-Encoding: base64\n\nY2Fm6Q==\n", "", 0},
+        {"quoted-printable ASCII body stays us-ascii",
+         "Content-Transfer-Encoding: quoted-printable\n\ncafe=\n\n", "caf\xC3\xA9", -1},
         {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
         {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
     };
@@ -621,6 +624,10 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
         std::string output;
         EXPECT_EQ(expectReplacementReadsBack(c.message, 0, text, true, false, &output), c.result);
         if (c.result == 0) EXPECT_EQ(output.find("Content-Type"), std::string::npos);
+        // The same without reading the part first: the charset is decided without decoding.
+        Doc unread(c.message);
+        EXPECT_EQ(replace(unread.get(), 0, text, true, false), c.result);
+        EXPECT_EQ(serialize(unread.get()), output);
     }
 }
 
