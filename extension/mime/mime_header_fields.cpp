@@ -78,9 +78,9 @@ void copyCut(char* destination, size_t size, const char* source) {
     destination[n] = '\0';
 }
 
-}  // namespace
-
-size_t fieldNameColon(const uint8_t* line, size_t lineLength, const char* name, size_t nameLength) {
+// fieldNameColon itself, inlined into the header walk (which runs it for every line and field).
+[[gnu::always_inline]] inline size_t colonAfterName(const uint8_t* line, size_t lineLength,
+                                                    const char* name, size_t nameLength) {
     if (lineLength <= nameLength) return 0;
     for (size_t i = 0; i < nameLength; ++i) {
         if (lower(static_cast<char>(line[i])) != lower(name[i])) return 0;
@@ -88,6 +88,12 @@ size_t fieldNameColon(const uint8_t* line, size_t lineLength, const char* name, 
     size_t colon = nameLength;
     while (colon < lineLength && isSpaceOrTab(line[colon])) ++colon;
     return colon < lineLength && line[colon] == ':' ? colon : 0;
+}
+
+}  // namespace
+
+size_t fieldNameColon(const uint8_t* line, size_t lineLength, const char* name, size_t nameLength) {
+    return colonAfterName(line, lineLength, name, nameLength);
 }
 
 // Copies the value of the field whose name ends at `colon`, unfolding continuation lines.
@@ -132,7 +138,7 @@ void findHeaderFields(const uint8_t* header, size_t length, HeaderFieldRequest* 
             for (size_t r = 0; r < count; ++r) {
                 HeaderFieldRequest& request = requests[r];
                 if (request.found || request.size == 0) continue;
-                const size_t colon = fieldNameColon(header + pos, end - pos, request.name,
+                const size_t colon = colonAfterName(header + pos, end - pos, request.name,
                                                     std::strlen(request.name));
                 if (colon == 0) continue;
                 copyFieldValue(header, length, pos + colon, end, request.out, request.size);

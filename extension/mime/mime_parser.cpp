@@ -23,6 +23,38 @@ char* duplicate(const char* s) {
     return copy;
 }
 
+// Finds where the header block ends: sets the header length and the separator length (0 when
+// the part has no blank line, so that everything is body).
+void splitHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength) {
+    *headerLength = 0;
+    *separatorLength = 0;
+    if (length == 0) return;
+    if (p[0] == CR || p[0] == LF) {
+        *separatorLength = (length >= 2 && p[0] == CR && p[1] == LF) ? 2 : 1;
+        return;
+    }
+    // Only CR and LF can start a separator; a CR LF that does not begin CR LF CR LF is stepped
+    // over as a pair.
+    size_t i = findLineBreak(p, 0, length);
+    while (i + 1 < length) {
+        if ((p[i] == LF && p[i + 1] == LF) || (p[i] == CR && p[i + 1] == CR)) {
+            *headerLength = i;
+            *separatorLength = 2;
+            return;
+        }
+        if (p[i] == CR && p[i + 1] == LF) {
+            if (i + 3 < length && p[i + 2] == CR && p[i + 3] == LF) {
+                *headerLength = i;
+                *separatorLength = 4;
+                return;
+            }
+            i = findLineBreak(p, i + 2, length);
+            continue;
+        }
+        i = findLineBreak(p, i + 1, length);
+    }
+}
+
 // Counts CR LF pairs and bare LFs; a bare LF that is the last byte is not counted.
 int32_t lineEndingStyle(const uint8_t* body, size_t length) {
     size_t crlf = 0;
@@ -222,7 +254,7 @@ lm_part* parsePart(const uint8_t* data, size_t offset, size_t length, int depth)
     const uint8_t* p = data + offset;
     size_t headerLength = 0;
     size_t separatorLength = 0;
-    separateHeader(p, length, &headerLength, &separatorLength);
+    splitHeader(p, length, &headerLength, &separatorLength);
     part->headerOffset = offset;
     part->headerLength = headerLength;
     part->separatorOffset = offset + headerLength;
@@ -314,37 +346,9 @@ void fillParseDiagnostics(lm_doc* doc) {
 
 }  // namespace
 
-// Finds where the header block ends: sets the header length and the separator length (0 when
-// the part has no blank line, so that everything is body).
 void separateHeader(const uint8_t* p, size_t length, size_t* headerLength,
                     size_t* separatorLength) {
-    *headerLength = 0;
-    *separatorLength = 0;
-    if (length == 0) return;
-    if (p[0] == CR || p[0] == LF) {
-        *separatorLength = (length >= 2 && p[0] == CR && p[1] == LF) ? 2 : 1;
-        return;
-    }
-    // Only CR and LF can start a separator; a CR LF that does not begin CR LF CR LF is stepped
-    // over as a pair.
-    size_t i = findLineBreak(p, 0, length);
-    while (i + 1 < length) {
-        if ((p[i] == LF && p[i + 1] == LF) || (p[i] == CR && p[i + 1] == CR)) {
-            *headerLength = i;
-            *separatorLength = 2;
-            return;
-        }
-        if (p[i] == CR && p[i + 1] == LF) {
-            if (i + 3 < length && p[i + 2] == CR && p[i + 3] == LF) {
-                *headerLength = i;
-                *separatorLength = 4;
-                return;
-            }
-            i = findLineBreak(p, i + 2, length);
-            continue;
-        }
-        i = findLineBreak(p, i + 1, length);
-    }
+    splitHeader(p, length, headerLength, separatorLength);
 }
 
 bool holdsDelimiterLine(const uint8_t* body, size_t length, const lm_part* multipart) {
