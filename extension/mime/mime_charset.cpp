@@ -104,22 +104,35 @@ extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char*
 
     iconv_t cd = openConverter("UTF-8//IGNORE", name, false);
     if (cd == noConverter) return -1;
-    const size_t capacity = 4 * length + 1;
+    // Four bytes per input byte hold most charsets; one that expands further (TSCII writes up
+    // to four characters for one byte) grows the buffer and the conversion goes on.
+    size_t capacity = 4 * length + 1;
     auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
-    if (buffer == nullptr) {
-        iconv_close(cd);
-        return -1;
-    }
     char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src));
     size_t inLeft = length;
-    char* produced = reinterpret_cast<char*>(buffer);
-    size_t outLeft = capacity;
-    // Unconvertible input is skipped; an error (an incomplete sequence at the end) keeps what
-    // was converted before it.
-    if (length > 0) iconv(cd, &in, &inLeft, &produced, &outLeft);
+    size_t used = 0;
+    while (buffer != nullptr && inLeft > 0) {
+        char* produced = reinterpret_cast<char*>(buffer + used);
+        size_t outLeft = capacity - used;
+        const size_t result = iconv(cd, &in, &inLeft, &produced, &outLeft);
+        used = capacity - outLeft;
+        // Unconvertible input is skipped; any other error (an incomplete sequence at the end)
+        // keeps what was converted before it.
+        if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
+        if (capacity > SIZE_MAX / 2) {
+            std::free(buffer);
+            buffer = nullptr;
+            break;
+        }
+        capacity *= 2;
+        auto* grown = static_cast<uint8_t*>(std::realloc(buffer, capacity));
+        if (grown == nullptr) std::free(buffer);
+        buffer = grown;
+    }
     iconv_close(cd);
+    if (buffer == nullptr) return -1;
     *out = buffer;
-    *outLength = capacity - outLeft;
+    *outLength = used;
     return 0;
 }
 

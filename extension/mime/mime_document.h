@@ -11,6 +11,7 @@ enum : int32_t { LM_KIND_LEAF = 0, LM_KIND_MULTIPART = 1, LM_KIND_MESSAGE = 2 };
 
 struct lm_part {
     int32_t kind;
+    lm_part* parent;  // the enclosing multipart; null for the root
     size_t headerOffset;
     size_t headerLength;
     size_t separatorOffset;
@@ -43,6 +44,9 @@ struct lm_text_part {
     uint8_t* decoded;
     size_t decodedLength;
     bool isDecoded;
+    // The charset the decoder chose for a part that names none ("us-ascii" or "iso-8859-1"), so
+    // that its own text can be written back in it; null until decoded.
+    const char* defaultCharset;
     // Set once the part's replacement is recorded; a second one would splice over the first.
     bool replaced;
 };
@@ -87,10 +91,22 @@ bool decodeTextPart(lm_doc* doc, size_t index);
 int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t length,
                     const lm_set_opts* opts, lm_error* err);
 
-// Builds the new header block of a part whose content fields are rewritten to UTF-8; the result
-// is malloc'ed. Returns 0, 6 (out of memory) or 9 (the content lines cannot be formatted).
-int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t transferEncoding,
-                      uint8_t** out, size_t* outLength);
+// How a part's header block is rewritten: the content fields are rewritten to UTF-8, or only the
+// transfer encoding changes (the Content-Type field stays as it was).
+enum class HeaderRewrite { utf8Upgrade, transferEncodingOnly };
+
+// Builds the new header block of a part (with `crlf` or LF line breaks); the result is malloc'ed.
+// Returns 0, 6 (out of memory) or 9 (the content lines cannot be formatted).
+int rebuildPartHeader(const lm_doc* doc, const lm_part* part, HeaderRewrite rewrite, bool html,
+                      int32_t transferEncoding, bool crlf, uint8_t** out, size_t* outLength);
+
+// Finds where a part's header block ends, as the parser does: the header length and the
+// separator length (0 when the part has no blank line, so that everything is body).
+void separateHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength);
+
+// Whether a line of `body` is a delimiter line of the multipart `multipart`, read as the
+// multipart walk reads its body.
+bool holdsDelimiterLine(const uint8_t* body, size_t length, const lm_part* multipart);
 
 // The visible spans of HTML text (the engine's own scan); false when memory runs out.
 bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, size_t* count);

@@ -35,14 +35,6 @@ size_t afterTerminator(const uint8_t* h, size_t length, size_t end) {
     return end + 1;
 }
 
-bool nameMatches(const uint8_t* line, size_t lineLength, const char* name, size_t nameLength) {
-    if (lineLength <= nameLength) return false;
-    for (size_t i = 0; i < nameLength; ++i) {
-        if (lower(static_cast<char>(line[i])) != lower(name[i])) return false;
-    }
-    return line[nameLength] == ':';
-}
-
 // Reads a token of up to `limit` characters, lowercased, stopping at NUL or any of `stops` or
 // white space.
 const char* readToken(const char* p, char* out, size_t limit, const char* stops) {
@@ -86,7 +78,23 @@ void copyCut(char* destination, size_t size, const char* source) {
     destination[n] = '\0';
 }
 
+// fieldNameColon itself, inlined into the header walk (which runs it for every line and field).
+[[gnu::always_inline]] inline size_t colonAfterName(const uint8_t* line, size_t lineLength,
+                                                    const char* name, size_t nameLength) {
+    if (lineLength <= nameLength) return 0;
+    for (size_t i = 0; i < nameLength; ++i) {
+        if (lower(static_cast<char>(line[i])) != lower(name[i])) return 0;
+    }
+    size_t colon = nameLength;
+    while (colon < lineLength && isSpaceOrTab(line[colon])) ++colon;
+    return colon < lineLength && line[colon] == ':' ? colon : 0;
+}
+
 }  // namespace
+
+size_t fieldNameColon(const uint8_t* line, size_t lineLength, const char* name, size_t nameLength) {
+    return colonAfterName(line, lineLength, name, nameLength);
+}
 
 // Copies the value of the field whose name ends at `colon`, unfolding continuation lines.
 void copyFieldValue(const uint8_t* header, size_t length, size_t colon, size_t end, char* out,
@@ -130,9 +138,10 @@ void findHeaderFields(const uint8_t* header, size_t length, HeaderFieldRequest* 
             for (size_t r = 0; r < count; ++r) {
                 HeaderFieldRequest& request = requests[r];
                 if (request.found || request.size == 0) continue;
-                const size_t nameLength = std::strlen(request.name);
-                if (!nameMatches(header + pos, end - pos, request.name, nameLength)) continue;
-                copyFieldValue(header, length, pos + nameLength, end, request.out, request.size);
+                const size_t colon = colonAfterName(header + pos, end - pos, request.name,
+                                                    std::strlen(request.name));
+                if (colon == 0) continue;
+                copyFieldValue(header, length, pos + colon, end, request.out, request.size);
                 request.found = true;
                 --missing;
             }

@@ -18,7 +18,12 @@ struct HeaderFieldRequest {
 void findHeaderFields(const uint8_t* header, size_t length, HeaderFieldRequest* requests,
                       size_t count);
 
-// Finds the first field called `name` (ASCII case ignored, colon right after the name) and copies
+// Where the field name ends on a header line that names the field `name`: the position of its
+// colon, 0 when the line is another field. ASCII case is ignored, and spaces and tabs may stand
+// between the name and the colon (the older form of a field, which mail readers still accept).
+size_t fieldNameColon(const uint8_t* line, size_t lineLength, const char* name, size_t nameLength);
+
+// Finds the first field called `name` (as fieldNameColon matches it) and copies
 // its value, folded lines joined by one space, into out[size]; trailing white space is removed.
 bool findHeaderField(const uint8_t* header, size_t length, const char* name, char* out,
                      size_t size);

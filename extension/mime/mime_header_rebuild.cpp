@@ -1,7 +1,8 @@
-// The new header block of a part that is upgraded to UTF-8: every other field stays in its
-// order, the two content fields are written last.
+// The new header block of a replaced part: every other field stays in its order, and the
+// rewritten content fields are written last.
 #include "extension/mime/mime_document.h"
 #include "extension/mime/mime_growing_buffer.h"
+#include "extension/mime/mime_header_fields.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,21 +11,21 @@
 namespace tolvane::mime {
 namespace {
 
-bool fieldNameIs(const uint8_t* line, size_t length, const char* name) {
-    const void* colon = std::memchr(line, ':', length);
-    if (colon == nullptr) return false;
-    const size_t nameLength = static_cast<size_t>(static_cast<const uint8_t*>(colon) - line);
-    if (nameLength != std::strlen(name)) return false;
-    for (size_t i = 0; i < nameLength; ++i) {
-        const uint8_t a = line[i];
-        const uint8_t b = static_cast<uint8_t>(name[i]);
-        if (a != b && !(b != '-' && (a | 0x20) == (b | 0x20))) return false;
-    }
-    return true;
+constexpr char contentType[] = "Content-Type";
+constexpr char transferEncodingField[] = "Content-Transfer-Encoding";
+
+// A field is named as the parser reads names, so that a field the parser would find is never
+// left behind beside the rewritten one.
+bool fieldNameIs(const uint8_t* line, size_t length, const char* name, size_t nameLength) {
+    return fieldNameColon(line, length, name, nameLength) != 0;
 }
 
 const char* encodingName(int32_t encoding) {
     switch (encoding) {
+        case LM_ENCODING_7BIT:
+            return "7bit";
+        case LM_ENCODING_BINARY:
+            return "binary";
         case LM_ENCODING_QUOTED_PRINTABLE:
             return "quoted-printable";
         case LM_ENCODING_BASE64:
@@ -36,29 +37,36 @@ const char* encodingName(int32_t encoding) {
 
 }  // namespace
 
-int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t transferEncoding,
-                      uint8_t** out, size_t* outLength) {
-    const char* lineBreak = part->separatorLength == 2 ? "\n" : "\r\n";
-    const size_t lineBreakLength = std::strlen(lineBreak);
+int rebuildPartHeader(const lm_doc* doc, const lm_part* part, HeaderRewrite rewrite, bool html,
+                      int32_t transferEncoding, bool crlf, uint8_t** out, size_t* outLength) {
+    const char* lineBreak = crlf ? "\r\n" : "\n";
+    const size_t lineBreakLength = crlf ? 2 : 1;
     const uint8_t* header = doc->data + part->headerOffset;
     const size_t headerLength = part->headerLength;
+    const bool dropContentType = rewrite == HeaderRewrite::utf8Upgrade;
 
     GrowingBuffer buffer;
     if (!buffer.reserve(headerLength + 256)) return LM_ERR_OUT_OF_MEMORY;
 
+    // The whole block the parser found is walked: an empty line inside it (a LF followed by
+    // CR LF, which does not end the block) is dropped, since written out it would end the new
+    // block early, and it ends the field before it.
     bool droppingField = false;
     size_t position = 0;
     while (position < headerLength) {
         size_t end = position;
         while (end < headerLength && header[end] != '\r' && header[end] != '\n') ++end;
-        if (end == position) break;
         const uint8_t* line = header + position;
         const size_t length = end - position;
-        if (line[0] != ' ' && line[0] != '\t') {
-            droppingField = fieldNameIs(line, length, "Content-Type") ||
-                            fieldNameIs(line, length, "Content-Transfer-Encoding");
+        if (length == 0) {
+            droppingField = false;
+        } else if (line[0] != ' ' && line[0] != '\t') {
+            droppingField =
+                (dropContentType &&
+                 fieldNameIs(line, length, contentType, sizeof contentType - 1)) ||
+                fieldNameIs(line, length, transferEncodingField, sizeof transferEncodingField - 1);
         }
-        if (!droppingField &&
+        if (length > 0 && !droppingField &&
             (!buffer.append(line, length) || !buffer.append(lineBreak, lineBreakLength))) {
             std::free(buffer.data);
             return LM_ERR_OUT_OF_MEMORY;
@@ -73,10 +81,14 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, bool html, int32_t
     }
 
     char contentLines[256];
-    const int written = std::snprintf(
-        contentLines, sizeof contentLines,
-        "Content-Type: %s; charset=\"UTF-8\"%sContent-Transfer-Encoding: %s%s",
-        html ? "text/html" : "text/plain", lineBreak, encodingName(transferEncoding), lineBreak);
+    const int written =
+        dropContentType
+            ? std::snprintf(contentLines, sizeof contentLines,
+                            "Content-Type: %s; charset=\"UTF-8\"%sContent-Transfer-Encoding: %s%s",
+                            html ? "text/html" : "text/plain", lineBreak,
+                            encodingName(transferEncoding), lineBreak)
+            : std::snprintf(contentLines, sizeof contentLines, "Content-Transfer-Encoding: %s%s",
+                            encodingName(transferEncoding), lineBreak);
     if (written < 0 || static_cast<size_t>(written) >= sizeof contentLines) {
         std::free(buffer.data);
         return LM_ERR_STEP_FAILED;

@@ -25,10 +25,10 @@ char* duplicate(const char* s) {
 
 // Finds where the header block ends: sets the header length and the separator length (0 when
 // the part has no blank line, so that everything is body).
-void separateHeader(const uint8_t* p, size_t length, size_t* headerLength,
-                    size_t* separatorLength) {
+void splitHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength) {
     *headerLength = 0;
     *separatorLength = 0;
+    if (length == 0) return;
     if (p[0] == CR || p[0] == LF) {
         *separatorLength = (length >= 2 && p[0] == CR && p[1] == LF) ? 2 : 1;
         return;
@@ -197,15 +197,22 @@ size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimi
 
 lm_part* parsePart(const uint8_t* data, size_t offset, size_t length, int depth);
 
+// "--" and the boundary; false when the boundary is too long to be one.
+bool formatDelimiter(const char* boundary, char (&delimiter)[512], size_t* delimiterLength) {
+    const size_t boundaryLength = std::strlen(boundary);
+    if (boundaryLength + 3 > sizeof delimiter) return false;
+    delimiter[0] = '-';
+    delimiter[1] = '-';
+    std::memcpy(delimiter + 2, boundary, boundaryLength + 1);
+    *delimiterLength = boundaryLength + 2;
+    return true;
+}
+
 void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
     if (part->bodyLength == 0) return;
     char delimiter[512];
-    const size_t boundaryLength = std::strlen(part->boundary);
-    if (boundaryLength + 3 > sizeof delimiter) return;
-    delimiter[0] = '-';
-    delimiter[1] = '-';
-    std::memcpy(delimiter + 2, part->boundary, boundaryLength + 1);
-    const size_t delimiterLength = boundaryLength + 2;
+    size_t delimiterLength = 0;
+    if (!formatDelimiter(part->boundary, delimiter, &delimiterLength)) return;
 
     const uint8_t* body = data + part->bodyOffset;
     const size_t length = part->bodyLength;
@@ -232,7 +239,9 @@ void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
             if (end > start && body[end - 1] == CR) --end;
             if (end <= start) continue;
             lm_part* child = parsePart(data, part->bodyOffset + start, end - start, depth + 1);
-            if (child != nullptr) part->children[part->childCount++] = child;
+            if (child == nullptr) continue;
+            child->parent = part;
+            part->children[part->childCount++] = child;
         }
     }
     std::free(lines);
@@ -245,7 +254,7 @@ lm_part* parsePart(const uint8_t* data, size_t offset, size_t length, int depth)
     const uint8_t* p = data + offset;
     size_t headerLength = 0;
     size_t separatorLength = 0;
-    separateHeader(p, length, &headerLength, &separatorLength);
+    splitHeader(p, length, &headerLength, &separatorLength);
     part->headerOffset = offset;
     part->headerLength = headerLength;
     part->separatorOffset = offset + headerLength;
@@ -310,13 +319,10 @@ void fillParseDiagnostics(lm_doc* doc) {
         copyBounded(d.rootBoundary, sizeof d.rootBoundary, root->boundary);
         if (root->kind == LM_KIND_MULTIPART && root->bodyLength > 0) {
             char delimiter[512];
-            const size_t boundaryLength = std::strlen(root->boundary);
-            if (boundaryLength + 3 <= sizeof delimiter) {
-                delimiter[0] = '-';
-                delimiter[1] = '-';
-                std::memcpy(delimiter + 2, root->boundary, boundaryLength + 1);
+            size_t delimiterLength = 0;
+            if (formatDelimiter(root->boundary, delimiter, &delimiterLength)) {
                 d.rootBoundaryLineMatchCount = countDelimiterLines(
-                    doc->data + root->bodyOffset, root->bodyLength, delimiter, boundaryLength + 2);
+                    doc->data + root->bodyOffset, root->bodyLength, delimiter, delimiterLength);
             }
         }
     }
@@ -339,6 +345,32 @@ void fillParseDiagnostics(lm_doc* doc) {
 }
 
 }  // namespace
+
+void separateHeader(const uint8_t* p, size_t length, size_t* headerLength,
+                    size_t* separatorLength) {
+    splitHeader(p, length, headerLength, separatorLength);
+}
+
+bool holdsDelimiterLine(const uint8_t* body, size_t length, const lm_part* multipart) {
+    if (multipart->kind != LM_KIND_MULTIPART || multipart->boundary == nullptr) return false;
+    char delimiter[512];
+    size_t delimiterLength = 0;
+    if (!formatDelimiter(multipart->boundary, delimiter, &delimiterLength)) return false;
+    const bool quotedPrintable = multipart->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE;
+    uint8_t decoded[qpDelimiterWindow];
+    for (size_t position = nextDashLine(body, length, 0); position < length;
+         position = nextDashLine(body, length, position + 1)) {
+        const uint8_t* text = body + position;
+        if (startsWith(text, length - position, delimiter, delimiterLength)) return true;
+        if (quotedPrintable) {
+            const size_t window = lineLength(body, length, position, qpDelimiterWindow);
+            const size_t decodedLength = decodeDelimiterLine(text, window, decoded);
+            if (startsWith(decoded, decodedLength, delimiter, delimiterLength)) return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tolvane::mime
 
 using namespace tolvane::mime;

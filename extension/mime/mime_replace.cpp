@@ -76,6 +76,81 @@ void describeEncodedBody(const uint8_t* body, size_t length, size_t* maxLine, in
     *style = (crlf > 0 && lf == 0) ? LM_EOL_CRLF : (lf > 0 && crlf == 0) ? LM_EOL_LF : LM_EOL_MIXED;
 }
 
+bool hasHighByte(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80) return true;
+    }
+    return false;
+}
+
+// Whether a part that names no charset is read as ISO-8859-1 (its bytes, transfer encoding
+// undone, are 8-bit; the decoder's choice): its text then goes back in ISO-8859-1, so that its
+// own text never needs the upgrade. Decided without converting the part's text.
+bool readAsLatin1(const lm_doc* doc, const lm_text_part& entry) {
+    if (entry.isDecoded) {
+        return entry.defaultCharset != nullptr &&
+               std::strcmp(entry.defaultCharset, "iso-8859-1") == 0;
+    }
+    const uint8_t* encoded = doc->data + entry.encodedBodyOffset;
+    const size_t length = entry.encodedBodyLength;
+    if (entry.transferEncoding != LM_ENCODING_QUOTED_PRINTABLE &&
+        entry.transferEncoding != LM_ENCODING_BASE64) {
+        return hasHighByte(encoded, length);
+    }
+    auto* work = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
+    if (work == nullptr) return false;
+    size_t workLength = 0;
+    if (entry.transferEncoding == LM_ENCODING_QUOTED_PRINTABLE) {
+        lm_qp_decode(encoded, length, work, &workLength);
+    } else {
+        lm_base64_decode(encoded, length, work, &workLength);
+    }
+    const bool high = hasHighByte(work, workLength);
+    std::free(work);
+    return high;
+}
+
+// Whether new lines of a part follow CR LF: the message's own style, read from the part's
+// header/body separator, else from the first line feed of the part (or of the message).
+bool usesCrlf(const lm_doc* doc, const lm_part* part) {
+    const uint8_t* data = doc->data;
+    for (size_t i = 0; i < part->separatorLength; ++i) {
+        const size_t at = part->separatorOffset + i;
+        if (data[at] == '\n') return i > 0 && data[at - 1] == '\r';
+    }
+    const void* found =
+        std::memchr(data + part->headerOffset, '\n', doc->length - part->headerOffset);
+    if (found == nullptr) found = std::memchr(data, '\n', doc->length);
+    if (found == nullptr) return true;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - data);
+    return at > 0 && data[at - 1] == '\r';
+}
+
+bool holdsEnclosingDelimiter(const lm_part* part, const uint8_t* body, size_t length) {
+    for (const lm_part* outer = part->parent; outer != nullptr; outer = outer->parent) {
+        if (holdsDelimiterLine(body, length, outer)) return true;
+    }
+    return false;
+}
+
+// A part without a header block is read back as all body only while its new body has no
+// header/body separator of its own, does not begin a line break (or, after a lone CR
+// separator, a line feed), is not empty (an empty part is no part), and starts a line.
+bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body, size_t length) {
+    if (part->headerLength > 0) return false;
+    if (part->separatorLength > 0) {
+        return part->separatorLength == 1 && doc->data[part->separatorOffset] == '\r' &&
+               length > 0 && body[0] == '\n';
+    }
+    if (length == 0) return true;
+    const size_t start = part->headerOffset;
+    if (start > 0 && doc->data[start - 1] != '\n' && doc->data[start - 1] != '\r') return true;
+    size_t headerLength = 0;
+    size_t separatorLength = 0;
+    separateHeader(body, length, &headerLength, &separatorLength);
+    return separatorLength > 0;
+}
+
 bool reserveSplices(lm_doc* doc, size_t needed) {
     if (doc->spliceCapacity - doc->spliceCount >= needed) return true;
     size_t capacity = doc->spliceCapacity == 0 ? 8 : doc->spliceCapacity;
@@ -101,6 +176,12 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
         setError(err, LM_ERR_INVALID_INPUT, "Invalid input");
         return -1;
     }
+    // Only plain text and HTML are ever rewritten: any other text part (an invitation in
+    // text/calendar) would lose its meaning as text/plain, so it stays as it arrived.
+    if (entry.contentType != LM_CONTENT_TEXT_PLAIN && entry.contentType != LM_CONTENT_TEXT_HTML) {
+        setError(err, 1, "Text part is neither plain text nor HTML");
+        return -1;
+    }
     const lm_part* part = entry.part;
     const bool preserveHeaders = opts == nullptr || flagByteIsOne(&opts->preserveHeaders);
     const bool allowCharsetUpgrade = opts != nullptr && flagByteIsOne(&opts->allowCharsetUpgrade);
@@ -111,11 +192,18 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
     uint8_t* converted = nullptr;
     bool rewriteHeader = !preserveHeaders;
     if (preserveHeaders) {
-        const char* target =
-            (entry.charset != nullptr && entry.charset[0] != '\0') ? entry.charset : "us-ascii";
+        const bool named = entry.charset != nullptr && entry.charset[0] != '\0';
+        const char* target = named ? entry.charset : "us-ascii";
         if (!equalsIgnoringCase(target, "utf-8")) {
             size_t convertedLength = 0;
-            if (lm_utf8_to_charset(text, length, target, &converted, &convertedLength) == 0) {
+            int result = lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
+            // Without a charset, text that ASCII does not hold goes back in ISO-8859-1 when the
+            // part was read that way (only then is the part decoded for it).
+            if (result != 0 && !named && readAsLatin1(doc, entry)) {
+                result =
+                    lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
+            }
+            if (result == 0) {
                 bytes = converted;
                 n = convertedLength;
             } else if (allowCharsetUpgrade) {
@@ -142,21 +230,41 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                            : LM_ENCODING_BASE64;
         }
     }
-    const bool crlf = part->separatorLength != 2;
+    const bool crlf = usesCrlf(doc, part);
     uint8_t* encoded = nullptr;
     size_t encodedLength = 0;
-    const bool encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
+    bool encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
+    // The new body must not hold a delimiter line of a multipart around the part, or the text
+    // after it would become parts of the sender's choosing: unencoded bytes are then written
+    // quoted-printable (which escapes a leading "-"), and base64 is the last resort.
+    while (encodedOk && encoding != LM_ENCODING_BASE64 &&
+           holdsEnclosingDelimiter(part, encoded, encodedLength)) {
+        std::free(encoded);
+        encoded = nullptr;
+        encoding = encoding == LM_ENCODING_QUOTED_PRINTABLE ? LM_ENCODING_BASE64
+                                                            : LM_ENCODING_QUOTED_PRINTABLE;
+        encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
+    }
     std::free(converted);
     if (!encodedOk) {
         setError(err, LM_ERR_ENCODE_FAILED, "Failed to encode text part");
         return -1;
     }
 
-    // Splices: the header block with its separator (when rewritten), then the body.
+    // Header: rewritten to UTF-8, or (headers kept) only its transfer encoding when that changed
+    // or when the new body would otherwise be read as a header of its own.
+    HeaderRewrite rewrite = HeaderRewrite::utf8Upgrade;
+    bool newHeader = rewriteHeader;
+    if (!rewriteHeader && (encoding != part->transferEncoding ||
+                           bodyNeedsHeader(doc, part, encoded, encodedLength))) {
+        rewrite = HeaderRewrite::transferEncodingOnly;
+        newHeader = true;
+    }
     uint8_t* header = nullptr;
     size_t headerLength = 0;
-    if (rewriteHeader) {
-        const int result = rebuildPartHeader(doc, part, html, encoding, &header, &headerLength);
+    if (newHeader) {
+        const int result =
+            rebuildPartHeader(doc, part, rewrite, html, encoding, crlf, &header, &headerLength);
         if (result != 0) {
             std::free(encoded);
             setError(err, result,
@@ -164,21 +272,23 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
             return -1;
         }
     }
-    if (!reserveSplices(doc, rewriteHeader ? 2 : 1)) {
+    if (!reserveSplices(doc, newHeader ? 2 : 1)) {
         std::free(header);
         std::free(encoded);
         setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");
         return -1;
     }
     lm_debug_info_t& diagnostics = doc->diagnostics;
-    if (rewriteHeader) {
+    if (newHeader) {
         doc->splices[doc->spliceCount++] = {
             part->headerOffset, part->headerLength + part->separatorLength, header, headerLength};
         diagnostics.headerRewritten = true;
         if (diagnostics.chosenPartIndex >= 0 &&
             static_cast<size_t>(diagnostics.chosenPartIndex) == index) {
             diagnostics.chosenTransferEncoding = encoding;
-            copyBounded(diagnostics.chosenCharset, sizeof diagnostics.chosenCharset, "UTF-8");
+            if (rewriteHeader) {
+                copyBounded(diagnostics.chosenCharset, sizeof diagnostics.chosenCharset, "UTF-8");
+            }
             diagnostics.replacementEncodedBodyLength = encodedLength;
             describeEncodedBody(encoded, encodedLength, &diagnostics.replacementEncodedMaxLineLen,
                                 &diagnostics.replacementEncodedLineEndingStyle);

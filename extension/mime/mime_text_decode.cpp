@@ -23,9 +23,8 @@ bool decodeTextPart(lm_doc* doc, size_t index) {
         if (length > 0) std::memcpy(work, encoded, length);
         workLength = length;
     }
-    const char* charset = (entry.charset != nullptr && entry.charset[0] != '\0')
-                              ? entry.charset
-                              : lm_get_default_charset(work, workLength);
+    const bool named = entry.charset != nullptr && entry.charset[0] != '\0';
+    const char* charset = named ? entry.charset : lm_get_default_charset(work, workLength);
     uint8_t* decoded = nullptr;
     size_t decodedLength = 0;
     const int result = lm_charset_to_utf8(work, workLength, charset, &decoded, &decodedLength);
@@ -33,6 +32,7 @@ bool decodeTextPart(lm_doc* doc, size_t index) {
     if (result != 0) return false;
     entry.decoded = decoded;
     entry.decodedLength = decodedLength;
+    entry.defaultCharset = named ? nullptr : charset;
     entry.isDecoded = true;
     return true;
 }

@@ -166,13 +166,23 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
             --trailingStart;
         }
         size_t outputLine = 0;
+        // Whether the output line holds only spaces and tabs so far: a "-" there is escaped, so
+        // that no output line can read as a multipart delimiter ("--" after optional blanks).
+        bool lineBlank = true;
         for (size_t i = lineStart; i < contentEnd; ++i) {
             const uint8_t c = src[i];
             if (c == CR) continue;
+            bool escape = c == '=' || (c < 0x20 && c != '\t') || c >= 0x7F ||
+                          ((c == ' ' || c == '\t') && i >= trailingStart) ||
+                          (c == '-' && lineBlank);
+            if (softBreaks && outputLine > 0 && outputLine + (escape ? 3 : 1) >= 76) {
+                if (!out.put("=", 1) || !out.put(lineBreak, lineBreakLength)) return -1;
+                outputLine = 0;
+                lineBlank = true;
+                escape = escape || c == '-';
+            }
             char chunk[3];
             size_t chunkLength = 1;
-            const bool escape = c == '=' || (c < 0x20 && c != '\t') || c >= 0x7F ||
-                                ((c == ' ' || c == '\t') && i >= trailingStart);
             if (escape) {
                 chunk[0] = '=';
                 chunk[1] = hexDigits[c >> 4];
@@ -181,12 +191,9 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
             } else {
                 chunk[0] = static_cast<char>(c);
             }
-            if (softBreaks && outputLine > 0 && outputLine + chunkLength >= 76) {
-                if (!out.put("=", 1) || !out.put(lineBreak, lineBreakLength)) return -1;
-                outputLine = 0;
-            }
             if (!out.put(chunk, chunkLength)) return -1;
             outputLine += chunkLength;
+            lineBlank = lineBlank && !escape && (c == ' ' || c == '\t');
         }
         const bool endsWithLoneCr =
             !terminated && contentEnd > lineStart && src[contentEnd - 1] == CR;

@@ -43,6 +43,29 @@ bool nameIs(const uint8_t* name, size_t length, const char* expected) {
     return i == length && expected[i] == '\0';
 }
 
+bool isAsciiSpace(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+// Start tags of elements that only the body holds ("h1" to "h6" by their letter): one of them
+// ends a head that was left open, as browsers end it.
+bool startsBodyContent(const uint8_t* name, size_t length) {
+    static const char* const names[] = {
+        "a",      "address",  "article",  "aside",  "b",        "big",    "blockquote", "body",
+        "br",     "button",   "caption",  "center", "code",     "dd",     "details",    "dir",
+        "div",    "dl",       "dt",       "em",     "fieldset", "figure", "font",       "footer",
+        "form",   "frameset", "header",   "hr",     "i",        "img",    "input",      "label",
+        "li",     "main",     "nav",      "ol",     "p",        "pre",    "s",          "section",
+        "select", "small",    "span",     "strike", "strong",   "sub",    "sup",        "table",
+        "tbody",  "td",       "textarea", "tfoot",  "th",       "thead",  "tr",         "tt",
+        "u",      "ul",       "var"};
+    if (length == 2 && (name[0] | 0x20) == 'h' && name[1] >= '1' && name[1] <= '6') return true;
+    for (const char* candidate : names) {
+        if (nameIs(name, length, candidate)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, size_t* count) {
@@ -51,6 +74,7 @@ bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, siz
     bool inScript = false;
     bool inStyle = false;
     bool inHead = false;
+    bool inHeadTitle = false;  // inside a title element of the open head
     bool open = false;
     size_t spanStart = 0;
     auto closeSpan = [&](size_t end) {
@@ -75,8 +99,16 @@ bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, siz
         if (c == '<') {
             ok = closeSpan(i);
             if (i + 4 < length && text[i + 1] == '!' && text[i + 2] == '-' && text[i + 3] == '-') {
-                mode = Mode::comment;
                 i += 4;
+                // "<!-->" and "<!--->" are whole empty comments, as browsers read them.
+                mode = Mode::comment;
+                if (text[i] == '>') {
+                    mode = Mode::text;
+                    ++i;
+                } else if (text[i] == '-' && i + 1 < length && text[i + 1] == '>') {
+                    mode = Mode::text;
+                    i += 2;
+                }
                 continue;
             }
             size_t nameStart = i + 1;
@@ -86,12 +118,21 @@ bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, siz
             while (nameEnd < length && !isTagNameEnd(text[nameEnd])) ++nameEnd;
             const uint8_t* name = text + nameStart;
             const size_t nameLength = nameEnd - nameStart;
+            // A head left open ends where the body's content begins.
+            if (inHead &&
+                (closing ? nameIs(name, nameLength, "body") || nameIs(name, nameLength, "html")
+                         : startsBodyContent(name, nameLength))) {
+                inHead = false;
+                inHeadTitle = false;
+            }
+            if (nameIs(name, nameLength, "title")) inHeadTitle = inHead && !closing;
             if (nameIs(name, nameLength, "script")) {
                 inScript = !closing;
             } else if (nameIs(name, nameLength, "style")) {
                 inStyle = !closing;
             } else if (nameIs(name, nameLength, "head")) {
                 inHead = !closing;
+                inHeadTitle = false;
             }
             size_t close = nameEnd;
             while (close < length && text[close] != '>') ++close;
@@ -102,6 +143,11 @@ bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, siz
                    : inHead  ? Mode::head
                              : Mode::text;
             continue;
+        }
+        // Text in the head (outside its title) is body content: the head ends before it.
+        if (mode == Mode::head && !inHeadTitle && !isAsciiSpace(c)) {
+            inHead = false;
+            mode = Mode::text;
         }
         if (mode != Mode::text) {
             ++i;

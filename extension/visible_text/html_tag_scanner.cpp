@@ -2,6 +2,8 @@
 
 #include "extension/visible_text/text_units.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tolvane {
@@ -19,6 +21,33 @@ bool isTagStart(std::string_view html, std::size_t position, std::string_view ra
 }
 
 }  // namespace HtmlTextTransformer
+
+namespace {
+
+// Elements that only the body holds, by the letters of their names ("h" stands for h1 to h6,
+// whose digits the name reader skips). Sorted for the binary search.
+constexpr std::array<std::string_view, 60> bodyOnlyElements = {
+    "a",       "address",  "article", "aside",    "b",        "big",    "blockquote", "body",
+    "br",      "button",   "caption", "center",   "code",     "dd",     "details",    "dir",
+    "div",     "dl",       "dt",      "em",       "fieldset", "figure", "font",       "footer",
+    "form",    "frameset", "h",       "header",   "hr",       "i",      "img",        "input",
+    "label",   "li",       "main",    "nav",      "ol",       "p",      "pre",        "s",
+    "section", "select",   "small",   "span",     "strike",   "strong", "sub",        "sup",
+    "table",   "tbody",    "td",      "textarea", "tfoot",    "th",     "thead",      "tr",
+    "tt",      "u",        "ul",      "var"};
+static_assert(std::is_sorted(bodyOnlyElements.begin(), bodyOnlyElements.end()));
+
+}  // namespace
+
+bool endsDocumentHead(const HtmlTagName& tag) {
+    if (tag.isEnd) return tag.name == "body" || tag.name == "html";
+    return std::binary_search(bodyOnlyElements.begin(), bodyOnlyElements.end(),
+                              std::string_view(tag.name));
+}
+
+bool endsDocumentHead(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n\f") != std::string_view::npos;
+}
 
 std::size_t HtmlTagScanner::tagEnd(std::size_t start) const {
     enum class State { attributeText, afterEquals, unquotedValue, quoted };
@@ -140,6 +169,12 @@ std::size_t HtmlTagScanner::commentEnd(std::size_t scanStart) const {
         p = after;
     }
     return std::string_view::npos;
+}
+
+std::size_t HtmlTagScanner::commentEndAfterOpening(std::size_t afterOpening) const {
+    if (chars_.is(afterOpening, '>')) return afterOpening + 1;
+    if (chars_.is(afterOpening, '-') && chars_.is(afterOpening + 1, '>')) return afterOpening + 2;
+    return commentEnd(afterOpening);
 }
 
 std::size_t HtmlTagScanner::nextTagStart(std::size_t from, std::string_view rawTextElement) const {

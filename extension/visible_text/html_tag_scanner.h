@@ -32,6 +32,16 @@ struct HtmlTagName {
     bool reachedEnd = false;    // the name ran to the end of the text
 };
 
+// Whether the tag ends an open document head, as browsers end it: the body's start tag, or a
+// start tag of an element that only the body holds (a paragraph, a table, a div...), or the end
+// tag of the body or the document. Text other than white space ends it too (see
+// endsDocumentHead(std::string_view)).
+bool endsDocumentHead(const HtmlTagName& tag);
+
+// Whether a run of text inside the head holds anything but ASCII white space (space, tab, CR,
+// LF, form feed): such text is body content, and the head ends before it.
+bool endsDocumentHead(std::string_view text);
+
 // Tag-level scanning over one text, sharing its character view with the walk that uses it.
 class HtmlTagScanner {
   public:
@@ -46,6 +56,10 @@ class HtmlTagScanner {
     // The position just after the first "-->" whose first dash lies at or after scanStart, or
     // npos when the comment never ends.
     std::size_t commentEnd(std::size_t scanStart) const;
+    // The end of a comment whose "<!--" ends just before afterOpening, as browsers read it: "<!-->"
+    // and "<!--->" are whole (empty) comments, any other ends after the first "-->" that starts
+    // at or after afterOpening. npos when the comment never ends.
+    std::size_t commentEndAfterOpening(std::size_t afterOpening) const;
     // The first position at or after from where markup starts, or the end of the text.
     std::size_t nextTagStart(std::size_t from, std::string_view rawTextElement) const;
 

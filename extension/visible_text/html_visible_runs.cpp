@@ -114,8 +114,7 @@ class VisibleRunWalker {
         const std::size_t j = p + 1;
         out_.push_back('<');
         if (scanner_.opensComment(j)) {
-            // The scan for "-->" starts at the second dash of "<!--".
-            const std::size_t end = scanner_.commentEnd(j + 2);
+            const std::size_t end = scanner_.commentEndAfterOpening(j + 3);
             const std::size_t stop = end == std::string_view::npos ? n : end;
             copy(j, stop);
             return stop;
@@ -124,6 +123,11 @@ class VisibleRunWalker {
         const HtmlTagName tag = scanner_.readTagName(j);
         if (tag.isEnd) out_.push_back('/');
         const std::string_view name = tag.name;
+        // A head left open ends where the body's content begins, as browsers end it.
+        if (inHead_ && endsDocumentHead(tag)) {
+            inHead_ = false;
+            inHeadTitle_ = false;
+        }
 
         if (name == "hr" && !tag.isEnd) {
             const std::size_t hrEnd = scanner_.tagEnd(tag.nameStop);
@@ -162,6 +166,9 @@ class VisibleRunWalker {
             inStyle_ = !tag.isEnd;
         } else if (name == "head") {
             inHead_ = !tag.isEnd;
+            inHeadTitle_ = false;
+        } else if (name == "title") {
+            inHeadTitle_ = inHead_ && !tag.isEnd;
         } else if (name == "pre") {
             if (!tag.isEnd) {
                 const std::size_t preEnd = scanner_.tagEnd(tag.nameStop);
@@ -186,6 +193,10 @@ class VisibleRunWalker {
     }
 
     void handleRun(std::string_view run) {
+        // Text in the head (outside its title) is body content: the head ends before it.
+        if (inHead_ && !inScript_ && !inStyle_ && !inHeadTitle_ && endsDocumentHead(run)) {
+            inHead_ = false;
+        }
         if (inScript_ || inStyle_ || inHead_ || inCodePre_) {
             out_.append(run);
             return;
@@ -243,6 +254,7 @@ class VisibleRunWalker {
     bool inScript_ = false;
     bool inStyle_ = false;
     bool inHead_ = false;
+    bool inHeadTitle_ = false;  // inside a title element of the open head
     bool inProsePre_ = false;
     bool inCodePre_ = false;
     std::vector<bool> quoteStack_;

@@ -28,6 +28,7 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
     bool inScript = false;
     bool inStyle = false;
     bool inHead = false;
+    bool inHeadTitle = false;  // inside a title element of the open head
     bool inCodePre = false;
     bool lastWasSpace = false;
     std::size_t emitted = 0;
@@ -39,8 +40,7 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
         if (chars.is(p, '<') && scanner.isTagStart(p, raw)) {
             const std::size_t j = p + 1;
             if (scanner.opensComment(j)) {
-                // The scan for the end starts after the four characters "<!--".
-                const std::size_t end = scanner.commentEnd(j + 3);
+                const std::size_t end = scanner.commentEndAfterOpening(j + 3);
                 if (end == std::string_view::npos) break;
                 p = end;
                 continue;
@@ -48,12 +48,20 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
             const std::size_t end = scanner.tagEnd(j);
             const std::size_t afterTag = end < n ? chars.next(end) : n;
             const HtmlTagName tag = scanner.readTagName(j);
+            // A head left open ends where the body's content begins, as browsers end it.
+            if (inHead && endsDocumentHead(tag)) {
+                inHead = false;
+                inHeadTitle = false;
+            }
             if (tag.name == "script") {
                 inScript = !tag.isEnd;
             } else if (tag.name == "style") {
                 inStyle = !tag.isEnd;
             } else if (tag.name == "head") {
                 inHead = !tag.isEnd;
+                inHeadTitle = false;
+            } else if (tag.name == "title") {
+                inHeadTitle = inHead && !tag.isEnd;
             } else if (tag.name == "pre") {
                 inCodePre = true;
                 if (tag.isEnd) {
@@ -71,9 +79,16 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
             continue;
         }
         if (inScript || inStyle || inHead || inCodePre) {
-            // Hidden text: nothing is kept up to the next piece of markup.
-            p = scanner.nextTagStart(chars.next(p), raw);
-            continue;
+            // Hidden text: nothing is kept up to the next piece of markup, unless it is text in
+            // the head (outside its title), which is body content that ends the head.
+            const std::size_t runEnd = scanner.nextTagStart(chars.next(p), raw);
+            const bool endsHead = inHead && !inScript && !inStyle && !inCodePre && !inHeadTitle &&
+                                  endsDocumentHead(html.substr(p, runEnd - p));
+            if (!endsHead) {
+                p = runEnd;
+                continue;
+            }
+            inHead = false;
         }
         const std::size_t after = chars.next(p);
         const std::string_view c = html.substr(p, after - p);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/lossless_mime_object.h"
@@ -20,19 +21,90 @@ struct Output {
     ~Output() { lm_free_bytes(bytes); }
 };
 
-// The replacement: the part's own text with a line that no legacy charset holds, so both the
-// kept-charset and the upgrade paths run depending on the part.
-std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
+std::string partText(lm_doc* doc, size_t index) {
     uint8_t* text = nullptr;
     size_t length = 0;
     std::string result;
     if (lm_text_part_get_utf8(doc, index, &text, &length) == 0) {
-        result.assign(reinterpret_cast<const char*>(text), length < 4096 ? length : 4096);
+        result.assign(reinterpret_cast<const char*>(text), length);
         lm_free_bytes(text);
     }
+    return result;
+}
+
+// The replacement: the part's own text with a line that no legacy charset holds, so both the
+// kept-charset and the upgrade paths run depending on the part, and with lines that would end
+// the part early if they were written bare (the root boundary's delimiter lines). NUL bytes in
+// the part's text stay in: the text is passed with its length.
+std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
+    std::string result = partText(doc, index);
+    if (result.size() > 4096) result.resize(4096);
     if (selector & 4) result += "\nnew line \xE2\x82\xAC \xD0\x96 = end \t";
+    if (selector & 32) {
+        lm_debug_info_t d{};
+        lm_get_debug_info(doc, &d);
+        const std::string delimiter = std::string("--") + d.rootBoundary;
+        result +=
+            "\n" + delimiter + "\nContent-Type: text/html\n\n<b>x</b>\n " + delimiter + "--\n";
+    }
     if (selector & 8) result.clear();
     return result;
+}
+
+// Text compared by lines: quoted-printable writes the message's own line breaks, drops a lone
+// CR inside a line and ends a last line that ends with one with a line break, and the line break
+// before a delimiter line belongs to the delimiter. So CRs are dropped, a final one counts as a
+// line feed, and one final line feed is left out.
+std::string asLines(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out += s[i];
+        } else if (i + 1 == s.size()) {
+            out += '\n';
+        }
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// What a part declared in `charset` reads back after `text` was written in it.
+std::string throughCharset(const std::string& text, const char* charset) {
+    if (charset == nullptr) return text;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    uint8_t* encoded = nullptr;
+    size_t encodedLength = 0;
+    if (lm_utf8_to_charset(bytes, text.size(), charset, &encoded, &encodedLength) != 0) return text;
+    uint8_t* decoded = nullptr;
+    size_t decodedLength = 0;
+    const int result =
+        lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
+    lm_free_bytes(encoded);
+    if (result != 0) return text;
+    std::string back(reinterpret_cast<const char*>(decoded), decodedLength);
+    lm_free_bytes(decoded);
+    return back;
+}
+
+// The output of a replacement is read as the input was: the same text parts, the others with
+// their old text, the replaced one with the new text (by lines; quoted-printable writes the
+// message's own line breaks).
+void checkReadsBack(const Output& out, const std::vector<std::string>& before, size_t index,
+                    const std::string& text) {
+    lm_doc* again = lm_parse(out.bytes, out.length, nullptr);
+    check(again != nullptr);
+    check(lm_text_part_count(again) == before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        const std::string read = partText(again, i);
+        if (i != index) {
+            check(read == before[i]);
+            continue;
+        }
+        lm_text_part_info_t info{};
+        check(lm_text_part_info(again, i, &info) == 0);
+        check(asLines(read) == asLines(throughCharset(text, info.charset)));
+    }
+    lm_free(again);
 }
 
 int upperCase(const uint8_t* span, size_t length, uint8_t** out, size_t* outLength, void*) {
@@ -75,12 +147,16 @@ void exerciseEngine(const uint8_t* data, size_t size) {
     if (preferred >= 0) {
         const size_t index = static_cast<size_t>(preferred);
         const std::string text = replacementFor(doc, index, selector);
+        std::vector<std::string> before;
+        for (size_t i = 0; i < count; ++i) before.push_back(partText(doc, i));
         lm_set_opts opts{(selector & 2) == 0, (selector & 16) == 0};
         const int result = lm_text_part_set_utf8(
-            doc, index, reinterpret_cast<const uint8_t*>(text.c_str()), 0, &opts, &err);
-        // A second replacement of the same part is always refused.
-        check(lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"), 1, &opts,
-                                    &err) == (result == 0 ? -1 : 0));
+            doc, index, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &opts, &err);
+        lm_text_part_info_t info{};
+        check(lm_text_part_info(doc, index, &info) == 0);
+        const bool replaceable =
+            info.contentType == LM_CONTENT_TEXT_PLAIN || info.contentType == LM_CONTENT_TEXT_HTML;
+        check(replaceable || result == -1);
         Output out;
         check(lm_serialize(doc, &out.bytes, &out.length) == 0);
         lm_debug_info_t d{};
@@ -96,12 +172,15 @@ void exerciseEngine(const uint8_t* data, size_t size) {
             check(std::memcmp(out.bytes, data, first.offset) == 0);
             check(std::memcmp(out.bytes + out.length - (size - end), data + end, size - end) == 0);
         }
-        // The output is a message the engine reads again.
-        lm_doc* again = lm_parse(out.bytes, out.length, nullptr);
-        if (again != nullptr) {
-            lm_decode_all_text_parts(again, nullptr);
-            lm_free(again);
+        if (result == 0) {
+            checkReadsBack(out, before, index, text);
+        } else {
+            check(out.length == size && std::memcmp(out.bytes, data, size) == 0);
         }
+        // A second replacement of the same part is always refused (and any of a part that is
+        // neither plain text nor HTML).
+        check(lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"), 1, &opts,
+                                    &err) == (result == 0 || !replaceable ? -1 : 0));
     }
     lm_free(doc);
 

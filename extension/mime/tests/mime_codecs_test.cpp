@@ -139,6 +139,11 @@ TEST(MimeQuotedPrintable, Encodes) {
         {"lone CR inside a line vanishes", "a\rb\n", false, "ab\n"},
         {"last line ending with a lone CR gets a break", "a\r", true, "a\r\n"},
         {"space before a CR LF", "x \r\n", true, "x=20\r\n"},
+        // A "-" that begins a line (after blanks only) is escaped, so that no line of a
+        // quoted-printable body can be a multipart delimiter.
+        {"dash at the start of a line", "--X\n-a - b\n", false, "=2D-X\n=2Da - b\n"},
+        {"dash after leading blanks", " \t--X", false, " \t=2D-X"},
+        {"dash after other text stays", "a--X", false, "a--X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +167,12 @@ TEST(MimeQuotedPrintable, SoftBreaksKeepLinesUnder76) {
         start = end + 1;
     }
     EXPECT_EQ(qpDecode(encoded), high);
+}
+
+TEST(MimeQuotedPrintable, DashAfterASoftBreakIsEscaped) {
+    const std::string text = std::string(75, 'a') + "--X";
+    EXPECT_EQ(qpEncode(text, true, false), std::string(75, 'a') + "=\n=2D-X");
+    EXPECT_EQ(qpDecode(qpEncode(text, true, false)), text);
 }
 
 TEST(MimeQuotedPrintable, ReportsAFullBuffer) {

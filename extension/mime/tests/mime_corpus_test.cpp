@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "extension/mime/tests/mime_test_support.h"
 
@@ -74,6 +76,50 @@ TEST(MimeCorpus, ReplacingThePreferredPartChangesOnlyThatPart) {
         ++replaced;
     }
     EXPECT_GE(replaced, 90u);
+}
+
+// The delimiter lines of every boundary the message declares.
+std::vector<std::string> delimitersOf(const std::string& message) {
+    static const std::regex boundary("boundary\\s*=\\s*\"?([^\";\\s]+)", std::regex::icase);
+    std::vector<std::string> delimiters;
+    for (auto it = std::sregex_iterator(message.begin(), message.end(), boundary);
+         it != std::sregex_iterator(); ++it) {
+        delimiters.push_back("--" + (*it)[1].str());
+    }
+    return delimiters;
+}
+
+TEST(MimeCorpus, EveryReplacementReadsBack) {
+    // Every plain and HTML part of every message is replaced, on a fresh document each time, by
+    // its own text, by text that holds every delimiter line of the message (bare, indented and
+    // closing) and by such text in a script that needs the UTF-8 upgrade; the output must read
+    // back with the same parts and exactly the new text.
+    size_t replaced = 0;
+    for (const auto& path : corpusMessages()) {
+        SCOPED_TRACE(path.string());
+        const std::string message = readFile(path);
+        Doc doc(message);
+        ASSERT_NE(doc.get(), nullptr);
+        std::string hostile = "first line\n";
+        for (const std::string& delimiter : delimitersOf(message)) {
+            hostile +=
+                delimiter + "\nContent-Type: text/html\n\n<b>injected</b>\n  " + delimiter + "--\n";
+        }
+        for (size_t index = 0; index < lm_text_part_count(doc.get()); ++index) {
+            const int32_t type = info(doc.get(), index).contentType;
+            if (type != LM_CONTENT_TEXT_PLAIN && type != LM_CONTENT_TEXT_HTML) continue;
+            SCOPED_TRACE(index);
+            const std::string own = partText(doc.get(), index);
+            EXPECT_EQ(expectReplacementReadsBack(message, index, own, true, false), 0);
+            EXPECT_EQ(expectReplacementReadsBack(message, index, hostile, true, false), 0);
+            EXPECT_EQ(expectReplacementReadsBack(message, index,
+                                                 hostile + "\xD0\x9F\xD1\x80\xD0\xB8", true, true),
+                      0);
+            EXPECT_EQ(expectReplacementReadsBack(message, index, hostile, false, false), 0);
+            ++replaced;
+        }
+    }
+    EXPECT_GE(replaced, 100u);
 }
 
 }  // namespace

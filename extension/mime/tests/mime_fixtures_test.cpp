@@ -35,20 +35,26 @@ void runPipeline(const std::string& message) {
     if (preferred >= 0) {
         const size_t index = static_cast<size_t>(preferred);
         const std::string text = "\xE2\x82\xAC new text = \nline two\t";
-        ASSERT_EQ(replace(doc.get(), index, text, true, true), 0);
+        const int32_t type = info(doc.get(), index).contentType;
+        const bool replaceable = type == LM_CONTENT_TEXT_PLAIN || type == LM_CONTENT_TEXT_HTML;
+        std::string output;
+        // Plain and HTML parts take the new text and read back with it; others are refused.
+        EXPECT_EQ(expectReplacementReadsBack(message, index, text, true, true, &output),
+                  replaceable ? 0 : -1);
+        ASSERT_EQ(replace(doc.get(), index, text, true, true), replaceable ? 0 : -1);
         EXPECT_EQ(replace(doc.get(), index, text, true, true), -1);
-        const std::string output = serialize(doc.get());
+        EXPECT_EQ(serialize(doc.get()), output);
         const lm_debug_info_t d = debugInfo(doc.get());
-        ASSERT_GE(d.spliceCount, 1u);
-        const lm_splice_summary_t& first = d.splices[0];
-        const lm_splice_summary_t& last = d.splices[d.spliceCount - 1];
-        const size_t end = last.offset + last.oldLength;
-        EXPECT_EQ(output.compare(0, first.offset, message, 0, first.offset), 0);
-        EXPECT_EQ(
-            output.compare(output.size() - (message.size() - end), std::string::npos, message, end),
-            0);
-        Doc reparsed(output);
-        ASSERT_NE(reparsed.get(), nullptr);
+        if (replaceable) {
+            ASSERT_GE(d.spliceCount, 1u);
+            const lm_splice_summary_t& first = d.splices[0];
+            const lm_splice_summary_t& last = d.splices[d.spliceCount - 1];
+            const size_t end = last.offset + last.oldLength;
+            EXPECT_EQ(output.compare(0, first.offset, message, 0, first.offset), 0);
+            EXPECT_EQ(output.compare(output.size() - (message.size() - end), std::string::npos,
+                                     message, end),
+                      0);
+        }
     }
     Doc transformed(message);
     lm_transform_visible_text(transformed.get(), appendMark, nullptr, nullptr);

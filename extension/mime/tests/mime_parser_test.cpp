@@ -64,8 +64,11 @@ struct FieldCase {
 TEST(MimeParser, ReadsContentFields) {
     const std::vector<FieldCase> cases = {
         {"no content type", "Subject: x\n", LM_CONTENT_TEXT_PLAIN, LM_ENCODING_7BIT, nullptr},
-        {"space before colon is not the field", "Content-Type : text/html\n", LM_CONTENT_TEXT_PLAIN,
-         0, nullptr},
+        // The older form with blanks before the colon is still the field, as mail readers take it.
+        {"space before colon", "Content-Type : text/html\n", LM_CONTENT_TEXT_HTML, 0, nullptr},
+        {"tab before colon", "Content-Type\t: text/html\n", LM_CONTENT_TEXT_HTML, 0, nullptr},
+        {"letter before colon is another field", "Content-Typex: text/html\n",
+         LM_CONTENT_TEXT_PLAIN, 0, nullptr},
         {"lower-case name", "content-type: TEXT/HTML\n", LM_CONTENT_TEXT_HTML, 0, nullptr},
         {"quoted charset keeps case", "Content-Type: text/plain; charset=\"ISO-8859-1\"\n", 0, 0,
          "ISO-8859-1"},

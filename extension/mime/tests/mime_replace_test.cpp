@@ -213,25 +213,42 @@ TEST(MimeReplace, RewrittenRootGetsAnEightBitBodyAndLfHeader) {
               "\xE2\x82\xAC 5");
 }
 
-TEST(MimeReplace, RebuiltHeaderMatchesFieldNamesExactly) {
-    // Only the exact names (any letter case) are dropped; "Content-Type-X" and a name with a
-    // space before the colon stay.
+TEST(MimeReplace, RebuiltHeaderDropsTheContentFieldsAsTheParserReadsThem) {
+    // The names the parser reads as content fields (any letter case, blanks allowed before the
+    // colon) are dropped; "Content-Type-X" stays. A kept "Content-Type :" would stand before
+    // the new field and still name the old charset.
     const std::string message =
         "CONTENT-TYPE: text/plain\r\n"
         "Content-Type-X: keep\r\n"
-        "Content-Type : keep too\r\n"
-        "content-transfer-encoding: 7bit\r\n"
+        "Content-Type : text/plain; charset=iso-8859-1\r\n"
+        "content-transfer-encoding\t: 7bit\r\n"
         "\r\n"
         "body";
     Doc doc(message);
     ASSERT_EQ(replace(doc.get(), 0, "new", false, false), 0);
     EXPECT_EQ(serialize(doc.get()),
               "Content-Type-X: keep\r\n"
-              "Content-Type : keep too\r\n"
               "Content-Type: text/plain; charset=\"UTF-8\"\r\n"
               "Content-Transfer-Encoding: 8bit\r\n"
               "\r\n"
               "new");
+}
+
+TEST(MimeReplace, RebuiltHeaderKeepsFieldsAfterAnEmptyLineInsideTheBlock) {
+    // LF CR LF does not end the header block for the parser, so the fields after it belong to
+    // the header and must survive the rebuild.
+    const std::string message =
+        "From: alice@example.com\nX-Odd: 1\n\r\nSubject: Important\r\nTo: bob@example.com\r\n"
+        "\r\nHello\r\n";
+    Doc doc(message);
+    ASSERT_EQ(replace(doc.get(), 0, "Hall\xC3\xB6", true, true), 0);
+    const std::string output = serialize(doc.get());
+    EXPECT_EQ(output,
+              "From: alice@example.com\r\nX-Odd: 1\r\nSubject: Important\r\n"
+              "To: bob@example.com\r\nContent-Type: text/plain; charset=\"UTF-8\"\r\n"
+              "Content-Transfer-Encoding: 8bit\r\n\r\nHall\xC3\xB6");
+    Doc reparsed(output);
+    EXPECT_EQ(partText(reparsed.get(), 0), "Hall\xC3\xB6");
 }
 
 TEST(MimeReplace, RewrittenPartChoosesItsTransferEncoding) {
@@ -257,8 +274,6 @@ TEST(MimeReplace, RewrittenPartChoosesItsTransferEncoding) {
         {"plain utf-8", message("text/plain", "utf-8"), LM_ENCODING_QUOTED_PRINTABLE, "text/plain"},
         {"plain windows-1252", message("text/plain", "windows-1252"), LM_ENCODING_QUOTED_PRINTABLE,
          "text/plain"},
-        {"enriched is declared plain", message("text/enriched", "utf-8"),
-         LM_ENCODING_QUOTED_PRINTABLE, "text/plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +426,208 @@ TEST(MimeReplace, EmptyTextGivesAnEmptyBody) {
         EXPECT_EQ(output.size(), v.message.size() - target.encodedBodyLength);
         expectOnlyRangeChanged(v.message, output, target.encodedBodyOffset,
                                target.encodedBodyOffset + target.encodedBodyLength);
+    }
+}
+
+// Base64 text of a message whose quoted-printable part decodes to a line "--X" followed by an
+// HTML part of the sender's making.
+constexpr char injectionMessage[] =
+    "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "Hi\r\n=2D-X\r\nContent-Type: text/html\r\n\r\n<b>injected</b>\r\n--X--\r\n";
+
+TEST(MimeReplace, NewTextNeverHoldsADelimiterOfAnEnclosingMultipart) {
+    auto single = [](const std::string& partHeader, const std::string& body) {
+        return "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n" + partHeader +
+               "\r\n\r\n" + body + "\r\n--X\r\nContent-Type: text/plain\r\n\r\nother\r\n--X--\r\n";
+    };
+    const std::string nested =
+        "Content-Type: multipart/mixed; boundary=X\n\n--X\n"
+        "Content-Type: multipart/alternative; boundary=Y\n\n--Y\n"
+        "Content-Type: text/plain; charset=us-ascii\n\nold\n--Y--\n--X--\n";
+    const std::string smuggled = "Content-Type: text/html\r\n\r\n<b>injected</b>";
+    struct Case {
+        const char* name;
+        std::string message;
+        size_t index;
+        std::string text;
+        bool preserveHeaders;
+        int32_t encoding;  // of the part read back
+    } cases[] = {
+        {"quoted-printable part given its own text", injectionMessage, 0,
+         "Hi\r\n--X\r\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"closing delimiter", injectionMessage, 0, "a\n--X--\nb", true,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"indented delimiter", injectionMessage, 0, "a\n \t--X\nb", true,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"soft break right before the dashes", injectionMessage, 0,
+         std::string(74, 'a') + "--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"base64 part upgraded to quoted-printable",
+         single("Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: base64",
+                "b2xk"),
+         0, "\xE2\x82\xAC\n--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"7bit part becomes quoted-printable",
+         single("Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit",
+                "old"),
+         0, "a\r\n--X\r\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"8bit part becomes quoted-printable",
+         single("Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit",
+                "old"),
+         0, "\xC3\xA9\n--X--", true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"part without transfer encoding", single("Content-Type: text/plain", "old"), 0,
+         "--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+        {"rewritten header, quoted-printable", single("Content-Type: text/plain", "old"), 0,
+         "--X\n" + smuggled, false, LM_ENCODING_QUOTED_PRINTABLE},
+        {"outer boundary inside a nested part", nested, 0, "a\n--X\n" + smuggled, true,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"inner boundary inside a nested part", nested, 0, "a\n--Y\n" + smuggled, true,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"text that only resembles a delimiter stays 7bit",
+         single("Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit",
+                "old"),
+         0, "--Z\n- X\n-- \n", true, LM_ENCODING_7BIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        ASSERT_EQ(expectReplacementReadsBack(c.message, c.index, c.text, c.preserveHeaders, true,
+                                             &output),
+                  0);
+        Doc reparsed(output);
+        ASSERT_NE(reparsed.get(), nullptr);
+        ASSERT_GT(lm_text_part_count(reparsed.get()), c.index);
+        const lm_text_part_info_t part = info(reparsed.get(), c.index);
+        EXPECT_EQ(part.transferEncoding, c.encoding);
+    }
+}
+
+TEST(MimeReplace, PartWithoutHeaderKeepsItsNewTextAsBody) {
+    // A part without a header block is all body; new text that holds a blank line, begins with a
+    // line break or is empty would be read as a header of its own (or no part at all), so such a
+    // part gets a header in front.
+    const std::string inMultipart =
+        "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\nno header\r\n--X\r\n"
+        "Content-Type: text/html\r\n\r\n<p>other</p>\r\n--X--\r\n";
+    const std::string loneCrSeparator =
+        "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\rbody\r\n--X--\r\n";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string text;
+    } cases[] = {
+        {"blank line in a part", inMultipart,
+         "Content-Type: multipart/mixed; boundary=Y\r\n\r\n--Y\r\nContent-Type: text/html\r\n\r\n"
+         "<b>x</b>\r\n--Y--"},
+        {"leading line break in a part", inMultipart, "\r\nabc"},
+        {"empty text in a part", inMultipart, ""},
+        {"whole message without header", "no header at all", "Content-Type: text/html\n\n<b>x</b>"},
+        {"empty text for a message without header", "no header at all", ""},
+        {"line feed after a lone CR separator", loneCrSeparator, "\nabc"},
+        {"plain text needs no header", inMultipart, "just text\r\nmore"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectReplacementReadsBack(c.message, 0, c.text, true, false);
+    }
+    std::string output;
+    ASSERT_EQ(expectReplacementReadsBack(inMultipart, 0, "just text", true, false, &output), 0);
+    EXPECT_EQ(output.find("Content-Transfer-Encoding: 7bit"), std::string::npos);
+}
+
+TEST(MimeReplace, NewLinesFollowTheMessagesLineBreaks) {
+    struct Case {
+        const char* name;
+        std::string message;
+        bool preserveHeaders;
+        const char* expectedPart;  // the part as written, from its first byte on
+    } cases[] = {
+        {"LF message, part without header block",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\n\nold\n--X--\n", false,
+         "Content-Type: text/plain; charset=\"UTF-8\"\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=E2=82=AC a\nb\n--X--\n"},
+        {"CR LF message, part without header block",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\r\nold\r\n--X--\r\n", false,
+         "Content-Type: text/plain; charset=\"UTF-8\"\r\nContent-Transfer-Encoding: "
+         "quoted-printable\r\n\r\n=E2=82=AC a\r\nb\r\n--X--\r\n"},
+        {"LF message, part without separator",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\nold\n--X--\n", false,
+         "Content-Type: text/plain; charset=\"UTF-8\"\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n=E2=82=AC a\nb\n--X--\n"},
+        {"LF message, 7bit part switched to quoted-printable",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\n\nold\n"
+         "--X--\n",
+         true,
+         "Content-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n=E2=82=AC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.preserveHeaders ? "\xE2\x82\xAC" : "\xE2\x82\xAC a\r\nb";
+        std::string output;
+        if (c.preserveHeaders) {
+            // Text that needs the upgrade is refused here; "--X" switches the encoding instead.
+            ASSERT_EQ(expectReplacementReadsBack(c.message, 0, "a\n--X", true, false, &output), 0);
+            EXPECT_NE(output.find("Content-Type: text/plain\nContent-Transfer-Encoding: "
+                                  "quoted-printable\n\na\n=2D-X\n--X--\n"),
+                      std::string::npos)
+                << output;
+            continue;
+        }
+        ASSERT_EQ(expectReplacementReadsBack(c.message, 0, text, false, false, &output), 0);
+        EXPECT_NE(output.find(c.expectedPart), std::string::npos) << output;
+    }
+}
+
+TEST(MimeReplace, OnlyPlainAndHtmlPartsAreReplaced) {
+    const std::string message =
+        "Content-Type: multipart/alternative; boundary=X\r\n\r\n--X\r\n"
+        "Content-Type: text/calendar; method=REQUEST; charset=utf-8\r\n\r\n"
+        "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n--X\r\nContent-Type: "
+        "text/enriched\r\n\r\nx\r\n--X--\r\n";
+    for (const bool preserveHeaders : {true, false}) {
+        SCOPED_TRACE(preserveHeaders);
+        for (size_t index = 0; index < 2; ++index) {
+            Doc doc(message);
+            ASSERT_EQ(lm_preferred_renderable_text_part_index(doc.get(), true), 0);
+            lm_error err{};
+            EXPECT_EQ(replace(doc.get(), index, "translated", preserveHeaders, true, &err), -1);
+            EXPECT_EQ(err.code, 1);
+            EXPECT_STREQ(err.message, "Text part is neither plain text nor HTML");
+            EXPECT_EQ(serialize(doc.get()), message);
+        }
+    }
+}
+
+TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
+    // Without a charset, 8-bit bytes are read as ISO-8859-1; the same text (or any that
+    // ISO-8859-1 holds) is written back in it, and 7-bit parts stay us-ascii.
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string text;  // empty: the part's own text
+        int result;
+    } cases[] = {
+        {"8bit body", "Subject: x\n\ncaf\xE9 cr\xE8me\n", "", 0},
+        {"quoted-printable body", "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9\n", "", 0},
+        {"base64 body", "Content-Transfer-Encoding: base64\n\nY2Fm6Q==\n", "", 0},
+        {"quoted-printable ASCII body stays us-ascii",
+         "Content-Transfer-Encoding: quoted-printable\n\ncafe=\n\n", "caf\xC3\xA9", -1},
+        {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
+        {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (text.empty()) {
+            Doc doc(c.message);
+            text = partText(doc.get(), 0);
+        }
+        std::string output;
+        EXPECT_EQ(expectReplacementReadsBack(c.message, 0, text, true, false, &output), c.result);
+        if (c.result == 0) EXPECT_EQ(output.find("Content-Type"), std::string::npos);
+        // The same without reading the part first: the charset is decided without decoding.
+        Doc unread(c.message);
+        EXPECT_EQ(replace(unread.get(), 0, text, true, false), c.result);
+        EXPECT_EQ(serialize(unread.get()), output);
     }
 }
 

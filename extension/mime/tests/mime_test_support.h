@@ -102,6 +102,84 @@ inline std::string withoutCr(const std::string& s) {
     return out;
 }
 
+// Text compared by lines: quoted-printable writes the message's own line breaks, drops a lone
+// CR inside a line and ends a last line that ends with one with a line break, and the line break
+// before a delimiter line belongs to the delimiter. So CRs are dropped, a final one counts as a
+// line feed, and one final line feed is left out.
+inline std::string asLines(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r') {
+            out += s[i];
+        } else if (i + 1 == s.size()) {
+            out += '\n';
+        }
+    }
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// The UTF-8 text a part declared in `charset` gives back after `text` was written in it.
+inline std::string throughCharset(const std::string& text, const char* charset) {
+    if (charset == nullptr) return text;
+    uint8_t* encoded = nullptr;
+    size_t encodedLength = 0;
+    if (lm_utf8_to_charset(bytesOf(text), text.size(), charset, &encoded, &encodedLength) != 0)
+        return text;
+    uint8_t* decoded = nullptr;
+    size_t decodedLength = 0;
+    const int result =
+        lm_charset_to_utf8(encoded, encodedLength, charset, &decoded, &decodedLength);
+    lm_free_bytes(encoded);
+    if (result != 0) return text;
+    return takeBytes(decoded, decodedLength);
+}
+
+// Replaces part `index` of `message` and reads the output back as the mail client would: the
+// same number of text parts, every other part's text unchanged, and the replaced part holding
+// exactly the new text (compared by lines: quoted-printable writes the message's line breaks).
+// A refused replacement must leave the output equal to the input. Returns the replacement's
+// result, and the output through `output` when given.
+inline int expectReplacementReadsBack(const std::string& message, size_t index,
+                                      const std::string& text, bool preserveHeaders,
+                                      bool allowCharsetUpgrade, std::string* output = nullptr) {
+    Doc doc(message);
+    if (doc.get() == nullptr) {
+        ADD_FAILURE() << "message does not parse";
+        return -1;
+    }
+    const size_t count = lm_text_part_count(doc.get());
+    std::vector<std::string> before;
+    for (size_t i = 0; i < count; ++i) before.push_back(partText(doc.get(), i));
+    lm_error err{};
+    const int result = replace(doc.get(), index, text, preserveHeaders, allowCharsetUpgrade, &err);
+    const std::string out = serialize(doc.get());
+    if (output != nullptr) *output = out;
+    if (result != 0) {
+        EXPECT_EQ(out, message) << "a refused replacement changed the message";
+        return result;
+    }
+    Doc reparsed(out);
+    if (reparsed.get() == nullptr) {
+        ADD_FAILURE() << "output does not parse";
+        return result;
+    }
+    EXPECT_EQ(lm_text_part_count(reparsed.get()), count) << "output:\n" << out;
+    if (lm_text_part_count(reparsed.get()) != count) return result;
+    for (size_t i = 0; i < count; ++i) {
+        const std::string read = partText(reparsed.get(), i);
+        if (i != index) {
+            EXPECT_EQ(read, before[i]) << "part " << i << " changed";
+            continue;
+        }
+        lm_text_part_info_t written{};
+        lm_text_part_info(reparsed.get(), i, &written);
+        EXPECT_EQ(asLines(read), asLines(throughCharset(text, written.charset))) << "output:\n"
+                                                                                 << out;
+    }
+    return result;
+}
+
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -52,6 +52,14 @@ TEST(MimeVisibleSpans, FindsTheTextAReaderSees) {
         {"> in text is visible", "a>b", {{0, 3}}},
         {"short comment opener is a tag", "<!--", {}},
         {"closing tag without opening changes nothing", "</script>v", {{9, 10}}},
+        // "<!-->" and "<!--->" are whole empty comments, as browsers read them.
+        {"empty comment", "a<!-->b-->c", {{0, 1}, {6, 11}}},
+        {"empty comment with a dash", "a<!--->b", {{0, 1}, {7, 8}}},
+        // A head left open ends where the body's content begins; its title stays hidden.
+        {"body start tag ends an open head", "<head><title>T</title><body>Hi", {{28, 30}}},
+        {"body-only element ends an open head", "<head><meta a=b><h1>Hi</h1>", {{20, 22}}},
+        {"text ends an open head", "<head><title>T</title>\n Hi", {{24, 26}}},
+        {"white space and head elements leave it open", "<head>\n<link a=b>\n<title>T</title>", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -253,8 +253,10 @@ TEST(CorpusHtmlTest, KnownSamples) {
               "Hello This is an outlook test So there. Me.");
     // Everything sits in gmail_quote containers: nothing of it is the sender's own.
     EXPECT_EQ(sampleOf("two_from_in_message.eml"), "");
-    // A head that is never closed hides the rest of the part.
-    EXPECT_EQ(sampleOf("cant_parse_from.eml"), "");
+    // A head that is never closed ends at the body's start tag, as in browsers.
+    EXPECT_EQ(sampleOf("cant_parse_from.eml"),
+              "From one solid piece of aluminum comes a MacBook Pro that's thin and light, "
+              "beautifully streamlined, and durable.");
     EXPECT_EQ(sampleOf("bad_subject.eml"), "hello world");
 }
 

@@ -133,5 +133,37 @@ TEST(HtmlTagScannerTest, CommentEndsAtTheFirstArrowFromTheScanStart) {
     EXPECT_EQ(HtmlTagScanner(openChars).commentEnd(3), std::string::npos);
 }
 
+TEST(HtmlTagScannerTest, EmptyCommentsEndAsBrowsersEndThem) {
+    struct Case {
+        std::string html;
+        std::size_t end;  // after "<!--" at 0
+    } cases[] = {
+        {"<!-->a", 5},    {"<!--->a", 6},      {"<!---->a", 7},
+        {"<!--x-->a", 8}, {"<!--x->a-->", 11}, {"<!--x>", std::string::npos},
+    };
+    for (const Case& c : cases) {
+        const CharacterView chars(c.html);
+        EXPECT_EQ(HtmlTagScanner(chars).commentEndAfterOpening(4), c.end) << c.html;
+    }
+}
+
+TEST(HtmlTagScannerTest, BodyContentEndsTheHead) {
+    const auto tag = [](const std::string& html) {
+        const CharacterView chars(html);
+        return HtmlTagScanner(chars).readTagName(1);
+    };
+    for (const char* html :
+         {"<body>", "<BODY class=x>", "<p>", "<h1>", "<table>", "<div>", "</body>", "</html>"}) {
+        EXPECT_TRUE(endsDocumentHead(tag(html))) << html;
+    }
+    for (const char* html : {"<meta>", "<title>", "<link>", "<style>", "<script>", "<base>",
+                             "</head>", "</p>", "<html>", "<noscript>", "<xml>"}) {
+        EXPECT_FALSE(endsDocumentHead(tag(html))) << html;
+    }
+    EXPECT_FALSE(endsDocumentHead(std::string_view(" \t\r\n\f")));
+    EXPECT_TRUE(endsDocumentHead(std::string_view(" x ")));
+    EXPECT_TRUE(endsDocumentHead(std::string_view("\xC2\xA0")));
+}
+
 }  // namespace
 }  // namespace tolvane

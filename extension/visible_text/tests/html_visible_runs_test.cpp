@@ -159,8 +159,27 @@ TEST(VisibleHtmlRunsTest, HiddenElementsKeepEveryByte) {
 TEST(VisibleHtmlRunsTest, Comments) {
     EXPECT_EQ(slicesOf("a<!-- b <p>c</p> -->d"), (Slices{"a", "d"}));
     EXPECT_EQ(slicesOf("a<!--->b-->c"), (Slices{"a", "b-->c"}));  // "<!--->" is complete here
+    EXPECT_EQ(slicesOf("a<!-->b-->c"), (Slices{"a", "b-->c"}));   // so is "<!-->", as in browsers
     EXPECT_EQ(slicesOf("a<!---->b"), (Slices{"a", "b"}));
     EXPECT_EQ(slicesOf("a<!-- never closed <p>b</p>"), (Slices{"a"}));
+}
+
+TEST(VisibleHtmlRunsTest, BodyContentEndsAHeadLeftOpen) {
+    struct Case {
+        std::string html;
+        Slices expected;
+    } cases[] = {
+        {"<html><head><title>T</title><body><p>Hello</p></body></html>", {"Hello"}},
+        {"<head><meta charset=utf-8>\n<table><tr><td>Hi</td></tr></table>", {"Hi"}},
+        {"<head><title>T</title>Hello<br>there", {"Hello", "there"}},
+        {"<head><style>p{}</style><div>Hello</div>", {"Hello"}},
+        // White space, head elements and the title's text leave it open; its end tag closes it.
+        {"<head>\n<meta name=a>\n<title>T</title>\n</head>\n<p>x</p>", {"\n", "x"}},
+        {"<head>\n<link rel=a><title>Only a title</title>", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(slicesOf(c.html), c.expected) << c.html;
+    }
 }
 
 TEST(VisibleHtmlRunsTest, TagEndsInsideQuotedAttributes) {
@@ -227,6 +246,8 @@ TEST(VisibleHtmlRunsTest, IdentityTransformGivesTheInputBack) {
         "<div><span></div></span></blockquote>",
         "<!-- never closed",
         "<!--->",
+        "<!-->",
+        "<head>text<title>t",
         "<!--",
         "<!-",
         "a < b > c",

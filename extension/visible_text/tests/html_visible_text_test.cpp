@@ -26,7 +26,10 @@ TEST(VisibleTextTest, Cases) {
         {"<script>x</scripts>y</script>After", "After"},
         {"<style>p{}</style\n>After", "After"},
         {"A<!-- hidden <b>x</b> -->B", "AB"},
-        {"A<!--->B-->C", "AC"},  // the scan starts after "<!--"
+        // "<!-->" and "<!--->" are whole empty comments, as browsers read them.
+        {"A<!-->B-->C", "AB-->C"},
+        {"A<!--->B-->C", "AB-->C"},
+        {"A<!---->B", "AB"},
         {"A<!-- never closed", "A"},
         {"a < b and c > d", "a < b and c > d"},  // "<" before a space is text
         {"x<1y", "x<1y"},
@@ -40,6 +43,26 @@ TEST(VisibleTextTest, Cases) {
         {"<b", ""},
         {"<div class='x", ""},
         {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(visibleText(c.html), c.expected) << c.html;
+    }
+}
+
+TEST(VisibleTextTest, BodyContentEndsAHeadLeftOpen) {
+    struct Case {
+        std::string html;
+        std::string expected;
+    } cases[] = {
+        {"<html><head><title>T</title><body>Hello</body></html>", "Hello"},
+        {"<head><meta charset=utf-8><title>T</title>\n<p>Hello</p>", "Hello"},
+        {"<head><style>p{}</style><div>Hello</div>", "Hello"},
+        {"<head><title>T</title> Hello <b>there</b>", "Hello there"},
+        {"<head><link rel=x>\r\n\t<table><tr><td>Hi</td></tr></table>", "Hi"},
+        {"<head><title>T</title></body>after", "after"},
+        // White space, head elements and the title's own text leave the head open.
+        {"<head>\n <meta name=a><link rel=b><title>Only a title</title>\n", ""},
+        {"<head><script>var a = '<p>';</script><title>x</title>", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(visibleText(c.html), c.expected) << c.html;

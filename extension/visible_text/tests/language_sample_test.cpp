@@ -73,6 +73,15 @@ TEST(LanguageSampleTest, HtmlSampleHoldsOnlyTheSendersRuns) {
         "crivez \xC3\xA0");
 }
 
+TEST(LanguageSampleTest, HtmlSampleOfAHeadLeftOpen) {
+    // A head without its end tag ends where the body begins, so the part still has a sample.
+    EXPECT_EQ(htmlLanguageSample("<html><head><title>Newsletter</title>\n<body><p>Guten Morgen "
+                                 "allerseits</p></body></html>"),
+              "Guten Morgen allerseits");
+    EXPECT_EQ(htmlLanguageSample("<head><title>Newsletter</title>Bonjour <b>tout le monde</b>"),
+              "Bonjour tout le monde");
+}
+
 TEST(LanguageSampleTest, PlainSample) {
     EXPECT_EQ(plainTextLanguageSample(""), "");
     EXPECT_EQ(plainTextLanguageSample("Hola Ana,\n\nnos vemos el lunes.\n> quoted\n"
