@@ -86,19 +86,25 @@ class DecodeGateTest : public ::testing::Test {
         clock->advance(1.0);
         Outcome outcome = call.outcome.get();
         EXPECT_EQ(outcome.kind, Kind::timedOut);
+        ++held;
         return call;
     }
 
-    // A decode that the gate skips at once.
+    // A decode whose work (if the gate starts it) returns at once; returns when that work item
+    // has ended too.
     Outcome runAtOnce(const std::string& key) {
-        return gate.run<int>(key, [] { return false; }, [](const int&) { return true; },
-                             [] { return 1; });
+        Outcome outcome = gate.run<int>(key, [] { return false; },
+                                        [](const int&) { return true; }, [] { return 1; });
+        EXPECT_TRUE(work->waitUntilCompleted(work->submitted() - held));
+        return outcome;
     }
 
-    // Lets the late work of `call` finish and waits until its bookkeeping is done.
+    // Lets the late work of `call` finish and waits until its bookkeeping is done (the other
+    // items still held back stay where they are).
     void finishLate(Call& call) {
+        --held;
         call.release->open();
-        ASSERT_TRUE(work->waitUntilIdle());
+        ASSERT_TRUE(work->waitUntilCompleted(work->submitted() - held));
     }
 
     std::vector<std::string> takeReloads() {
@@ -115,6 +121,7 @@ class DecodeGateTest : public ::testing::Test {
     std::mutex reloadsMutex;
     std::vector<std::string> reloads;
     std::deque<Latch> latches;
+    size_t held = 0;  // work items given up and still held back by their latch
     LogCapture logs;
     DecodeGate gate;
 };
@@ -365,6 +372,7 @@ TEST_F(DecodeGateTest, AWallClockSetBackDuringADecodeLengthensNoWaitAndStopsNoPr
     clock->advance(2.5);
     EXPECT_EQ(call.outcome.get().kind, Kind::timedOut);
     EXPECT_DOUBLE_EQ(elapsed(begun, *call.returnedAt), 3.5);
+    ++held;
 
     // The episode began at +3.5 s; the next probe comes 30 s later whatever the wall clock says.
     clock->setNow(clock->now().addingTimeInterval(-3600));

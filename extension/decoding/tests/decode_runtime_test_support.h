@@ -163,6 +163,14 @@ class TrackingQueue final : public DispatchQueue, public std::enable_shared_from
         std::lock_guard lock(mutex_);
         return requested_;
     }
+    size_t completed() const {
+        std::lock_guard lock(mutex_);
+        return completed_;
+    }
+    bool waitUntilCompleted(size_t count) {
+        std::unique_lock lock(mutex_);
+        return idle_.wait_for(lock, kGenerousWait, [&] { return completed_ >= count; });
+    }
     bool waitUntilIdle() {
         std::unique_lock lock(mutex_);
         return idle_.wait_for(lock, kGenerousWait, [&] { return completed_ == submitted_; });
