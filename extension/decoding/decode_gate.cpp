@@ -143,8 +143,7 @@ void DecodeGate::lateResultFinished(const std::shared_ptr<State>& state, const s
 
 DecodeGate::Erased DecodeGate::runErased(const std::string& key,
                                          std::function<bool()> processingStarted,
-                                         std::function<void()> work,
-                                         std::function<void()> fallback,
+                                         std::function<void()> work, std::function<void()> fallback,
                                          std::function<bool()> changesEmail) {
     auto& state = *state_;
     const Config& config = state.config;
@@ -162,8 +161,8 @@ DecodeGate::Erased DecodeGate::runErased(const std::string& key,
         std::lock_guard lock(state.mutex);
         if (state.overdue > 0) {
             bool probe = state.overdue < config.maxOverdue &&
-                         (!state.lastProbe || start - *state.lastProbe >=
-                                                  secondsToMonotonic(config.probeInterval));
+                         (!state.lastProbe ||
+                          start - *state.lastProbe >= secondsToMonotonic(config.probeInterval));
             if (!probe) {
                 ++state.skippedSinceRecovery;
                 return {OutcomeKind::skipped, state.overdue};

@@ -19,8 +19,8 @@ struct DecodeGateConfig {
     double processingBudget = 3.5;
     double probeInterval = 30.0;  // least time between two probes while decodes are overdue
     long maxOverdue = 3;          // from this many overdue decodes on, every decode is skipped
-    double lateReloadCooldown = 600.0;  // one late-result reload per key in this time
-    double reloadCoalesce = 0.5;        // reload requests within this delay are sent as one
+    double lateReloadCooldown = 600.0;    // one late-result reload per key in this time
+    double reloadCoalesce = 0.5;          // reload requests within this delay are sent as one
     QoS minimumQoS = QoS::userInitiated;  // least priority of the caller and of the work
 };
 
@@ -55,10 +55,10 @@ class DecodeGate {
     // snapshot.
     static Reload defaultReload();
 
-    explicit DecodeGate(std::shared_ptr<Clock> clock, Config config = {},
-                        Reload reload = defaultReload(), WorkQueues workQueues = DispatchQueue::global,
-                        std::shared_ptr<DispatchQueue> reloadQueue = DispatchQueue::global(
-                            QoS::utility));
+    explicit DecodeGate(
+        std::shared_ptr<Clock> clock, Config config = {}, Reload reload = defaultReload(),
+        WorkQueues workQueues = DispatchQueue::global,
+        std::shared_ptr<DispatchQueue> reloadQueue = DispatchQueue::global(QoS::utility));
     ~DecodeGate();
     DecodeGate(const DecodeGate&) = delete;
     DecodeGate& operator=(const DecodeGate&) = delete;

@@ -27,7 +27,8 @@ thread_local ThreadBinding currentBinding;
 std::atomic<uint64_t> nextTraceSerial{1};
 
 long wholeMilliseconds(MonotonicTime duration) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
 }
 
 long wholeSeconds(MonotonicTime duration) {

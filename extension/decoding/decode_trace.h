@@ -41,10 +41,10 @@ class DecodeTrace {
     static constexpr std::array<int, 5> stallSeconds = {2, 10, 30, 60, 120};
 
     // Stall timers run on `clock` and hand their check to `stallQueue`.
-    explicit DecodeTrace(std::shared_ptr<Clock> clock,
-                         std::shared_ptr<DispatchQueue> stallQueue = DispatchQueue::global(
-                             QoS::utility),
-                         System system = {});
+    explicit DecodeTrace(
+        std::shared_ptr<Clock> clock,
+        std::shared_ptr<DispatchQueue> stallQueue = DispatchQueue::global(QoS::utility),
+        System system = {});
 
     // The process-start line; the first creation of the principal object calls it once.
     void logProcessStart() const;

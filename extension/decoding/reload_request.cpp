@@ -42,7 +42,8 @@ void ReloadRequest::request(const std::string& reason, bool invalidate) const {
     // The completion may come on any thread, after this object is gone: it uses only the
     // process's logger.
     host_->reloadVisibleMessages([](std::optional<mailkit::MailKitError> error) {
-        if (error) reloadLog().error("reloadVisibleMessages failed: %{public}s", {error->description});
+        if (error)
+            reloadLog().error("reloadVisibleMessages failed: %{public}s", {error->description});
     });
 }
 

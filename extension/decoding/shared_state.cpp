@@ -11,8 +11,7 @@ SharedState::SharedState(std::shared_ptr<Clock> clock,
       reporter_(std::make_shared<const Reporter>(Reporter{.reload = std::move(reload)})),
       settings_(std::make_shared<CachedSnapshot<TranslationSettings>>(
           queue_, settingsMaxAge, std::move(loadSettings), std::move(clock))) {
-    settings_->setOnBackgroundChange(
-        [reporter = reporter_] { reporter->changed("settings"); });
+    settings_->setOnBackgroundChange([reporter = reporter_] { reporter->changed("settings"); });
 }
 
 SharedState::~SharedState() {
@@ -34,9 +33,9 @@ void SharedState::invalidateAll() {
 
 unsigned SharedState::startListening(std::shared_ptr<DispatchQueue> handlerQueue) {
     // The handler holds the snapshot itself, so a late delivery never reaches a freed object.
-    listener_ = Notify::registerDispatch(TranslationSettings::changedNotification,
-                                         std::move(handlerQueue),
-                                         [settings = settings_] { settings->invalidate(); });
+    listener_ =
+        Notify::registerDispatch(TranslationSettings::changedNotification, std::move(handlerQueue),
+                                 [settings = settings_] { settings->invalidate(); });
     unsigned status = listener_ != 0 ? 0u : 1u;
     reporter_->logger.notice("Listening for settings changes status=%{public}u", {status});
     return status;

@@ -11,8 +11,8 @@ namespace tolvane {
 
 // What the kernel says about one thread of this process at one moment.
 struct ThreadSample {
-    char runState = '?';          // the kernel's state letter: R, S, D, T, Z, ...
-    uint64_t cpuMs = 0;           // user + system CPU time
+    char runState = '?';            // the kernel's state letter: R, S, D, T, Z, ...
+    uint64_t cpuMs = 0;             // user + system CPU time
     uint64_t cpuUsagePerMille = 0;  // average use since the thread started; 1000 = one processor
 };
 

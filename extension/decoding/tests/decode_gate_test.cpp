@@ -52,9 +52,9 @@ class DecodeGateTest : public ::testing::Test {
 
     // Starts a decode on a thread of its own (the mail client's). Its work returns `value` once
     // released; `processingStarted` answers the gate's question after the first wait.
-    Call start(const std::string& key, int value = 7,
-               std::function<bool()> processingStarted = [] { return false; },
-               bool changesEmail = true) {
+    Call start(
+        const std::string& key, int value = 7,
+        std::function<bool()> processingStarted = [] { return false; }, bool changesEmail = true) {
         Latch* release = &latches.emplace_back();
         auto returnedAt = std::make_shared<MonotonicTime>();
         auto outcome = std::async(std::launch::async, [=, this] {
@@ -71,9 +71,9 @@ class DecodeGateTest : public ::testing::Test {
     }
 
     // A decode whose caller has begun its first wait (its timer is on the clock).
-    Call startWaiting(const std::string& key, int value = 7,
-                      std::function<bool()> processingStarted = [] { return false; },
-                      bool changesEmail = true) {
+    Call startWaiting(
+        const std::string& key, int value = 7,
+        std::function<bool()> processingStarted = [] { return false; }, bool changesEmail = true) {
         size_t before = clock->scheduledCount();
         Call call = start(key, value, std::move(processingStarted), changesEmail);
         EXPECT_TRUE(clock->waitForScheduled(before + 1));
@@ -82,7 +82,8 @@ class DecodeGateTest : public ::testing::Test {
 
     // A decode that is given up after the first wait and whose work goes on until released.
     Call timeOut(const std::string& key, bool changesEmail = true) {
-        Call call = startWaiting(key, 7, [] { return false; }, changesEmail);
+        Call call = startWaiting(
+            key, 7, [] { return false; }, changesEmail);
         clock->advance(1.0);
         Outcome outcome = call.outcome.get();
         EXPECT_EQ(outcome.kind, Kind::timedOut);
@@ -93,8 +94,8 @@ class DecodeGateTest : public ::testing::Test {
     // A decode whose work (if the gate starts it) returns at once; returns when that work item
     // has ended too.
     Outcome runAtOnce(const std::string& key) {
-        Outcome outcome = gate.run<int>(key, [] { return false; },
-                                        [](const int&) { return true; }, [] { return 1; });
+        Outcome outcome = gate.run<int>(
+            key, [] { return false; }, [](const int&) { return true; }, [] { return 1; });
         EXPECT_TRUE(work->waitUntilCompleted(work->submitted() - held));
         return outcome;
     }
@@ -399,12 +400,10 @@ TEST_F(DecodeGateTest, TheCallingThreadIsRaisedToUserInitiatedAndStaysRaised) {
         QoS before;
         QoS after;
     };
-    const Case cases[] = {{QoS::unspecified, QoS::userInitiated},
-                          {QoS::background, QoS::userInitiated},
-                          {QoS::utility, QoS::userInitiated},
-                          {QoS::defaultClass, QoS::userInitiated},
-                          {QoS::userInitiated, QoS::userInitiated},
-                          {QoS::userInteractive, QoS::userInteractive}};
+    const Case cases[] = {
+        {QoS::unspecified, QoS::userInitiated},   {QoS::background, QoS::userInitiated},
+        {QoS::utility, QoS::userInitiated},       {QoS::defaultClass, QoS::userInitiated},
+        {QoS::userInitiated, QoS::userInitiated}, {QoS::userInteractive, QoS::userInteractive}};
     for (const Case& c : cases) {
         QoS seen = QoS::unspecified;
         std::thread([&] {

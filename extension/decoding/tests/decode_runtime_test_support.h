@@ -130,7 +130,8 @@ class ManualQueue final : public DispatchQueue {
 
 // Runs items on the global queue of its class, counting them, so a test can wait until every
 // item it started has returned; it also records each class it was asked for.
-class TrackingQueue final : public DispatchQueue, public std::enable_shared_from_this<TrackingQueue> {
+class TrackingQueue final : public DispatchQueue,
+                            public std::enable_shared_from_this<TrackingQueue> {
   public:
     const std::string& label() const override { return label_; }
     QoS qos() const override { return QoS::userInitiated; }

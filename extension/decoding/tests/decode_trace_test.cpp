@@ -242,9 +242,10 @@ TEST_F(DecodeTraceTest, AWallClockSetBackChangesNoDuration) {
     clock->setNow(clock->now().addingTimeInterval(-3600));
     clock->advance(1.0);
     trace.end(id, false);
-    EXPECT_EQ(messages(" end result="),
-              std::vector<std::string>{
-                  "Decode #1 end result=changed bytes=1 ms=1000 cpuMs=0 inFlight=0 steps=start:1000"});
+    EXPECT_EQ(
+        messages(" end result="),
+        std::vector<std::string>{
+            "Decode #1 end result=changed bytes=1 ms=1000 cpuMs=0 inFlight=0 steps=start:1000"});
 }
 
 TEST_F(DecodeTraceTest, AThreadWhoseFactsCannotBeReadIsUnknownWithNoCpuTime) {
@@ -273,7 +274,8 @@ TEST(DecodeTraceLinuxTest, ThreadFactsComeFromTheKernel) {
     ASSERT_EQ(stalls.size(), 1u);
     EXPECT_TRUE(std::regex_search(
         stalls[0].message,
-        std::regex(" thread=(running|waiting)/cpu[0-9]+pm .* load=([0-9]+\\.[0-9]/){2}[0-9]+\\.[0-9]$")))
+        std::regex(
+            " thread=(running|waiting)/cpu[0-9]+pm .* load=([0-9]+\\.[0-9]/){2}[0-9]+\\.[0-9]$")))
         << stalls[0].message;
     trace.end(running, true);
 

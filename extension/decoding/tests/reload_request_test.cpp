@@ -59,11 +59,11 @@ TEST_F(ReloadRequestTest, EachRequestIsLoggedAndSentToTheHost) {
         EXPECT_EQ(record.level, LogLevel::defaultLevel);
         lines.push_back(record.message);
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "reloadVisibleMessages requested (options)",
-                         "reloadVisibleMessages requested (background_finished)",
-                         "reloadVisibleMessages requested (decode_gate:late_result)",
-                         "reloadVisibleMessages requested (settings_changed)"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"reloadVisibleMessages requested (options)",
+                                        "reloadVisibleMessages requested (background_finished)",
+                                        "reloadVisibleMessages requested (decode_gate:late_result)",
+                                        "reloadVisibleMessages requested (settings_changed)"}));
 }
 
 TEST_F(ReloadRequestTest, AFailedReloadIsLoggedOnceAndNothingElseHappens) {

@@ -38,12 +38,12 @@ TEST(ThreadFactsTest, GarbageReadsAsUnknown) {
     const std::string cases[] = {
         "",
         "garbage",
-        "4242 (worker) R 1 1",                      // too few fields
-        statLine("worker", "R", "many"),            // not a number
-        statLine("worker", "R", "-5"),              // negative
-        statLine("worker", "RS"),                   // not one state letter
+        "4242 (worker) R 1 1",                               // too few fields
+        statLine("worker", "R", "many"),                     // not a number
+        statLine("worker", "R", "-5"),                       // negative
+        statLine("worker", "RS"),                            // not one state letter
         statLine("worker", "R", "99999999999999999999999"),  // out of range
-        "4242 worker R" + statLine("x", "R").substr(12),      // no parentheses
+        "4242 worker R" + statLine("x", "R").substr(12),     // no parentheses
     };
     for (const auto& text : cases) {
         EXPECT_FALSE(ThreadFacts::parseStat(text, 100, 30.0).has_value()) << text;
@@ -57,11 +57,10 @@ TEST(ThreadFactsTest, RunStatesAreNamed) {
         char state;
         const char* text;
     };
-    const Case cases[] = {{'R', "running/cpu97pm"},  {'S', "waiting/cpu97pm"},
-                          {'I', "waiting/cpu97pm"},  {'D', "uninterruptible/cpu97pm"},
-                          {'T', "stopped/cpu97pm"},  {'t', "stopped/cpu97pm"},
-                          {'Z', "halted/cpu97pm"},   {'X', "halted/cpu97pm"},
-                          {'W', "stateW/cpu97pm"}};
+    const Case cases[] = {
+        {'R', "running/cpu97pm"},         {'S', "waiting/cpu97pm"}, {'I', "waiting/cpu97pm"},
+        {'D', "uninterruptible/cpu97pm"}, {'T', "stopped/cpu97pm"}, {'t', "stopped/cpu97pm"},
+        {'Z', "halted/cpu97pm"},          {'X', "halted/cpu97pm"},  {'W', "stateW/cpu97pm"}};
     for (const Case& c : cases) {
         EXPECT_EQ(ThreadFacts::describe(ThreadSample{c.state, 0, 975}), c.text);
     }
@@ -96,7 +95,8 @@ TEST(ThreadFactsTest, LoadAverages) {
                           {"-1 0 0", "?"},
                           {"nan nan nan", "?"},
                           {"1e300 0 0", "?"}};
-    for (const Case& c : cases) EXPECT_EQ(ThreadFacts::formatLoadAverage(c.text), c.shown) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(ThreadFacts::formatLoadAverage(c.text), c.shown) << c.text;
     EXPECT_FALSE(ThreadFacts::darwinBackground());
 }
 
