@@ -67,7 +67,11 @@ class CachedSnapshot {
         Value held = *state_->value;
         lock.unlock();
         if (refresh) {
-            state_->queue->async([state = state_, generation] { refreshState(state, generation); });
+            // The queue may be one the snapshot holds: a weak reference keeps that from being a
+            // cycle, and a snapshot that is gone needs no refresh.
+            state_->queue->async([weak = std::weak_ptr<State>(state_), generation] {
+                if (auto state = weak.lock()) refreshState(state, generation);
+            });
         }
         return held;
     }

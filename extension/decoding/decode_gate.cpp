@@ -89,8 +89,14 @@ void DecodeGate::scheduleReload(const std::shared_ptr<State>& state, const std::
         state->pendingReloadReasons.push_back(reason);
     }
     if (!first) return;  // a firing is already scheduled
+    // The timer lives in the clock, which the state holds: a weak reference keeps that from being
+    // a cycle. A gate that is gone has no mail client left to ask.
     state->reloadQueue->after(
-        state->config.reloadCoalesce, [state] { firePendingReloads(state); }, state->clock);
+        state->config.reloadCoalesce,
+        [weak = std::weak_ptr<State>(state)] {
+            if (auto alive = weak.lock()) firePendingReloads(alive);
+        },
+        state->clock);
 }
 
 void DecodeGate::firePendingReloads(const std::shared_ptr<State>& state) {
