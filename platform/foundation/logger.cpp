@@ -51,6 +51,7 @@ struct Conversion {
     std::string flags;  // flags, width and precision, e.g. "-8" or ".2"
     char conversion = 's';
     enum class Privacy { unstated, isPublic, isPrivate } privacy = Privacy::unstated;
+    bool isBool = false;  // "{bool}": the value reads "true" or "false"
 };
 
 bool isStringConversion(char c) {
@@ -128,6 +129,21 @@ struct Formatted {
 };
 
 Formatted formatArgument(const Conversion& conversion, const LogArg& argument) {
+    if (conversion.isBool) {
+        bool truth = std::visit(
+            [](const auto& v) -> bool {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, std::string>) {
+                    return !v.empty();
+                } else if constexpr (std::is_same_v<T, const char*>) {
+                    return v != nullptr && v[0] != '\0';
+                } else {
+                    return v != 0;
+                }
+            },
+            argument);
+        return {truth ? "true" : "false", false};
+    }
     return std::visit(
         [&](const auto& v) -> Formatted {
             using T = std::decay_t<decltype(v)>;
@@ -163,6 +179,7 @@ size_t parseConversion(std::string_view format, size_t at, Conversion& conversio
         } else if (modifiers.find("public") != std::string_view::npos) {
             conversion.privacy = Conversion::Privacy::isPublic;
         }
+        conversion.isBool = modifiers.find("bool") != std::string_view::npos;
         i = close + 1;
     }
     while (i < format.size() && std::strchr("-+ #0123456789.", format[i]) && format[i] != '\0') {

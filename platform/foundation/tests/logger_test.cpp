@@ -42,6 +42,10 @@ TEST(LoggerFormatTest, ConversionsAndPrivacy) {
         {"%d %d", {1}, "1 ", "1 "},
         {"%{public}s and %s", {"a", std::string("b")}, "a and <private>", "a and b"},
         {"flag %d", {true}, "flag 1", "flag 1"},
+        {"flag=%{bool,public}d", {true}, "flag=true", "flag=true"},
+        {"flag=%{bool,public}d", {false}, "flag=false", "flag=false"},
+        {"flag=%{bool}d", {0}, "flag=false", "flag=false"},
+        {"flag=%{public,bool}d", {2}, "flag=true", "flag=true"},
         {"bad %y", {1}, "bad %y", "bad %y"},
         {"%{public}s", {static_cast<const char*>(nullptr)}, "(null)", "(null)"},
     };
