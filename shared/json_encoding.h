@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/stored_json.h"
+
 namespace tolvane {
 
 // Compact JSON text, or none when the value cannot be encoded (text that is not valid UTF-8):
@@ -19,11 +21,9 @@ inline std::optional<std::string> encodeCompactJSON(const nlohmann::json& value)
     }
 }
 
-// Parsed JSON, or none for malformed text.
+// Parsed JSON, or none for malformed text and for text nested too deeply to walk safely.
 inline std::optional<nlohmann::json> decodeJSON(const std::string& text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
+    return StoredJSON::parse(text);
 }
 
 // A JSON integer that fits a signed 64-bit value. The parser keeps 2^63 ... 2^64-1 as unsigned,

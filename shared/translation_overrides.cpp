@@ -1,12 +1,8 @@
 #include "shared/translation_overrides.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <system_error>
 
-#include "platform/foundation/app_group_container.h"
-#include "shared/file_lock.h"
 #include "shared/json_encoding.h"
 #include "shared/translation_storage.h"
 
@@ -44,47 +40,65 @@ TranslationOverrides& TranslationOverrides::senders() {
     return *store;
 }
 
-TranslationOverrides::FileIdentity TranslationOverrides::currentIdentity() const {
-    FileIdentity identity;
-    struct stat info {};
-    if (!fileURL_ || ::stat(fileURL_->c_str(), &info) != 0) return identity;
-    identity.modificationNanoseconds =
-        int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + int64_t(info.st_mtim.tv_nsec);
-    identity.fileNumber = std::pair<uint64_t, uint64_t>(info.st_dev, info.st_ino);
-    return identity;
+void TranslationOverrides::adopt(const StoredFile& file) {
+    entries_.clear();
+    loadedFileUnreadable_ = false;
+    loaded_ = file.identity;
+    loadedKnown_ = true;
+    switch (file.state) {
+        case StoredFile::State::absent:
+            return;
+        case StoredFile::State::unreadable:
+            // Reads as empty for now, but the file may well hold the user's choices: read it
+            // again next time, and never write over it meanwhile.
+            loadedKnown_ = false;
+            return;
+        case StoredFile::State::oversized:
+            loadedFileUnreadable_ = true;
+            return;
+        case StoredFile::State::read:
+            break;
+    }
+    if (auto decoded = decodeEntries(file.bytes)) {
+        entries_ = std::move(*decoded);
+    } else {
+        // A file that cannot be decoded still holds the user's other choices.
+        loadedFileUnreadable_ = true;
+    }
 }
 
 void TranslationOverrides::reloadIfChanged() {
     if (!fileURL_) return;
-    FileIdentity identity = currentIdentity();
-    if (identity == loaded_) return;
-    loaded_ = identity;
-    loadedFileUnreadable_ = false;
-    auto bytes = readWholeFile(*fileURL_);
-    auto decoded = bytes ? decodeEntries(*bytes) : std::nullopt;
-    if (decoded) {
-        entries_ = std::move(*decoded);
-    } else {
-        entries_.clear();
-        // A file that exists but cannot be read or decoded still holds the user's other choices.
-        loadedFileUnreadable_ = identity.fileNumber.has_value();
-    }
+    FileStore store(*fileURL_);
+    if (loadedKnown_ && store.unchangedSince(loaded_)) return;
+    adopt(store.read());
 }
 
-void TranslationOverrides::save() {
-    if (!fileURL_) return;
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto& [key, entry] : entries_) object[key] = entry.toJSON();
-    auto bytes = encodeCompactJSON(object);
-    if (!bytes) return;
-    if (loadedFileUnreadable_) {
-        // Keep the unreadable file aside instead of overwriting every entry it may still hold.
-        std::error_code error;
-        std::filesystem::rename(*fileURL_, fileURL_->string() + ".corrupt", error);
-        loadedFileUnreadable_ = false;
+void TranslationOverrides::update(const std::function<void()>& change, bool reloadFirst) {
+    if (!fileURL_) {
+        change();
+        return;
     }
-    writeFileAtomically(*fileURL_, *bytes);
-    loaded_ = currentIdentity();
+    // Another process may write the same file at the same moment: the lock is held across the
+    // read-change-write and the file is read afresh under it, so neither process drops the
+    // other's entry (file times are too coarse to tell two quick writes apart).
+    FileStore store(*fileURL_);
+    auto result = store.update([&](const StoredFile& current) {
+        if (reloadFirst) adopt(current);
+        change();
+        nlohmann::json object = nlohmann::json::object();
+        for (const auto& [key, entry] : entries_) object[key] = entry.toJSON();
+        auto bytes = encodeCompactJSON(object);
+        if (!bytes) return FileStore::Update::fail();
+        // Keep an undecodable file aside instead of overwriting every entry it may still hold.
+        return FileStore::Update::write(std::move(*bytes), loadedFileUnreadable_);
+    });
+    // After a failed write the changed entries stay in memory, and the identity of the unchanged
+    // file is remembered.
+    if (!result.ok) return;
+    loaded_ = result.identity;
+    loadedKnown_ = true;
+    loadedFileUnreadable_ = false;
 }
 
 std::optional<TranslationOverride> TranslationOverrides::lookup(const std::string& key) {
@@ -98,41 +112,29 @@ std::optional<TranslationOverride> TranslationOverrides::lookup(const std::strin
 void TranslationOverrides::set(const std::optional<TranslationOverride>& override,
                                const std::string& key) {
     std::lock_guard guard(lock_);
-    // Another process may write the same file at the same moment: hold its lock across the
-    // read-change-write and read the file afresh, so neither process drops the other's entry
-    // (file times are too coarse to tell two quick writes apart).
-    std::optional<FileLock> fileLock;
-    if (fileURL_) {
-        fileLock.emplace(*fileURL_);
-        // Forget the remembered identity only while the file exists: a file deleted since the
-        // last read must still empty the store, not be written back from memory.
-        if (currentIdentity().fileNumber) loaded_ = FileIdentity{};
-    }
-    reloadIfChanged();
-
-    if (!override || override->isEmpty()) {
-        entries_.erase(key);
-    } else {
-        entries_.insert_or_assign(key, *override);
-    }
-
-    if (entries_.size() > maxEntries) {
-        std::vector<std::pair<Date, std::string>> byAge;
-        byAge.reserve(entries_.size());
-        for (const auto& [entryKey, entry] : entries_) byAge.emplace_back(entry.updated, entryKey);
-        std::sort(byAge.begin(), byAge.end());
-        size_t excess = entries_.size() - maxEntries;
-        for (size_t i = 0; i < excess; ++i) entries_.erase(byAge[i].second);
-    }
-    save();
+    update(
+        [&] {
+            if (!override || override->isEmpty()) {
+                entries_.erase(key);
+            } else {
+                entries_.insert_or_assign(key, *override);
+            }
+            if (entries_.size() > maxEntries) {
+                std::vector<std::pair<Date, std::string>> byAge;
+                byAge.reserve(entries_.size());
+                for (const auto& [entryKey, entry] : entries_)
+                    byAge.emplace_back(entry.updated, entryKey);
+                std::sort(byAge.begin(), byAge.end());
+                size_t excess = entries_.size() - maxEntries;
+                for (size_t i = 0; i < excess; ++i) entries_.erase(byAge[i].second);
+            }
+        },
+        /*reloadFirst=*/true);
 }
 
 void TranslationOverrides::removeAll() {
     std::lock_guard guard(lock_);
-    std::optional<FileLock> fileLock;
-    if (fileURL_) fileLock.emplace(*fileURL_);
-    entries_.clear();
-    save();
+    update([&] { entries_.clear(); }, /*reloadFirst=*/false);
 }
 
 size_t TranslationOverrides::count() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -9,13 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foundation/file_store.h"
 #include "shared/translation_override.h"
 
 namespace tolvane {
 
 // A keyed store of overrides backed by one JSON file in the shared container. Both deliverables
-// read and write the same files; each store re-reads its file whenever the file's modification
-// date or file number changed, so it sees the other process's writes before it answers.
+// read and write the same files; each store re-reads its file whenever the file's identity
+// (device, inode, size, modification time) changed, so it sees the other process's writes before
+// it answers. Writes hold the file's lock and read it afresh, so two processes lose no entry; a
+// file that could not be read (as opposed to one that is missing or does not decode) is never
+// written over.
 class TranslationOverrides {
   public:
     static constexpr size_t maxEntries = 5000;
@@ -42,20 +47,20 @@ class TranslationOverrides {
     const std::optional<std::filesystem::path>& fileURL() const { return fileURL_; }
 
   private:
-    struct FileIdentity {
-        std::optional<int64_t> modificationNanoseconds;
-        std::optional<std::pair<uint64_t, uint64_t>> fileNumber;  // device, inode
-        bool operator==(const FileIdentity&) const = default;
-    };
-
-    FileIdentity currentIdentity() const;
+    // Takes `file` (just read) as the store's contents.
+    void adopt(const StoredFile& file);
     void reloadIfChanged();
-    void save();
+    // Applies `change` to the entries and writes them: under the file's lock, after reading the
+    // file afresh, when there is a file.
+    void update(const std::function<void()>& change, bool reloadFirst);
 
     const std::optional<std::filesystem::path> fileURL_;
     std::mutex lock_;
     std::unordered_map<std::string, TranslationOverride> entries_;
-    FileIdentity loaded_;
+    // The version of the file the entries came from (none: there was no file); not known after
+    // a failed read, so the next operation reads again.
+    std::optional<FileIdentity> loaded_;
+    bool loadedKnown_ = false;
     // True while the file on disk could not be decoded: the next save keeps it aside first.
     bool loadedFileUnreadable_ = false;
 };

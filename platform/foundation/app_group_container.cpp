@@ -1,13 +1,10 @@
 #include "platform/foundation/app_group_container.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
 namespace tolvane {
@@ -53,15 +50,6 @@ bool isPlainName(const std::string& name) {
 
 }  // namespace
 
-std::string temporaryNameSuffix() {
-    static thread_local std::mt19937_64 generator{std::random_device{}()};
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    uint64_t n = generator();
-    for (int i = 0; i < 12; ++i, n >>= 4) text.push_back(digits[n & 15]);
-    return text;
-}
-
 namespace UserPaths {
 
 std::filesystem::path dataHome() {
@@ -94,57 +82,5 @@ std::optional<std::filesystem::path> url(const std::string& appGroup) {
 }
 
 }  // namespace AppGroupContainer
-
-bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
-    std::filesystem::path temporary =
-        folder / ("." + file.filename().string() + ".tmp-" + temporaryNameSuffix());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (ok) ok = fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    // The rename itself is made durable with the folder.
-    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return true;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    return bytes;
-}
 
 }  // namespace tolvane

@@ -20,11 +20,4 @@ namespace AppGroupContainer {
 std::optional<std::filesystem::path> url(const std::string& appGroup);
 }  // namespace AppGroupContainer
 
-// Writes `bytes` to `file` atomically: a temporary file beside it, fsync, rename. False on failure
-// (the old file is then unchanged).
-bool writeFileAtomically(const std::filesystem::path& file, const std::string& bytes);
-std::optional<std::string> readWholeFile(const std::filesystem::path& file);
-// Twelve random hexadecimal digits for the name of a temporary file beside its target.
-std::string temporaryNameSuffix();
-
 }  // namespace tolvane

@@ -1,9 +1,13 @@
 #include "platform/foundation/property_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/foundation/crypto.h"
+#include "platform/foundation/stored_json.h"
 
 namespace tolvane {
 
@@ -75,7 +79,34 @@ nlohmann::json PropertyValue::toJSON() const {
         storage_);
 }
 
+size_t PropertyValue::nestingDepth(size_t limit) const {
+    size_t deepest = 0;
+    std::vector<std::pair<const PropertyValue*, size_t>> pending{{this, 0}};
+    while (!pending.empty()) {
+        auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (auto* array = value->get<Array>()) {
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit) return deepest;
+            for (const auto& item : *array) pending.emplace_back(&item, depth + 1);
+        } else if (auto* dictionary = value->get<Dictionary>()) {
+            deepest = std::max(deepest, depth + 1);
+            if (deepest > limit) return deepest;
+            for (const auto& [key, item] : *dictionary) pending.emplace_back(&item, depth + 1);
+        }
+    }
+    return deepest;
+}
+
 std::optional<PropertyValue> PropertyValue::fromJSON(const nlohmann::json& json) {
+    return fromJSON(json, StoredJSON::maxDepth);
+}
+
+std::optional<PropertyValue> PropertyValue::fromJSON(const nlohmann::json& json, size_t depthLeft) {
+    if (json.is_structured()) {
+        if (depthLeft == 0) return std::nullopt;
+        --depthLeft;
+    }
     switch (json.type()) {
         case nlohmann::json::value_t::boolean:
             return PropertyValue(json.get<bool>());
@@ -96,7 +127,7 @@ std::optional<PropertyValue> PropertyValue::fromJSON(const nlohmann::json& json)
             Array array;
             array.reserve(json.size());
             for (const auto& item : json) {
-                auto value = fromJSON(item);
+                auto value = fromJSON(item, depthLeft);
                 if (!value) return std::nullopt;
                 array.push_back(std::move(*value));
             }
@@ -117,7 +148,7 @@ std::optional<PropertyValue> PropertyValue::fromJSON(const nlohmann::json& json)
             }
             Dictionary dictionary;
             for (const auto& [key, item] : members->items()) {
-                auto value = fromJSON(item);
+                auto value = fromJSON(item, depthLeft);
                 if (!value) return std::nullopt;
                 dictionary.emplace(key, std::move(*value));
             }

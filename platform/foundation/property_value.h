@@ -50,11 +50,20 @@ class PropertyValue {
     // "NO"/"false"/"0" as the platform reads them; none for other kinds.
     std::optional<bool> asBool() const;
 
-    // The on-disk form: JSON where data is tagged as {"$data": "<base64>"}.
+    // How deeply arrays and dictionaries nest (a scalar is 0, an empty array 1); counting stops
+    // once it passes `limit`. Walks without recursion, so any value can be measured.
+    size_t nestingDepth(size_t limit) const;
+
+    // The on-disk form: JSON where data is tagged as {"$data": "<base64>"}. Recurses once per
+    // level: measure a value of unknown depth first.
     nlohmann::json toJSON() const;
+    // None for JSON that has no value form, and for JSON nested deeper than `StoredJSON::maxDepth`
+    // levels (a deeper value could not be walked safely).
     static std::optional<PropertyValue> fromJSON(const nlohmann::json& json);
 
   private:
+    static std::optional<PropertyValue> fromJSON(const nlohmann::json& json, size_t depthLeft);
+
     Storage storage_;
 };
 

@@ -1,47 +1,31 @@
 #include "platform/foundation/user_defaults.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <unordered_map>
 
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/file_store.h"
+#include "platform/foundation/stored_json.h"
 
 namespace tolvane {
 
 namespace {
 
-// What identifies one version of a store's file. Writers give every new version a modification
-// time later than the one it replaces, so a reused inode number never looks unchanged.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int64_t mtimeNanoseconds = 0;
-    off_t size = 0;
-    bool operator==(const FileIdentity&) const = default;
-
-    static FileIdentity of(const struct stat& info) {
-        return FileIdentity{info.st_dev, info.st_ino,
-                            int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-                            info.st_size};
-    }
-};
-
 // The parsed contents of one version of a file.
 struct Snapshot {
-    bool exists = false;
-    bool readable = true;  // false: the file exists but is not a JSON object
+    enum class State {
+        absent,
+        read,
+        corrupt,     // read, but not a JSON object (or too large or too deep to be one)
+        unreadable,  // could not be read now; says nothing about what the file holds
+    };
+    State state = State::absent;
     nlohmann::json document = nlohmann::json::object();
     PropertyValue::Dictionary values;  // the members that decode; others read as absent
-    FileIdentity identity;
+    std::optional<FileIdentity> identity;
 };
 
 // One cache entry per file for the whole process, so every store object of one file shares one
@@ -60,15 +44,11 @@ std::shared_ptr<CacheEntry> cacheEntry(const std::filesystem::path& file) {
     return entry;
 }
 
-std::shared_ptr<const Snapshot> parse(const std::string& bytes, const FileIdentity& identity) {
+std::shared_ptr<const Snapshot> snapshotOf(nlohmann::json document,
+                                           std::optional<FileIdentity> identity) {
     auto snapshot = std::make_shared<Snapshot>();
-    snapshot->exists = true;
+    snapshot->state = Snapshot::State::read;
     snapshot->identity = identity;
-    nlohmann::json document = nlohmann::json::parse(bytes, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-        snapshot->readable = false;
-        return snapshot;
-    }
     for (const auto& [key, raw] : document.items()) {
         if (auto value = PropertyValue::fromJSON(raw))
             snapshot->values.emplace(key, std::move(*value));
@@ -77,52 +57,48 @@ std::shared_ptr<const Snapshot> parse(const std::string& bytes, const FileIdenti
     return snapshot;
 }
 
-std::shared_ptr<const Snapshot> emptySnapshot() {
-    static auto* empty = new std::shared_ptr<const Snapshot>(std::make_shared<Snapshot>());
-    return *empty;
+std::shared_ptr<const Snapshot> snapshotOf(const StoredFile& file) {
+    auto snapshot = std::make_shared<Snapshot>();
+    snapshot->identity = file.identity;
+    switch (file.state) {
+        case StoredFile::State::absent:
+            return snapshot;
+        case StoredFile::State::unreadable:
+            snapshot->state = Snapshot::State::unreadable;
+            return snapshot;
+        case StoredFile::State::oversized:
+            snapshot->state = Snapshot::State::corrupt;
+            return snapshot;
+        case StoredFile::State::read:
+            break;
+    }
+    auto document = StoredJSON::parse(file.bytes);
+    if (!document || !document->is_object()) {
+        snapshot->state = Snapshot::State::corrupt;
+        return snapshot;
+    }
+    return snapshotOf(std::move(*document), file.identity);
+}
+
+// The cached snapshot when it describes the version `file` came from.
+bool isCurrent(const std::shared_ptr<const Snapshot>& snapshot, const StoredFile& file) {
+    return snapshot && file.identity && snapshot->identity == file.identity &&
+           (snapshot->state == Snapshot::State::read ||
+            snapshot->state == Snapshot::State::corrupt);
 }
 
 // The current contents of `file`, parsed again only when its identity changed.
-std::shared_ptr<const Snapshot> load(const std::filesystem::path& file, CacheEntry& entry) {
+std::shared_ptr<const Snapshot> load(const FileStore& store, CacheEntry& entry) {
     std::lock_guard lock(entry.mutex);
-    struct stat info {};
-    if (stat(file.c_str(), &info) != 0) {
-        entry.snapshot = emptySnapshot();
+    StoredFile now = store.stat();
+    if (now.state == StoredFile::State::read && isCurrent(entry.snapshot, now))
         return entry.snapshot;
-    }
-    if (entry.snapshot && entry.snapshot->exists &&
-        entry.snapshot->identity == FileIdentity::of(info)) {
-        return entry.snapshot;
-    }
-    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        entry.snapshot = emptySnapshot();
-        return entry.snapshot;
-    }
-    // The identity is taken from the open file, so it always matches the bytes read.
-    struct stat opened {};
-    std::string bytes;
-    bool ok = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    char buffer[65536];
-    while (ok) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) ok = false;
-        if (n <= 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    close(fd);
-    if (!ok) {
-        auto unreadable = std::make_shared<Snapshot>();
-        unreadable->exists = true;
-        unreadable->readable = false;
-        entry.snapshot = unreadable;
-        return entry.snapshot;
-    }
-    entry.snapshot = parse(bytes, FileIdentity::of(opened));
+    if (now.state == StoredFile::State::read) now = store.read();
+    entry.snapshot = snapshotOf(now);
     return entry.snapshot;
 }
 
+// Only called on values already measured: the walk recurses once per level.
 bool containsNonFiniteNumber(const PropertyValue& value) {
     if (auto* d = value.get<double>()) return !std::isfinite(*d);
     if (auto* array = value.get<PropertyValue::Array>()) {
@@ -138,121 +114,41 @@ bool containsNonFiniteNumber(const PropertyValue& value) {
     return false;
 }
 
-// Writes a new version of the store with a modification time later than `previous`, fsyncs it
-// and renames it into place. Returns the new version's identity.
-std::optional<FileIdentity> replaceFile(const std::filesystem::path& file, const std::string& bytes,
-                                        const std::optional<FileIdentity>& previous) {
-    std::filesystem::path temporary =
-        file.parent_path() / ("." + file.filename().string() + ".tmp-" + temporaryNameSuffix());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
-    bool ok = true;
-    size_t written = 0;
-    while (ok && written < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
-    }
-    struct stat info {};
-    if (ok) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        int64_t nanoseconds = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-        if (previous && nanoseconds <= previous->mtimeNanoseconds) {
-            nanoseconds = previous->mtimeNanoseconds + 1;
-        }
-        timespec times[2];
-        times[0].tv_sec = 0;
-        times[0].tv_nsec = UTIME_OMIT;
-        times[1].tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
-        times[1].tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
-        ok = futimens(fd, times) == 0 && fsync(fd) == 0 && fstat(fd, &info) == 0;
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        unlink(temporary.c_str());
-        return std::nullopt;
-    }
-    int folderFd = open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
-    }
-    return FileIdentity::of(info);
-}
-
-// Holds the store's sidecar lock file exclusively while it lives.
-class WriteLock {
-  public:
-    explicit WriteLock(const std::filesystem::path& file) {
-        std::filesystem::path lockFile = file;
-        lockFile += ".lock";
-        fd_ = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0) return;
-        while (flock(fd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                close(fd_);
-                fd_ = -1;
-                return;
-            }
-        }
-    }
-    ~WriteLock() {
-        if (fd_ >= 0) close(fd_);
-    }
-    WriteLock(const WriteLock&) = delete;
-    WriteLock& operator=(const WriteLock&) = delete;
-    bool held() const { return fd_ >= 0; }
-
-  private:
-    int fd_ = -1;
-};
-
 // Changes one member of the store under its lock: re-reads the file, applies `change` to the
-// document and writes it back. A file that is not a JSON object is kept aside as
-// "<file>.corrupt" (replacing an older one) instead of being overwritten.
+// document and writes it back. A file that was read but is not a JSON object is kept aside as
+// "<file>.corrupt" (replacing an older one) instead of being overwritten; a file that could not
+// be read refuses the write, so a passing error never costs the settings it holds.
 // `change` returns false when it left the document as it was; nothing is written then.
 bool modify(const std::filesystem::path& file, const std::function<bool(nlohmann::json&)>& change) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    WriteLock lock(file);
-    if (!lock.held()) return false;
-
+    FileStore store(file);
     auto entry = cacheEntry(file);
-    auto current = load(file, *entry);
-    nlohmann::json document = current->readable ? current->document : nlohmann::json::object();
-    std::optional<FileIdentity> previous;
-    if (current->exists) previous = current->identity;
-    if (!change(document)) return true;
-    std::string bytes;
-    try {
-        bytes = document.dump();
-    } catch (const nlohmann::json::exception&) {
-        return false;  // a string that is not UTF-8 has no JSON form
-    }
-    if (current->exists && !current->readable) {
-        std::filesystem::path aside = file;
-        aside += ".corrupt";
-        if (rename(file.c_str(), aside.c_str()) != 0) return false;
-    }
-    auto identity = replaceFile(file, bytes, previous);
-    if (!identity) return false;
+    std::optional<nlohmann::json> written;
+    auto result = store.update([&](const StoredFile& current) {
+        std::shared_ptr<const Snapshot> snapshot;
+        {
+            std::lock_guard lock(entry->mutex);
+            snapshot = isCurrent(entry->snapshot, current) ? entry->snapshot : snapshotOf(current);
+        }
+        bool corrupt = snapshot->state == Snapshot::State::corrupt;
+        nlohmann::json document = corrupt ? nlohmann::json::object() : snapshot->document;
+        if (!change(document)) return FileStore::Update::leave();
+        std::string bytes;
+        try {
+            bytes = document.dump();
+        } catch (const nlohmann::json::exception&) {
+            return FileStore::Update::fail();  // a string that is not UTF-8 has no JSON form
+        }
+        written = std::move(document);
+        return FileStore::Update::write(std::move(bytes), corrupt);
+    });
+    if (!result.ok || !written) return result.ok;
 
     // The new version is known, so no reader in this process has to parse it again.
-    auto written = std::make_shared<Snapshot>();
-    written->exists = true;
-    written->identity = *identity;
-    for (const auto& [key, raw] : document.items()) {
-        if (auto value = PropertyValue::fromJSON(raw))
-            written->values.emplace(key, std::move(*value));
-    }
-    written->document = std::move(document);
+    auto snapshot = snapshotOf(std::move(*written), result.identity);
     std::lock_guard entryLock(entry->mutex);
-    entry->snapshot = std::move(written);
+    entry->snapshot = std::move(snapshot);
     return true;
 }
 
@@ -279,7 +175,7 @@ std::shared_ptr<UserDefaults> UserDefaults::atPath(const std::filesystem::path& 
 }
 
 std::optional<PropertyValue> UserDefaults::object(const std::string& key) const {
-    auto snapshot = load(path_, *cacheEntry(path_));
+    auto snapshot = load(FileStore(path_), *cacheEntry(path_));
     auto it = snapshot->values.find(key);
     if (it == snapshot->values.end()) return std::nullopt;
     return it->second;
@@ -314,9 +210,14 @@ bool UserDefaults::boolean(const std::string& key) const {
 }
 
 bool UserDefaults::set(const std::string& key, PropertyValue value) {
+    // A value nested too deeply could not be read back (the file would be refused); it is
+    // measured first, since encoding it and every other walk recurse once per level.
+    if (value.nestingDepth(StoredJSON::maxDepth) >= StoredJSON::maxDepth) return false;
     // JSON has no form for NaN or the infinities; storing them would lose the value silently.
     if (containsNonFiniteNumber(value)) return false;
     nlohmann::json encoded = value.toJSON();
+    // Tags can add levels to the encoded form; the file's own object adds one more.
+    if (StoredJSON::nestingDepth(encoded) >= StoredJSON::maxDepth) return false;
     return modify(path_, [&](nlohmann::json& document) {
         document[key] = std::move(encoded);
         return true;

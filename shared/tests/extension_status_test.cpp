@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/tests/shared_test_support.h"
+#include "shared/translation_settings.h"
 #include "shared/usage_counters.h"
 
 namespace tolvane {
@@ -87,6 +88,11 @@ TEST_F(ExtensionStatusTest, StoredFormIsCompactJsonWithMillisecondDates) {
               INT64_MAX);
     EXPECT_FALSE(ExtensionStatus::fromJSON(R"({"activeDays":["2026-01-01",3]})"));
     EXPECT_FALSE(ExtensionStatus::fromJSON("[]"));
+    // Records nested too deeply to walk safely read as none, in both records.
+    const std::string deep =
+        R"({"totalCount":1,"x":)" + std::string(20'000, '[') + std::string(20'000, ']') + "}";
+    EXPECT_FALSE(ExtensionStatus::fromJSON(deep));
+    EXPECT_FALSE(TranslationSettings::fromJSON(deep));
 }
 
 TEST_F(ExtensionStatusTest, RecordTranslationCountsEachMessageOncePerMonth) {

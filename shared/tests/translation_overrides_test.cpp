@@ -5,7 +5,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/testing/file_contents.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_storage.h"
 
@@ -78,11 +78,11 @@ TEST_F(TranslationOverridesTest, SetStoresReplacesAndRemoves) {
 TEST_F(TranslationOverridesTest, StoredFormIsTheDocumentedJson) {
     TranslationOverrides store(file());
     store.set(make(Mode::never, "fr", 12.5), "mid-abc");
-    auto text = readWholeFile(file());
+    auto text = test_support::fileContents(file());
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, R"({"mid-abc":{"language":"fr","mode":"never","updated":12.5}})");
     store.removeAll();
-    EXPECT_EQ(*readWholeFile(file()), "{}");
+    EXPECT_EQ(*test_support::fileContents(file()), "{}");
 }
 
 TEST_F(TranslationOverridesTest, TheCapDropsTheOldestEntry) {
@@ -118,7 +118,7 @@ TEST_F(TranslationOverridesTest, AWriteAfterTheFileWasDeletedDoesNotBringBackIts
     mine.set(make(Mode::always, std::nullopt, 2), "b");
     EXPECT_FALSE(mine.lookup("a"));
     EXPECT_EQ(mine.count(), 1u);
-    EXPECT_EQ(*readWholeFile(file()), R"({"b":{"mode":"always","updated":2.0}})");
+    EXPECT_EQ(*test_support::fileContents(file()), R"({"b":{"mode":"always","updated":2.0}})");
 }
 
 TEST_F(TranslationOverridesTest, AnUnreadableFileReadsEmptyAndIsKeptAsideBeforeTheNextWrite) {
@@ -130,9 +130,37 @@ TEST_F(TranslationOverridesTest, AnUnreadableFileReadsEmptyAndIsKeptAsideBeforeT
         TranslationOverrides store(file());
         EXPECT_EQ(store.count(), 0u) << content;
         store.set(make(Mode::never, std::nullopt, 3), "c");
-        EXPECT_EQ(readWholeFile(file().string() + ".corrupt"), content);
+        EXPECT_EQ(test_support::fileContents(file().string() + ".corrupt"), content);
         EXPECT_EQ(store.count(), 1u);
         std::filesystem::remove(file().string() + ".corrupt");
+    }
+}
+
+TEST_F(TranslationOverridesTest, AFileThatCannotBeReadNowIsNeitherWrittenOverNorKeptAside) {
+    // A folder at the path: not a file that does not decode, so nothing may replace it.
+    std::filesystem::create_directories(file());
+    TranslationOverrides store(file());
+    EXPECT_EQ(store.count(), 0u);
+    store.set(make(Mode::never, std::nullopt, 1), "a");
+    store.removeAll();
+    EXPECT_TRUE(std::filesystem::is_directory(file()));
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt"));
+}
+
+TEST_F(TranslationOverridesTest, FilesTooLargeOrTooDeepReadEmptyAndAreKeptAside) {
+    const std::string entry = R"("a":{"mode":"never","updated":1})";
+    const std::string cases[] = {
+        // Valid, but over the 4 MiB a store reads.
+        "{" + entry + R"(,"pad":{"updated":2,"language":")" + std::string(4 << 20, 'x') + "\"}}",
+        "{" + entry + R"(,"deep":)" + std::string(20'000, '[') + std::string(20'000, ']') + "}",
+    };
+    for (const auto& content : cases) {
+        write(content);
+        TranslationOverrides store(file());
+        EXPECT_FALSE(store.lookup("a"));
+        store.set(make(Mode::always, std::nullopt, 3), "c");
+        EXPECT_EQ(std::filesystem::file_size(file().string() + ".corrupt"), content.size());
+        EXPECT_EQ(store.count(), 1u);
     }
 }
 
@@ -141,7 +169,7 @@ TEST_F(TranslationOverridesTest, TextThatIsNotUtf8IsKeptInMemoryButNotWritten) {
     store.set(make(Mode::never, std::nullopt, 1), "good");
     store.set(make(std::nullopt, std::string("\xc3("), 2), "bad");
     EXPECT_EQ(store.count(), 2u);
-    EXPECT_EQ(*readWholeFile(file()), R"({"good":{"mode":"never","updated":1.0}})");
+    EXPECT_EQ(*test_support::fileContents(file()), R"({"good":{"mode":"never","updated":1.0}})");
 }
 
 TEST_F(TranslationOverridesTest, NoContainerMeansMemoryOnly) {

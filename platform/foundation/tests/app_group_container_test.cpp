@@ -60,20 +60,5 @@ TEST_F(AppGroupContainerTest, PathsFollowTheBaseDirectoriesAndFallBackToTheHome)
     EXPECT_EQ(UserPaths::dataHome(), std::filesystem::path(entry->pw_dir) / ".local" / "share");
 }
 
-TEST_F(AppGroupContainerTest, AtomicWriteReplacesTheWholeFileOrNothing) {
-    auto file = home.root() / "file.txt";
-    EXPECT_FALSE(readWholeFile(file).has_value());
-    ASSERT_TRUE(writeFileAtomically(file, "first"));
-    ASSERT_TRUE(writeFileAtomically(file, std::string("sec\0ond", 7)));
-    EXPECT_EQ(readWholeFile(file), std::string("sec\0ond", 7));
-    EXPECT_FALSE(writeFileAtomically(home.root() / "missing" / "file.txt", "x"));
-    // No temporary file is left behind.
-    size_t entries = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(home.root())) {
-        entries += entry.path().filename().string().find("file.txt") != std::string::npos;
-    }
-    EXPECT_EQ(entries, 1u);
-}
-
 }  // namespace
 }  // namespace tolvane

@@ -9,7 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/file_store.h"
+#include "platform/foundation/stored_json.h"
+#include "platform/foundation/testing/file_contents.h"
 #include "temp_home.h"
 
 namespace tolvane {
@@ -82,10 +84,10 @@ TEST_F(UserDefaultsTest, AChangeOfTheFileByAnotherWriterIsSeen) {
     auto defaults = UserDefaults::atPath(file());
     ASSERT_TRUE(defaults->set("key", 1));
     EXPECT_EQ(defaults->integer("key"), 1);
-    ASSERT_TRUE(writeFileAtomically(file(), R"({"key": 2})"));
+    ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"key": 2})"));
     EXPECT_EQ(defaults->integer("key"), 2);
     // Same size, same content length: the new identity is enough.
-    ASSERT_TRUE(writeFileAtomically(file(), R"({"key": 3})"));
+    ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"key": 3})"));
     EXPECT_EQ(defaults->integer("key"), 3);
     std::filesystem::remove(file());
     EXPECT_FALSE(defaults->object("key").has_value());
@@ -103,23 +105,23 @@ TEST_F(UserDefaultsTest, UnreadableFileReadsEmptyAndIsKeptAsideBeforeAWrite) {
     ASSERT_TRUE(defaults->set("fresh", "value"));
     EXPECT_EQ(defaults->string("fresh"), "value");
     std::filesystem::path aside = file().string() + ".corrupt";
-    EXPECT_EQ(readWholeFile(aside), "{ not json");
+    EXPECT_EQ(test_support::fileContents(aside), "{ not json");
 
     // A newer unreadable version replaces the older one kept aside.
     { std::ofstream(file()) << "[1, 2]"; }
     EXPECT_FALSE(defaults->string("fresh").has_value());
     ASSERT_TRUE(defaults->set("again", 1));
-    EXPECT_EQ(readWholeFile(aside), "[1, 2]");
+    EXPECT_EQ(test_support::fileContents(aside), "[1, 2]");
     EXPECT_EQ(defaults->integer("again"), 1);
 }
 
 TEST_F(UserDefaultsTest, MembersThatDoNotDecodeSurviveWritesOfOtherKeys) {
     std::filesystem::create_directories(file().parent_path());
-    ASSERT_TRUE(writeFileAtomically(file(), R"({"odd": {"$data": 5}, "n": 1})"));
+    ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"odd": {"$data": 5}, "n": 1})"));
     auto defaults = UserDefaults::atPath(file());
     EXPECT_FALSE(defaults->object("odd").has_value());
     ASSERT_TRUE(defaults->set("n", 2));
-    auto raw = nlohmann::json::parse(*readWholeFile(file()));
+    auto raw = nlohmann::json::parse(*test_support::fileContents(file()));
     EXPECT_EQ(raw["odd"], nlohmann::json::parse(R"({"$data": 5})"));
     EXPECT_EQ(raw["n"], 2);
 }
@@ -182,8 +184,130 @@ TEST_F(UserDefaultsTest, ConcurrentWritersOfDistinctKeysLoseNothing) {
             ASSERT_EQ(reader->object(key), PropertyValue(i)) << key;
         }
     }
-    auto raw = nlohmann::json::parse(*readWholeFile(file()));
+    auto raw = nlohmann::json::parse(*test_support::fileContents(file()));
     EXPECT_EQ(raw.size(), 3u * kKeys);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
+    const std::string settings = R"({"a":1,"b":2})";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        bool inChildProcess;  // the store is used by a process that may not open the file
+    };
+    const Case cases[] = {
+        {"a folder at the path", [&] { std::filesystem::create_directories(file()); }, false},
+        {"a file the process may not open",
+         [&] {
+             // As root, the child gives up its rights: the folder is its own, the file is not
+             // readable to it (EACCES), as a file with rights 000 is to its owner.
+             std::filesystem::create_directories(file().parent_path());
+             ASSERT_TRUE(test_support::replaceFileContents(file(), settings));
+             ASSERT_EQ(chmod(home.root().c_str(), 0711), 0);
+             ASSERT_EQ(chown(file().parent_path().c_str(), 65534, 65534), 0);
+             ASSERT_EQ(chown(file().c_str(), 65534, 65534), 0);
+             ASSERT_EQ(chmod(file().c_str(), 0), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file().parent_path());
+        c.prepare();
+        auto attempt = [&] {
+            auto defaults = UserDefaults::atPath(file());
+            bool refused = !defaults->set("c", 3) && !defaults->remove("a");
+            // It reads as the defaults meanwhile.
+            return refused && !defaults->object("a").has_value();
+        };
+        if (c.inChildProcess) {
+            int status = inChild([&] {
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+                return attempt() ? 0 : 1;
+            });
+            EXPECT_EQ(status, 0) << c.name;
+            ASSERT_EQ(chmod(file().c_str(), 0600), 0);
+            EXPECT_EQ(test_support::fileContents(file()), settings) << c.name;
+        } else {
+            EXPECT_TRUE(attempt()) << c.name;
+            EXPECT_TRUE(std::filesystem::is_directory(file())) << c.name;
+        }
+        EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << c.name;
+    }
+}
+
+TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWrite) {
+    auto nested = [](size_t levels) {
+        return std::string(levels, '[') + "1" + std::string(levels, ']');
+    };
+    std::string large = R"({"a":1,"pad":")" + std::string(FileStore::defaultSizeLimit, 'x') + "\"}";
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        // 20,000 levels in 40 KB crashed every process that read the suite.
+        {"a member nested 20,000 levels", R"({"a":1,"deep":)" + nested(20'000) + "}"},
+        {"a member one level past the limit",
+         R"({"a":1,"deep":)" + nested(StoredJSON::maxDepth) + "}"},
+        // A valid object just over 4 MiB: reading it whole would let any size in.
+        {"an object just over the size limit", large},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file().parent_path());
+        std::filesystem::create_directories(file().parent_path());
+        { std::ofstream(file(), std::ios::binary) << c.content; }
+        auto defaults = UserDefaults::atPath(file());
+        EXPECT_FALSE(defaults->object("a").has_value()) << c.name;
+        ASSERT_TRUE(defaults->set("fresh", 1)) << c.name;
+        EXPECT_EQ(defaults->integer("fresh"), 1) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(file().string() + ".corrupt"), c.content.size())
+            << c.name;
+    }
+
+    // One level less than the limit inside the file's own object reads back.
+    {
+        std::ofstream(file(), std::ios::binary)
+            << R"({"a":)" + nested(StoredJSON::maxDepth - 1) + "}";
+    }
+    auto defaults = UserDefaults::atPath(file());
+    ASSERT_TRUE(defaults->object("a").has_value());
+    EXPECT_EQ(defaults->object("a")->nestingDepth(1000), StoredJSON::maxDepth - 1);
+}
+
+TEST_F(UserDefaultsTest, ValuesNestedTooDeeplyToReadBackAreRefused) {
+    auto nestedValue = [](size_t levels) {
+        PropertyValue value(1);
+        for (size_t i = 0; i < levels; ++i) value = PropertyValue(PropertyValue::Array{value});
+        return value;
+    };
+    // A dictionary shaped like a tag is wrapped, a level more in the file.
+    auto taggedValue = [](size_t levels) {
+        PropertyValue value(1);
+        for (size_t i = 0; i < levels; ++i)
+            value = PropertyValue(PropertyValue::Dictionary{{"$data", value}});
+        return value;
+    };
+    struct Case {
+        const char* name;
+        PropertyValue value;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"deepest that reads back", nestedValue(StoredJSON::maxDepth - 1), true},
+        {"one level deeper", nestedValue(StoredJSON::maxDepth), false},
+        {"a thousand levels", nestedValue(1'000), false},
+        {"tags doubling the depth", taggedValue(StoredJSON::maxDepth / 2), false},
+        {"tags within the limit", taggedValue(StoredJSON::maxDepth / 2 - 1), true},
+    };
+    auto defaults = UserDefaults::atPath(file());
+    ASSERT_TRUE(defaults->set("kept", 1));
+    for (const auto& c : cases) {
+        EXPECT_EQ(defaults->set("value", c.value), c.stored) << c.name;
+        auto reader = UserDefaults::atPath(file());
+        EXPECT_EQ(reader->object("value") == c.value, c.stored) << c.name;
+        EXPECT_EQ(reader->integer("kept"), 1) << c.name;
+        defaults->remove("value");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+#include "platform/foundation/file_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <random>
+
+namespace tolvane {
+
+namespace {
+
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+                        static_cast<int64_t>(info.st_size),
+                        int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+StoredFile unreadable(int error) {
+    StoredFile file;
+    file.state = StoredFile::State::unreadable;
+    file.error = error;
+    return file;
+}
+
+// Twelve random hexadecimal digits, so that writers never share a temporary file.
+std::string temporaryNameSuffix() {
+    static thread_local std::mt19937_64 generator{std::random_device{}()};
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    uint64_t n = generator();
+    for (int i = 0; i < 12; ++i, n >>= 4) text.push_back(digits[n & 15]);
+    return text;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// A modification time later than the current file's, so the new version never carries the
+// identity of the one it replaces.
+bool stampLaterThan(int fd, const std::filesystem::path& current) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t nanoseconds = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    struct stat info {};
+    if (::stat(current.c_str(), &info) == 0) {
+        int64_t previous = identityOf(info).modificationNanoseconds;
+        if (nanoseconds <= previous) nanoseconds = previous + 1;
+    }
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
+    times[1].tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+    return futimens(fd, times) == 0;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+}  // namespace
+
+FileStore::FileStore(std::filesystem::path file) : FileStore(std::move(file), Options{}) {}
+
+FileStore::FileStore(std::filesystem::path file, Options options)
+    : path_(std::move(file)), options_(std::move(options)) {}
+
+std::filesystem::path FileStore::asidePath() const {
+    std::filesystem::path aside = path_;
+    aside += ".corrupt";
+    return aside;
+}
+
+std::filesystem::path FileStore::lockPath() const {
+    if (options_.lockFile) return *options_.lockFile;
+    std::filesystem::path lock = path_;
+    lock += ".lock";
+    return lock;
+}
+
+StoredFile FileStore::stat() const {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        if (errno == ENOENT) return StoredFile{};
+        return unreadable(errno);
+    }
+    StoredFile file;
+    file.state = StoredFile::State::read;
+    file.identity = identityOf(info);
+    return file;
+}
+
+StoredFile FileStore::read() const {
+    // Non-blocking, so a FIFO put at the path cannot hang the reader.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        // Only a missing file is an empty store: any other failure may hide the user's data.
+        if (errno == ENOENT) return StoredFile{};
+        return unreadable(errno);
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0) {
+        int error = errno;
+        ::close(fd);
+        return unreadable(error);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return unreadable(S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    }
+    StoredFile file;
+    file.identity = identityOf(info);
+    if (static_cast<uint64_t>(info.st_size) > options_.sizeLimit) {
+        ::close(fd);
+        file.state = StoredFile::State::oversized;
+        return file;
+    }
+    // The file may grow while it is read: never take more than one byte past the limit.
+    std::string bytes(static_cast<size_t>(info.st_size), '\0');
+    size_t total = 0;
+    const size_t ceiling = options_.sizeLimit + 1;
+    while (total < ceiling) {
+        if (bytes.size() == total)
+            bytes.resize(std::min(ceiling, std::max<size_t>(total * 2, 4096)));
+        ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            ::close(fd);
+            return unreadable(error);
+        }
+        if (n == 0) break;
+        total += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(total);
+    if (total > options_.sizeLimit) {
+        file.state = StoredFile::State::oversized;
+        return file;
+    }
+    file.state = StoredFile::State::read;
+    file.bytes = std::move(bytes);
+    return file;
+}
+
+bool FileStore::unchangedSince(const std::optional<FileIdentity>& identity) const {
+    StoredFile now = stat();
+    switch (now.state) {
+        case StoredFile::State::absent:
+            return !identity;
+        case StoredFile::State::unreadable:
+            return false;
+        default:
+            return identity && *identity == *now.identity;
+    }
+}
+
+std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
+    const std::filesystem::path folder = folderOf(path_);
+    const std::filesystem::path staging = options_.stagingFolder.value_or(folder);
+    const std::filesystem::path temporary =
+        staging / ("." + path_.filename().string() + ".tmp-" + temporaryNameSuffix());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat info {};
+    bool ok =
+        writeAll(fd, bytes) && stampLaterThan(fd, path_) && fsync(fd) == 0 && fstat(fd, &info) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return std::nullopt;
+    }
+    // The rename itself is made durable with the folder.
+    syncFolder(folder);
+    return identityOf(info);
+}
+
+bool FileStore::keepAside() const {
+    return ::rename(path_.c_str(), asidePath().c_str()) == 0;
+}
+
+FileStore::UpdateResult FileStore::update(
+    const std::function<Update(const StoredFile&)>& change) const {
+    Lock lock(lockPath());
+    if (!lock.held()) return {};
+    StoredFile current = read();
+    if (current.state == StoredFile::State::unreadable) return {};
+    Update update = change(current);
+    switch (update.action) {
+        case Update::Action::fail:
+            return {};
+        case Update::Action::leave:
+            return {true, current.identity};
+        case Update::Action::write:
+            break;
+    }
+    bool keepAsideFirst = current.state == StoredFile::State::oversized ||
+                          (current.state == StoredFile::State::read && update.keepCurrentAside);
+    if (keepAsideFirst && !keepAside()) return {};
+    auto identity = replace(update.bytes);
+    if (!identity) return {};
+    return {true, identity};
+}
+
+FileStore::Lock::Lock(const std::filesystem::path& lockFile) {
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    while (flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+    }
+}
+
+FileStore::Lock::~Lock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+}  // namespace tolvane
