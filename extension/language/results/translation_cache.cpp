@@ -1,16 +1,13 @@
 #include "extension/language/results/translation_cache.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
 #include "extension/language/results/cache_folder.h"
-#include "platform/foundation/app_group_container.h"
 #include "platform/foundation/crypto.h"
+#include "platform/foundation/file_store.h"
 #include "shared/translation_storage.h"
 
 namespace tolvane {
@@ -151,25 +148,10 @@ int64_t TranslationCache::writesSincePrune() const {
 
 bool TranslationCache::writeEntryFile(const std::string& name, const std::string& bytes) const {
     // Prepared in the staging folder and moved over the entry in one step.
-    const std::filesystem::path temporary = *staging_ / (name + ".tmp-" + temporaryNameSuffix());
-    const int fd =
-        open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    std::size_t written = 0;
-    bool ok = true;
-    while (written < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), (*directory_ / name).c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-    return ok;
+    FileStore::Options options;
+    options.sizeLimit = std::size_t(sizeLimit);
+    options.stagingFolder = *staging_;
+    return FileStore(*directory_ / name, options).replace(bytes).has_value();
 }
 
 }  // namespace tolvane
