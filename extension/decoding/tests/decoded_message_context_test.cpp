@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "extension/decoding/context_record_reader.h"
@@ -203,6 +204,11 @@ struct NumberCase {
     std::optional<int64_t> elapsedMs;
     std::optional<double> score;
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ContextNumbers : public ::testing::TestWithParam<NumberCase> {};
 

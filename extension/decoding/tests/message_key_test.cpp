@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "platform/foundation/crypto.h"
@@ -19,6 +20,11 @@ struct KeyCase {
     std::string message;
     std::string expected;  // the whole key
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MessageKeyCases : public ::testing::TestWithParam<KeyCase> {};
 
@@ -109,6 +115,11 @@ struct SenderCase {
     std::string from;  // the whole From line, or empty for none
     std::optional<std::string> expected;
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const SenderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SenderCases : public ::testing::TestWithParam<SenderCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -269,6 +270,11 @@ struct DetectionErrorCase {
     std::string message;
     std::string error;
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const DetectionErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MimeBridgeDetectionErrors : public MimeBridgeRules,
                                   public ::testing::WithParamInterface<DetectionErrorCase> {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace tolvane {
@@ -96,6 +97,11 @@ struct CorruptCase {
     const char* name;
     std::string file;
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CorruptEntryFiles : public ::testing::TestWithParam<CorruptCase> {};
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ struct SignatureCase {
     int64_t generation;
     std::string expected;
 };
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const SignatureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingsSignatures : public ::testing::TestWithParam<SignatureCase> {};
 
