@@ -129,12 +129,14 @@ struct BenchFolder {
 };
 
 TranslationCache::Entry entryOf100KB() {
-    return TranslationCache::Entry{"translate:es", "es", 0.97, false, true,
-                                   std::string(100 * 1024, 'm'), std::string(2000, '{')};
+    return TranslationCache::Entry{
+        "translate:es",        "es", 0.97, false, true, std::string(100 * 1024, 'm'),
+        std::string(2000, '{')};
 }
 
-const std::string kKey = "mid-0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
-                         "#0123456789abcdef0123456789abcdef";
+const std::string kKey =
+    "mid-0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+    "#0123456789abcdef0123456789abcdef";
 const std::string kSignature = "v8|on|en|de,en,es,fr,it,pt|es||-|gen0";
 
 void BM_CacheMemoryHit100KB(benchmark::State& state) {
