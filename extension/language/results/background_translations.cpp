@@ -1,0 +1,94 @@
+#include "extension/language/results/background_translations.h"
+
+#include <chrono>
+
+namespace tolvane {
+
+std::shared_ptr<BackgroundTranslations> BackgroundTranslations::create(
+    TranslationCache& cache, Process process, Reload reload, std::shared_ptr<DispatchQueue> queue,
+    std::shared_ptr<Clock> clock) {
+    if (!queue) queue = DispatchQueue::makeSerial(queueLabel, QoS::utility);
+    if (!clock) clock = Clock::shared();
+    return std::shared_ptr<BackgroundTranslations>(new BackgroundTranslations(
+        cache, std::move(process), std::move(reload), std::move(queue), std::move(clock)));
+}
+
+BackgroundTranslations::BackgroundTranslations(TranslationCache& cache, Process process,
+                                               Reload reload, std::shared_ptr<DispatchQueue> queue,
+                                               std::shared_ptr<Clock> clock)
+    : cache_(cache),
+      process_(std::move(process)),
+      reload_(std::move(reload)),
+      queue_(std::move(queue)),
+      clock_(std::move(clock)) {}
+
+std::string BackgroundTranslations::runKey(const std::string& cacheKey,
+                                           const std::string& signature) {
+    return cacheKey + "|" + signature;
+}
+
+std::optional<std::string> BackgroundTranslations::runningSource(
+    const std::string& cacheKey, const std::string& signature) const {
+    const std::string key = runKey(cacheKey, signature);
+    std::lock_guard guard(lock_);
+    auto it = running_.find(key);
+    if (it == running_.end()) return std::nullopt;
+    return it->second;
+}
+
+void BackgroundTranslations::start(const std::string& data, const std::string& cacheKey,
+                                   const std::string& signature, const std::string& source,
+                                   const std::optional<TranslationOverride>& override,
+                                   const TranslationSettings& settings) {
+    const std::string key = runKey(cacheKey, signature);
+    {
+        std::lock_guard guard(lock_);
+        if (!running_.emplace(key, source).second) return;
+    }
+    logger_.notice("Background translation started source=%{public}s bytes=%{public}ld",
+                   {source, long(data.size())});
+    auto work = std::make_shared<const Work>(
+        Work{data, override, settings, source, cacheKey, signature, key});
+    std::weak_ptr<BackgroundTranslations> weak = weak_from_this();
+    queue_->async([weak, work] {
+        if (std::shared_ptr<BackgroundTranslations> self = weak.lock()) self->run(*work);
+    });
+}
+
+void BackgroundTranslations::run(const Work& work) {
+    const MonotonicTime started = clock_->monotonicNow();
+    const Outcome result = process_(work.data, work.override, work.settings);
+
+    TranslationCache::Entry entry;
+    entry.plan = result.planReason.value_or("translate:" + work.source);
+    if (result.languageDecision) {
+        entry.language = result.languageDecision->code().value_or(work.source);
+        entry.score = result.languageDecision->score;
+        entry.lowConfidence = result.languageDecision->isLowConfidence;
+    } else {
+        entry.language = work.source;
+    }
+    if (!result.translationFailed) {
+        entry.translated = result.translationApplied;
+        if (result.output != work.data) entry.bytes = result.output;
+    }
+    entry.debugContext = result.debugContext;
+    // A failed run stays in this process's memory only, so a later decode does not retry at
+    // once but a restart does.
+    cache_.store(entry, work.cacheKey, work.signature, !result.translationFailed);
+
+    const long ms =
+        long(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->monotonicNow() - started)
+                 .count());
+    logger_.notice(
+        "Background translation finished translated=%{bool,public}d failed=%{bool,public}d "
+        "ms=%{public}ld",
+        {result.translationApplied, result.translationFailed, ms});
+    {
+        std::lock_guard guard(lock_);
+        running_.erase(work.runKey);
+    }
+    reload_();
+}
+
+}  // namespace tolvane

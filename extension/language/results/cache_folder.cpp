@@ -1,0 +1,132 @@
+#include "extension/language/results/cache_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+namespace tolvane {
+namespace CacheFolder {
+
+std::optional<std::vector<Item>> list(const std::filesystem::path& folder) {
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) return std::nullopt;
+    std::vector<Item> items;
+    const int folderFd = dirfd(directory);
+    while (true) {
+        errno = 0;
+        const dirent* entry = readdir(directory);
+        if (entry == nullptr) break;
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        Item item;
+        item.path = folder / name;
+        struct stat info {};
+        if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            item.modified = ModificationTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+            item.size = info.st_size > 0 ? int64_t(info.st_size) : 0;
+        }
+        items.push_back(std::move(item));
+    }
+    const bool failed = errno != 0;
+    closedir(directory);
+    if (failed) return std::nullopt;
+    return items;
+}
+
+std::vector<std::size_t> itemsToDelete(const std::vector<Item>& items, std::size_t fileLimit,
+                                       int64_t sizeLimit) {
+    std::vector<std::size_t> order(items.size());
+    std::iota(order.begin(), order.end(), 0);
+    constexpr ModificationTime earliest{std::numeric_limits<int64_t>::min(), 0};
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return items[a].modified.value_or(earliest) > items[b].modified.value_or(earliest);
+    });
+    std::vector<std::size_t> doomed;
+    int64_t total = 0;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const Item& item = items[order[position]];
+        // Held at the top of the range instead of wrapping to a small total.
+        if (__builtin_add_overflow(total, item.size, &total))
+            total = std::numeric_limits<int64_t>::max();
+        if (position >= fileLimit || total > sizeLimit) doomed.push_back(order[position]);
+    }
+    return doomed;
+}
+
+bool removeItem(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    return !error;
+}
+
+bool makePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if ((info.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return false;
+    return true;
+}
+
+std::optional<EntryFile> EntryFile::read(const std::filesystem::path& path, uint64_t maxSize) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    EntryFile file(fd, {});
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        uint64_t(info.st_size) > maxSize)
+        return std::nullopt;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    file.bytes_.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, file.bytes_.data() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;  // shorter than it said: changed while being read
+        done += static_cast<std::size_t>(n);
+    }
+    char extra;
+    if (::read(fd, &extra, 1) != 0) return std::nullopt;  // grew while being read
+    return file;
+}
+
+EntryFile::EntryFile(EntryFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), bytes_(std::move(other.bytes_)) {}
+
+EntryFile& EntryFile::operator=(EntryFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+EntryFile::~EntryFile() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool EntryFile::setModificationDate(Date date) const {
+    const double seconds = date.timeIntervalSince1970();
+    if (!std::isfinite(seconds)) return false;
+    const double whole = std::floor(seconds);
+    if (whole < -9.0e18 || whole > 9.0e18) return false;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(whole);
+    times[1].tv_nsec = static_cast<long>((seconds - whole) * 1e9);
+    return futimens(fd_, times) == 0;
+}
+
+}  // namespace CacheFolder
+}  // namespace tolvane
