@@ -64,7 +64,7 @@ void BM_PipelineSpanishHtmlWarmApertium(benchmark::State& state) {
         return;
     }
     const std::string message = fixture("newsletter_es.eml");
-    AppleTextTranslator apertium(service);
+    AppleTextTranslator apertium(service, tolvane::Clock::shared());
     TimedTranslator translator(apertium);
     // Warm-up: loads the model, starts the engine's pipeline.
     if (!MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator)

@@ -244,7 +244,10 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
         TextTranslator* active = translator;
         std::unique_ptr<AppleTextTranslator> ownTranslator;
         if (active == nullptr) {
-            ownTranslator = std::make_unique<AppleTextTranslator>();
+            ownTranslator = std::make_unique<AppleTextTranslator>(
+                services.translationService ? services.translationService
+                                            : TranslationService::shared(),
+                clock);
             active = ownTranslator.get();
         }
         const std::string planReason = run.plan->reason();
@@ -282,7 +285,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 const std::string source = run.plan->source();
                 HtmlTranslator::Result result = HtmlTranslator::translate(
                     *partText, run.plan->appleSource(), settings.baseLanguage, timeout, *active,
-                    TranslationPolicy::characterLimit(override));
+                    TranslationPolicy::characterLimit(override), *clock);
                 const TranslationOutcome& outcome = result.outcome;
                 translation["translationSegments"] = int64_t(result.segmentCount);
                 translation["translationCharacters"] = int64_t(result.characterCount);

@@ -15,6 +15,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/naturallanguage/language_recognizer.h"
+#include "platform/translation/translation_service.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"
 
@@ -37,6 +38,8 @@ struct Services {
     std::function<std::shared_ptr<LanguageRecognizer>()> makeRecognizer;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<UserDefaults> defaults;
+    // The on-device translation service a run's own translator uses.
+    std::shared_ptr<TranslationService> translationService;
 };
 
 // `detectLanguage`: whether to detect the language when no language is set for the message.

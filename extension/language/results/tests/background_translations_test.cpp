@@ -115,7 +115,8 @@ TEST_F(BackgroundTranslationsTest, DuplicateStartRunsOnce) {
     EXPECT_EQ(log.matching("Background translation started source=de bytes=").size(), 1u);
     queue_->runNext();
     EXPECT_EQ(processed.size(), 1u);
-    EXPECT_EQ(log.matching("Background translation finished translated=1 failed=0").size(), 1u);
+    EXPECT_EQ(log.matching("Background translation finished translated=true failed=false").size(),
+              1u);
 }
 
 TEST_F(BackgroundTranslationsTest, TwoSignaturesRunTwiceEachUnderItsOwn) {
@@ -171,7 +172,7 @@ TEST_F(BackgroundTranslationsTest, FailedRunStaysInMemoryOnly) {
     EXPECT_FALSE(cache_->stored[0].persist);
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(translations_->runningSource("key#1", kSignature));
-    EXPECT_EQ(log.matching("finished translated=0 failed=1").size(), 1u);
+    EXPECT_EQ(log.matching("finished translated=false failed=true").size(), 1u);
 }
 
 TEST_F(BackgroundTranslationsTest, ReloadAfterEveryRunWhateverItsOutcome) {
