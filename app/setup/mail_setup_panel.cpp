@@ -9,9 +9,18 @@
 
 namespace tolvane {
 
-MailSetupPanel::MailSetupPanel(Application& application) : application_(application) {}
+MailSetupPanel::MailSetupPanel(Application& application) : application_(application) {
+    // Closing the panel's window (as a settings link does) ends the panel mode too.
+    closeObserver_ =
+        QObject::connect(&application_, &Application::windowWillClose, [this](QWidget* window) {
+            if (window != panel_.data() || !isShown_) return;
+            isShown_ = false;
+            application_.setActivationPolicy(ActivationPolicy::regular);
+        });
+}
 
 MailSetupPanel::~MailSetupPanel() {
+    QObject::disconnect(closeObserver_);
     delete panel_.data();
 }
 
