@@ -8,6 +8,7 @@
 #include "app/setup/language_downloads.h"
 #include "app/setup/mail_setup_panel.h"
 #include "app/shell/background_launcher.h"
+#include "app/shell/background_updates_section.h"
 #include "app/shell/localized.h"
 #include "app/shell/tolvane_app_delegate.h"
 #include "app/shell/tolvane_deep_link_store.h"
@@ -74,10 +75,26 @@ TolvaneApp::~TolvaneApp() {
 }
 
 QWidget* TolvaneApp::makeRootContent() {
+    std::vector<TolvaneSettingsRootView::SectionFactory> sections;
+    sections.push_back([this](QWidget* parent) { return makeUpdatesSection(parent); });
+    sections.insert(sections.end(), environment_.settingsSections.begin(),
+                    environment_.settingsSections.end());
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
                                    *translationStore_, *onboarding_},
-        environment_.settingsSections);
+        std::move(sections));
+}
+
+QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
+    auto* section = new BackgroundUpdatesSection(
+        *launcher_, *environment_.workspace,
+        {environment_.canCheckForUpdates, environment_.checkForUpdates},
+        QString::fromStdString(AppInfo::version()), parent);
+    if (environment_.observeCanCheckForUpdates) {
+        environment_.observeCanCheckForUpdates(section,
+                                               [section] { section->canCheckForUpdatesChanged(); });
+    }
+    return section;
 }
 
 TolvaneRootContent* TolvaneApp::rootContent(QWidget* window) {

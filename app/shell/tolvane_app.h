@@ -47,7 +47,14 @@ class TolvaneApp {
         std::function<void()> makeUpdater;
         // Commands after "About" in the application menu ("Check for Updates…").
         std::vector<std::function<QAction*(QObject* parent)>> commandsAfterAbout;
-        // The application's own sections of the settings window, in order.
+        // The update checker as the Updates section sees it: whether a check can start, start one,
+        // and a way to hear of changes (calls back with a context object that ends the
+        // subscription when it goes).
+        std::function<bool()> canCheckForUpdates;
+        std::function<void()> checkForUpdates;
+        std::function<void(QObject* context, std::function<void()> changed)>
+            observeCanCheckForUpdates;
+        // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
     };
 
@@ -73,6 +80,7 @@ class TolvaneApp {
 
   private:
     QWidget* makeRootContent();
+    QWidget* makeUpdatesSection(QWidget* parent);
 
     Environment environment_;
     std::unique_ptr<Application> application_;
