@@ -1,0 +1,17 @@
+#include "app/shell/check_for_updates_command.h"
+
+#include "app/shell/updater.h"
+
+namespace tolvane::CheckForUpdatesCommand {
+
+QAction* makeAction(Updater& updater, QObject* parent) {
+    auto* action = new QAction(QString::fromUtf8(title), parent);
+    action->setObjectName(objectName);
+    action->setEnabled(updater.canCheckForUpdates());
+    QObject::connect(&updater, &Updater::canCheckForUpdatesChanged, action, &QAction::setEnabled);
+    QObject::connect(action, &QAction::triggered, &updater,
+                     [&updater] { updater.checkForUpdatesFromMenu(); });
+    return action;
+}
+
+}  // namespace tolvane::CheckForUpdatesCommand

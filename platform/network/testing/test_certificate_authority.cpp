@@ -1,0 +1,106 @@
+#include "platform/network/testing/test_certificate_authority.h"
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tolvane::test_support {
+namespace {
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using CertPtr = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+
+void require(bool ok, const char* what) {
+    if (!ok) throw std::runtime_error(std::string("test certificate: ") + what);
+}
+
+KeyPtr makeKey() {
+    KeyPtr key(EVP_EC_gen("P-256"));
+    require(key != nullptr, "key generation");
+    return key;
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const char* value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    require(extension != nullptr, "extension");
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+CertPtr makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* issuerKey,
+                        long serial, bool authority) {
+    CertPtr cert(X509_new());
+    require(cert != nullptr, "certificate");
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
+    X509_set_pubkey(cert.get(), key);
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    X509* signer = issuer ? issuer : cert.get();
+    X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
+    if (authority) {
+        addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(cert.get(), signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+        addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
+    } else {
+        addExtension(cert.get(), signer, NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(cert.get(), signer, NID_key_usage, "critical,digitalSignature");
+        addExtension(cert.get(), signer, NID_ext_key_usage, "serverAuth");
+        addExtension(cert.get(), signer, NID_subject_alt_name,
+                     "IP:127.0.0.1,IP:0:0:0:0:0:0:0:1,DNS:localhost");
+        addExtension(cert.get(), signer, NID_authority_key_identifier, "keyid");
+    }
+    require(X509_sign(cert.get(), issuerKey ? issuerKey : key, EVP_sha256()) > 0, "signing");
+    return cert;
+}
+
+std::string certificatePEM(X509* cert) {
+    std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_X509(bio.get(), cert);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+std::string privateKeyPEM(EVP_PKEY* key) {
+    std::unique_ptr<BIO, Deleter<BIO, BIO_free_all>> bio(BIO_new(BIO_s_mem()));
+    PEM_write_bio_PrivateKey(bio.get(), key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    long size = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<size_t>(size));
+}
+
+}  // namespace
+
+TestCertificates TestCertificates::make() {
+    KeyPtr authorityKey = makeKey();
+    CertPtr authority =
+        makeCertificate(authorityKey.get(), "Tolvane Test Authority", nullptr, nullptr, 1, true);
+    KeyPtr serverKey = makeKey();
+    CertPtr server = makeCertificate(serverKey.get(), "127.0.0.1", authority.get(),
+                                     authorityKey.get(), 2, false);
+    return {certificatePEM(authority.get()), certificatePEM(server.get()),
+            privateKeyPEM(serverKey.get())};
+}
+
+const TestCertificates& TestCertificates::shared() {
+    static const TestCertificates certificates = make();
+    return certificates;
+}
+
+}  // namespace tolvane::test_support
