@@ -4,9 +4,16 @@
 #include <QApplication>
 #include <memory>
 
+#include "app/setup/mail_link.h"
+#include "app/shell/analytics.h"
+#include "app/shell/background_launcher.h"
+#include "app/shell/check_for_updates_command.h"
 #include "app/shell/desktop_integration.h"
 #include "app/shell/launch_arguments.h"
+#include "app/shell/telemetry.h"
 #include "app/shell/tolvane_app.h"
+#include "app/shell/update_dialogs.h"
+#include "app/shell/updater.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/instance_channel.h"
 #include "platform/appkit/main_queue_waker.h"
@@ -81,12 +88,53 @@ int main(int argc, char** argv) {
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
     environment.launchArguments = launch.arguments;
+    environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
+        Analytics::track(event, properties);
+    };
+
+    // The services that the start-up starts once launching has finished.
+    std::shared_ptr<Telemetry> telemetry;
+    std::unique_ptr<Updater> updater;
+    TolvaneApp* running = nullptr;
+    environment.startTelemetry = [&telemetry] {
+        telemetry = Telemetry::shared();
+        Analytics::setTelemetry(telemetry);
+        telemetry->start();
+    };
+    environment.makeUpdater = [&updater, &running, workspace] {
+        Updater::Hooks hooks;
+        hooks.activate = [&running] {
+            if (running) BackgroundLauncher::activate(running->application());
+        };
+        hooks.isMailRunning = [workspace] { return MailLink::isMailRunning(*workspace); };
+        hooks.showAlert = &UpdateDialogs::showRestartMailAlert;
+        updater = Updater::makeForApplication(std::move(hooks));
+    };
+    environment.commandsAfterAbout.push_back([&updater](QObject* parent) -> QAction* {
+        return updater ? CheckForUpdatesCommand::makeAction(*updater, parent) : nullptr;
+    });
+    environment.canCheckForUpdates = [&updater] {
+        return updater && updater->canCheckForUpdates();
+    };
+    environment.checkForUpdates = [&updater] {
+        if (updater) updater->checkForUpdates();
+    };
+    environment.observeCanCheckForUpdates = [&updater](QObject* context,
+                                                       std::function<void()> changed) {
+        if (!updater) return;
+        QObject::connect(updater.get(), &Updater::canCheckForUpdatesChanged, context,
+                         [changed](bool) { changed(); });
+    };
 
     int status = 0;
     {
         TolvaneApp app(std::move(environment));
+        running = &app;
         status = app.application().run(launch.urls);
+        running = nullptr;
+        updater.reset();
     }
+    Analytics::setTelemetry(nullptr);
     MainQueueWaker::uninstall();
     return status;
 }
