@@ -14,17 +14,27 @@
 namespace tolvane {
 namespace {
 
+// The build tree's program: from CTest's variable, else beside this test binary
+// (build/app/shell/tolvane_app_shell_tests).
 std::filesystem::path programPath() {
-    const char* build = std::getenv("TOLVANE_TEST_BINARY_DIR");
-    return std::filesystem::path(build ? build : "build") / "lib" / "tolvane" / "Tolvane.app" /
-           "Tolvane";
+    std::filesystem::path build;
+    if (const char* variable = std::getenv("TOLVANE_TEST_BINARY_DIR")) {
+        build = variable;
+    } else {
+        std::error_code error;
+        build = std::filesystem::read_symlink("/proc/self/exe", error)
+                    .parent_path()
+                    .parent_path()
+                    .parent_path();
+    }
+    return build / "lib" / "tolvane" / "Tolvane.app" / "Tolvane";
 }
 
 class DeepLinkProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
         test_support::ensureOffscreenApplication();
-        if (!std::filesystem::exists(programPath())) GTEST_SKIP() << "program not built";
+        ASSERT_TRUE(std::filesystem::exists(programPath())) << programPath() << " is not built";
         environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
             environment.insert(name, std::getenv(name));
