@@ -136,8 +136,8 @@ void Telemetry::setEnabled(bool enabled) {
     isEnabledDidSet(previous);
 }
 
-void Telemetry::setEnabledObserver(std::function<void(bool)> observer) {
-    enabledObserver_ = std::move(observer);
+void Telemetry::addEnabledObserver(std::function<void(bool)> observer) {
+    enabledObservers_.push_back(std::move(observer));
 }
 
 void Telemetry::isEnabledDidSet(bool previous) {
@@ -158,7 +158,7 @@ void Telemetry::isEnabledDidSet(bool previous) {
         enqueue("usage_statistics_changed", {{"enabled", PropertyValue(false)}}, now, true);
         flush();
     }
-    if (enabledObserver_) enabledObserver_(isEnabled_);
+    for (const auto& observer : enabledObservers_) observer(isEnabled_);
 }
 
 void Telemetry::enqueue(const std::string& event, const PropertyValue::Dictionary& properties,
@@ -346,12 +346,18 @@ void Telemetry::start() {
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         std::weak_ptr<Telemetry> weak = weak_from_this();
+        // Leaving the active state (for inactive, hidden or suspended) counts once as resigning.
+        auto wasActive =
+            std::make_shared<bool>(application->applicationState() == Qt::ApplicationActive);
         QObject::connect(
             application, &QGuiApplication::applicationStateChanged, application,
-            [weak](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) {
+            [weak, wasActive](Qt::ApplicationState state) {
+                const bool active = state == Qt::ApplicationActive;
+                if (active == *wasActive) return;
+                *wasActive = active;
+                if (active) {
                     onMain(weak, [](Telemetry& self) { self.applicationDidBecomeActive(); });
-                } else if (state == Qt::ApplicationInactive) {
+                } else {
                     onMain(weak, [](Telemetry& self) { self.applicationWillResignActive(); });
                 }
             });

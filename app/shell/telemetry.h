@@ -76,8 +76,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     bool isEnabled() const { return isEnabled_; }
     // The switch; every assignment that changes it is saved, mirrored and recorded.
     void setEnabled(bool enabled);
-    // Called after every change of the switch (the Privacy section redraws).
-    void setEnabledObserver(std::function<void(bool)> observer);
+    // Each observer is called after every change of the switch (the Privacy section redraws).
+    void addEnabledObserver(std::function<void(bool)> observer);
 
     // Starts the pings, the timers and the activity handling; once per process.
     void start();
@@ -123,7 +123,7 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     std::vector<Record> queue_;
     struct Repeater;
     std::vector<std::shared_ptr<Repeater>> repeaters_;
-    std::function<void(bool)> enabledObserver_;
+    std::vector<std::function<void(bool)>> enabledObservers_;
 };
 
 // The UTC day of `date` as "YYYY-MM-DD".

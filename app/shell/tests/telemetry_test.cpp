@@ -272,7 +272,7 @@ TEST_F(TelemetryTest, SwitchingOnQueuesTheChangeAndPings) {
     defaults->set(Telemetry::enabledKey, false);
     make();
     int observed = 0;
-    telemetry->setEnabledObserver([&](bool on) { observed += on ? 1 : 100; });
+    telemetry->addEnabledObserver([&](bool on) { observed += on ? 1 : 100; });
     batchStatuses = {503};
     telemetry->setEnabled(true);
     EXPECT_EQ(observed, 1);

@@ -1,0 +1,43 @@
+#include "app/shell/usage_statistics_section.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPalette>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/shell/telemetry.h"
+
+namespace tolvane {
+
+UsageStatisticsSection::UsageStatisticsSection(std::shared_ptr<Telemetry> telemetry,
+                                               QWidget* parent)
+    : QGroupBox(QStringLiteral("Privacy"), parent), telemetry_(std::move(telemetry)) {
+    setObjectName("usageStatisticsSection");
+    auto* layout = new QVBoxLayout(this);
+    switch_ = new QCheckBox(QString::fromUtf8(switchTitle), this);
+    switch_->setObjectName("usageStatisticsSwitch");
+    switch_->setChecked(telemetry_->isEnabled());
+    layout->addWidget(switch_);
+
+    auto* caption = new QLabel(QString::fromUtf8(captionText), this);
+    caption->setObjectName("usageStatisticsCaption");
+    caption->setWordWrap(true);
+    QFont small = caption->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    caption->setFont(small);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(caption);
+
+    connect(switch_, &QCheckBox::toggled, this,
+            [this](bool checked) { telemetry_->setEnabled(checked); });
+    QPointer<QCheckBox> box = switch_;
+    telemetry_->addEnabledObserver([box](bool enabled) {
+        if (!box) return;
+        QSignalBlocker quiet(box);
+        box->setChecked(enabled);
+    });
+}
+
+}  // namespace tolvane
