@@ -14,6 +14,7 @@
 #include "app/shell/tolvane_app.h"
 #include "app/shell/update_dialogs.h"
 #include "app/shell/updater.h"
+#include "app/shell/usage_statistics_section.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/instance_channel.h"
 #include "platform/appkit/main_queue_waker.h"
@@ -110,6 +111,10 @@ int main(int argc, char** argv) {
         hooks.showAlert = &UpdateDialogs::showRestartMailAlert;
         updater = Updater::makeForApplication(std::move(hooks));
     };
+    // After the Updates section: the Privacy section.
+    environment.settingsSections.push_back([&telemetry](QWidget* parent) -> QWidget* {
+        return telemetry ? new UsageStatisticsSection(telemetry, parent) : nullptr;
+    });
     environment.commandsAfterAbout.push_back([&updater](QObject* parent) -> QAction* {
         return updater ? CheckForUpdatesCommand::makeAction(*updater, parent) : nullptr;
     });
