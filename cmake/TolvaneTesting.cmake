@@ -12,10 +12,15 @@ function(tolvane_add_tests name)
         TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")
     # Tests named ChildProcess.* are the other side of cross-process tests: the test itself starts
     # them, so CTest does not list them.
+    # An empty LABELS value would swallow the next keyword, so it is given only when set.
+    set(_properties ENVIRONMENT "TOLVANE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    if(ARG_LABELS)
+        list(APPEND _properties LABELS "${ARG_LABELS}")
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         TEST_FILTER "-ChildProcess.*"
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TOLVANE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
+        PROPERTIES ${_properties})
 endfunction()
 
 # tolvane_add_folder_library(<name> [LIBS ...] [PUBLIC_LIBS ...])

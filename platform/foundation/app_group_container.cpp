@@ -1,5 +1,7 @@
 #include "platform/foundation/app_group_container.h"
 
+#include "platform/foundation/file_store.h"
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,5 +84,15 @@ std::optional<std::filesystem::path> url(const std::string& appGroup) {
 }
 
 }  // namespace AppGroupContainer
+
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    return FileStore(file).replace(bytes).has_value();
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
+    StoredFile stored = FileStore(file).read();
+    if (stored.state != StoredFile::State::read) return std::nullopt;
+    return std::move(stored.bytes);
+}
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tolvane {
 
@@ -19,5 +20,12 @@ std::optional<std::filesystem::path> runtimeDir();  // $XDG_RUNTIME_DIR when set
 namespace AppGroupContainer {
 std::optional<std::filesystem::path> url(const std::string& appGroup);
 }  // namespace AppGroupContainer
+
+// One-off files (desktop entries, autostart entries, fixtures) through the file store's rules:
+// `writeFileAtomically` replaces the file atomically (false on failure, the old file then
+// unchanged); `readWholeFile` gives the whole file, none when it is absent, unreadable or larger
+// than the store's limit.
+bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+std::optional<std::string> readWholeFile(const std::filesystem::path& file);
 
 }  // namespace tolvane

@@ -1,0 +1,145 @@
+// The program's entry point: the one place that reaches the process-wide objects (the shared clock,
+// the standard defaults and the shared suite, the desktop, the login item, the services) and hands
+// them to the application.
+#include <QApplication>
+#include <memory>
+
+#include "app/setup/mail_link.h"
+#include "app/shell/analytics.h"
+#include "app/shell/background_launcher.h"
+#include "app/shell/check_for_updates_command.h"
+#include "app/shell/desktop_integration.h"
+#include "app/shell/launch_arguments.h"
+#include "app/shell/telemetry.h"
+#include "app/shell/tolvane_app.h"
+#include "app/shell/update_dialogs.h"
+#include "app/shell/updater.h"
+#include "app/shell/usage_statistics_section.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/instance_channel.h"
+#include "platform/appkit/main_queue_waker.h"
+#include "platform/appkit/workspace.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/logger.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/servicemanagement/login_item_service.h"
+#include "shared/translation_settings.h"
+
+using namespace tolvane;
+
+namespace {
+
+const Logger& startLog() {
+    static const Logger logger("app.tolvane.mac", "Launch");
+    return logger;
+}
+
+// What this start hands to a running instance: its links, nothing for a start at login (the
+// running instance already runs in the background), else a reopen.
+InstanceMessage messageForRunningInstance(const LaunchArguments& launch) {
+    InstanceMessage message;
+    if (!launch.urls.empty()) {
+        message.urls = launch.urls;
+    } else if (!launch.loginMark) {
+        message.reopen = true;
+    }
+    return message;
+}
+
+void registerWithDesktop(Workspace& workspace) {
+    if (ProcessInfo::environment("TOLVANE_DESKTOP_REGISTRATION").value_or("1") == "0") return;
+    auto registration =
+        DesktopIntegration::registration(Bundle::application().bundlePath() / "Tolvane");
+    if (!registration) return;
+    if (registration->ensureRegistered(workspace) == UrlSchemeRegistration::Outcome::failed) {
+        startLog().error("Could not register the tolvane: link handler");
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const LaunchArguments launch = LaunchArguments::parse(argc, argv);
+    QApplication qt(argc, argv);
+    QApplication::setApplicationName("Tolvane");
+    QApplication::setDesktopFileName("tolvane");
+    MainQueueWaker::install();
+
+    InstanceServer server({"tolvane"}, [](const InstanceMessage& message) {
+        Application* application = Application::current();
+        if (!application) return;
+        if (!message.urls.empty()) application->openURLs(message.urls);
+        if (message.reopen) application->reopen();
+    });
+    if (auto path = InstanceChannel::socketPath("app.tolvane.mac")) {
+        const auto claim = claimSingleInstance(*path, messageForRunningInstance(launch), server);
+        if (claim.role == SingleInstanceClaim::Role::handedOff) return 0;
+        if (claim.role == SingleInstanceClaim::Role::failed) {
+            startLog().error("Single instance: %{public}s", {claim.error});
+        }
+    }
+
+    auto workspace = std::make_shared<DesktopWorkspace>();
+    registerWithDesktop(*workspace);
+
+    TolvaneApp::Environment environment;
+    environment.clock = Clock::shared();
+    environment.defaults = UserDefaults::standard();
+    environment.shared = TranslationSettings::sharedDefaults();
+    environment.workspace = workspace;
+    environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
+    environment.launchArguments = launch.arguments;
+    environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
+        Analytics::track(event, properties);
+    };
+
+    // The services that the start-up starts once launching has finished.
+    std::shared_ptr<Telemetry> telemetry;
+    std::unique_ptr<Updater> updater;
+    TolvaneApp* running = nullptr;
+    environment.startTelemetry = [&telemetry] {
+        telemetry = Telemetry::shared();
+        Analytics::setTelemetry(telemetry);
+        telemetry->start();
+    };
+    environment.makeUpdater = [&updater, &running, workspace] {
+        Updater::Hooks hooks;
+        hooks.activate = [&running] {
+            if (running) BackgroundLauncher::activate(running->application());
+        };
+        hooks.isMailRunning = [workspace] { return MailLink::isMailRunning(*workspace); };
+        hooks.showAlert = &UpdateDialogs::showRestartMailAlert;
+        updater = Updater::makeForApplication(std::move(hooks));
+    };
+    // After the Updates section: the Privacy section.
+    environment.settingsSections.push_back([&telemetry](QWidget* parent) -> QWidget* {
+        return telemetry ? new UsageStatisticsSection(telemetry, parent) : nullptr;
+    });
+    environment.commandsAfterAbout.push_back([&updater](QObject* parent) -> QAction* {
+        return updater ? CheckForUpdatesCommand::makeAction(*updater, parent) : nullptr;
+    });
+    environment.canCheckForUpdates = [&updater] {
+        return updater && updater->canCheckForUpdates();
+    };
+    environment.checkForUpdates = [&updater] {
+        if (updater) updater->checkForUpdates();
+    };
+    environment.observeCanCheckForUpdates = [&updater](QObject* context,
+                                                       std::function<void()> changed) {
+        if (!updater) return;
+        QObject::connect(updater.get(), &Updater::canCheckForUpdatesChanged, context,
+                         [changed](bool) { changed(); });
+    };
+
+    int status = 0;
+    {
+        TolvaneApp app(std::move(environment));
+        running = &app;
+        status = app.application().run(launch.urls);
+        running = nullptr;
+        updater.reset();
+    }
+    Analytics::setTelemetry(nullptr);
+    MainQueueWaker::uninstall();
+    return status;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace tolvane {
+
+// One picture: the file name under docs/ and the widget to render (built from the real code with
+// fixed data; the program deletes it afterwards).
+struct Screenshot {
+    std::string fileName;
+    std::function<QWidget*()> build;
+};
+
+// The shell's pictures (the main window); other subsystems add their own lists beside it.
+std::vector<Screenshot> shellScreenshots();
+
+}  // namespace tolvane

@@ -1,0 +1,72 @@
+#include <QMainWindow>
+#include <memory>
+
+#include "app/onboarding/onboarding_state.h"
+#include "app/screenshots/screenshot.h"
+#include "app/shell/background_launcher.h"
+#include "app/shell/tolvane_app.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/window_group.h"
+#include "platform/appkit/workspace.h"
+#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/bundle.h"
+#include "platform/servicemanagement/login_item_service.h"
+#include "shared/app_info.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+namespace {
+
+// A workspace that opens nothing: pictures never start programs.
+class InertWorkspace : public Workspace {
+  public:
+    bool openURL(const std::string&) override { return false; }
+    bool openFile(const std::filesystem::path&) override { return false; }
+    bool openApplication(const std::filesystem::path&) override { return false; }
+    bool launch(const std::string&, const std::vector<std::string>&) override { return false; }
+    bool canLaunch(const std::string&) const override { return false; }
+    std::vector<RunningApplication> runningApplications() const override { return {}; }
+};
+
+// The application as a user who finished the first run sees it, in the temporary home the program
+// made, kept alive as long as the picture's window.
+QWidget* mainWindow(bool onboardingFinished) {
+    auto defaults = UserDefaults::atPath(UserPaths::configHome() / "tolvane" / "app.json");
+    auto shared = UserDefaults::atPath(UserPaths::dataHome() / "shared.json");
+    defaults->remove(OnboardingState::defaultsKey);
+    if (onboardingFinished) {
+        OnboardingState state;
+        state.step = OnboardingState::Step::done;
+        state.completedAt = Date::fromTimeIntervalSince1970(1'800'000'000);
+        state.save(*defaults);
+    }
+    TranslationSettings settings = TranslationSettings::defaultValue();
+    settings.baseLanguage = "en";
+    TranslationSettings::save(settings, *shared);
+
+    auto workspace = std::make_shared<InertWorkspace>();
+    TolvaneApp::Environment environment;
+    environment.clock = Clock::shared();
+    environment.defaults = defaults;
+    environment.shared = shared;
+    environment.workspace = workspace;
+    environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
+    auto* app = new TolvaneApp(std::move(environment));
+    app->launcher().applyDefaultOnce();  // on, as after a first start
+    QMainWindow* window = app->windowGroup().openWindow();
+    window->resize(620, 640);
+    QObject::connect(window, &QObject::destroyed, [app] { delete app; });
+    return window;
+}
+
+}  // namespace
+
+std::vector<Screenshot> shellScreenshots() {
+    return {
+        {"main-window.png", [] { return mainWindow(true); }},
+        {"main-window-first-run.png", [] { return mainWindow(false); }},
+    };
+}
+
+}  // namespace tolvane

@@ -1,0 +1,112 @@
+#pragma once
+
+// A TolvaneApp built for tests: offscreen widgets, fake time, a temporary home, a recording
+// workspace (opening the application's own bundle reopens it, as the desktop would) and language
+// downloads the test controls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <memory>
+
+#include "app/onboarding/onboarding_state.h"
+#include "app/setup/language_downloads.h"
+#include "app/shell/tolvane_app.h"
+#include "app/shell/tolvane_app_delegate.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/testing/offscreen_application.h"
+#include "platform/appkit/testing/recording_workspace.h"
+#include "platform/appkit/window_group.h"
+#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/servicemanagement/login_item_service.h"
+
+namespace tolvane {
+
+class TolvaneAppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test_support::ensureOffscreenApplication();
+        clock = std::make_shared<FakeClock>();
+        defaults = UserDefaults::atPath(home.configHome() / "tolvane" / "app.tolvane.mac.json");
+        shared = UserDefaults::atPath(home.dataHome() / "shared.json");
+        workspace = std::make_shared<test_support::RecordingWorkspace>();
+        program = home.root() / "Tolvane.app" / "Tolvane";
+        std::filesystem::create_directories(program.parent_path());
+        writeFileAtomically(program, "#!/bin/sh\n");
+        chmod(program.c_str(), 0755);
+    }
+
+    void TearDown() override {
+        app.reset();
+        for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainQueue::drain();
+    }
+
+    void finishOnboarding() {
+        OnboardingState state;
+        state.step = OnboardingState::Step::done;
+        state.completedAt = clock->now();
+        ASSERT_TRUE(state.save(*defaults));
+    }
+
+    // Starts the application as a new process would, and lets the start-up's queued work run.
+    void launch(std::vector<std::string> arguments = {}, std::vector<std::string> urls = {}) {
+        TolvaneApp::Environment environment;
+        environment.clock = clock;
+        environment.defaults = defaults;
+        environment.shared = shared;
+        environment.workspace = workspace;
+        environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::Configuration{
+            home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
+        environment.launchArguments = std::move(arguments);
+        environment.anyDownloading = [this] { return downloads.isDownloading(); };
+        environment.startTelemetry = [this] { services.push_back("telemetry"); };
+        environment.makeUpdater = [this] {
+            services.push_back(std::filesystem::exists(home.configHome() / "autostart")
+                                   ? "updater(after login item)"
+                                   : "updater");
+        };
+        app = std::make_unique<TolvaneApp>(std::move(environment));
+        workspace->onOpenApplication = [this](const std::filesystem::path&) {
+            app->application().reopen();
+        };
+        app->application().finishLaunching(urls);
+        settle();
+    }
+
+    // Runs what the main queue holds, and deletes closed windows as the event loop would.
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            const size_t ran = MainQueue::drain();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (ran == 0) break;
+        }
+    }
+
+    // Advances fake time second by second, as the event loop would run the quit task's steps.
+    void advance(double seconds) {
+        for (double passed = 0; passed < seconds; passed += 1.0) {
+            clock->advance(std::min(1.0, seconds - passed));
+            settle();
+        }
+    }
+
+    Application& application() { return app->application(); }
+    std::vector<QMainWindow*> groupWindows() { return app->windowGroup().windows(); }
+
+    test_support::TemporaryHome home;
+    std::shared_ptr<FakeClock> clock;
+    std::shared_ptr<UserDefaults> defaults;
+    std::shared_ptr<UserDefaults> shared;
+    std::shared_ptr<test_support::RecordingWorkspace> workspace;
+    std::filesystem::path program;
+    LanguageDownloads downloads;
+    std::vector<std::string> services;
+    std::unique_ptr<TolvaneApp> app;
+};
+
+}  // namespace tolvane

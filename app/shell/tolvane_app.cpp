@@ -1,0 +1,106 @@
+#include "app/shell/tolvane_app.h"
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "app/onboarding/onboarding_model.h"
+#include "app/settings/translation_settings_store.h"
+#include "app/setup/language_downloads.h"
+#include "app/setup/mail_setup_panel.h"
+#include "app/shell/background_launcher.h"
+#include "app/shell/background_updates_section.h"
+#include "app/shell/localized.h"
+#include "app/shell/tolvane_app_delegate.h"
+#include "app/shell/tolvane_deep_link_store.h"
+#include "app/shell/tolvane_root_content.h"
+#include "app/shell/tolvane_window_store.h"
+#include "platform/appkit/application.h"
+#include "platform/appkit/application_menu.h"
+#include "platform/appkit/window_group.h"
+#include "platform/appkit/workspace.h"
+#include "platform/servicemanagement/login_item_service.h"
+#include "shared/app_info.h"
+
+namespace tolvane {
+
+TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environment)) {
+    if (!environment_.anyDownloading)
+        environment_.anyDownloading = &LanguageDownloads::anyDownloading;
+    application_ = std::make_unique<Application>();
+    deepLinkStore_ = std::make_unique<TolvaneDeepLinkStore>();
+    windowStore_ = std::make_unique<TolvaneWindowStore>(*application_);
+    translationStore_ = std::make_unique<TranslationSettingsStore>(environment_.shared);
+    onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
+    launcher_ =
+        std::make_unique<BackgroundLauncher>(environment_.loginItems, environment_.defaults);
+    mailSetupPanel_ = std::make_unique<MailSetupPanel>(*application_);
+
+    menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
+                                              QString::fromStdString(AppInfo::versionString()));
+    for (const auto& command : environment_.commandsAfterAbout)
+        menu_->addCommandAfterAbout(command);
+
+    windowGroup_ = std::make_unique<WindowGroup>(Localized::text("Tolvane"),
+                                                 [this] { return makeRootContent(); });
+    windowGroup_->setHandlesExternalEvents(true);
+    ApplicationMenu* menu = menu_.get();
+    windowGroup_->setDecorator([menu](QMainWindow& window) { menu->install(window); });
+
+    delegate_ = std::make_unique<TolvaneAppDelegate>(TolvaneAppDelegate::Dependencies{
+        *launcher_,
+        *windowStore_,
+        *deepLinkStore_,
+        *mailSetupPanel_,
+        *environment_.workspace,
+        environment_.clock,
+        environment_.defaults,
+        environment_.launchArguments,
+        environment_.anyDownloading,
+        LanguageDownloads::downloadStallInterval,
+        environment_.startTelemetry,
+        environment_.makeUpdater,
+    });
+    application_->setDelegate(delegate_.get());
+    application_->setWindowGroup(windowGroup_.get());
+}
+
+TolvaneApp::~TolvaneApp() {
+    // Windows first: their content refers to the stores below.
+    if (windowGroup_) {
+        for (QMainWindow* window : windowGroup_->windows()) delete window;
+    }
+    mailSetupPanel_.reset();
+    application_->setDelegate(nullptr);
+    application_->setWindowGroup(nullptr);
+}
+
+QWidget* TolvaneApp::makeRootContent() {
+    std::vector<TolvaneSettingsRootView::SectionFactory> sections;
+    sections.push_back([this](QWidget* parent) { return makeUpdatesSection(parent); });
+    sections.insert(sections.end(), environment_.settingsSections.begin(),
+                    environment_.settingsSections.end());
+    return new TolvaneRootContent(
+        TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
+                                   *translationStore_, *onboarding_},
+        std::move(sections));
+}
+
+QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
+    auto* section = new BackgroundUpdatesSection(
+        *launcher_, *environment_.workspace,
+        {environment_.canCheckForUpdates, environment_.checkForUpdates},
+        QString::fromStdString(AppInfo::version()), parent);
+    if (environment_.observeCanCheckForUpdates) {
+        environment_.observeCanCheckForUpdates(section,
+                                               [section] { section->canCheckForUpdatesChanged(); });
+    }
+    return section;
+}
+
+TolvaneRootContent* TolvaneApp::rootContent(QWidget* window) {
+    auto* main = qobject_cast<QMainWindow*>(window);
+    if (!main) return nullptr;
+    return qobject_cast<TolvaneRootContent*>(main->centralWidget());
+}
+
+}  // namespace tolvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/application.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
+
+namespace tolvane {
+
+class BackgroundLauncher;
+class MailSetupPanel;
+class QuitAfterDownloadsTask;
+class TolvaneDeepLinkStore;
+class TolvaneWindowStore;
+class Workspace;
+
+// The application delegate: the start-up steps (launch at login and the background mode, the
+// services), links handed to the application, the last-window rule with its wait for downloads,
+// and reopening. Main thread only.
+class TolvaneAppDelegate : public ApplicationDelegate {
+  public:
+    struct Dependencies {
+        BackgroundLauncher& launcher;
+        TolvaneWindowStore& windowStore;
+        TolvaneDeepLinkStore& deepLinkStore;
+        MailSetupPanel& mailSetupPanel;
+        Workspace& workspace;
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<UserDefaults> defaults;  // the application's standard store
+        std::vector<std::string> launchArguments;
+        std::function<bool()> anyDownloading;
+        double downloadStallInterval = 300.0;
+        // Started, in this order, once launching has finished; null ones are skipped.
+        std::function<void()> startTelemetry;
+        std::function<void()> makeUpdater;
+    };
+
+    // Banner and sound: how a notification shows while the application is in front.
+    static constexpr unsigned notificationPresentationOptions = 18;
+
+    explicit TolvaneAppDelegate(Dependencies dependencies);
+    ~TolvaneAppDelegate() override;
+
+    bool launchedAtLogin() const { return launchedAtLogin_; }
+    const std::shared_ptr<QuitAfterDownloadsTask>& quitTask() const { return quitTask_; }
+
+    void applicationWillFinishLaunching(Application& application) override;
+    void applicationDidFinishLaunching(Application& application) override;
+    void applicationOpenURLs(Application& application,
+                             const std::vector<std::string>& urls) override;
+    bool applicationShouldTerminateAfterLastWindowClosed(Application& application) override;
+    bool applicationShouldHandleReopen(Application& application, bool hasVisibleWindows) override;
+
+    void acceptOpenedURLs(Application& application, const std::vector<std::string>& urls);
+    void quitAfterDownloads(Application& application);
+    void reopenExistingWindow(Application& application);
+
+  private:
+    Dependencies dependencies_;
+    bool launchedAtLogin_ = false;
+    std::shared_ptr<QuitAfterDownloadsTask> quitTask_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,320 @@
+#include "platform/appkit/instance_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QVariant>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "platform/foundation/app_group_container.h"
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::string_view kHeader = "tolvane-instance 1\n";
+constexpr std::string_view kOpenPrefix = "open ";
+constexpr int kServerReadTimeoutMs = 5000;
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return result;
+}
+
+bool isSchemeCharacter(char c, bool first) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (first) return letter;
+    return letter || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+bool acceptableURL(std::string_view url, const std::vector<std::string>& schemes) {
+    if (url.empty() || url.size() > InstanceChannel::maxURLLength) return false;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    for (size_t i = 0; i < colon; ++i) {
+        if (!isSchemeCharacter(url[i], i == 0)) return false;
+    }
+    const std::string scheme = lowercased(url.substr(0, colon));
+    for (const auto& accepted : schemes) {
+        if (lowercased(accepted) == scheme) return true;
+    }
+    return false;
+}
+
+// The directory for the socket, 0700 and ours; none when it is not safe to use.
+std::optional<std::filesystem::path> ownedFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat info {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        return std::nullopt;
+    }
+    if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+    return folder;
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{fd, events, 0};
+        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready == 0) return false;
+    }
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+namespace InstanceChannel {
+
+std::string encode(const InstanceMessage& message) {
+    std::string bytes(kHeader);
+    if (message.reopen) bytes += "reopen\n";
+    for (const auto& url : message.urls) {
+        bytes += kOpenPrefix;
+        bytes += url;
+        bytes += '\n';
+    }
+    bytes += '\n';
+    return bytes;
+}
+
+std::optional<InstanceMessage> decode(std::string_view bytes,
+                                      const std::vector<std::string>& acceptedSchemes) {
+    if (bytes.size() > maxMessageBytes) return std::nullopt;
+    if (bytes.substr(0, kHeader.size()) != kHeader) return std::nullopt;
+    bytes.remove_prefix(kHeader.size());
+    InstanceMessage message;
+    for (;;) {
+        const auto end = bytes.find('\n');
+        if (end == std::string_view::npos) return std::nullopt;  // no closing empty line
+        const std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end + 1);
+        if (line.empty()) break;
+        if (line == "reopen") {
+            message.reopen = true;
+        } else if (line.substr(0, kOpenPrefix.size()) == kOpenPrefix) {
+            const std::string_view url = line.substr(kOpenPrefix.size());
+            if (!acceptableURL(url, acceptedSchemes)) return std::nullopt;
+            if (message.urls.size() >= maxURLs) return std::nullopt;
+            message.urls.emplace_back(url);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!bytes.empty()) return std::nullopt;
+    return message;
+}
+
+std::optional<std::filesystem::path> socketPath(const std::string& identifier) {
+    if (identifier.empty() || identifier.find('/') != std::string::npos ||
+        identifier.front() == '.') {
+        return std::nullopt;
+    }
+    std::optional<std::filesystem::path> folder;
+    if (auto runtime = UserPaths::runtimeDir()) folder = ownedFolder(*runtime / "tolvane");
+    if (!folder) folder = ownedFolder(UserPaths::dataHome() / "tolvane" / "run");
+    if (!folder) return std::nullopt;
+    auto path = *folder / (identifier + ".socket");
+    if (path.string().size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
+    return path;
+}
+
+std::optional<unsigned> peerUserId(int socketDescriptor) {
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    if (getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+        length != sizeof(credentials)) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(credentials.uid);
+}
+
+HandOff send(const std::filesystem::path& path, const InstanceMessage& message, int timeoutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof(address.sun_path)) return HandOff::noInstance;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+
+    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) return HandOff::noInstance;
+    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        return HandOff::noInstance;
+    }
+    // The other end must be this user's own program.
+    auto peer = peerUserId(socket.get());
+    if (!peer || *peer != geteuid()) return HandOff::refused;
+
+    const std::string bytes = encode(message);
+    size_t written = 0;
+    while (written < bytes.size()) {
+        if (!waitFor(socket.get(), POLLOUT, deadline)) return HandOff::refused;
+        const ssize_t count =
+            ::send(socket.get(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (count < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return HandOff::refused;
+        }
+        written += static_cast<size_t>(count);
+    }
+    std::string answer;
+    char buffer[32];
+    while (answer.find('\n') == std::string::npos && answer.size() < 64) {
+        if (!waitFor(socket.get(), POLLIN, deadline)) break;
+        const ssize_t count = ::recv(socket.get(), buffer, sizeof(buffer), 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        answer.append(buffer, static_cast<size_t>(count));
+    }
+    return answer == "ok\n" ? HandOff::delivered : HandOff::refused;
+}
+
+}  // namespace InstanceChannel
+
+InstanceServer::InstanceServer(std::vector<std::string> acceptedSchemes,
+                               std::function<void(const InstanceMessage&)> onMessage,
+                               QObject* parent)
+    : QObject(parent),
+      schemes_(std::move(acceptedSchemes)),
+      onMessage_(std::move(onMessage)),
+      server_(new QLocalServer(this)) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
+}
+
+InstanceServer::~InstanceServer() {
+    close();
+}
+
+bool InstanceServer::listen(const std::filesystem::path& path, std::string* error) {
+    const QString name = QString::fromStdString(path.string());
+    if (InstanceChannel::send(path, InstanceMessage{}, 1000) !=
+        InstanceChannel::HandOff::noInstance) {
+        if (error) *error = "another instance listens at " + path.string();
+        return false;
+    }
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name)) {
+        if (error) *error = server_->errorString().toStdString();
+        return false;
+    }
+    // Owner only, whatever the umask made of it.
+    ::chmod(path.c_str(), 0600);
+    return true;
+}
+
+void InstanceServer::close() {
+    if (server_ && server_->isListening()) server_->close();
+}
+
+void InstanceServer::accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        auto peer = InstanceChannel::peerUserId(static_cast<int>(socket->socketDescriptor()));
+        if (!peer || *peer != geteuid()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // A client that stalls is dropped.
+        QTimer::singleShot(kServerReadTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        if (socket->bytesAvailable() > 0) read(socket);
+    }
+}
+
+void InstanceServer::read(QLocalSocket* socket) {
+    QByteArray buffer = socket->property("tolvane.buffer").toByteArray();
+    buffer += socket->readAll();
+    if (static_cast<size_t>(buffer.size()) > InstanceChannel::maxMessageBytes) {
+        socket->write("refused\n");
+        socket->disconnectFromServer();
+        return;
+    }
+    const int end = buffer.indexOf("\n\n");
+    if (end < 0) {
+        socket->setProperty("tolvane.buffer", buffer);
+        return;
+    }
+    const std::string_view bytes(buffer.constData(), static_cast<size_t>(end) + 2);
+    auto message = InstanceChannel::decode(bytes, schemes_);
+    socket->write(message ? "ok\n" : "refused\n");
+    socket->flush();
+    socket->disconnectFromServer();
+    socket->setProperty("tolvane.buffer", QByteArray());
+    if (message && onMessage_) onMessage_(*message);
+}
+
+SingleInstanceClaim claimSingleInstance(const std::filesystem::path& path,
+                                        const InstanceMessage& messageForRunning,
+                                        InstanceServer& server) {
+    SingleInstanceClaim claim;
+    const auto lockPath = path.string() + ".lock";
+    Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock.get() < 0) {
+        claim.error = "cannot open " + lockPath + ": " + std::strerror(errno);
+        return claim;
+    }
+    while (flock(lock.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            claim.error = "cannot lock " + lockPath + ": " + std::strerror(errno);
+            return claim;
+        }
+    }
+    switch (InstanceChannel::send(path, messageForRunning, 3000)) {
+        case InstanceChannel::HandOff::delivered:
+            claim.role = SingleInstanceClaim::Role::handedOff;
+            return claim;
+        case InstanceChannel::HandOff::refused:
+            claim.error = "the running instance refused the request";
+            return claim;
+        case InstanceChannel::HandOff::noInstance:
+            break;
+    }
+    std::string error;
+    if (!server.listen(path, &error)) {
+        claim.error = error;
+        return claim;
+    }
+    claim.role = SingleInstanceClaim::Role::primary;
+    return claim;
+}
+
+}  // namespace tolvane

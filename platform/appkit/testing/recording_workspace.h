@@ -1,0 +1,58 @@
+#pragma once
+
+// A workspace for tests that starts nothing: it records what would have been opened or started,
+// and answers canLaunch() from a list of programs the test says are installed. Header-only.
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/appkit/workspace.h"
+
+namespace tolvane::test_support {
+
+class RecordingWorkspace : public Workspace {
+  public:
+    struct Launch {
+        std::string program;
+        std::vector<std::string> arguments;
+        bool operator==(const Launch&) const = default;
+    };
+
+    std::vector<std::string> openedURLs;
+    std::vector<std::filesystem::path> openedFiles;
+    std::vector<std::filesystem::path> openedApplications;
+    std::vector<Launch> launches;
+    std::vector<std::string> installedPrograms;
+    std::vector<RunningApplication> running;
+    // Runs when an application is opened (a test may turn it into a reopen).
+    std::function<void(const std::filesystem::path&)> onOpenApplication;
+
+    bool openURL(const std::string& url) override {
+        if (!isOpenableURL(url)) return false;
+        openedURLs.push_back(url);
+        return true;
+    }
+    bool openFile(const std::filesystem::path& path) override {
+        openedFiles.push_back(path);
+        return true;
+    }
+    bool openApplication(const std::filesystem::path& bundle) override {
+        openedApplications.push_back(bundle);
+        if (onOpenApplication) onOpenApplication(bundle);
+        return true;
+    }
+    bool launch(const std::string& program, const std::vector<std::string>& arguments) override {
+        if (!canLaunch(program)) return false;
+        launches.push_back({program, arguments});
+        return true;
+    }
+    bool canLaunch(const std::string& program) const override {
+        return std::find(installedPrograms.begin(), installedPrograms.end(), program) !=
+               installedPrograms.end();
+    }
+    std::vector<RunningApplication> runningApplications() const override { return running; }
+};
+
+}  // namespace tolvane::test_support

@@ -1,0 +1,195 @@
+#include "platform/appkit/application.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <memory>
+
+#include "platform/appkit/application_menu.h"
+#include "platform/appkit/testing/offscreen_application.h"
+#include "platform/appkit/window_group.h"
+#include "platform/appkit/window_kinds.h"
+#include "platform/foundation/main_queue.h"
+
+namespace tolvane {
+namespace {
+
+struct RecordingDelegate : ApplicationDelegate {
+    std::vector<std::string> calls;
+    std::vector<std::string> urls;
+    bool terminateAfterLastWindow = true;
+    bool handleReopen = true;
+
+    void applicationWillFinishLaunching(Application&) override { calls.push_back("will"); }
+    void applicationDidFinishLaunching(Application&) override { calls.push_back("did"); }
+    void applicationOpenURLs(Application&, const std::vector<std::string>& list) override {
+        calls.push_back("open");
+        urls.insert(urls.end(), list.begin(), list.end());
+    }
+    bool applicationShouldHandleReopen(Application&, bool visible) override {
+        calls.push_back(visible ? "reopen(visible)" : "reopen(none)");
+        return handleReopen;
+    }
+    bool applicationShouldTerminateAfterLastWindowClosed(Application&) override {
+        calls.push_back("lastWindow");
+        return terminateAfterLastWindow;
+    }
+    void applicationWillTerminate(Application&) override { calls.push_back("terminate"); }
+};
+
+class ApplicationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test_support::ensureOffscreenApplication();
+        application = std::make_unique<Application>();
+        group = std::make_unique<WindowGroup>("Test", [] {
+            auto* label = new QLabel("content");
+            label->setMinimumSize(300, 200);
+            return label;
+        });
+        application->setDelegate(&delegate);
+        application->setWindowGroup(group.get());
+    }
+    void TearDown() override {
+        for (QWidget* window : application->windows()) delete window;
+        MainQueue::drain();
+        application.reset();
+    }
+
+    RecordingDelegate delegate;
+    std::unique_ptr<Application> application;
+    std::unique_ptr<WindowGroup> group;
+};
+
+TEST_F(ApplicationTest, LaunchCallsTheDelegateThenOpensTheFirstWindowThenTheLinks) {
+    application->finishLaunching({"tolvane://settings"});
+    EXPECT_EQ(group->windows().size(), 1u);
+    MainQueue::drain();
+    EXPECT_EQ(delegate.calls, (std::vector<std::string>{"will", "did", "open"}));
+    EXPECT_EQ(delegate.urls, std::vector<std::string>{"tolvane://settings"});
+    EXPECT_EQ(group->windows().size(), 1u) << "a group with a window opens no other for links";
+}
+
+TEST_F(ApplicationTest, AnAccessoryLaunchOpensNoWindow) {
+    struct : RecordingDelegate {
+        void applicationWillFinishLaunching(Application& app) override {
+            app.setActivationPolicy(ActivationPolicy::accessory);
+        }
+    } background;
+    application->setDelegate(&background);
+    application->finishLaunching({});
+    EXPECT_TRUE(application->windows().empty());
+}
+
+TEST_F(ApplicationTest, ClosingTheLastWindowAsksTheDelegateOnceAndPanelsCount) {
+    application->finishLaunching({});
+    auto* panel = new QWidget(nullptr, Qt::Tool);
+    panel->show();
+    EXPECT_TRUE(WindowKinds::isPanel(panel));
+    EXPECT_FALSE(WindowKinds::canBecomeMain(panel));
+    ASSERT_EQ(application->windows().size(), 2u);
+    EXPECT_TRUE(WindowKinds::canBecomeMain(application->windows().front()));
+
+    delegate.terminateAfterLastWindow = false;
+    group->windows().front()->close();
+    MainQueue::drain();
+    EXPECT_TRUE(std::count(delegate.calls.begin(), delegate.calls.end(), "lastWindow") == 0)
+        << "the panel is still open";
+    panel->close();
+    MainQueue::drain();
+    EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "lastWindow"), 1);
+    EXPECT_FALSE(application->isTerminating());
+    delete panel;
+}
+
+TEST_F(ApplicationTest, ALastWindowThatIsOnlyHiddenDoesNotCountAsClosed) {
+    application->finishLaunching({});
+    group->windows().front()->hide();
+    MainQueue::drain();
+    EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "lastWindow"), 0);
+}
+
+TEST_F(ApplicationTest, YesToTheLastWindowTerminatesOnce) {
+    application->finishLaunching({});
+    group->windows().front()->close();
+    MainQueue::drain();
+    EXPECT_TRUE(application->isTerminating());
+    application->terminate();
+    EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "terminate"), 1);
+}
+
+TEST_F(ApplicationTest, ReopenOpensAWindowOnlyWhenNoneCanShowTheContent) {
+    application->finishLaunching({});
+    application->reopen();
+    MainQueue::drain();
+    EXPECT_EQ(group->windows().size(), 1u);
+    group->windows().front()->close();
+    delegate.terminateAfterLastWindow = false;
+    MainQueue::drain();
+    application->reopen();
+    MainQueue::drain();
+    EXPECT_EQ(group->windows().size(), 1u);
+    delegate.handleReopen = false;
+    group->windows().front()->close();
+    MainQueue::drain();
+    application->reopen();
+    MainQueue::drain();
+    EXPECT_TRUE(group->windows().empty()) << "the delegate said it handles the reopen itself";
+    EXPECT_EQ(delegate.calls.back(), "reopen(none)");
+}
+
+TEST_F(ApplicationTest, LinksWithNoWindowOpenOneInTheRegularPolicyOnly) {
+    application->setActivationPolicy(ActivationPolicy::accessory);
+    application->finishLaunching({});
+    application->openURLs({"tolvane://settings"});
+    MainQueue::drain();
+    EXPECT_TRUE(group->windows().empty());
+    application->setActivationPolicy(ActivationPolicy::regular);
+    application->openURLs({"tolvane://settings"});
+    MainQueue::drain();
+    EXPECT_EQ(group->windows().size(), 1u);
+}
+
+TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
+    ApplicationMenu menu(*application, "Tolvane", "1.0");
+    menu.addCommandAfterAbout([](QObject* parent) {
+        auto* action = new QAction("Check for Updates…", parent);
+        action->setObjectName("checkCommand");
+        return action;
+    });
+    group->setDecorator([&](QMainWindow& window) { menu.install(window); });
+    application->finishLaunching({});
+    auto* window = group->windows().front();
+    auto* appMenu = window->menuBar()->findChild<QMenu*>("applicationMenu");
+    ASSERT_TRUE(appMenu);
+    std::vector<QString> names;
+    for (QAction* action : appMenu->actions()) names.push_back(action->objectName());
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "aboutCommand");
+    EXPECT_EQ(names[1], "checkCommand");
+    EXPECT_EQ(names[3], "quitCommand");
+    EXPECT_TRUE(window->menuBar()->isVisible());
+    application->setActivationPolicy(ActivationPolicy::accessory);
+    EXPECT_FALSE(window->menuBar()->isVisible());
+
+    appMenu->actions()[3]->trigger();
+    EXPECT_TRUE(application->isTerminating());
+}
+
+TEST_F(ApplicationTest, WindowsAreListedInTheOrderTheyWereShown) {
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    second->show();
+    first->show();
+    auto windows = application->windows();
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0], second);
+    EXPECT_EQ(windows[1], first);
+    delete first;
+    delete second;
+}
+
+}  // namespace
+}  // namespace tolvane
