@@ -15,9 +15,8 @@ std::vector<ExtensionBundle> discover(const QStringList& folders) {
     const QString appexSuffix = QLatin1String(mailkit::kExtensionBundleSuffix);
     for (const QString& folder : folders) {
         const QDir applications(folder);
-        for (const QFileInfo& app :
-             applications.entryInfoList({QLatin1Char('*') + appSuffix},
-                                        QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        for (const QFileInfo& app : applications.entryInfoList(
+                 {QLatin1Char('*') + appSuffix}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
             const QDir plugIns(app.absoluteFilePath() + QLatin1Char('/') +
                                QLatin1String(mailkit::kPlugInsFolder));
             for (const QFileInfo& appex :
@@ -31,8 +30,8 @@ std::vector<ExtensionBundle> discover(const QStringList& folders) {
                 bundle.identifier = app.fileName() + QLatin1Char('/') + appex.fileName();
                 if (seen.contains(bundle.identifier)) continue;
                 seen.insert(bundle.identifier);
-                bundle.displayName = QStringLiteral("%1 (%2)").arg(
-                    name, app.fileName().chopped(appSuffix.size()));
+                bundle.displayName =
+                    QStringLiteral("%1 (%2)").arg(name, app.fileName().chopped(appSuffix.size()));
                 bundle.modulePath = module.absoluteFilePath();
                 found.push_back(bundle);
             }

@@ -26,7 +26,8 @@ ExtensionPopover::ExtensionPopover(std::unique_ptr<mailkit::ExtensionViewControl
 ExtensionPopover* ExtensionPopover::show(
     std::unique_ptr<mailkit::ExtensionViewController> controller, QWidget* anchor) {
     if (!controller) return nullptr;
-    auto* popover = new ExtensionPopover(std::move(controller), anchor ? anchor->window() : nullptr);
+    auto* popover =
+        new ExtensionPopover(std::move(controller), anchor ? anchor->window() : nullptr);
     QPoint position = anchor ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QPoint();
     if (anchor) {
         if (const QScreen* screen = anchor->screen()) {

@@ -19,8 +19,7 @@ class ExtensionPopover : public QFrame {
     mailkit::ExtensionViewController* controller() const { return controller_; }
 
   private:
-    ExtensionPopover(std::unique_ptr<mailkit::ExtensionViewController> controller,
-                     QWidget* parent);
+    ExtensionPopover(std::unique_ptr<mailkit::ExtensionViewController> controller, QWidget* parent);
 
     mailkit::ExtensionViewController* controller_;
 };

@@ -48,7 +48,8 @@ DecodeOutcome decodeAsTheWindowDoes(const std::shared_ptr<ExtensionHost>& host,
 
 QString uniqueTarget(const QDir& out, const QString& name, QSet<QString>& used) {
     QString candidate = name;
-    for (int n = 2; used.contains(candidate); ++n) candidate = QStringLiteral("%1-%2").arg(name).arg(n);
+    for (int n = 2; used.contains(candidate); ++n)
+        candidate = QStringLiteral("%1-%2").arg(name).arg(n);
     used.insert(candidate);
     return out.filePath(candidate);
 }

@@ -17,7 +17,9 @@ bool InstanceLock::tryLock(const QString& file, QString* error) {
     if (fd_ >= 0) return true;
     int fd = open(file.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        if (error) *error = QStringLiteral("cannot open %1: %2").arg(file, QString::fromLocal8Bit(std::strerror(errno)));
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2")
+                         .arg(file, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

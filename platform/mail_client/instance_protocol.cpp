@@ -97,9 +97,9 @@ std::optional<Info> parseInfo(const std::string& text) {
         info.frontmost = value->at("frontmost").get<bool>();
         const json& frame = value->at("frame");
         if (frame.is_object()) {
-            info.frame = WindowFrame{frame.at("x").get<double>(), frame.at("y").get<double>(),
-                                     frame.at("width").get<double>(),
-                                     frame.at("height").get<double>()};
+            info.frame =
+                WindowFrame{frame.at("x").get<double>(), frame.at("y").get<double>(),
+                            frame.at("width").get<double>(), frame.at("height").get<double>()};
         }
         return info;
     } catch (const json::exception&) {

@@ -23,7 +23,10 @@ const Logger& logger() {
 }  // namespace
 
 InstanceServer::InstanceServer(Delegate delegate, uid_t owner, QObject* parent)
-    : QObject(parent), delegate_(std::move(delegate)), owner_(owner), server_(new QLocalServer(this)) {
+    : QObject(parent),
+      delegate_(std::move(delegate)),
+      owner_(owner),
+      server_(new QLocalServer(this)) {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
 }
@@ -50,8 +53,8 @@ bool InstanceServer::listen(const QString& path, QString* error) {
 void InstanceServer::accept() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerCredentials::isAllowed(PeerCredentials::of(static_cast<int>(socket->socketDescriptor())),
-                                        owner_)) {
+        if (!PeerCredentials::isAllowed(
+                PeerCredentials::of(static_cast<int>(socket->socketDescriptor())), owner_)) {
             logger().error("Refused a control connection from another user");
             reply(socket, InstanceProtocol::encodeResult({false, "forbidden"}));
             continue;

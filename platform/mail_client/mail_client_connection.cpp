@@ -77,7 +77,8 @@ std::optional<std::string> MailClientConnection::exchange(const std::string& req
 
     Descriptor socketFd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (socketFd.get() < 0) return std::nullopt;
-    if (connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    if (connect(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) !=
+        0) {
         if (errno != EINPROGRESS && errno != EAGAIN) return std::nullopt;
         if (!waitFor(socketFd.get(), POLLOUT, deadline)) return std::nullopt;
         int error = 0;
@@ -94,8 +95,8 @@ std::optional<std::string> MailClientConnection::exchange(const std::string& req
     size_t sent = 0;
     while (sent < request.size()) {
         if (!waitFor(socketFd.get(), POLLOUT, deadline)) return std::nullopt;
-        ssize_t written = send(socketFd.get(), request.data() + sent, request.size() - sent,
-                               MSG_NOSIGNAL);
+        ssize_t written =
+            send(socketFd.get(), request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
         if (written < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             return std::nullopt;

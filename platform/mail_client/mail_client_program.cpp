@@ -36,7 +36,8 @@ const Logger& logger() {
 // A second start: the instance may still be starting, so it gets a few seconds to listen.
 bool handOver(const QStringList& files) {
     std::vector<std::string> paths;
-    for (const QString& file : files) paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
+    for (const QString& file : files)
+        paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
     MailClientConnection connection(MailClientPaths::instanceSocket().toStdString());
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (connection.open(paths)) return true;
@@ -121,9 +122,9 @@ int runWindow(QApplication& application) {
         info.frontmost = window.isVisible() && window.isActiveWindow();
         if (window.isVisible()) {
             const QRect frame = window.frameGeometry();
-            info.frame = InstanceProtocol::WindowFrame{double(frame.x()), double(frame.y()),
-                                                       double(frame.width()),
-                                                       double(frame.height())};
+            info.frame =
+                InstanceProtocol::WindowFrame{double(frame.x()), double(frame.y()),
+                                              double(frame.width()), double(frame.height())};
         }
         return info;
     };
@@ -135,8 +136,8 @@ int runWindow(QApplication& application) {
     InstanceServer server(delegate, getuid());
     QObject::connect(&server, &InstanceServer::quitAccepted, &application,
                      [behaviour = *quitBehaviour]() {
-                         QTimer::singleShot(static_cast<int>(behaviour.delaySeconds * 1000),
-                                            qApp, &QApplication::quit);
+                         QTimer::singleShot(static_cast<int>(behaviour.delaySeconds * 1000), qApp,
+                                            &QApplication::quit);
                      });
     if (controllable) {
         QString error;

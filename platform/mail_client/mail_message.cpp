@@ -1,9 +1,9 @@
 #include "platform/mail_client/mail_message.h"
 
 #include <QList>
-#include <cctype>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <cctype>
 #include <utility>
 
 namespace tolvane::mail_client {
@@ -58,7 +58,8 @@ Entity splitEntity(const QByteArray& bytes) {
         }
         qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
-        entity.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        entity.headers.append(
+            {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
     }
     return entity;
 }
@@ -101,7 +102,8 @@ QByteArray decodeQuotedPrintable(const QByteArray& input, bool headerForm) {
                 i += 1;
             } else if (i + 2 < input.size() && input[i + 1] == '\r' && input[i + 2] == '\n') {
                 i += 2;
-            } else if (i + 2 < input.size() && std::isxdigit(static_cast<unsigned char>(input[i + 1])) &&
+            } else if (i + 2 < input.size() &&
+                       std::isxdigit(static_cast<unsigned char>(input[i + 1])) &&
                        std::isxdigit(static_cast<unsigned char>(input[i + 2]))) {
                 out += static_cast<char>(input.mid(i + 1, 2).toInt(nullptr, 16));
                 i += 2;
@@ -233,9 +235,10 @@ QString decodeHeaderValue(const QByteArray& raw) {
         }
         const QByteArray charset = match.captured(1).toLatin1().split('*').first();
         const QByteArray payload = match.captured(3).toLatin1();
-        const QByteArray bytes = match.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0
-                                     ? QByteArray::fromBase64(payload)
-                                     : decodeQuotedPrintable(payload, true);
+        const QByteArray bytes =
+            match.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0
+                ? QByteArray::fromBase64(payload)
+                : decodeQuotedPrintable(payload, true);
         result += decodeText(bytes, charset);
         position = match.capturedEnd();
         previousWasEncoded = true;

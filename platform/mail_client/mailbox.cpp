@@ -43,15 +43,17 @@ std::optional<QByteArray> readMessage(const QString& file) {
 bool seedWithSamples(const QString& folder) {
     if (QFileInfo::exists(folder)) return false;
     QDir root;
-    if (!root.mkpath(folder + QStringLiteral("/tmp")) || !root.mkpath(folder + QStringLiteral("/new")) ||
+    if (!root.mkpath(folder + QStringLiteral("/tmp")) ||
+        !root.mkpath(folder + QStringLiteral("/new")) ||
         !root.mkpath(folder + QStringLiteral("/cur"))) {
         return false;
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QDir samples(QStringLiteral(":/mail"));
     int index = 0;
-    for (const QString& name : samples.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
+    for (const QString& name :
+         samples.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name)) {
         QFile sample(samples.filePath(name));
         if (!sample.open(QIODevice::ReadOnly)) continue;
         // Maildir names: unique, then the "seen" flag.

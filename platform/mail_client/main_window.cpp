@@ -9,8 +9,8 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QPushButton>
-#include <QToolButton>
 #include <QSplitter>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
 
@@ -35,7 +35,8 @@ class MessageItem : public QTreeWidgetItem {
     // The date column sorts by time, not by its text.
     bool operator<(const QTreeWidgetItem& other) const override {
         const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == 2) return data(2, kDateRole).toDateTime() < other.data(2, kDateRole).toDateTime();
+        if (column == 2)
+            return data(2, kDateRole).toDateTime() < other.data(2, kDateRole).toDateTime();
         return QTreeWidgetItem::operator<(other);
     }
 };
@@ -72,6 +73,8 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     list_->sortByColumn(2, Qt::DescendingOrder);
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    list_->header()->resizeSection(0, 140);
+    list_->header()->resizeSection(2, 125);
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { showSelected(); });
 
     auto* splitter = new QSplitter(this);
@@ -103,7 +106,7 @@ void MainWindow::addMessageItem(const QString& path, const QByteArray& bytes, in
     item->setText(0, message.from);
     item->setText(1, message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
     item->setText(2, message.date.isValid()
-                         ? QLocale().toString(message.date.toLocalTime(), QLocale::ShortFormat)
+                         ? QLocale().toString(message.date.toLocalTime(), QLocale::NarrowFormat)
                          : message.dateText);
     item->setData(0, kPathRole, path);
     item->setData(2, kDateRole, message.date);
@@ -188,10 +191,9 @@ void MainWindow::decodeShown() {
         return;
     }
     view_->showPending(MailMessage::parse(shown_->arrived));
-    MessageDecoding::decodeAsync(std::move(host), shown_->arrived, this,
-                                 [this, generation](DecodeOutcome outcome) {
-                                     applyOutcome(generation, outcome);
-                                 });
+    MessageDecoding::decodeAsync(
+        std::move(host), shown_->arrived, this,
+        [this, generation](DecodeOutcome outcome) { applyOutcome(generation, outcome); });
 }
 
 void MainWindow::applyOutcome(uint64_t generation, const DecodeOutcome& outcome) {
@@ -224,11 +226,14 @@ void MainWindow::onBannerAction() {
     // The extension may answer on any thread and at any time; the view is made and shown (or
     // destroyed, when the window is gone) on the user-interface thread.
     auto completion = [self, anchor, host](std::unique_ptr<mailkit::ExtensionViewController> view) {
-        auto shared = std::make_shared<std::unique_ptr<mailkit::ExtensionViewController>>(std::move(view));
+        auto shared =
+            std::make_shared<std::unique_ptr<mailkit::ExtensionViewController>>(std::move(view));
         QMetaObject::invokeMethod(
             qApp,
             [self, anchor, shared]() {
-                if (self && *shared) ExtensionPopover::show(std::move(*shared), anchor ? anchor.data() : self.data());
+                if (self && *shared)
+                    ExtensionPopover::show(std::move(*shared),
+                                           anchor ? anchor.data() : self.data());
                 shared->reset();
             },
             Qt::QueuedConnection);

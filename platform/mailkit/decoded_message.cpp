@@ -4,10 +4,9 @@
 
 namespace tolvane::mailkit {
 
-DecodedMessage::DecodedMessage(Data rawData,
-                               std::shared_ptr<const MessageSecurityInformation> securityInformation,
-                               std::optional<Data> context,
-                               std::optional<DecodedMessageBanner> banner)
+DecodedMessage::DecodedMessage(
+    Data rawData, std::shared_ptr<const MessageSecurityInformation> securityInformation,
+    std::optional<Data> context, std::optional<DecodedMessageBanner> banner)
     : rawData_(std::move(rawData)),
       securityInformation_(securityInformation ? std::move(securityInformation)
                                                : MessageSecurityInformation::empty()),

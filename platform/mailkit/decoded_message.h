@@ -22,7 +22,8 @@ struct DecodedMessageBanner {
 // back to the message-context view and the banner action unchanged, and an optional banner.
 class DecodedMessage {
   public:
-    DecodedMessage(Data rawData, std::shared_ptr<const MessageSecurityInformation> securityInformation,
+    DecodedMessage(Data rawData,
+                   std::shared_ptr<const MessageSecurityInformation> securityInformation,
                    std::optional<Data> context, std::optional<DecodedMessageBanner> banner);
 
     const Data& rawData() const { return rawData_; }

@@ -30,8 +30,8 @@ class ExtensionCatalogueTest : public ::testing::Test {
 TEST_F(ExtensionCatalogueTest, FindsModulesInTheBundleLayoutOnly) {
     touch(root + "/a/Tolvane.app/PlugIns/TolvaneExtension.appex/TolvaneExtension.so");
     touch(root + "/a/Other.app/PlugIns/Wrong.appex/Different.so");  // name does not match
-    touch(root + "/a/NotABundle/PlugIns/X.appex/X.so");              // folder is not a .app
-    touch(root + "/a/Mail.app/tolvane-mail");                        // no plug-ins at all
+    touch(root + "/a/NotABundle/PlugIns/X.appex/X.so");             // folder is not a .app
+    touch(root + "/a/Mail.app/tolvane-mail");                       // no plug-ins at all
     touch(root + "/b/Tolvane.app/PlugIns/TolvaneExtension.appex/TolvaneExtension.so");  // repeat
     touch(root + "/b/Extra.app/PlugIns/Helper.appex/Helper.so");
     const auto found = ExtensionCatalogue::discover({root + "/a", root + "/b", root + "/none"});
@@ -51,8 +51,7 @@ TEST_F(ExtensionCatalogueTest, SearchesBesideTheProgramsBundleUnlessOverridden) 
               QStringList{"/opt/t/lib/tolvane"});
     EXPECT_EQ(MailClientPaths::applicationsDirectories("/x", "/opt/t/bin"), QStringList{"/x"});
     home.setEnvironment("TOLVANE_MAIL_APPLICATIONS_DIR", std::string("/from-env"));
-    EXPECT_EQ(MailClientPaths::applicationsDirectories({}, "/opt/t/bin"),
-              QStringList{"/from-env"});
+    EXPECT_EQ(MailClientPaths::applicationsDirectories({}, "/opt/t/bin"), QStringList{"/from-env"});
 }
 
 TEST_F(ExtensionCatalogueTest, EveryExtensionIsOffUntilTickedAndTheTickIsRemembered) {

@@ -36,8 +36,8 @@ TEST(InstanceProtocolTest, ParsesOnlyWellFormedRequests) {
         {R"({"command":3})", false, Command::info, 0},
         {R"(["info"])", false, Command::info, 0},
         {"not json", false, Command::info, 0},
-        {"{\"command\":\"info\",\"pad\":\"" + std::string(70000, 'x') + "\"}", false,
-         Command::info, 0},
+        {"{\"command\":\"info\",\"pad\":\"" + std::string(70000, 'x') + "\"}", false, Command::info,
+         0},
     };
     for (const auto& c : cases) {
         auto request = InstanceProtocol::parseRequest(c.line);
@@ -49,8 +49,7 @@ TEST(InstanceProtocolTest, ParsesOnlyWellFormedRequests) {
 }
 
 TEST(InstanceProtocolTest, RequestsAndAnswersRoundTripAsSingleLines) {
-    const std::string open =
-        InstanceProtocol::encodeRequest({Command::open, {"/tmp/a\nb.eml"}});
+    const std::string open = InstanceProtocol::encodeRequest({Command::open, {"/tmp/a\nb.eml"}});
     EXPECT_EQ(open.find('\n'), open.size() - 1);  // a newline in a path is escaped
     EXPECT_EQ(InstanceProtocol::parseRequest(open)->files.front(), "/tmp/a\nb.eml");
 
@@ -67,7 +66,8 @@ TEST(InstanceProtocolTest, RequestsAndAnswersRoundTripAsSingleLines) {
     info.frame.reset();
     EXPECT_FALSE(InstanceProtocol::parseInfo(InstanceProtocol::encodeInfo(info))->frame);
 
-    auto refused = InstanceProtocol::parseResult(InstanceProtocol::encodeResult({false, "refused"}));
+    auto refused =
+        InstanceProtocol::parseResult(InstanceProtocol::encodeResult({false, "refused"}));
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->ok);
     EXPECT_EQ(refused->error, "refused");

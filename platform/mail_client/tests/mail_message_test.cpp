@@ -34,7 +34,8 @@ TEST(MailMessageTest, PrefersHtmlInAnAlternativeAndDecodesItsCharset) {
         "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
         "--b1\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
         "Content-Transfer-Encoding: quoted-printable\r\n\r\nA=F1o\r\n"
-        "--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n"
         "PHA+QcOxbzwvcD4=\r\n"
         "--b1--\r\n";
     const MailMessage message = MailMessage::parse(bytes);
@@ -47,8 +48,10 @@ TEST(MailMessageTest, PrefersHtmlInAnAlternativeAndDecodesItsCharset) {
 TEST(MailMessageTest, ReadsPlainTextAndSkipsAttachments) {
     const QByteArray bytes =
         "Content-Type: multipart/mixed; boundary=m\n\n"
-        "--m\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nnot this\n"
-        "--m\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+        "--m\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nnot "
+        "this\n"
+        "--m\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: "
+        "quoted-printable\n\n"
         "A=F1o =\nnuevo\n--m--\n";
     const MailMessage message = MailMessage::parse(bytes);
     EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::plain);
@@ -67,10 +70,12 @@ TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {
               MailMessage::BodyKind::none);
     // Nesting deeper than any real message stops without recursing forever.
     QByteArray nested = "Content-Type: multipart/mixed; boundary=n\r\n\r\n";
-    for (int i = 0; i < 200; ++i) nested += "--n\r\nContent-Type: multipart/mixed; boundary=n\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        nested += "--n\r\nContent-Type: multipart/mixed; boundary=n\r\n\r\n";
     EXPECT_EQ(MailMessage::parse(nested).bodyKind, MailMessage::BodyKind::none);
     // Bytes that are not UTF-8 in a UTF-8 part read as Latin-1 rather than vanish.
-    const MailMessage latin = MailMessage::parse("Content-Type: text/plain; charset=utf-8\r\n\r\nA\xF1o");
+    const MailMessage latin =
+        MailMessage::parse("Content-Type: text/plain; charset=utf-8\r\n\r\nA\xF1o");
     EXPECT_EQ(latin.body.toStdString(), "A\xC3\xB1o");
 }
 

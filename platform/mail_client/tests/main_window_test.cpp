@@ -49,7 +49,8 @@ void writeMessage(const QString& path, const QByteArray& bytes) {
 
 ExtensionPopover* openPopover() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* popover = qobject_cast<ExtensionPopover*>(widget); popover && popover->isVisible()) {
+        if (auto* popover = qobject_cast<ExtensionPopover*>(widget);
+            popover && popover->isVisible()) {
             return popover;
         }
     }
@@ -69,8 +70,8 @@ class MainWindowTest : public ::testing::Test {
                      "From: Bo <bo@example.org>\r\nSubject: Left alone\r\n"
                      "Date: Sun, 13 Dec 2026 09:00:00 +0100\r\n"
                      "X-Fake-Extension: no-answer\r\n\r\nkeep me lower\r\n");
-        controller = std::make_unique<ExtensionController>(
-            QStringList{TOLVANE_FAKE_APPLICATIONS}, MailClientPaths::settingsFile());
+        controller = std::make_unique<ExtensionController>(QStringList{TOLVANE_FAKE_APPLICATIONS},
+                                                           MailClientPaths::settingsFile());
         window = std::make_unique<MainWindow>(controller.get(), box);
         window->show();
     }
@@ -87,7 +88,8 @@ class MainWindowTest : public ::testing::Test {
         window->messageList()->setCurrentItem(nullptr);
         presented.clear();
         for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            if (list->topLevelItem(i)->text(1) == subject) list->setCurrentItem(list->topLevelItem(i));
+            if (list->topLevelItem(i)->text(1) == subject)
+                list->setCurrentItem(list->topLevelItem(i));
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
     }
@@ -204,15 +206,19 @@ TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
 
 TEST(SafeTextBrowserTest, LoadsNothingButDataUrls) {
     SafeTextBrowser browser;
-    EXPECT_FALSE(browser.loadResource(QTextDocument::ImageResource,
-                                      QUrl("https://tracker.example.com/open.gif"))
-                     .isValid());
+    for (const char* blocked : {"https://tracker.example.com/open.gif", "file:///etc/hostname",
+                                "cid:part1@example.org", "logo.png"}) {
+        const QVariant image = browser.loadResource(QTextDocument::ImageResource, QUrl(blocked));
+        ASSERT_TRUE(image.canConvert<QImage>()) << blocked;
+        EXPECT_EQ(image.value<QImage>().size(), QSize(1, 1)) << blocked;
+        EXPECT_EQ(image.value<QImage>().pixelColor(0, 0).alpha(), 0) << blocked;
+    }
     EXPECT_FALSE(
-        browser.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isValid());
-    EXPECT_FALSE(browser.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
+        browser.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
     // A 1x1 PNG carried inside the message.
     const QUrl pixel(
-        "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGA"
+        "data:image/"
+        "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGA"
         "hKmMIQAAAABJRU5ErkJggg==");
     const QVariant image = browser.loadResource(QTextDocument::ImageResource, pixel);
     ASSERT_TRUE(image.canConvert<QImage>());

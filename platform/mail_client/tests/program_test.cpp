@@ -39,7 +39,8 @@ class ProgramTest : public ::testing::Test {
     void SetUp() override {
         root = QString::fromStdString(home.root().string());
         home.setEnvironment("QT_QPA_PLATFORM", std::string("offscreen"));
-        home.setEnvironment("TOLVANE_MAIL_APPLICATIONS_DIR", std::string(TOLVANE_FAKE_APPLICATIONS));
+        home.setEnvironment("TOLVANE_MAIL_APPLICATIONS_DIR",
+                            std::string(TOLVANE_FAKE_APPLICATIONS));
         home.setEnvironment("TOLVANE_MAIL_QUIT_TEST", std::nullopt);
     }
 
@@ -66,10 +67,10 @@ TEST_F(ProgramTest, HeadlessDecodeOfAMailboxPrintsBannersAndNoAnswerLines) {
     writeMessage(root + "/box/new/2", "Subject: B\r\nX-Fake-Extension: no-answer\r\n\r\nadios\r\n");
     QByteArray out;
     QByteArray err;
-    ASSERT_EQ(run({"decode", "--plugin", TOLVANE_FAKE_EXTENSION, "--out", root + "/out",
-                   root + "/box"},
-                  &out, &err),
-              0)
+    ASSERT_EQ(
+        run({"decode", "--plugin", TOLVANE_FAKE_EXTENSION, "--out", root + "/out", root + "/box"},
+            &out, &err),
+        0)
         << err.toStdString();
     const QString text = QString::fromUtf8(out);
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
@@ -82,7 +83,8 @@ TEST_F(ProgramTest, HeadlessDecodeOfAMailboxPrintsBannersAndNoAnswerLines) {
     EXPECT_EQ(lines[5], "answer: no answer");
     EXPECT_EQ(lines[6], "banner: none");
     EXPECT_EQ(readAll(root + "/out/1:2,S"), "Subject: A\r\n\r\nHOLA\r\n");
-    EXPECT_EQ(readAll(root + "/out/2"), "Subject: B\r\nX-Fake-Extension: no-answer\r\n\r\nadios\r\n");
+    EXPECT_EQ(readAll(root + "/out/2"),
+              "Subject: B\r\nX-Fake-Extension: no-answer\r\n\r\nadios\r\n");
 }
 
 TEST_F(ProgramTest, HeadlessDecodeUsesOnlyATickedExtension) {

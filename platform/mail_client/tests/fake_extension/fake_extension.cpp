@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMetaObject>
+#include <QString>
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
-#include <cctype>
 #include <string>
 #include <thread>
 
@@ -43,7 +43,9 @@ class TextController : public ExtensionViewController {
     QSize size_;
 };
 
-std::string text(const Data& data) { return std::string(data.begin(), data.end()); }
+std::string text(const Data& data) {
+    return std::string(data.begin(), data.end());
+}
 
 class FakeHandler : public MessageSecurityHandler {
   public:
@@ -104,14 +106,27 @@ class FakeHandler : public MessageSecurityHandler {
         if (split == std::string::npos) return std::nullopt;
         const std::string headers = message.substr(0, split);
         if (headers.find("X-Fake-Extension: no-answer") != std::string::npos) return std::nullopt;
-        for (size_t i = split + skip; i < message.size(); ++i) {
-            message[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[i])));
+        // Every line but the multipart delimiters, whose boundary must keep its case.
+        std::string decoded = message.substr(0, split + skip);
+        size_t position = split + skip;
+        while (position < message.size()) {
+            size_t end = message.find('\n', position);
+            end = end == std::string::npos ? message.size() : end + 1;
+            const std::string line = message.substr(position, end - position);
+            if (line.compare(0, 2, "--") == 0) {
+                decoded += line;
+            } else {
+                decoded += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))
+                               .toUpper()
+                               .toStdString();
+            }
+            position = end;
         }
-        const std::string context = "{\"message\":{\"plan\":\"fake\",\"bytes\":" +
-                                    std::to_string(data.size()) + "}}";
-        DecodedMessageBanner banner{
-            "Upper-cased by Fake (decode " + std::to_string(decode) + ")",
-            "Options", false};
+        message = decoded;
+        const std::string context =
+            "{\"message\":{\"plan\":\"fake\",\"bytes\":" + std::to_string(data.size()) + "}}";
+        DecodedMessageBanner banner{"Upper-cased by Fake (decode " + std::to_string(decode) + ")",
+                                    "Options", false};
         return DecodedMessage(Data(message.begin(), message.end()),
                               MessageSecurityInformation::empty(),
                               Data(context.begin(), context.end()), banner);
@@ -140,11 +155,17 @@ Extension* tolvane_mailkit_create_extension(ExtensionManager* manager) {
     return new FakeExtension(manager);
 }
 
-void tolvane_mailkit_destroy_extension(Extension* extension) { delete extension; }
+void tolvane_mailkit_destroy_extension(Extension* extension) {
+    delete extension;
+}
 
 // For the tests only: what the fake saw.
-TOLVANE_MAILKIT_EXPORT int fake_extension_reloads_completed() { return reloadsCompleted.load(); }
-TOLVANE_MAILKIT_EXPORT int fake_extension_decodes() { return decodes.load(); }
+TOLVANE_MAILKIT_EXPORT int fake_extension_reloads_completed() {
+    return reloadsCompleted.load();
+}
+TOLVANE_MAILKIT_EXPORT int fake_extension_decodes() {
+    return decodes.load();
+}
 TOLVANE_MAILKIT_EXPORT int fake_extension_decodes_on_interface_thread() {
     return decodesOnInterfaceThread.load();
 }
