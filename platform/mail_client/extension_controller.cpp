@@ -90,12 +90,17 @@ void ExtensionController::reloadVisibleMessages(ReloadCompletion completion) {
 
 void ExtensionController::runReload(ReloadCompletion completion) {
     logger().info("Reload of visible messages requested");
-    auto finished = [completion]() {
-        if (completion) completion(std::nullopt);
+    auto finished = [completion](bool reloaded) {
+        if (!completion) return;
+        if (reloaded) {
+            completion(std::nullopt);
+        } else {
+            completion(mailkit::MailKitError{"The mail client closed its window."});
+        }
     };
     if (!reloadHandler_) {
         // Nothing is on screen, so there is nothing to decode again.
-        finished();
+        finished(true);
         return;
     }
     reloadHandler_(finished);

@@ -24,8 +24,11 @@ class ExtensionHost;
 class ExtensionController : public QObject, public mailkit::ExtensionManager {
     Q_OBJECT
   public:
+    // Called with true once the visible messages were decoded again, false when they could not
+    // be (the window closed first).
+    using ReloadFinished = std::function<void(bool reloaded)>;
     // What the window does for a reload: decode the visible messages again, then call `finished`.
-    using ReloadHandler = std::function<void(std::function<void()> finished)>;
+    using ReloadHandler = std::function<void(ReloadFinished finished)>;
 
     ExtensionController(QStringList applicationsDirectories, const QString& settingsFile,
                         QObject* parent = nullptr);

@@ -90,14 +90,14 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     connect(extensions_, &ExtensionController::enabledExtensionsChanged, this,
             [this] { decodeShown(); });
     extensions_->setReloadHandler(
-        [this](std::function<void()> finished) { onReloadRequested(std::move(finished)); });
+        [this](std::function<void(bool)> finished) { onReloadRequested(std::move(finished)); });
 
     reloadMailbox();
 }
 
 MainWindow::~MainWindow() {
     extensions_->setReloadHandler(nullptr);
-    finishReloads();
+    finishReloads(false);
 }
 
 void MainWindow::addMessageItem(const QString& path, const QByteArray& bytes, int position) {
@@ -205,13 +205,13 @@ void MainWindow::applyOutcome(uint64_t generation, const DecodeOutcome& outcome)
     emit messagePresented();
 }
 
-void MainWindow::finishReloads() {
-    std::vector<std::function<void()>> finished;
+void MainWindow::finishReloads(bool reloaded) {
+    std::vector<std::function<void(bool)>> finished;
     finished.swap(pendingReloads_);
-    for (auto& done : finished) done();
+    for (auto& done : finished) done(reloaded);
 }
 
-void MainWindow::onReloadRequested(std::function<void()> finished) {
+void MainWindow::onReloadRequested(std::function<void(bool)> finished) {
     pendingReloads_.push_back(std::move(finished));
     decodeShown();
 }

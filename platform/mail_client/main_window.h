@@ -58,8 +58,8 @@ class MainWindow : public QMainWindow {
     void showSelected();
     void decodeShown();
     void applyOutcome(uint64_t generation, const DecodeOutcome& outcome);
-    void finishReloads();
-    void onReloadRequested(std::function<void()> finished);
+    void finishReloads(bool reloaded = true);
+    void onReloadRequested(std::function<void(bool)> finished);
     void onBannerAction();
     void onExtensionIcon();
 
@@ -70,7 +70,7 @@ class MainWindow : public QMainWindow {
     QPointer<SettingsDialog> settings_;
     std::optional<Shown> shown_;
     uint64_t nextGeneration_ = 1;
-    std::vector<std::function<void()>> pendingReloads_;
+    std::vector<std::function<void(bool)>> pendingReloads_;
 };
 
 }  // namespace tolvane::mail_client

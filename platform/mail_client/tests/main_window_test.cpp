@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -202,6 +204,50 @@ TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
     ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
     EXPECT_EQ(window->messageList()->topLevelItem(0)->text(1), "Opened");
     EXPECT_EQ(body().trimmed(), "from the command line");
+}
+
+TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
+    auto* menu = window->findChild<QMenu*>("mailMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Mail");
+    auto* settings = window->findChild<QAction*>("settingsAction");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->text(), "Settings…");
+    auto* quit = window->findChild<QAction*>("quitAction");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
+    settings->trigger();
+    auto* dialog = window->findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("settingsTabs")->tabText(0), "Extensions");
+}
+
+TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
+    writeMessage(box + "/3-wait.eml", "Subject: Waiting\r\nX-Fake-Extension: wait\r\n\r\nslow\r\n");
+    window->reloadMailbox();
+    tick(true);
+    QTreeWidget* list = window->messageList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(1) == "Waiting")
+            list->setCurrentItem(list->topLevelItem(i));
+    }
+    std::vector<std::optional<mailkit::MailKitError>> results;
+    controller->reloadVisibleMessages(
+        [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
+    QApplication::processEvents();  // the reload starts and waits for the decode
+    EXPECT_TRUE(results.empty());
+    window.reset();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0]);
+    EXPECT_FALSE(results[0]->description.empty());
+    fakeCounter("fake_extension_release_waiting");
+
+    // With nothing on screen a reload has nothing to do and succeeds at once.
+    controller->reloadVisibleMessages(
+        [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+    EXPECT_FALSE(results[1]);
 }
 
 TEST(SafeTextBrowserTest, LoadsNothingButDataUrls) {

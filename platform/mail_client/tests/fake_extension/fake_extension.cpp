@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,10 @@ using namespace tolvane::mailkit;
 std::atomic<int> reloadsCompleted{0};
 std::atomic<int> decodes{0};
 std::atomic<int> decodesOnInterfaceThread{0};
+// A message with "X-Fake-Extension: wait" is answered only once the test lets it go.
+std::mutex waitMutex;
+std::condition_variable waitRelease;
+bool released = false;
 
 class TextController : public ExtensionViewController {
   public:
@@ -106,6 +112,10 @@ class FakeHandler : public MessageSecurityHandler {
         if (split == std::string::npos) return std::nullopt;
         const std::string headers = message.substr(0, split);
         if (headers.find("X-Fake-Extension: no-answer") != std::string::npos) return std::nullopt;
+        if (headers.find("X-Fake-Extension: wait") != std::string::npos) {
+            std::unique_lock<std::mutex> lock(waitMutex);
+            waitRelease.wait(lock, [] { return released; });
+        }
         // Every line but the multipart delimiters, whose boundary must keep its case.
         std::string decoded = message.substr(0, split + skip);
         size_t position = split + skip;
