@@ -8,6 +8,7 @@
 #include "platform/mail_client/extension_catalogue.h"
 #include "platform/mail_client/extension_controller.h"
 #include "platform/mail_client/extension_settings.h"
+#include "platform/mail_client/mail_client_connection.h"
 #include "platform/mail_client/mail_client_paths.h"
 
 namespace tolvane {
@@ -52,6 +53,18 @@ TEST_F(ExtensionCatalogueTest, SearchesBesideTheProgramsBundleUnlessOverridden) 
     EXPECT_EQ(MailClientPaths::applicationsDirectories("/x", "/opt/t/bin"), QStringList{"/x"});
     home.setEnvironment("TOLVANE_MAIL_APPLICATIONS_DIR", std::string("/from-env"));
     EXPECT_EQ(MailClientPaths::applicationsDirectories({}, "/opt/t/bin"), QStringList{"/from-env"});
+}
+
+TEST_F(ExtensionCatalogueTest, TheApplicationFindsTheMailProgramBesideItsOwnBundle) {
+    const std::filesystem::path app = home.root() / "lib/tolvane/Tolvane.app";
+    std::filesystem::create_directories(app);
+    EXPECT_FALSE(MailClientConnection::programBesideApplication(app));
+    touch(root + "/lib/tolvane/Mail.app/tolvane-mail");
+    EXPECT_FALSE(MailClientConnection::programBesideApplication(app));  // not executable
+    QFile::setPermissions(root + "/lib/tolvane/Mail.app/tolvane-mail",
+                          QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(MailClientConnection::programBesideApplication(app),
+              home.root() / "lib/tolvane/Mail.app/tolvane-mail");
 }
 
 TEST_F(ExtensionCatalogueTest, EveryExtensionIsOffUntilTickedAndTheTickIsRemembered) {
