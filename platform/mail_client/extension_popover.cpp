@@ -19,6 +19,10 @@ ExtensionPopover::ExtensionPopover(std::unique_ptr<mailkit::ExtensionViewControl
     layout->addWidget(controller_);
     QSize size = controller_->preferredContentSize();
     if (size.isEmpty()) size = controller_->sizeHint().expandedTo(QSize(200, 80));
+    // Whatever the extension asks for, the popover fits on the screen.
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 16));
+    }
     controller_->setFixedSize(size);
     adjustSize();
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cctype>
+#include <optional>
 #include <utility>
 
 namespace tolvane::mail_client {
@@ -171,19 +172,22 @@ bool findBody(const Entity& entity, int depth, MailMessage& message) {
             children.append(splitEntity(part));
         }
         if (type.type == "multipart/alternative") {
+            // Each child is read once (nested alternatives must not multiply the work): the
+            // last HTML one wins, else the last readable one.
+            std::optional<MailMessage> fallback;
             for (auto it = children.crbegin(); it != children.crend(); ++it) {
                 MailMessage candidate;
-                if (findBody(*it, depth + 1, candidate) &&
-                    candidate.bodyKind == MailMessage::BodyKind::html) {
-                    message.bodyKind = candidate.bodyKind;
-                    message.body = candidate.body;
-                    return true;
+                if (!findBody(*it, depth + 1, candidate)) continue;
+                if (candidate.bodyKind == MailMessage::BodyKind::html) {
+                    fallback = candidate;
+                    break;
                 }
+                if (!fallback) fallback = candidate;
             }
-            for (auto it = children.crbegin(); it != children.crend(); ++it) {
-                if (findBody(*it, depth + 1, message)) return true;
-            }
-            return false;
+            if (!fallback) return false;
+            message.bodyKind = fallback->bodyKind;
+            message.body = fallback->body;
+            return true;
         }
         for (const Entity& child : children) {
             if (!isAttachment(child) && findBody(child, depth + 1, message)) return true;

@@ -73,6 +73,16 @@ TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {
     for (int i = 0; i < 200; ++i)
         nested += "--n\r\nContent-Type: multipart/mixed; boundary=n\r\n\r\n";
     EXPECT_EQ(MailMessage::parse(nested).bodyKind, MailMessage::BodyKind::none);
+    // Nested alternatives read each part once: sixteen levels of two parts each stay quick.
+    QByteArray alternatives;
+    for (int i = 0; i < 16; ++i) {
+        alternatives += "Content-Type: multipart/alternative; boundary=a" + QByteArray::number(i) +
+                        "\r\n\r\n--a" + QByteArray::number(i) +
+                        "\r\nContent-Type: text/plain\r\n\r\nx\r\n--a" + QByteArray::number(i) +
+                        "\r\n";
+    }
+    alternatives += "Content-Type: text/html\r\n\r\n<p>deep</p>";
+    EXPECT_EQ(MailMessage::parse(alternatives).bodyKind, MailMessage::BodyKind::html);
     // Bytes that are not UTF-8 in a UTF-8 part read as Latin-1 rather than vanish.
     const MailMessage latin =
         MailMessage::parse("Content-Type: text/plain; charset=utf-8\r\n\r\nA\xF1o");
