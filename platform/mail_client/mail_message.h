@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace tolvane::mail_client {
+
+// What the window shows of one message: its headers decoded for display and the body part a
+// reader sees (HTML preferred over plain text in an alternative). Built from raw bytes that may be
+// anything: every malformed piece falls back to something readable, never to a failure.
+struct MailMessage {
+    enum class BodyKind { html, plain, none };
+
+    QString subject;
+    QString from;
+    QString to;
+    QString dateText;  // the Date header as written
+    QDateTime date;    // invalid when the header does not parse
+    BodyKind bodyKind = BodyKind::none;
+    QString body;
+
+    static MailMessage parse(const QByteArray& bytes);
+};
+
+// A header value with its encoded words (=?charset?B|Q?...?=) decoded; other bytes read as UTF-8.
+QString decodeHeaderValue(const QByteArray& raw);
+
+// Bytes of a text part in a named charset; unknown charsets read as UTF-8 when valid, else
+// Latin-1.
+QString decodeText(const QByteArray& bytes, const QByteArray& charset);
+
+}  // namespace tolvane::mail_client

@@ -1,0 +1,17 @@
+#include "platform/mailkit/extension_view_controller.h"
+
+namespace tolvane::mailkit {
+
+ExtensionViewController::ExtensionViewController(QWidget* parent) : QWidget(parent) {}
+
+ExtensionViewController::~ExtensionViewController() = default;
+
+void ExtensionViewController::loadViewIfNeeded() {
+    if (viewLoaded_) return;
+    viewLoaded_ = true;
+    loadView();
+}
+
+void ExtensionViewController::loadView() {}
+
+}  // namespace tolvane::mailkit
