@@ -224,6 +224,10 @@ TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
 }
 
 TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
+    // The waiting decodes are let go however the test ends.
+    struct Release {
+        ~Release() { EXPECT_EQ(fakeCounter("fake_extension_release_waiting"), 0); }
+    } release;
     writeMessage(box + "/3-wait.eml", "Subject: Waiting\r\nX-Fake-Extension: wait\r\n\r\nslow\r\n");
     window->reloadMailbox();
     tick(true);
@@ -241,7 +245,6 @@ TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
     ASSERT_EQ(results.size(), 1u);
     ASSERT_TRUE(results[0]);
     EXPECT_FALSE(results[0]->description.empty());
-    fakeCounter("fake_extension_release_waiting");
 
     // With nothing on screen a reload has nothing to do and succeeds at once.
     controller->reloadVisibleMessages(

@@ -176,6 +176,14 @@ TOLVANE_MAILKIT_EXPORT int fake_extension_reloads_completed() {
 TOLVANE_MAILKIT_EXPORT int fake_extension_decodes() {
     return decodes.load();
 }
+TOLVANE_MAILKIT_EXPORT int fake_extension_release_waiting() {
+    {
+        std::lock_guard<std::mutex> lock(waitMutex);
+        released = true;
+    }
+    waitRelease.notify_all();
+    return 0;
+}
 TOLVANE_MAILKIT_EXPORT int fake_extension_decodes_on_interface_thread() {
     return decodesOnInterfaceThread.load();
 }
