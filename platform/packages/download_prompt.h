@@ -25,7 +25,8 @@ class DownloadPromptPresenter {
     // Shows `prompt`; `answer` is called once, with true for "Download" and false for "Cancel"
     // (closing the prompt counts as "Cancel"), unless the prompt is dismissed first. Only one
     // prompt is shown at a time.
-    virtual void present(const DownloadPrompt& prompt, std::function<void(bool download)> answer) = 0;
+    virtual void present(const DownloadPrompt& prompt,
+                         std::function<void(bool download)> answer) = 0;
 
     // Takes the shown prompt away without an answer.
     virtual void dismiss() = 0;

@@ -20,8 +20,8 @@ LanguagePackError cancelledError() {
 
 }  // namespace
 
-LanguagePackPreparation::LanguagePackPreparation(
-    std::shared_ptr<DownloadPromptPresenter> presenter, std::shared_ptr<PackageInstaller> installer)
+LanguagePackPreparation::LanguagePackPreparation(std::shared_ptr<DownloadPromptPresenter> presenter,
+                                                 std::shared_ptr<PackageInstaller> installer)
     : presenter_(std::move(presenter)),
       installer_(std::move(installer)),
       context_(std::make_unique<QObject>()),
@@ -43,8 +43,9 @@ LanguagePackPreparation::Ticket LanguagePackPreparation::prepareTranslation(
 }
 
 void LanguagePackPreparation::cancel(Ticket ticket) {
-    auto waiting = std::find_if(waiting_.begin(), waiting_.end(),
-                                [ticket](const Request& request) { return request.ticket == ticket; });
+    auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [ticket](const Request& request) {
+        return request.ticket == ticket;
+    });
     if (waiting != waiting_.end()) {
         Completion completion = std::move(waiting->completion);
         waiting_.erase(waiting);
@@ -84,8 +85,8 @@ void LanguagePackPreparation::startNext() {
             if (request.completion) {
                 request.completion(LanguagePackError{LanguagePackError::Code::unavailable,
                                                      "There is no language pack for " +
-                                                         request.source + " and " +
-                                                         request.target + "."});
+                                                         request.source + " and " + request.target +
+                                                         "."});
             }
             continue;
         }

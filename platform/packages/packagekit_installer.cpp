@@ -51,8 +51,8 @@ LanguagePackError finishedError(uint exit, std::optional<uint> code, const QStri
         return {Code::cancelled, "The install was cancelled. " + text};
     }
     return {Code::failed, "The install could not start (exit " + std::to_string(exit) +
-                              (code ? ", error " + std::to_string(*code) : std::string()) +
-                              "). " + text};
+                              (code ? ", error " + std::to_string(*code) : std::string()) + "). " +
+                              text};
 }
 
 }  // namespace
@@ -89,21 +89,19 @@ void PackageKitInstaller::install(const std::string& package, Started started) {
 
 void PackageKitInstaller::createTransaction(
     std::function<void(std::optional<LanguagePackError>, QString)> then) {
-    auto message = QDBusMessage::createMethodCall(QString::fromLatin1(serviceName),
-                                                  QStringLiteral("/org/freedesktop/PackageKit"),
-                                                  QStringLiteral("org.freedesktop.PackageKit"),
-                                                  QStringLiteral("CreateTransaction"));
+    auto message = QDBusMessage::createMethodCall(
+        QString::fromLatin1(serviceName), QStringLiteral("/org/freedesktop/PackageKit"),
+        QStringLiteral("org.freedesktop.PackageKit"), QStringLiteral("CreateTransaction"));
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [watcher, then = std::move(then)] {
-                watcher->deleteLater();
-                QDBusPendingReply<QDBusObjectPath> reply = *watcher;
-                if (reply.isError()) {
-                    then(packageKitCallError(reply.error().name(), reply.error().message()), {});
-                    return;
-                }
-                then(std::nullopt, reply.value().path());
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        if (reply.isError()) {
+            then(packageKitCallError(reply.error().name(), reply.error().message()), {});
+            return;
+        }
+        then(std::nullopt, reply.value().path());
+    });
 }
 
 void PackageKitInstaller::resolve(const std::string& package, Started started) {
@@ -124,8 +122,8 @@ void PackageKitInstaller::resolve(const std::string& package, Started started) {
                 *found = packageId;
             }
         };
-        handlers.finished = [this, once, found, name, retire](
-                                uint exit, std::optional<uint> code, const QString& details) {
+        handlers.finished = [this, once, found, name, retire](uint exit, std::optional<uint> code,
+                                                              const QString& details) {
             retire();
             if (exit != PackageKitTransaction::exitSuccess) {
                 return (*once)(finishedError(exit, code, details));
@@ -141,8 +139,8 @@ void PackageKitInstaller::resolve(const std::string& package, Started started) {
         };
         handlers.vanished = [once, retire] {
             retire();
-            (*once)(LanguagePackError{LanguagePackError::Code::failed,
-                                      "The package service stopped."});
+            (*once)(
+                LanguagePackError{LanguagePackError::Code::failed, "The package service stopped."});
         };
         *self = new PackageKitTransaction(bus_, path, std::move(handlers), this);
         const QVariantList arguments = {
@@ -186,13 +184,12 @@ void PackageKitInstaller::installId(const QString& packageId, Started started) {
         };
         handlers.vanished = [once, retire] {
             retire();
-            (*once)(LanguagePackError{LanguagePackError::Code::failed,
-                                      "The package service stopped."});
+            (*once)(
+                LanguagePackError{LanguagePackError::Code::failed, "The package service stopped."});
         };
         *self = new PackageKitTransaction(bus_, path, std::move(handlers), this);
         // Interactive, so that the desktop asks the user for authorization.
-        (*self)->call(QStringLiteral("SetHints"),
-                      {QStringList{QStringLiteral("interactive=true")}},
+        (*self)->call(QStringLiteral("SetHints"), {QStringList{QStringLiteral("interactive=true")}},
                       [](std::optional<LanguagePackError>) {});
         const QVariantList arguments = {
             QVariant::fromValue<qulonglong>(PackageKitTransaction::flagOnlyTrusted),

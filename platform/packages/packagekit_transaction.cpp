@@ -22,9 +22,8 @@ LanguagePackError packageKitCallError(const QString& name, const QString& messag
         return {LanguagePackError::Code::serviceMissing,
                 "The package service is not available: " + message.toStdString()};
     }
-    return {LanguagePackError::Code::failed,
-            "The package service refused the request: " + name.toStdString() + ": " +
-                message.toStdString()};
+    return {LanguagePackError::Code::failed, "The package service refused the request: " +
+                                                 name.toStdString() + ": " + message.toStdString()};
 }
 
 PackageKitTransaction::PackageKitTransaction(QDBusConnection bus, QString path, Handlers handlers,
@@ -72,19 +71,18 @@ PackageKitTransaction::~PackageKitTransaction() {
 void PackageKitTransaction::call(const QString& method, const QVariantList& arguments,
                                  std::function<void(std::optional<LanguagePackError>)> done) {
     auto message =
-        QDBusMessage::createMethodCall(QString::fromLatin1(PackageKitInstaller::serviceName),
-                                       path_, QString::fromLatin1(interfaceName), method);
+        QDBusMessage::createMethodCall(QString::fromLatin1(PackageKitInstaller::serviceName), path_,
+                                       QString::fromLatin1(interfaceName), method);
     message.setArguments(arguments);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [watcher, done = std::move(done)] {
-                watcher->deleteLater();
-                if (watcher->isError()) {
-                    done(packageKitCallError(watcher->error().name(), watcher->error().message()));
-                } else {
-                    done(std::nullopt);
-                }
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (watcher->isError()) {
+            done(packageKitCallError(watcher->error().name(), watcher->error().message()));
+        } else {
+            done(std::nullopt);
+        }
+    });
 }
 
 void PackageKitTransaction::onPackage(uint info, const QString& packageId, const QString&) {

@@ -81,10 +81,9 @@ void UserNotificationCenter::send(Pending pending) {
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     }
     auto message = methodCall(QStringLiteral("Notify"));
-    message.setArguments({applicationName_, replaces, QString(),
-                          QString::fromStdString(pending.request.title),
-                          QString::fromStdString(pending.request.body), QStringList(), hints,
-                          int(-1)});
+    message.setArguments(
+        {applicationName_, replaces, QString(), QString::fromStdString(pending.request.title),
+         QString::fromStdString(pending.request.body), QStringList(), hints, int(-1)});
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, watcher, identifier, completion = std::move(pending.completion)] {

@@ -63,7 +63,7 @@ TEST_F(LocaleTest, PreferredLanguagesFromLanguageThenTheLocale) {
         {nullptr, nullptr, {"en-US"}},
         {nullptr, "de_DE.UTF-8", {"de-DE"}},
         {"de:en_GB:en", "de_DE.UTF-8", {"de", "en-GB", "en", "de-DE"}},
-        {"sv:sv:de_DE", "de_DE.UTF-8", {"sv", "de-DE"}},    // each once
+        {"sv:sv:de_DE", "de_DE.UTF-8", {"sv", "de-DE"}},       // each once
         {"::C:123:pt_BR", "de_DE.UTF-8", {"pt-BR", "de-DE"}},  // empty and odd entries skipped
         {"de:fr", "C.UTF-8", {"en-US"}},  // the C library ignores LANGUAGE under C
         {"de:fr", nullptr, {"en-US"}},

@@ -93,8 +93,8 @@ TEST(XkbRegistryTest, LanguagesOfLayoutsAndVariants) {
     };
     const std::vector<Case> cases = {
         {"us", "", {"en"}},
-        {"us", "chr", {"chr"}},   // no two-letter code: the registry's own
-        {"us", "intl", {"en"}},   // a variant without a list has its layout's
+        {"us", "chr", {"chr"}},  // no two-letter code: the registry's own
+        {"us", "intl", {"en"}},  // a variant without a list has its layout's
         {"us", "nosuch", {"en"}},
         {"ru", "phonetic", {"ru"}},
         {"ru", "tt", {"tt"}},
@@ -113,9 +113,10 @@ TEST(XkbRegistryTest, LanguagesOfLayoutsAndVariants) {
 TEST(XkbRegistryTest, ThreeLetterCodesBecomeTwoLetterWhereOneExists) {
     using O = std::optional<std::string>;
     const std::vector<std::pair<std::string, O>> cases = {
-        {"eng", "en"}, {"deu", "de"}, {"ger", "de"}, {"fra", "fr"}, {"fre", "fr"}, {"nob", "nb"},
-        {"ukr", "uk"}, {"chr", "chr"}, {"es", "es"}, {"ENG", std::nullopt}, {"e", std::nullopt},
-        {"english", std::nullopt}, {"", std::nullopt}, {"e1g", std::nullopt},
+        {"eng", "en"},      {"deu", "de"},         {"ger", "de"},       {"fra", "fr"},
+        {"fre", "fr"},      {"nob", "nb"},         {"ukr", "uk"},       {"chr", "chr"},
+        {"es", "es"},       {"ENG", std::nullopt}, {"e", std::nullopt}, {"english", std::nullopt},
+        {"", std::nullopt}, {"e1g", std::nullopt},
     };
     for (const auto& [code, expected] : cases) {
         EXPECT_EQ(twoLetterLanguageCode(code), expected) << code;
@@ -130,7 +131,8 @@ TEST(XkbRegistryTest, MissingOrGarbageRegistryIsNone) {
          {std::string(), std::string("not xml at all"), std::string("\x00\xff\xfe", 3),
           std::string(registryXml).substr(0, 700),  // cut off mid-way
           std::string("<xkbConfigRegistry><layoutList></layoutList></xkbConfigRegistry>"),
-          std::string("<other><layout><configItem><name>us</name></configItem></layout></other>")}) {
+          std::string(
+              "<other><layout><configItem><name>us</name></configItem></layout></other>")}) {
         EXPECT_FALSE(XkbRegistry::parse(text)) << text;
     }
 }
@@ -147,7 +149,7 @@ TEST_F(InputSourcesTest, SystemKeyboardConfiguration) {
         {"# comment\nexport XKBLAYOUT='de'\n", {"de:de"}},
         {"XKBLAYOUT=us, ru \nXKBVARIANT=chr,phonetic,extra\n", {"us+chr:chr", "ru+phonetic:ru"}},
         {"XKBLAYOUT=\"$(touch /tmp/x),us\"\n", {"us:en"}},  // read as text, never run
-        {"XKBLAYOUT=\"xx,ara\"\n", {"xx:", "ara:"}},         // known to nobody: no languages
+        {"XKBLAYOUT=\"xx,ara\"\n", {"xx:", "ara:"}},        // known to nobody: no languages
         {"XKBLAYOUT=\"\"\n", {}},
         {"garbage\n\x01\x02=\n", {}},
     };
@@ -161,8 +163,9 @@ TEST_F(InputSourcesTest, SystemKeyboardConfiguration) {
 
 TEST_F(InputSourcesTest, KdeLayoutsComeBeforeTheSystemConfiguration) {
     write("keyboard", "XKBLAYOUT=\"es\"\n");
-    write("kxkbrc", "[$Version]\nupdate_info=kxkbrc.upd:remove-empty-lists\n\n[Layout]\n"
-                    "DisplayNames=,\nLayoutList=ru,us\nUse=true\nVariantList=phonetic,\n");
+    write("kxkbrc",
+          "[$Version]\nupdate_info=kxkbrc.upd:remove-empty-lists\n\n[Layout]\n"
+          "DisplayNames=,\nLayoutList=ru,us\nUse=true\nVariantList=phonetic,\n");
     EXPECT_EQ(summary(), (Strings{"ru+phonetic:ru", "us:en"}));
 
     // KDE switched off its own layouts: the system's count.

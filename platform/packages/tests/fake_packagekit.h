@@ -48,7 +48,8 @@ class FakePackageKit final : public QDBusVirtualObject {
         }
         const QString path = message.path();
         if (member == QLatin1String("SetHints")) {
-            calls << member + QLatin1Char(' ') + args.value(0).toStringList().join(QLatin1Char(','));
+            calls << member + QLatin1Char(' ') +
+                         args.value(0).toStringList().join(QLatin1Char(','));
             bus_.send(message.createReply());
             return true;
         }
@@ -90,8 +91,8 @@ class FakePackageKit final : public QDBusVirtualObject {
             status(path, 1);  // authorized and queued
             return true;
         }
-        bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                           member));
+        bus_.send(message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), member));
         return true;
     }
 
@@ -104,8 +105,9 @@ class FakePackageKit final : public QDBusVirtualObject {
     }
 
     void status(const QString& path, uint value) {
-        auto message = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                  QStringLiteral("PropertiesChanged"));
+        auto message =
+            QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                       QStringLiteral("PropertiesChanged"));
         message.setArguments({QStringLiteral("org.freedesktop.PackageKit.Transaction"),
                               QVariantMap{{QStringLiteral("Status"), QVariant::fromValue(value)}},
                               QStringList()});

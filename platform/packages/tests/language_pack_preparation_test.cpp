@@ -66,12 +66,12 @@ class LanguagePackPreparationTest : public test_support::PrivateBusTest {
 
     LanguagePackPreparation::Ticket prepare(const std::string& source, const std::string& target,
                                             Outcome& outcome) {
-        return preparation->prepareTranslation(
-            source, target, [&outcome](std::optional<LanguagePackError> error) {
-                EXPECT_FALSE(outcome.done) << "completed twice";
-                outcome.done = true;
-                outcome.error = std::move(error);
-            });
+        return preparation->prepareTranslation(source, target,
+                                               [&outcome](std::optional<LanguagePackError> error) {
+                                                   EXPECT_FALSE(outcome.done) << "completed twice";
+                                                   outcome.done = true;
+                                                   outcome.error = std::move(error);
+                                               });
     }
 
     std::unique_ptr<FakePackageKit> fake;

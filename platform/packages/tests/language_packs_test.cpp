@@ -11,11 +11,16 @@ namespace {
 TEST(LanguagePacksTest, PackagesComeOnlyFromTheTable) {
     using O = std::optional<std::string>;
     const std::vector<std::tuple<std::string, std::string, O>> cases = {
-        {"es", "en", "apertium-eng-spa"}, {"en", "es", "apertium-eng-spa"},
-        {"es-MX", "en_GB", "apertium-eng-spa"}, {"fr", "es", "apertium-fr-es"},
-        {"sv", "da", "apertium-swe-dan"}, {"de", "en", std::nullopt},
-        {"es", "es", std::nullopt}, {"apertium-eng-spa", "en", std::nullopt},
-        {"es;rm -rf", "en", std::nullopt}, {"", "", std::nullopt},
+        {"es", "en", "apertium-eng-spa"},
+        {"en", "es", "apertium-eng-spa"},
+        {"es-MX", "en_GB", "apertium-eng-spa"},
+        {"fr", "es", "apertium-fr-es"},
+        {"sv", "da", "apertium-swe-dan"},
+        {"de", "en", std::nullopt},
+        {"es", "es", std::nullopt},
+        {"apertium-eng-spa", "en", std::nullopt},
+        {"es;rm -rf", "en", std::nullopt},
+        {"", "", std::nullopt},
     };
     for (const auto& [source, target, expected] : cases) {
         auto package = LanguagePacks::packageFor(source, target);
@@ -27,9 +32,9 @@ TEST(LanguagePacksTest, PackagesComeOnlyFromTheTable) {
 }
 
 TEST(LanguagePacksTest, SupportedLanguagesAreTheTablesEachOnce) {
-    EXPECT_EQ(LanguagePacks::supportedLanguages(),
-              (std::vector<std::string>{"ca", "da", "en", "es", "fr", "it", "pt", "ru", "sv",
-                                        "uk"}));
+    EXPECT_EQ(
+        LanguagePacks::supportedLanguages(),
+        (std::vector<std::string>{"ca", "da", "en", "es", "fr", "it", "pt", "ru", "sv", "uk"}));
 }
 
 TEST(LanguagePacksTest, InstalledFollowsTheEngine) {

@@ -44,8 +44,8 @@ class FakeNotificationServer final : public QDBusVirtualObject {
         const auto args = message.arguments();
         if (message.member() == QLatin1String("GetServerInformation")) {
             if (!answersInformation) {
-                bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.Failed"),
-                                                   QStringLiteral("no")));
+                bus_.send(message.createErrorReply(
+                    QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("no")));
                 return true;
             }
             bus_.send(message.createReply({QStringLiteral("fake"), QStringLiteral("tests"),
@@ -68,8 +68,8 @@ class FakeNotificationServer final : public QDBusVirtualObject {
             closeByServer(id);
             return true;
         }
-        bus_.send(message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
-                                           message.member()));
+        bus_.send(message.createErrorReply(
+            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
         return true;
     }
 
@@ -102,8 +102,10 @@ class UserNotificationCenterTest : public ::testing::Test {
         clientName = QStringLiteral("client-%1").arg(count);
         serverName = QStringLiteral("server-%1").arg(count);
         const QString address = QString::fromStdString(bus.address());
-        client = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName));
-        server = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, serverName));
+        client =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, clientName));
+        server =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, serverName));
         ASSERT_TRUE(client->isConnected() && server->isConnected());
         fake = std::make_unique<FakeNotificationServer>(*server);
         center = std::make_unique<UserNotificationCenter>(QStringLiteral("Tolvane"), *client);
