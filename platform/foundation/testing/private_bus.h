@@ -11,8 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +21,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace tolvane::test_support {
 
@@ -53,20 +51,28 @@ class PrivateBus {
             error_ = "pipe failed";
             return;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
         std::vector<std::string> arguments = {"dbus-daemon", "--nofork", "--nosyslog",
                                               "--config-file=" + config.string(),
                                               "--print-address=3"};
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        int status = posix_spawnp(&pid_, "dbus-daemon", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            // The daemon ends with the test process, even when a test crashes or is killed.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(127);
+            if (fds[1] == 3) {
+                fcntl(3, F_SETFD, 0);
+            } else {
+                dup2(fds[1], 3);
+            }
+            execvp("dbus-daemon", argv.data());
+            _exit(127);
+        }
         close(fds[1]);
-        if (status != 0) {
-            pid_ = -1;
+        if (pid_ < 0) {
             close(fds[0]);
             error_ = "dbus-daemon could not be started";
             return;

@@ -162,7 +162,7 @@ TEST_F(UserNotificationCenterTest, NotificationWithTheSameIdentifierReplacesTheS
                                 "Tolvane now translates Spanish emails into English.", true};
     EXPECT_EQ(add(spanish), std::nullopt);
     ASSERT_EQ(fake->notified.size(), 1u);
-    const auto& first = fake->notified[0];
+    const auto first = fake->notified[0];  // a copy: later notifications grow the list
     EXPECT_EQ(first.application, QStringLiteral("Tolvane"));
     EXPECT_EQ(first.replaces, 0u);
     EXPECT_EQ(first.title, QStringLiteral("Spanish is ready"));
