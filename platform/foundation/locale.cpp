@@ -88,6 +88,59 @@ std::string currentIdentifier() {
     return "en-US";
 }
 
+std::vector<std::string> preferredLanguages() {
+    std::vector<std::string> result;
+    auto add = [&result](const std::string& identifier) {
+        for (const auto& known : result) {
+            if (known == identifier) return;
+        }
+        result.push_back(identifier);
+    };
+    bool overridden = false;
+    {
+        std::lock_guard lock(overrideMutex());
+        overridden = !overrideIdentifier().empty();
+    }
+    // The C library ignores LANGUAGE while the messages locale is C or POSIX (or not set).
+    bool messagesLocaleIsC = true;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || value[0] == '\0') continue;
+        messagesLocaleIsC = !identifierFromPosix(value).has_value();
+        break;
+    }
+    const char* list = std::getenv("LANGUAGE");
+    if (list != nullptr && (overridden || !messagesLocaleIsC)) {
+        std::string entries = list;
+        size_t start = 0;
+        while (start <= entries.size()) {
+            size_t end = entries.find(':', start);
+            if (end == std::string::npos) end = entries.size();
+            if (auto identifier = identifierFromPosix(entries.substr(start, end - start))) {
+                add(*identifier);
+            }
+            start = end + 1;
+        }
+    }
+    add(currentIdentifier());
+    return result;
+}
+
+std::optional<std::string> maximalIdentifier(const std::string& identifier) {
+    std::string tag = identifier;
+    for (char& c : tag) {
+        if (c == '_') c = '-';
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale locale = icu::Locale::forLanguageTag(tag, status);
+    if (identifier.empty() || U_FAILURE(status) || locale.isBogus()) return std::nullopt;
+    locale.addLikelySubtags(status);
+    if (U_FAILURE(status)) return std::nullopt;
+    std::string maximal = languageTag(locale);
+    if (maximal.empty() || maximal == "und" || maximal.rfind("und-", 0) == 0) return std::nullopt;
+    return maximal;
+}
+
 void setCurrentForTesting(const std::string& identifier) {
     std::lock_guard lock(overrideMutex());
     overrideIdentifier() = identifier;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -21,6 +22,15 @@ struct Language {
     std::optional<std::string> region;
     std::string minimalIdentifier;  // likely subtags removed: "zh-Hant-TW" -> "zh-TW"
 };
+
+// The user's preferred languages, most preferred first, as BCP 47 identifiers: the entries of
+// LANGUAGE (a colon-separated list, used as the C library uses it: not when the messages locale is
+// C or POSIX), then the current locale's identifier; each once.
+std::vector<std::string> preferredLanguages();
+
+// The identifier with its likely subtags added: "und-ES" -> "es-Latn-ES", "zh-TW" ->
+// "zh-Hant-TW". None when ICU cannot expand it.
+std::optional<std::string> maximalIdentifier(const std::string& identifier);
 
 // Parses a language identifier ("zh-Hant", "pt_BR", "nb"). Codes are not otherwise changed.
 Language language(const std::string& identifier);

@@ -10,7 +10,7 @@ namespace {
 class LocaleTest : public TemporaryHomeTest {
   protected:
     void SetUp() override {
-        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
             home.setEnvironment(name, std::nullopt);
     }
     void TearDown() override { Locale::setCurrentForTesting(""); }
@@ -50,6 +50,40 @@ TEST_F(LocaleTest, CurrentIdentifierComesFromTheEnvironment) {
     EXPECT_EQ(Locale::currentLanguage().languageCode, "zh");
     Locale::setCurrentForTesting("");
     EXPECT_EQ(Locale::currentIdentifier(), "en-US");  // back to the environment (LANG=123)
+}
+
+TEST_F(LocaleTest, PreferredLanguagesFromLanguageThenTheLocale) {
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* language;
+        const char* lang;
+        List expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, {"en-US"}},
+        {nullptr, "de_DE.UTF-8", {"de-DE"}},
+        {"de:en_GB:en", "de_DE.UTF-8", {"de", "en-GB", "en", "de-DE"}},
+        {"sv:sv:de_DE", "de_DE.UTF-8", {"sv", "de-DE"}},       // each once
+        {"::C:123:pt_BR", "de_DE.UTF-8", {"pt-BR", "de-DE"}},  // empty and odd entries skipped
+        {"de:fr", "C.UTF-8", {"en-US"}},  // the C library ignores LANGUAGE under C
+        {"de:fr", nullptr, {"en-US"}},
+    };
+    for (const auto& c : cases) {
+        home.setEnvironment("LANGUAGE",
+                            c.language ? std::optional<std::string>(c.language) : std::nullopt);
+        home.setEnvironment("LANG", c.lang ? std::optional<std::string>(c.lang) : std::nullopt);
+        EXPECT_EQ(Locale::preferredLanguages(), c.expected) << (c.language ? c.language : "-");
+    }
+}
+
+TEST_F(LocaleTest, MaximalIdentifierAddsLikelySubtags) {
+    EXPECT_EQ(Locale::maximalIdentifier("und-ES"), "es-Latn-ES");
+    EXPECT_EQ(Locale::maximalIdentifier("und-DE"), "de-Latn-DE");
+    EXPECT_EQ(Locale::maximalIdentifier("zh-TW"), "zh-Hant-TW");
+    EXPECT_EQ(Locale::maximalIdentifier("pt_BR"), "pt-Latn-BR");
+    EXPECT_EQ(Locale::maximalIdentifier("und"), "en-Latn-US");
+    EXPECT_EQ(Locale::maximalIdentifier("und-ZZ"), "en-Latn-US");
+    EXPECT_EQ(Locale::maximalIdentifier("!!"), std::nullopt);
 }
 
 TEST_F(LocaleTest, LanguageFactsOfAnIdentifier) {

@@ -1,0 +1,128 @@
+#include "platform/packages/language_pack_preparation.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+#include "platform/foundation/locale.h"
+#include "platform/packages/language_packs.h"
+
+namespace tolvane {
+
+namespace {
+
+std::string displayName(const std::string& code) {
+    return Locale::localizedName(code).value_or(code);
+}
+
+LanguagePackError cancelledError() {
+    return {LanguagePackError::Code::cancelled, "The download was cancelled."};
+}
+
+}  // namespace
+
+LanguagePackPreparation::LanguagePackPreparation(std::shared_ptr<DownloadPromptPresenter> presenter,
+                                                 std::shared_ptr<PackageInstaller> installer)
+    : presenter_(std::move(presenter)),
+      installer_(std::move(installer)),
+      context_(std::make_unique<QObject>()),
+      alive_(std::make_shared<bool>(true)) {}
+
+LanguagePackPreparation::~LanguagePackPreparation() {
+    *alive_ = false;
+    if (stage_ == Stage::prompting) presenter_->dismiss();
+}
+
+LanguagePackPreparation::Ticket LanguagePackPreparation::prepareTranslation(
+    const std::string& source, const std::string& target, Completion completion) {
+    Request request{nextTicket_++, source, target, LanguagePacks::packageFor(source, target),
+                    std::move(completion)};
+    const Ticket ticket = request.ticket;
+    waiting_.push_back(std::move(request));
+    scheduleNext();
+    return ticket;
+}
+
+void LanguagePackPreparation::cancel(Ticket ticket) {
+    auto waiting = std::find_if(waiting_.begin(), waiting_.end(), [ticket](const Request& request) {
+        return request.ticket == ticket;
+    });
+    if (waiting != waiting_.end()) {
+        Completion completion = std::move(waiting->completion);
+        waiting_.erase(waiting);
+        if (completion) completion(cancelledError());
+        return;
+    }
+    if (!current_ || current_->ticket != ticket) return;
+    if (stage_ == Stage::prompting) {
+        presenter_->dismiss();
+        finishCurrent(cancelledError());
+        return;
+    }
+    // The user already confirmed this install: it goes on, unreported. Its slot stays taken until
+    // the install has started, so the next prompt does not meet the authorization dialog.
+    Completion completion = std::move(current_->completion);
+    current_->completion = nullptr;
+    if (completion) completion(cancelledError());
+}
+
+size_t LanguagePackPreparation::pendingCount() const {
+    return waiting_.size() + (current_ ? 1 : 0);
+}
+
+void LanguagePackPreparation::scheduleNext() {
+    if (scheduled_ || current_ || waiting_.empty()) return;
+    scheduled_ = true;
+    QMetaObject::invokeMethod(
+        context_.get(), [this] { startNext(); }, Qt::QueuedConnection);
+}
+
+void LanguagePackPreparation::startNext() {
+    scheduled_ = false;
+    while (!current_ && !waiting_.empty()) {
+        Request request = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (!request.package) {
+            if (request.completion) {
+                request.completion(LanguagePackError{LanguagePackError::Code::unavailable,
+                                                     "There is no language pack for " +
+                                                         request.source + " and " + request.target +
+                                                         "."});
+            }
+            continue;
+        }
+        DownloadPrompt prompt{request.source, request.target, displayName(request.source),
+                              displayName(request.target)};
+        const Ticket ticket = request.ticket;
+        current_ = std::move(request);
+        stage_ = Stage::prompting;
+        presenter_->present(prompt, [this, alive = alive_, ticket](bool download) {
+            if (*alive) answered(ticket, download);
+        });
+    }
+}
+
+void LanguagePackPreparation::answered(Ticket ticket, bool download) {
+    if (!current_ || current_->ticket != ticket || stage_ != Stage::prompting) return;
+    if (!download) return finishCurrent(cancelledError());
+    stage_ = Stage::installing;
+    installer_->install(*current_->package,
+                        [this, alive = alive_, ticket](std::optional<LanguagePackError> error) {
+                            if (*alive) installStarted(ticket, std::move(error));
+                        });
+}
+
+void LanguagePackPreparation::installStarted(Ticket ticket,
+                                             std::optional<LanguagePackError> error) {
+    if (!current_ || current_->ticket != ticket || stage_ != Stage::installing) return;
+    finishCurrent(std::move(error));
+}
+
+void LanguagePackPreparation::finishCurrent(std::optional<LanguagePackError> error) {
+    Completion completion = std::move(current_->completion);
+    current_.reset();
+    stage_ = Stage::idle;
+    scheduleNext();
+    if (completion) completion(std::move(error));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/translation/language_availability.h"
+
+namespace tolvane {
+
+class TranslationService;
+
+// Language packs are the Debian packages of the translation engine's fixed table of pairs
+// (ApertiumCatalogue), so a pack that is installed is one the engine can translate with.
+namespace LanguagePacks {
+
+// The package that brings the pair of two language identifiers ("es", "en-GB"), or none when the
+// table has no such pair. This is the only way a package name is chosen.
+std::optional<std::string> packageFor(const std::string& source, const std::string& target);
+
+// The pair's availability as the engine sees it: `installed` once its mode file is in place,
+// `supported` while its pack is not, `unsupported` outside the table. Callers poll this after an
+// install has started. A null service means the process's shared one.
+LanguageAvailability::Status status(const std::string& source, const std::string& target,
+                                    std::shared_ptr<TranslationService> service = nullptr);
+bool isInstalled(const std::string& source, const std::string& target,
+                 std::shared_ptr<TranslationService> service = nullptr);
+
+// The language codes the table can translate from or into, sorted, each once ("ca", "da", ...):
+// the languages offered as base languages.
+std::vector<std::string> supportedLanguages();
+
+}  // namespace LanguagePacks
+}  // namespace tolvane

@@ -1,0 +1,184 @@
+#include "platform/packages/language_pack_preparation.h"
+
+#include <gtest/gtest.h>
+
+#include "bus_fixture.h"
+#include "fake_packagekit.h"
+#include "platform/foundation/locale.h"
+#include "platform/packages/packagekit_installer.h"
+
+namespace tolvane {
+namespace {
+
+using test_support::FakePackageKit;
+using Code = LanguagePackError::Code;
+
+// Records the prompts and lets the test answer them.
+class FakePresenter final : public DownloadPromptPresenter {
+  public:
+    void present(const DownloadPrompt& prompt, std::function<void(bool)> answer) override {
+        EXPECT_FALSE(answer_) << "a second prompt while one is shown";
+        prompts.push_back(prompt);
+        answer_ = std::move(answer);
+    }
+    void dismiss() override {
+        ++dismissed;
+        answer_ = nullptr;
+    }
+    bool shown() const { return static_cast<bool>(answer_); }
+    void answer(bool download) {
+        ASSERT_TRUE(answer_);
+        auto answer = std::move(answer_);
+        answer_ = nullptr;
+        answer(download);
+    }
+
+    std::vector<DownloadPrompt> prompts;
+    int dismissed = 0;
+
+  private:
+    std::function<void(bool)> answer_;
+};
+
+// Each request's outcome, once it came.
+struct Outcome {
+    bool done = false;
+    std::optional<LanguagePackError> error;
+    std::optional<Code> code() const { return error ? std::optional(error->code) : std::nullopt; }
+};
+
+class LanguagePackPreparationTest : public test_support::PrivateBusTest {
+  protected:
+    void SetUp() override {
+        PrivateBusTest::SetUp();
+        Locale::setCurrentForTesting("en-US");
+        fake = std::make_unique<FakePackageKit>(*service);
+        presenter = std::make_shared<FakePresenter>();
+        preparation = std::make_unique<LanguagePackPreparation>(
+            presenter, std::make_shared<PackageKitInstaller>(*client));
+    }
+    void TearDown() override {
+        preparation.reset();
+        fake.reset();
+        Locale::setCurrentForTesting("");
+        PrivateBusTest::TearDown();
+    }
+
+    LanguagePackPreparation::Ticket prepare(const std::string& source, const std::string& target,
+                                            Outcome& outcome) {
+        return preparation->prepareTranslation(source, target,
+                                               [&outcome](std::optional<LanguagePackError> error) {
+                                                   EXPECT_FALSE(outcome.done) << "completed twice";
+                                                   outcome.done = true;
+                                                   outcome.error = std::move(error);
+                                               });
+    }
+
+    std::unique_ptr<FakePackageKit> fake;
+    std::shared_ptr<FakePresenter> presenter;
+    std::unique_ptr<LanguagePackPreparation> preparation;
+};
+
+TEST_F(LanguagePackPreparationTest, DownloadInstallsThePairsPackage) {
+    ASSERT_TRUE(fake->start());
+    Outcome outcome;
+    prepare("es", "en", outcome);
+    EXPECT_FALSE(outcome.done);  // never before the call returns
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    ASSERT_EQ(presenter->prompts.size(), 1u);
+    EXPECT_EQ(presenter->prompts[0].sourceName, "Spanish");
+    EXPECT_EQ(presenter->prompts[0].targetName, "English");
+    EXPECT_NE(presenter->prompts[0].message().find("Spanish"), std::string::npos);
+    EXPECT_NE(presenter->prompts[0].message().find("English"), std::string::npos);
+    presenter->answer(true);
+    ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+    EXPECT_EQ(outcome.code(), std::nullopt);
+    EXPECT_TRUE(fake->calls.contains(
+        QStringLiteral("InstallPackages 2 apertium-eng-spa;0.8.2-1;all;debian")));
+}
+
+TEST_F(LanguagePackPreparationTest, CancelAtThePromptCallsNothing) {
+    ASSERT_TRUE(fake->start());
+    Outcome outcome;
+    prepare("es", "en", outcome);
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    presenter->answer(false);
+    ASSERT_TRUE(outcome.done);
+    EXPECT_EQ(outcome.code(), Code::cancelled);
+    QTest::qWait(0);
+    EXPECT_TRUE(fake->calls.isEmpty());
+}
+
+TEST_F(LanguagePackPreparationTest, RefusalAndMissingServiceReachTheCaller) {
+    Outcome missing;
+    prepare("es", "en", missing);
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    presenter->answer(true);
+    ASSERT_TRUE(waitFor([&] { return missing.done; }));
+    EXPECT_EQ(missing.code(), Code::serviceMissing);
+
+    fake->install = FakePackageKit::Install::refused;
+    ASSERT_TRUE(fake->start());
+    Outcome refused;
+    prepare("en", "es", refused);
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    presenter->answer(true);
+    ASSERT_TRUE(waitFor([&] { return refused.done; }));
+    EXPECT_EQ(refused.code(), Code::refused);
+}
+
+TEST_F(LanguagePackPreparationTest, OnePromptAtATimeInTheOrderAsked) {
+    ASSERT_TRUE(fake->start());
+    Outcome first, second, third;
+    prepare("es", "en", first);
+    prepare("fr", "es", second);
+    prepare("de", "en", third);  // not in the table: no prompt
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    EXPECT_EQ(presenter->prompts.size(), 1u);
+    EXPECT_EQ(preparation->pendingCount(), 3u);
+    presenter->answer(true);
+    // The next prompt waits until the first install has started.
+    ASSERT_TRUE(waitFor([&] { return first.done; }));
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    ASSERT_EQ(presenter->prompts.size(), 2u);
+    EXPECT_EQ(presenter->prompts[1].source, "fr");
+    presenter->answer(true);
+    ASSERT_TRUE(waitFor([&] { return third.done; }));
+    EXPECT_TRUE(second.done);
+    EXPECT_EQ(second.code(), std::nullopt);
+    EXPECT_EQ(third.code(), Code::unavailable);
+    EXPECT_EQ(presenter->prompts.size(), 2u);
+    EXPECT_EQ(fake->calls.filter(QStringLiteral("InstallPackages")),
+              (QStringList{"InstallPackages 2 apertium-eng-spa;0.8.2-1;all;debian",
+                           "InstallPackages 2 apertium-fr-es;0.9.2-1;all;debian"}));
+    EXPECT_EQ(preparation->pendingCount(), 0u);
+}
+
+TEST_F(LanguagePackPreparationTest, WithdrawnRequestsCompleteAsCancelled) {
+    ASSERT_TRUE(fake->start());
+    Outcome shown, waiting, next;
+    auto shownTicket = prepare("es", "en", shown);
+    auto waitingTicket = prepare("fr", "es", waiting);
+    prepare("es", "pt", next);
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+
+    preparation->cancel(waitingTicket);
+    EXPECT_TRUE(waiting.done);
+    EXPECT_EQ(waiting.code(), Code::cancelled);
+
+    preparation->cancel(shownTicket);
+    EXPECT_EQ(shown.code(), Code::cancelled);
+    EXPECT_EQ(presenter->dismissed, 1);
+    preparation->cancel(shownTicket);  // again: nothing
+    EXPECT_EQ(presenter->dismissed, 1);
+
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    ASSERT_EQ(presenter->prompts.size(), 2u);
+    EXPECT_EQ(presenter->prompts[1].target, "pt");
+    presenter->answer(false);
+    EXPECT_EQ(next.code(), Code::cancelled);
+    EXPECT_TRUE(fake->calls.isEmpty());
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,50 @@
+#include "platform/packages/language_packs.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/translation/apertium_catalogue.h"
+#include "platform/translation/testing/fake_translation_service.h"
+
+namespace tolvane {
+namespace {
+
+TEST(LanguagePacksTest, PackagesComeOnlyFromTheTable) {
+    using O = std::optional<std::string>;
+    const std::vector<std::tuple<std::string, std::string, O>> cases = {
+        {"es", "en", "apertium-eng-spa"},
+        {"en", "es", "apertium-eng-spa"},
+        {"es-MX", "en_GB", "apertium-eng-spa"},
+        {"fr", "es", "apertium-fr-es"},
+        {"sv", "da", "apertium-swe-dan"},
+        {"de", "en", std::nullopt},
+        {"es", "es", std::nullopt},
+        {"apertium-eng-spa", "en", std::nullopt},
+        {"es;rm -rf", "en", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& [source, target, expected] : cases) {
+        auto package = LanguagePacks::packageFor(source, target);
+        EXPECT_EQ(package, expected) << source << "-" << target;
+        if (package) {
+            EXPECT_TRUE(ApertiumCatalogue::isKnownPackage(*package));
+        }
+    }
+}
+
+TEST(LanguagePacksTest, SupportedLanguagesAreTheTablesEachOnce) {
+    EXPECT_EQ(
+        LanguagePacks::supportedLanguages(),
+        (std::vector<std::string>{"ca", "da", "en", "es", "fr", "it", "pt", "ru", "sv", "uk"}));
+}
+
+TEST(LanguagePacksTest, InstalledFollowsTheEngine) {
+    auto service = std::make_shared<testing::FakeTranslationService>();
+    service->setStatus("es", "en", LanguageAvailability::Status::supported);
+    EXPECT_EQ(LanguagePacks::status("es", "en", service), LanguageAvailability::Status::supported);
+    EXPECT_FALSE(LanguagePacks::isInstalled("es", "en", service));
+    service->setStatus("es", "en", LanguageAvailability::Status::installed);
+    EXPECT_TRUE(LanguagePacks::isInstalled("es", "en", service));
+}
+
+}  // namespace
+}  // namespace tolvane

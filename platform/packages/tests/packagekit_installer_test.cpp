@@ -1,0 +1,88 @@
+#include "platform/packages/packagekit_installer.h"
+
+#include <gtest/gtest.h>
+
+#include "bus_fixture.h"
+#include "fake_packagekit.h"
+
+namespace tolvane {
+namespace {
+
+using test_support::FakePackageKit;
+using Code = LanguagePackError::Code;
+
+class PackageKitInstallerTest : public test_support::PrivateBusTest {
+  protected:
+    // Installs `package` and waits for the answer.
+    std::optional<LanguagePackError> install(const std::string& package) {
+        PackageKitInstaller installer(*client);
+        bool answered = false;
+        std::optional<LanguagePackError> result;
+        installer.install(package, [&](std::optional<LanguagePackError> error) {
+            EXPECT_FALSE(answered) << "answered twice";
+            answered = true;
+            result = std::move(error);
+        });
+        EXPECT_TRUE(waitFor([&] { return answered; }));
+        return result;
+    }
+};
+
+const QString resolveCall = QStringLiteral("Resolve 65544 apertium-eng-spa");  // ~installed, newest
+const QString installCall = QStringLiteral("InstallPackages 2 apertium-eng-spa;0.8.2-1;all;debian");
+
+TEST_F(PackageKitInstallerTest, ResolvesThenInstallsTheTablesPackage) {
+    struct Case {
+        FakePackageKit::Install install;
+        std::optional<Code> expected;
+    };
+    const std::vector<Case> cases = {
+        {FakePackageKit::Install::authorized, std::nullopt},
+        {FakePackageKit::Install::finishesAtOnce, std::nullopt},
+        {FakePackageKit::Install::refused, Code::refused},
+        {FakePackageKit::Install::callFails, Code::failed},
+    };
+    for (const auto& c : cases) {
+        FakePackageKit fake(*service);
+        fake.install = c.install;
+        ASSERT_TRUE(fake.start());
+        auto error = install("apertium-eng-spa");
+        EXPECT_EQ(error ? std::optional(error->code) : std::nullopt, c.expected)
+            << int(c.install) << (error ? error->message : "");
+        EXPECT_EQ(fake.calls, (QStringList{"CreateTransaction", resolveCall, "CreateTransaction",
+                                           "SetHints interactive=true", installCall}));
+        service->unregisterService(QStringLiteral("org.freedesktop.PackageKit"));
+        service->unregisterObject(QStringLiteral("/org/freedesktop/PackageKit"),
+                                  QDBusConnection::UnregisterTree);
+    }
+}
+
+TEST_F(PackageKitInstallerTest, PackageUnknownToTheServiceIsUnavailable) {
+    FakePackageKit fake(*service);
+    fake.available = {QStringLiteral("apertium-eng-spa-extra;1;all;debian")};  // a near name
+    ASSERT_TRUE(fake.start());
+    auto error = install("apertium-eng-spa");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, Code::unavailable);
+    EXPECT_EQ(fake.calls, (QStringList{"CreateTransaction", resolveCall}));
+}
+
+TEST_F(PackageKitInstallerTest, NamesOutsideTheTableAreNeverSent) {
+    FakePackageKit fake(*service);
+    ASSERT_TRUE(fake.start());
+    for (const std::string name : {"bash", "apertium-eng-spa;rm", "", "apertium"}) {
+        auto error = install(name);
+        ASSERT_TRUE(error) << name;
+        EXPECT_EQ(error->code, Code::unavailable);
+    }
+    EXPECT_TRUE(fake.calls.isEmpty());
+}
+
+TEST_F(PackageKitInstallerTest, MissingServiceIsAnError) {
+    auto error = install("apertium-eng-spa");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, Code::serviceMissing) << error->message;
+}
+
+}  // namespace
+}  // namespace tolvane
