@@ -1,6 +1,9 @@
 # One GoogleTest binary per folder, discovered by CTest.
 include(GoogleTest)
 
+# Every binary whose tests carry the "engine" label: the sanitizer run builds only these.
+add_custom_target(tolvane_engine_tests)
+
 # tolvane_add_tests(<name> SOURCES ... LIBS ... [LABELS ...])
 # LABELS lets the sanitizer run pick the engine tests ("engine").
 function(tolvane_add_tests name)
@@ -16,6 +19,9 @@ function(tolvane_add_tests name)
     set(_properties ENVIRONMENT "TOLVANE_TEST_BINARY_DIR=${PROJECT_BINARY_DIR}")
     if(ARG_LABELS)
         list(APPEND _properties LABELS "${ARG_LABELS}")
+    endif()
+    if("engine" IN_LIST ARG_LABELS)
+        add_dependencies(tolvane_engine_tests ${name})
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
