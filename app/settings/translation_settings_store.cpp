@@ -1,6 +1,14 @@
 #include "app/settings/translation_settings_store.h"
 
+#include <QLocale>
+#include <algorithm>
+#include <set>
+
 #include "platform/foundation/logger.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/packages/language_packs.h"
+#include "shared/translation_overrides.h"
+#include "shared/translation_storage.h"
 
 namespace tolvane {
 
@@ -11,24 +19,436 @@ const Logger& storeLog() {
     return logger;
 }
 
+TranslationSettingsStore::PairStatus pairStatus(TranslationAvailability::Status status) {
+    using Status = TranslationAvailability::Status;
+    switch (status) {
+        case Status::installed:
+            return TranslationSettingsStore::PairStatus::installed;
+        case Status::supported:
+            return TranslationSettingsStore::PairStatus::notDownloaded;
+        case Status::unsupported:
+            return TranslationSettingsStore::PairStatus::unsupported;
+    }
+    return TranslationSettingsStore::PairStatus::unknown;
+}
+
+bool readBannerSwitch(const UserDefaults& defaults) {
+    auto value = defaults.object(BannerSettings::defaultsKey);
+    if (value) {
+        if (const bool* flag = value->get<bool>()) return *flag;
+    }
+    return BannerSettings::defaultUseInEmailBanner();
+}
+
+// The code offered for a platform language identifier: Chinese of Taiwan or Hong Kong is
+// Traditional Chinese.
+std::optional<std::string> baseOptionCode(const std::string& identifier) {
+    if (identifier.empty()) return std::nullopt;
+    const auto dash = identifier.find_first_of("-_");
+    const std::string language = identifier.substr(0, dash);
+    if (language.empty()) return std::nullopt;
+    if (language == "zh" && dash != std::string::npos) {
+        const std::string rest = identifier.substr(dash + 1);
+        if (rest == "TW" || rest == "HK" || rest == "Hant") return std::string("zh-Hant");
+    }
+    return language;
+}
+
 }  // namespace
 
 TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
                                                    QObject* parent)
-    : QObject(parent), shared_(std::move(shared)) {
-    settings_ = shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
+    : TranslationSettingsStore(std::move(shared), Services(), parent) {}
+
+TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
+                                                   Services services, QObject* parent)
+    : QObject(parent),
+      shared_(std::move(shared)),
+      services_(std::move(services)),
+      clock_(services_.clock ? services_.clock : Clock::shared()),
+      self_(std::make_shared<TranslationSettingsStore*>(this)) {
+    if (!services_.askAvailability) {
+        services_.askAvailability = [](PairMap pairs, bool recheck,
+                                       std::function<void(StatusMap)> answer) {
+            std::unordered_map<std::string, TranslationAvailability::LanguagePair> asked(
+                pairs.begin(), pairs.end());
+            TranslationAvailability::statuses<std::string>(
+                asked,
+                recheck ? TranslationAvailability::defaultRecheckDelays() : std::vector<double>{},
+                TranslationAvailability::defaultStatusProvider(), MainQueue::queue(),
+                [answer = std::move(answer)](
+                    std::unordered_map<std::string, TranslationAvailability::Status> result) {
+                    answer(StatusMap(result.begin(), result.end()));
+                });
+        };
+    }
+    if (shared_) {
+        settings_ = TranslationSettings::load(*shared_);
+        extensionStatus_ = ExtensionStatus::load(*shared_);
+        useInEmailBanner_ = readBannerSwitch(*shared_);
+    } else {
+        settings_ = TranslationSettings::defaultValue();
+        useInEmailBanner_ = BannerSettings::defaultUseInEmailBanner();
+    }
+    scheduleSync();
+    updateMailNeedsRestart();
 }
 
-void TranslationSettingsStore::reload() {
-    if (shared_) settings_ = TranslationSettings::load(*shared_);
-    ++reloadCount_;
-    emit didReload();
+TranslationSettingsStore::~TranslationSettingsStore() {
+    *self_ = nullptr;
+    if (syncTimer_) clock_->cancel(*syncTimer_);
+    if (pollTimer_) clock_->cancel(*pollTimer_);
+}
+
+void TranslationSettingsStore::runOnMain(std::function<void(TranslationSettingsStore&)> work) {
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    MainQueue::queue()->async([weak, work = std::move(work)] {
+        auto self = weak.lock();
+        if (self && *self) work(**self);
+    });
+}
+
+void TranslationSettingsStore::scheduleSync() {
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    syncTimer_ =
+        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(syncInterval), [weak] {
+            MainQueue::queue()->async([weak] {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                (*self)->syncTimer_.reset();
+                (*self)->scheduleSync();
+                (*self)->syncTick();
+            });
+        });
+}
+
+void TranslationSettingsStore::track(const std::string& event,
+                                     const PropertyValue::Dictionary& properties) {
+    if (services_.track) services_.track(event, properties);
 }
 
 void TranslationSettingsStore::setDownloadRequest(std::optional<std::string> code) {
     if (code) storeLog().info("Download requested for %{public}s", {*code});
     downloadRequest_ = std::move(code);
     emit downloadRequestChanged();
+    emit changed();
+}
+
+void TranslationSettingsStore::syncTick() {
+    if (shared_) publish(extensionStatus_, ExtensionStatus::load(*shared_));
+    updateMailNeedsRestart();
+    refreshStorageInfo();
+    if (shared_ && TranslationSettings::load(*shared_).version != settings_.version) reload();
+}
+
+void TranslationSettingsStore::updateMailNeedsRestart() {
+    const bool needed = services_.mailNeedsRestart && services_.mailNeedsRestart(extensionStatus_);
+    publish(mailNeedsRestart_, needed);
+    if (!needed && restartNeedsUser_) publish(restartNeedsUser_, false);
+}
+
+void TranslationSettingsStore::refreshStorageInfo() {
+    if (!services_.readStorage) return;
+    publish(cacheSizeText_,
+            QLocale().formattedDataSize(TranslationStorage::cacheSize()).toStdString());
+    publish(overrideCount_, static_cast<int64_t>(TranslationOverrides::emails().count()));
+    std::vector<SenderRule> rules;
+    for (const auto& [address, override] : TranslationOverrides::senders().sortedEntries()) {
+        if (override.mode) rules.push_back({address, *override.mode});
+    }
+    publish(senderRules_, std::move(rules));
+}
+
+void TranslationSettingsStore::stopFollowingDownload() {
+    publish(downloadingCode_, std::optional<std::string>());
+    downloadingTarget_.reset();
+    cancelPoll();
+}
+
+void TranslationSettingsStore::cancelPoll() {
+    ++pollGeneration_;
+    if (pollTimer_) clock_->cancel(*pollTimer_);
+    pollTimer_.reset();
+    pollRunning_ = false;
+}
+
+void TranslationSettingsStore::reload() {
+    const TranslationSettings loaded =
+        shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
+    if (loaded.baseLanguage != settings_.baseLanguage) stopFollowingDownload();
+    settings_ = loaded;
+    ++reloadCount_;
+    emit changed();
+    if (shared_) publish(useInEmailBanner_, readBannerSwitch(*shared_));
+    refreshStorageInfo();
+    emit didReload();
+    runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
+}
+
+void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
+    const uint64_t generation = ++statusRefreshGeneration_;
+    const TranslationSettings copy = settings_;
+    const std::string baseCode = TranslationSettings::normalizedLanguage(copy.baseLanguage);
+    auto result = std::make_shared<std::map<std::string, PairStatus>>();
+    PairMap pairs;
+    for (const auto& code : copy.detectLanguages) {
+        if (code == baseCode) {
+            (*result)[code] = PairStatus::sameAsBase;
+        } else if (auto translatable = TranslationSettings::translatableCode(code)) {
+            pairs[code] = {*translatable, copy.baseLanguage};
+        } else {
+            (*result)[code] = PairStatus::unsupported;
+        }
+    }
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    auto finish = [weak, generation, copy, result, done = std::move(done)](StatusMap answers) {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        TranslationSettingsStore& store = **self;
+        for (const auto& [code, answer] : answers) (*result)[code] = pairStatus(answer);
+        if (generation == store.statusRefreshGeneration_ &&
+            store.settings_.baseLanguage == copy.baseLanguage &&
+            store.settings_.detectLanguages == copy.detectLanguages) {
+            store.publish(store.statuses_, *result);
+            if (store.downloadingCode_) {
+                auto found = result->find(*store.downloadingCode_);
+                if (found != result->end() && found->second == PairStatus::installed) {
+                    const int64_t seconds =
+                        store.downloadStartedAt_
+                            ? static_cast<int64_t>(
+                                  store.clock_->now().timeIntervalSince(*store.downloadStartedAt_))
+                            : -1;
+                    store.track("language_download_ready", {{"language", *store.downloadingCode_},
+                                                            {"target", copy.baseLanguage},
+                                                            {"source", store.downloadSource_},
+                                                            {"seconds", seconds}});
+                    store.publish(store.downloadingCode_, std::optional<std::string>());
+                    store.downloadingTarget_.reset();
+                }
+            }
+        }
+        if (done) done();
+    };
+    if (pairs.empty()) {
+        // Nothing to ask: answer on the main queue all the same, so every run ends the same way.
+        MainQueue::queue()->async([finish = std::move(finish)]() mutable { finish({}); });
+        return;
+    }
+    services_.askAvailability(std::move(pairs), !downloadingCode_, std::move(finish));
+}
+
+void TranslationSettingsStore::load(std::function<void()> done) {
+    if (!didInitialLoad_) {
+        didInitialLoad_ = true;
+        loadBaseLanguageOptions();
+    }
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    refreshStatuses([weak, done = std::move(done)] {
+        auto self = weak.lock();
+        if (self && *self) (*self)->refreshStorageInfo();
+        if (done) done();
+    });
+}
+
+void TranslationSettingsStore::loadBaseLanguageOptions() {
+    const std::vector<std::string> supported = services_.supportedLanguages
+                                                   ? services_.supportedLanguages()
+                                                   : LanguagePacks::supportedLanguages();
+    std::set<std::string> codes;
+    for (const auto& identifier : supported) {
+        if (auto code = baseOptionCode(identifier)) codes.insert(*code);
+    }
+    if (codes.empty()) {
+        const auto& fixed = TranslationSettings::supportedTranslationLanguages();
+        codes.insert(fixed.begin(), fixed.end());
+    }
+    codes.insert(settings_.baseLanguage);
+    std::vector<std::pair<QString, std::string>> named;
+    for (const auto& code : codes) {
+        named.emplace_back(QString::fromStdString(TranslationSettings::displayName(code)), code);
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first.toCaseFolded(), b.first.toCaseFolded()) < 0;
+    });
+    std::vector<std::string> sorted;
+    for (auto& entry : named) sorted.push_back(std::move(entry.second));
+    publish(baseLanguageOptions_, std::move(sorted));
+}
+
+void TranslationSettingsStore::update(const std::function<void(TranslationSettings&)>& transform,
+                                      bool track) {
+    TranslationSettings after =
+        shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
+    const TranslationSettings before = after;
+    transform(after);
+    if (track) reportSettingChanges(before.normalized(), after.normalized());
+    const bool baseChanged = after.baseLanguage != settings_.baseLanguage;
+    if (shared_) {
+        settings_ = TranslationSettings::save(after, *shared_);
+    } else {
+        after = after.normalized();
+        after.version += 1;
+        settings_ = after;
+    }
+    emit changed();
+    if (baseChanged) {
+        stopFollowingDownload();
+        runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
+    }
+}
+
+void TranslationSettingsStore::reportSettingChanges(const TranslationSettings& old,
+                                                    const TranslationSettings& now) {
+    if (old.enabled != now.enabled) {
+        this->track("setting_changed", {{"setting", "enabled"}, {"value", now.enabled}});
+    }
+    if (old.baseLanguage != now.baseLanguage) {
+        this->track("setting_changed", {{"setting", "base_language"},
+                                        {"value", now.baseLanguage},
+                                        {"from", old.baseLanguage}});
+    }
+    if (old.alwaysShowBanner != now.alwaysShowBanner) {
+        this->track("setting_changed",
+                    {{"setting", "always_show_banner"}, {"value", now.alwaysShowBanner}});
+    }
+    auto holds = [](const std::vector<std::string>& list, const std::string& code) {
+        return std::find(list.begin(), list.end(), code) != list.end();
+    };
+    for (const auto& code : now.detectLanguages) {
+        if (!holds(old.detectLanguages, code)) this->track("language_added", {{"language", code}});
+    }
+    for (const auto& code : old.detectLanguages) {
+        if (!holds(now.detectLanguages, code)) {
+            this->track("language_removed", {{"language", code}});
+        }
+    }
+    for (const auto& code : now.detectLanguages) {
+        if (!holds(old.detectLanguages, code)) continue;
+        const auto from = old.mode(code);
+        const auto to = now.mode(code);
+        if (from != to) {
+            this->track("language_mode_changed", {{"language", code},
+                                                  {"mode", LanguageModes::rawValue(to)},
+                                                  {"from", LanguageModes::rawValue(from)}});
+        }
+    }
+}
+
+void TranslationSettingsStore::setMode(TranslationSettings::LanguageMode mode,
+                                       const std::string& code) {
+    update([&](TranslationSettings& settings) { settings.setMode(mode, code); });
+}
+
+void TranslationSettingsStore::addLanguage(const std::string& code) {
+    update([&](TranslationSettings& settings) {
+        auto& list = settings.detectLanguages;
+        if (std::find(list.begin(), list.end(), code) == list.end()) list.push_back(code);
+    });
+    runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
+}
+
+void TranslationSettingsStore::removeLanguage(const std::string& code) {
+    update([&](TranslationSettings& settings) {
+        auto& list = settings.detectLanguages;
+        list.erase(std::remove(list.begin(), list.end(), code), list.end());
+    });
+}
+
+void TranslationSettingsStore::clearCache() {
+    TranslationStorage::clearCache();
+    refreshStorageInfo();
+}
+
+void TranslationSettingsStore::removeSenderRule(const std::string& address) {
+    TranslationOverrides::senders().set(std::nullopt, address);
+    refreshStorageInfo();
+}
+
+void TranslationSettingsStore::resetPerEmailChoices() {
+    TranslationOverrides::emails().removeAll();
+    refreshStorageInfo();
+}
+
+void TranslationSettingsStore::setUseInEmailBanner(bool value) {
+    track("setting_changed", {{"setting", "in_email_banner"}, {"value", value}});
+    if (shared_) shared_->set(BannerSettings::defaultsKey, value);
+    publish(useInEmailBanner_, value);
+}
+
+void TranslationSettingsStore::quitAndReopenMail(const std::string& source) {
+    if (restartingMail_) return;
+    publish(restartingMail_, true);
+    publish(restartNeedsUser_, false);
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    auto finished = [weak, source](bool reopened) {
+        MainQueue::queue()->async([weak, source, reopened] {
+            auto self = weak.lock();
+            if (!self || !*self) return;
+            TranslationSettingsStore& store = **self;
+            store.track("restart_mail",
+                        {{"source", source}, {"result", reopened ? "restarted" : "needs_user"}});
+            store.publish(store.restartingMail_, false);
+            store.publish(store.restartNeedsUser_, !reopened);
+            store.updateMailNeedsRestart();
+        });
+    };
+    MainQueue::queue()->async([restart = services_.restartMail, finished] {
+        if (restart) {
+            restart(finished);
+        } else {
+            finished(false);
+        }
+    });
+}
+
+void TranslationSettingsStore::markDownloadStarted(const std::string& code,
+                                                   const std::string& target,
+                                                   const std::string& source) {
+    publish(downloadingCode_, std::optional<std::string>(code));
+    downloadingTarget_ = target;
+    downloadStartedAt_ = clock_->now();
+    downloadSource_ = source;
+    track("language_download_started",
+          {{"language", code}, {"target", settings_.baseLanguage}, {"source", source}});
+    startPolling();
+}
+
+void TranslationSettingsStore::startPolling() {
+    cancelPoll();
+    pollRunning_ = true;
+    schedulePollPass(pollGeneration_);
+}
+
+void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
+    std::weak_ptr<TranslationSettingsStore*> weak = self_;
+    pollTimer_ = clock_->schedule(
+        clock_->monotonicNow() + secondsToMonotonic(downloadPollInterval), [weak, generation] {
+            MainQueue::queue()->async([weak, generation] {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                TranslationSettingsStore& store = **self;
+                if (generation != store.pollGeneration_) return;  // cancelled
+                store.pollTimer_.reset();
+                if (!store.downloadingCode_) {
+                    store.pollRunning_ = false;
+                    return;
+                }
+                store.refreshStatuses([weak, generation] {
+                    auto again = weak.lock();
+                    if (!again || !*again || generation != (*again)->pollGeneration_) return;
+                    (*again)->schedulePollPass(generation);
+                });
+            });
+        });
+}
+
+void TranslationSettingsStore::downloadCancelled(const std::string& code,
+                                                 const std::string& target) {
+    if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
+    track("language_download_cancelled",
+          {{"language", code}, {"target", settings_.baseLanguage}, {"source", downloadSource_}});
+    publish(downloadingCode_, std::optional<std::string>());
+    downloadingTarget_.reset();
 }
 
 }  // namespace tolvane

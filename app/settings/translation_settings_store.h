@@ -1,43 +1,180 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/foundation/clock.h"
+#include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
+#include "shared/extension_status.h"
+#include "shared/translation_availability.h"
+#include "shared/translation_override.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
 
-// The application's one observable copy of the shared settings. So far only what the shell uses:
-// the settings record, reload() and the download request that a settings link hands over. Main
-// thread only.
-class TranslationSettingsStore : public QObject {
+// The application's one observable copy of the shared settings record and of the extension's
+// status record. It learns what the extension did only from the shared suite: a 2 s tick re-reads
+// the status record and takes the settings record again when its stored version changed. Every
+// change the user makes goes through update(), which saves the record (version raised by one) and
+// reports the change as usage events.
+//
+// Main queue only. Published fields change only when their value differs (except `settings`,
+// which reload() and update() always assign); each change emits changed().
+class TranslationSettingsStore final : public QObject {
     Q_OBJECT
 
   public:
+    enum class PairStatus { unknown, installed, notDownloaded, unsupported, sameAsBase };
+
+    struct SenderRule {
+        std::string address;
+        TranslationOverride::Mode mode;
+        bool operator==(const SenderRule&) const = default;
+    };
+
+    using PairMap = std::map<std::string, TranslationAvailability::LanguagePair>;
+    using StatusMap = std::map<std::string, TranslationAvailability::Status>;
+    // Asks the availability of every pair at once and answers on the main queue; `recheck` false
+    // asks once, without the re-check waits.
+    using AvailabilityAsker =
+        std::function<void(PairMap pairs, bool recheck, std::function<void(StatusMap)> answer)>;
+    using EventSink =
+        std::function<void(const std::string& event, const PropertyValue::Dictionary& properties)>;
+
+    // What the store uses besides the shared suite; every null member has a working default.
+    struct Services {
+        std::shared_ptr<Clock> clock;       // null: the shared clock
+        AvailabilityAsker askAvailability;  // null: TranslationAvailability on the platform
+        EventSink track;                    // null: events are dropped
+        // The mail-client restart rule, given the extension's status record. Null: never needed.
+        std::function<bool(const ExtensionStatus&)> mailNeedsRestart;
+        // Quits and reopens the mail client; answers whether it was reopened. Null: answers false.
+        std::function<void(std::function<void(bool reopened)>)> restartMail;
+        // The languages the platform translates ("zh-TW" style identifiers allowed). Null: the
+        // language packs' table.
+        std::function<std::vector<std::string>()> supportedLanguages;
+        // Whether the per-message choices, sender rules and saved results are read (off in tests
+        // that have no container).
+        bool readStorage = true;
+    };
+
+    static constexpr double syncInterval = 2.0;
+    static constexpr double downloadPollInterval = 3.0;
+
     explicit TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
                                       QObject* parent = nullptr);
+    TranslationSettingsStore(std::shared_ptr<UserDefaults> shared, Services services,
+                             QObject* parent = nullptr);
+    ~TranslationSettingsStore() override;
 
+    // Published state.
     const TranslationSettings& settings() const { return settings_; }
-    // Re-reads the settings record from the shared suite and publishes it.
-    void reload();
-    int reloadCount() const { return reloadCount_; }
+    const std::map<std::string, PairStatus>& statuses() const { return statuses_; }
+    const std::optional<std::string>& downloadingCode() const { return downloadingCode_; }
+    const std::optional<std::string>& downloadingTarget() const { return downloadingTarget_; }
+    const std::vector<std::string>& baseLanguageOptions() const { return baseLanguageOptions_; }
+    const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
+    bool mailNeedsRestart() const { return mailNeedsRestart_; }
+    bool restartingMail() const { return restartingMail_; }
+    bool restartNeedsUser() const { return restartNeedsUser_; }
+    bool useInEmailBanner() const { return useInEmailBanner_; }
+    const std::vector<SenderRule>& senderRules() const { return senderRules_; }
+    const std::string& cacheSizeText() const { return cacheSizeText_; }
+    int64_t overrideCount() const { return overrideCount_; }
 
     // A language whose download the settings window is asked to start; the window clears it.
     const std::optional<std::string>& downloadRequest() const { return downloadRequest_; }
     void setDownloadRequest(std::optional<std::string> code);
 
+    // Refreshing.
+    void updateMailNeedsRestart();
+    void refreshStorageInfo();
+    // Takes the settings record and the banner switch from the shared suite again, then refreshes.
+    void reload();
+    int reloadCount() const { return reloadCount_; }
+    // Recomputes `statuses`; `done` (optional) runs on the main queue once this run has ended,
+    // whether or not it published.
+    void refreshStatuses(std::function<void()> done = nullptr);
+    // First-use loading for a window that comes on screen.
+    void load(std::function<void()> done = nullptr);
+    void loadBaseLanguageOptions();
+    // The 2 s tick's work (the timer calls it).
+    void syncTick();
+
+    // Changes.
+    void update(const std::function<void(TranslationSettings&)>& transform, bool track = true);
+    void setMode(TranslationSettings::LanguageMode mode, const std::string& code);
+    void addLanguage(const std::string& code);
+    void removeLanguage(const std::string& code);
+    void clearCache();
+    void removeSenderRule(const std::string& address);
+    void resetPerEmailChoices();
+    void setUseInEmailBanner(bool value);
+    void quitAndReopenMail(const std::string& source);
+    void markDownloadStarted(const std::string& code, const std::string& target,
+                             const std::string& source);
+    void downloadCancelled(const std::string& code, const std::string& target);
+
+    // The events update() sends for a change from `before` to `after`, in order.
+    void reportSettingChanges(const TranslationSettings& before, const TranslationSettings& after);
+
   signals:
+    void changed();
     void didReload();
     void downloadRequestChanged();
 
   private:
+    template <class T>
+    void publish(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        emit changed();
+    }
+    void track(const std::string& event, const PropertyValue::Dictionary& properties);
+    void scheduleSync();
+    void startPolling();
+    void schedulePollPass(uint64_t generation);
+    void stopFollowingDownload();
+    void cancelPoll();
+    void runOnMain(std::function<void(TranslationSettingsStore&)> work);
+
     std::shared_ptr<UserDefaults> shared_;
+    Services services_;
+    std::shared_ptr<Clock> clock_;
+    // Handed weakly to timers and queued work, which do nothing once the store is gone.
+    std::shared_ptr<TranslationSettingsStore*> self_;
+
     TranslationSettings settings_;
-    int reloadCount_ = 0;
+    std::map<std::string, PairStatus> statuses_;
+    std::optional<std::string> downloadingCode_;
+    std::optional<std::string> downloadingTarget_;
+    std::vector<std::string> baseLanguageOptions_;
+    ExtensionStatus extensionStatus_;
+    bool mailNeedsRestart_ = false;
+    bool restartingMail_ = false;
+    bool restartNeedsUser_ = false;
+    bool useInEmailBanner_ = true;
     std::optional<std::string> downloadRequest_;
+    std::vector<SenderRule> senderRules_;
+    std::string cacheSizeText_;
+    int64_t overrideCount_ = 0;
+
+    uint64_t pollGeneration_ = 0;  // raised to cancel the running poll
+    std::optional<Clock::TimerId> pollTimer_;
+    bool pollRunning_ = false;
+    bool didInitialLoad_ = false;
+    uint64_t statusRefreshGeneration_ = 0;
+    std::optional<Clock::TimerId> syncTimer_;
+    std::optional<Date> downloadStartedAt_;
+    std::string downloadSource_ = "settings";
+    int reloadCount_ = 0;
 };
 
 }  // namespace tolvane

@@ -1,7 +1,11 @@
 #include "app/setup/language_downloads.h"
 
+#include <QCoreApplication>
 #include <algorithm>
-#include <vector>
+
+#include "platform/foundation/main_queue.h"
+#include "shared/translation_availability.h"
+#include "shared/translation_settings.h"
 
 namespace tolvane {
 
@@ -12,36 +16,311 @@ std::vector<const LanguageDownloads*>& liveInstances() {
     return instances;
 }
 
+std::string statusPart(const std::string& name, std::optional<LanguageDownloads::Status> status) {
+    using Status = LanguageDownloads::Status;
+    const QString arg = QString::fromStdString(name);
+    auto text = [&](const char* key) {
+        //: Download status line; %1 is a language name
+        return QCoreApplication::translate("LanguageDownloads", key).arg(arg).toStdString();
+    };
+    if (!status) return name + "\u2026";
+    switch (*status) {
+        case Status::notDownloaded:
+            return text("%1 not downloaded");
+        case Status::requested:
+            return text("%1 waiting for you");
+        case Status::downloading:
+            return text("%1 downloading");
+        case Status::ready:
+            return text("%1 ready");
+        case Status::unsupported:
+            return text("%1 unavailable");
+        case Status::checking:
+            break;
+    }
+    return name + "\u2026";
+}
+
 }  // namespace
 
-LanguageDownloads::LanguageDownloads() {
+LanguageDownloads::LanguageDownloads() : LanguageDownloads(Services()) {}
+
+LanguageDownloads::LanguageDownloads(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      clock_(services_.clock ? services_.clock : Clock::shared()),
+      self_(std::make_shared<LanguageDownloads*>(this)),
+      targetLanguage_(TranslationSettings::defaultBaseLanguage()) {
+    if (!services_.checkAvailability) {
+        services_.checkAvailability = [](const std::string& source, const std::string& target,
+                                         AvailabilityAnswer answer) {
+            TranslationAvailability::status(source, target, {},
+                                            TranslationAvailability::defaultStatusProvider(),
+                                            MainQueue::queue(), std::move(answer));
+        };
+    }
     liveInstances().push_back(this);
 }
 
 LanguageDownloads::~LanguageDownloads() {
+    *self_ = nullptr;
+    if (pollTimer_) clock_->cancel(*pollTimer_);
     std::erase(liveInstances(), this);
 }
 
+std::optional<LanguageDownloads::Status> LanguageDownloads::status(const std::string& code) const {
+    auto found = statuses_.find(code);
+    if (found == statuses_.end()) return std::nullopt;
+    return found->second;
+}
+
 void LanguageDownloads::setStatus(const std::string& code, Status status) {
+    auto found = statuses_.find(code);
+    if (found != statuses_.end() && found->second == status) return;
     statuses_[code] = status;
+    emit changed();
 }
 
-LanguageDownloads::Status LanguageDownloads::status(const std::string& code) const {
-    auto it = statuses_.find(code);
-    return it == statuses_.end() ? Status::notDownloaded : it->second;
+bool LanguageDownloads::isSettled(const std::string& code) const {
+    auto status = this->status(code);
+    return status && (*status == Status::notDownloaded || *status == Status::ready ||
+                      *status == Status::unsupported);
 }
 
-bool LanguageDownloads::isDownloading() const {
-    return std::any_of(statuses_.begin(), statuses_.end(), [](const auto& entry) {
-        return entry.second == Status::requested || entry.second == Status::downloading;
+void LanguageDownloads::track(const std::vector<std::string>& codes, const std::string& target) {
+    if (target != targetLanguage_) {
+        targetLanguage_ = target;
+        ++refreshGeneration_;
+        requests_.clear();
+        requestedAt_.clear();
+        returnedAt_.clear();
+        stalled_.clear();
+        statuses_.clear();
+        emit changed();
+    }
+    bool added = false;
+    for (const auto& code : codes) {
+        if (std::find(codes_.begin(), codes_.end(), code) == codes_.end()) {
+            codes_.push_back(code);
+            added = true;
+        }
+    }
+    if (added) emit changed();
+    for (const auto& code : codes_) {
+        if (!statuses_.count(code)) setStatus(code, Status::checking);
+    }
+    std::weak_ptr<LanguageDownloads*> weak = self_;
+    MainQueue::queue()->async([weak] {
+        auto self = weak.lock();
+        if (self && *self) (*self)->refresh();
     });
+    startPolling();
+}
+
+void LanguageDownloads::refresh(std::function<void()> done) {
+    const uint64_t generation = ++refreshGeneration_;
+    refreshStep(0, generation, targetLanguage_, std::move(done));
+}
+
+void LanguageDownloads::refreshStep(size_t index, uint64_t generation, std::string target,
+                                    std::function<void()> done) {
+    auto stale = [&] { return refreshGeneration_ != generation || targetLanguage_ != target; };
+    for (; index < codes_.size(); ++index) {
+        const std::string code = codes_[index];
+        auto translatable = TranslationSettings::translatableCode(code);
+        if (!translatable) {
+            setStatus(code, Status::unsupported);
+            continue;
+        }
+        if (status(code) == Status::ready) continue;
+        std::weak_ptr<LanguageDownloads*> weak = self_;
+        services_.checkAvailability(
+            *translatable, target,
+            [weak, index, generation, target, code,
+             done = std::move(done)](LanguageAvailability::Status answer) mutable {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                LanguageDownloads& downloads = **self;
+                if (downloads.refreshGeneration_ != generation ||
+                    downloads.targetLanguage_ != target) {
+                    if (done) done();
+                    return;
+                }
+                if (downloads.status(code) != Status::ready) downloads.act(code, answer);
+                if (downloads.refreshGeneration_ != generation ||
+                    downloads.targetLanguage_ != target) {
+                    if (done) done();
+                    return;
+                }
+                downloads.refreshStep(index + 1, generation, target, std::move(done));
+            });
+        return;
+    }
+    if (!stale()) checkStalls(clock_->now());
+    if (done) done();
+}
+
+void LanguageDownloads::act(const std::string& code, LanguageAvailability::Status answer) {
+    using Answer = LanguageAvailability::Status;
+    switch (answer) {
+        case Answer::installed: {
+            setStatus(code, Status::ready);
+            if (stalled_.erase(code)) emit changed();
+            auto requested = requestedAt_.find(code);
+            if (requested != requestedAt_.end()) {
+                const auto seconds =
+                    static_cast<int64_t>(clock_->now().timeIntervalSince(requested->second));
+                log("language_download_ready", code, {{"seconds", seconds}});
+                if (onReady) onReady(code);
+            }
+            break;
+        }
+        case Answer::supported:
+            if (status(code) == Status::checking) setStatus(code, Status::notDownloaded);
+            break;
+        case Answer::unsupported:
+            setStatus(code, Status::unsupported);
+            break;
+    }
+}
+
+void LanguageDownloads::startPolling() {
+    if (pollRunning_) return;
+    pollRunning_ = true;
+    schedulePollPass();
+}
+
+void LanguageDownloads::schedulePollPass() {
+    std::weak_ptr<LanguageDownloads*> weak = self_;
+    pollTimer_ =
+        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(pollInterval), [weak] {
+            MainQueue::queue()->async([weak] {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                (*self)->pollTimer_.reset();
+                (*self)->refresh([weak] {
+                    auto again = weak.lock();
+                    if (!again || !*again) return;
+                    LanguageDownloads& downloads = **again;
+                    const bool settled =
+                        std::all_of(downloads.codes_.begin(), downloads.codes_.end(),
+                                    [&](const std::string& c) { return downloads.isSettled(c); });
+                    if (settled) {
+                        downloads.pollRunning_ = false;
+                        return;
+                    }
+                    downloads.schedulePollPass();
+                });
+            });
+        });
+}
+
+void LanguageDownloads::request(const std::vector<std::string>& codes) {
+    for (const auto& code : codes) {
+        auto current = status(code);
+        if (!current || *current == Status::checking || *current == Status::notDownloaded) {
+            start(code, false);
+        }
+    }
+}
+
+void LanguageDownloads::start(const std::string& code, bool retry) {
+    auto translatable = TranslationSettings::translatableCode(code);
+    if (!translatable) {
+        setStatus(code, Status::unsupported);
+        return;
+    }
+    log("language_download_started", code, {{"retry", retry}});
+    setStatus(code, Status::requested);
+    requestedAt_[code] = clock_->now();
+    returnedAt_.erase(code);
+    stalled_.erase(code);
+    requests_[code] = Request{nextRequestId_++, code, targetLanguage_, *translatable};
+    emit changed();
+    startPolling();
+}
+
+void LanguageDownloads::retry(const std::string& code) {
+    stalled_.erase(code);
+    start(code, true);
+}
+
+void LanguageDownloads::requestReturned(const Request& request,
+                                        const std::optional<std::string>& error) {
+    auto current = requests_.find(request.code);
+    if (current == requests_.end() || current->second.id != request.id) return;
+    if (request.target != targetLanguage_) return;
+    if (status(request.code) != Status::requested) return;
+    if (error) {
+        log("language_download_cancelled", request.code);
+        setStatus(request.code, Status::notDownloaded);
+        requestedAt_.erase(request.code);
+    } else {
+        setStatus(request.code, Status::downloading);
+        returnedAt_[request.code] = clock_->now();
+    }
+    std::weak_ptr<LanguageDownloads*> weak = self_;
+    MainQueue::queue()->async([weak] {
+        auto self = weak.lock();
+        if (self && *self) (*self)->refresh();
+    });
+}
+
+void LanguageDownloads::checkStalls(Date now) {
+    bool changedAny = false;
+    for (const auto& code : codes_) {
+        const auto current = status(code);
+        auto over = [&](const std::map<std::string, Date>& since, double limit) {
+            auto found = since.find(code);
+            return found != since.end() && now.timeIntervalSince(found->second) > limit;
+        };
+        const bool isStalled =
+            (current == Status::requested && over(requestedAt_, requestStallInterval)) ||
+            (current == Status::downloading && over(returnedAt_, downloadStallInterval));
+        if (isStalled) {
+            if (stalled_.insert(code).second) {
+                changedAny = true;
+                log("language_download_stalled", code,
+                    {{"phase", current == Status::requested ? "request" : "download"}});
+            }
+        } else if (stalled_.erase(code)) {
+            changedAny = true;
+        }
+    }
+    if (changedAny) emit changed();
+}
+
+void LanguageDownloads::log(const std::string& event, const std::string& code,
+                            const PropertyValue::Dictionary& properties) {
+    PropertyValue::Dictionary merged = properties;
+    merged.emplace("language", code);
+    merged.emplace("target", targetLanguage_);
+    merged.emplace("source", analyticsSource);
+    if (services_.track) services_.track(event, merged);
+}
+
+std::string LanguageDownloads::statusLine(const std::vector<std::string>& codes) const {
+    std::string line;
+    for (const auto& code : codes) {
+        if (!line.empty()) line += " \u00b7 ";
+        line += statusPart(TranslationSettings::displayName(code), status(code));
+    }
+    return line;
 }
 
 bool LanguageDownloads::anyDownloading() {
-    const auto& instances = liveInstances();
-    return std::any_of(instances.begin(), instances.end(), [](const LanguageDownloads* downloads) {
-        return downloads->isDownloading();
-    });
+    for (const LanguageDownloads* downloads : liveInstances()) {
+        for (const auto& code : downloads->codes_) {
+            auto status = downloads->status(code);
+            if (status == Status::requested || status == Status::downloading) return true;
+        }
+    }
+    return false;
+}
+
+void LanguageDownloads::setStatusForTesting(const std::string& code, Status status) {
+    if (std::find(codes_.begin(), codes_.end(), code) == codes_.end()) codes_.push_back(code);
+    setStatus(code, status);
 }
 
 }  // namespace tolvane

@@ -29,7 +29,11 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     application_ = std::make_unique<Application>();
     deepLinkStore_ = std::make_unique<TolvaneDeepLinkStore>();
     windowStore_ = std::make_unique<TolvaneWindowStore>(*application_);
-    translationStore_ = std::make_unique<TranslationSettingsStore>(environment_.shared);
+    TranslationSettingsStore::Services storeServices;
+    storeServices.clock = environment_.clock;
+    storeServices.track = environment_.track;
+    translationStore_ =
+        std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
     onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
     launcher_ =
         std::make_unique<BackgroundLauncher>(environment_.loginItems, environment_.defaults);

@@ -113,7 +113,8 @@ TEST_F(DeepLinkRoutingTest, SeveralLinksWithAWindowAreRoutedInTurn) {
 
 TEST_F(DeepLinkRoutingTest, ALinkWaitsForAWindowAndSurvivesTheClosingOfWindows) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);  // keeps it running
+    downloads.setStatusForTesting("es",
+                                  LanguageDownloads::Status::downloading);  // keeps it running
     groupWindows().front()->close();
     settle();
     // A link stored while no window exists waits in the process-wide store.
@@ -128,7 +129,8 @@ TEST_F(DeepLinkRoutingTest, ALinkWaitsForAWindowAndSurvivesTheClosingOfWindows) 
 
 TEST_F(DeepLinkRoutingTest, ALinkWithNoWindowInTheRegularPolicyOpensOne) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);  // keeps it running
+    downloads.setStatusForTesting("es",
+                                  LanguageDownloads::Status::downloading);  // keeps it running
     groupWindows().front()->close();
     settle();
     ASSERT_TRUE(groupWindows().empty());

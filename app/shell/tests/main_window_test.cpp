@@ -44,7 +44,8 @@ TEST_F(MainWindowTest, ASecondWindowOfTheGroupIsClosedAndTheFirstStaysMain) {
 
 TEST_F(MainWindowTest, ANewWindowAfterTheOldOneClosedBecomesMain) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);  // keeps it running
+    downloads.setStatusForTesting("es",
+                                  LanguageDownloads::Status::downloading);  // keeps it running
     closeMainWindow();
     EXPECT_EQ(app->windowStore().mainWindow(), nullptr);
     application().reopen();
@@ -61,13 +62,13 @@ TEST_F(MainWindowTest, ClosingTheMainWindowWithNoDownloadQuits) {
 
 TEST_F(MainWindowTest, QuittingWaitsForDownloadsThenQuitsTwoToFiveSecondsAfterTheyEnd) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::downloading);
     closeMainWindow();
     EXPECT_FALSE(application().isTerminating());
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::waiting);
     advance(100);
-    downloads.setStatus("es", LanguageDownloads::Status::ready);  // ends at t = 100
-    advance(3.5);                                                 // the check at 102 finds none
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::ready);  // ends at t = 100
+    advance(3.5);  // the check at 102 finds none
     EXPECT_FALSE(application().isTerminating());
     advance(1.5);  // 2 s after that check
     EXPECT_TRUE(application().isTerminating());
@@ -76,7 +77,7 @@ TEST_F(MainWindowTest, QuittingWaitsForDownloadsThenQuitsTwoToFiveSecondsAfterTh
 
 TEST_F(MainWindowTest, AStalledDownloadQuitsAtTheLatestAbout305SecondsAfterTheWindowClosed) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::requested);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::requested);
     closeMainWindow();
     LogCapture log;
     advance(301);
@@ -88,13 +89,13 @@ TEST_F(MainWindowTest, AStalledDownloadQuitsAtTheLatestAbout305SecondsAfterTheWi
 
 TEST_F(MainWindowTest, OpeningTheApplicationDuringTheWaitEndsTheTaskWithoutQuitting) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::downloading);
     closeMainWindow();
     advance(30);
     application().reopen();
     settle();
     ASSERT_EQ(groupWindows().size(), 1u);
-    downloads.setStatus("es", LanguageDownloads::Status::ready);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::ready);
     advance(400);
     EXPECT_FALSE(application().isTerminating());
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::windowOpened);
@@ -102,7 +103,7 @@ TEST_F(MainWindowTest, OpeningTheApplicationDuringTheWaitEndsTheTaskWithoutQuitt
 
 TEST_F(MainWindowTest, ClosingAgainStartsANewWaitAndCancelsTheOldOne) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::downloading);
     closeMainWindow();
     auto firstTask = app->delegate().quitTask();
     advance(200);
@@ -119,22 +120,22 @@ TEST_F(MainWindowTest, ClosingAgainStartsANewWaitAndCancelsTheOldOne) {
 
 TEST_F(MainWindowTest, ClosingAgainWithNoDownloadQuitsAtOnce) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::downloading);
     closeMainWindow();
     advance(10);
     application().reopen();
     settle();
-    downloads.setStatus("es", LanguageDownloads::Status::ready);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::ready);
     closeMainWindow();
     EXPECT_TRUE(application().isTerminating());
 }
 
 TEST_F(MainWindowTest, AChangedPolicyDuringTheWaitEndsItWithoutQuitting) {
     launch();
-    downloads.setStatus("es", LanguageDownloads::Status::downloading);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::downloading);
     closeMainWindow();
     application().setActivationPolicy(ActivationPolicy::accessory);
-    downloads.setStatus("es", LanguageDownloads::Status::ready);
+    downloads.setStatusForTesting("es", LanguageDownloads::Status::ready);
     advance(10);
     EXPECT_FALSE(application().isTerminating());
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::policyChanged);

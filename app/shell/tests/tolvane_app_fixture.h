@@ -63,7 +63,7 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::Configuration{
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
-        environment.anyDownloading = [this] { return downloads.isDownloading(); };
+        environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {
             services.push_back(std::filesystem::exists(home.configHome() / "autostart")

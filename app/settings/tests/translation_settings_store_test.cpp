@@ -1,0 +1,402 @@
+#include "app/settings/translation_settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/temp_home.h"
+
+namespace tolvane {
+namespace {
+
+using Status = TranslationAvailability::Status;
+using PairStatus = TranslationSettingsStore::PairStatus;
+
+// An availability service whose asks wait until the test answers them, in any order.
+struct ScriptedAvailability {
+    struct Ask {
+        TranslationSettingsStore::PairMap pairs;
+        bool recheck;
+        std::function<void(TranslationSettingsStore::StatusMap)> answer;
+    };
+    std::vector<Ask> asks;
+    std::map<std::string, Status> answers;  // by source code; absent: supported
+
+    void release(size_t index) {
+        TranslationSettingsStore::StatusMap result;
+        for (const auto& [code, pair] : asks.at(index).pairs) {
+            auto found = answers.find(pair.source);
+            result[code] = found == answers.end() ? Status::supported : found->second;
+        }
+        auto answer = std::move(asks.at(index).answer);
+        MainQueue::queue()->async([answer, result] { answer(result); });
+        MainQueue::drain();
+    }
+    void releaseAll() {
+        for (size_t i = 0; i < asks.size(); ++i) {
+            if (asks[i].answer) release(i);
+        }
+    }
+};
+
+struct Event {
+    std::string name;
+    PropertyValue::Dictionary properties;
+};
+
+class StoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        shared = UserDefaults::atPath(home.dataHome() / "shared.json");
+        MainQueue::drain();
+    }
+    void TearDown() override {
+        store.reset();
+        MainQueue::drain();
+    }
+
+    void write(const std::function<void(TranslationSettings&)>& edit, int64_t version) {
+        TranslationSettings settings = TranslationSettings::load(*shared);
+        edit(settings);
+        settings.version = version - 1;  // save raises it by one
+        TranslationSettings::save(settings, *shared, [](const std::string&) { return true; });
+    }
+
+    void makeStore() {
+        TranslationSettingsStore::Services services;
+        services.clock = clock;
+        services.readStorage = false;
+        services.askAvailability = [this](TranslationSettingsStore::PairMap pairs, bool recheck,
+                                          auto answer) {
+            availability.asks.push_back({std::move(pairs), recheck, std::move(answer)});
+        };
+        services.track = [this](const std::string& name, const PropertyValue::Dictionary& p) {
+            events.push_back({name, p});
+        };
+        services.supportedLanguages = [this] { return supported; };
+        store = std::make_unique<TranslationSettingsStore>(shared, services);
+    }
+
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : events) names.push_back(event.name);
+        return names;
+    }
+
+    test_support::TemporaryHome home;
+    std::shared_ptr<UserDefaults> shared;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    ScriptedAvailability availability;
+    std::vector<Event> events;
+    std::vector<std::string> supported;
+    std::unique_ptr<TranslationSettingsStore> store;
+};
+
+TEST_F(StoreTest, TickTakesTheRecordOnlyWhenItsVersionDiffers) {
+    write([](TranslationSettings& s) { s.baseLanguage = "en"; }, 10);
+    makeStore();
+    ASSERT_EQ(store->settings().version, 10);
+    struct Case {
+        const char* what;
+        int64_t version;
+        std::string base;
+        std::string expectedBase;
+    };
+    const Case cases[] = {
+        {"same version, other record: kept", 10, "de", "en"},
+        {"higher version: taken", 11, "fr", "fr"},
+        {"lower version (suite reset): taken", 3, "es", "es"},
+    };
+    for (const auto& c : cases) {
+        write([&](TranslationSettings& s) { s.baseLanguage = c.base; }, c.version);
+        const int reloads = store->reloadCount();
+        clock->advance(TranslationSettingsStore::syncInterval);
+        MainQueue::drain();
+        EXPECT_EQ(store->settings().baseLanguage, c.expectedBase) << c.what;
+        EXPECT_EQ(store->reloadCount(), reloads + (c.base == c.expectedBase ? 1 : 0)) << c.what;
+    }
+}
+
+TEST_F(StoreTest, OwnSavesAndTheBannerSwitchDoNotMakeTheTickReload) {
+    makeStore();
+    store->update([](TranslationSettings& s) { s.enabled = false; });
+    store->setUseInEmailBanner(!store->useInEmailBanner());
+    const int reloads = store->reloadCount();
+    for (int i = 0; i < 3; ++i) {
+        clock->advance(TranslationSettingsStore::syncInterval);
+        MainQueue::drain();
+    }
+    EXPECT_EQ(store->reloadCount(), reloads);
+}
+
+TEST_F(StoreTest, RefreshStatusesMapsEveryChosenLanguage) {
+    struct Case {
+        const char* what;
+        std::string base;
+        std::vector<std::string> languages;
+        std::map<std::string, Status> answers;
+        std::map<std::string, PairStatus> expected;
+        std::map<std::string, std::pair<std::string, std::string>>
+            asked;  // code → (source, target)
+    };
+    const Case cases[] = {
+        {"zh-Hant base: zh is the base itself",
+         "zh-Hant",
+         {"zh", "es"},
+         {{"es", Status::installed}},
+         {{"zh", PairStatus::sameAsBase}, {"es", PairStatus::installed}},
+         {{"es", {"es", "zh-Hant"}}}},
+        {"no is asked as nb and reported as no",
+         "en",
+         {"no"},
+         {},
+         {{"no", PairStatus::notDownloaded}},
+         {{"no", {"nb", "en"}}}},
+        {"an unsupported answer",
+         "en",
+         {"fr"},
+         {{"fr", Status::unsupported}},
+         {{"fr", PairStatus::unsupported}},
+         {{"fr", {"fr", "en"}}}},
+    };
+    for (const auto& c : cases) {
+        write(
+            [&](TranslationSettings& s) {
+                s.baseLanguage = c.base;
+                s.detectLanguages = c.languages;
+            },
+            5);
+        makeStore();
+        availability = {};
+        availability.answers = c.answers;
+        store->refreshStatuses();
+        MainQueue::drain();
+        std::map<std::string, std::pair<std::string, std::string>> asked;
+        for (const auto& ask : availability.asks) {
+            EXPECT_TRUE(ask.recheck) << c.what << ": nothing followed, re-checks wanted";
+            for (const auto& [code, pair] : ask.pairs) asked[code] = {pair.source, pair.target};
+        }
+        EXPECT_EQ(asked, c.asked) << c.what;
+        availability.releaseAll();
+        // The stored record always holds its base language among the chosen ones.
+        auto expected = c.expected;
+        const std::string baseCode = TranslationSettings::normalizedLanguage(c.base);
+        for (const auto& code : store->settings().detectLanguages) {
+            if (code == baseCode) expected[code] = PairStatus::sameAsBase;
+        }
+        EXPECT_EQ(store->statuses(), expected) << c.what;
+    }
+}
+
+TEST_F(StoreTest, OnlyTheNewestOfOverlappingRefreshesPublishes) {
+    write([](TranslationSettings& s) { s.detectLanguages = {"es"}; }, 2);
+    makeStore();
+    store->refreshStatuses();
+    availability.answers = {{"es", Status::installed}};
+    store->refreshStatuses();
+    ASSERT_EQ(availability.asks.size(), 2u);
+    availability.release(1);  // the newer answers first
+    EXPECT_EQ(store->statuses().at("es"), PairStatus::installed);
+    availability.answers = {};
+    availability.release(0);  // the older, late answer is dropped
+    EXPECT_EQ(store->statuses().at("es"), PairStatus::installed);
+}
+
+TEST_F(StoreTest, ARefreshWhoseLanguagesChangedWhileItWaitedPublishesNothing) {
+    write([](TranslationSettings& s) { s.detectLanguages = {"es"}; }, 2);
+    makeStore();
+    store->refreshStatuses();
+    store->update([](TranslationSettings& s) { s.detectLanguages = {"es", "fr"}; }, false);
+    availability.release(0);
+    EXPECT_TRUE(store->statuses().empty());
+}
+
+TEST_F(StoreTest, UpdateKeepsTheExtensionsNewerRecordAndRaisesItsVersion) {
+    makeStore();
+    // The extension's options popup saved meanwhile; the store still shows the older record.
+    write(
+        [](TranslationSettings& s) {
+            s.detectLanguages = {"es", "fr"};
+            s.setMode(TranslationSettings::LanguageMode::never, "fr");
+        },
+        40);
+    store->update([](TranslationSettings& s) { s.alwaysShowBanner = true; });
+    const TranslationSettings stored = TranslationSettings::load(*shared);
+    EXPECT_EQ(stored.version, 41);
+    EXPECT_EQ(store->settings().version, 41);
+    EXPECT_TRUE(stored.alwaysShowBanner);
+    EXPECT_EQ(stored.mode("fr"), TranslationSettings::LanguageMode::never) << "the change kept";
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"setting_changed"});
+}
+
+TEST_F(StoreTest, UpdateWithoutTrackingSavesButSendsNothing) {
+    makeStore();
+    const int64_t before = store->settings().version;
+    store->update([](TranslationSettings& s) { s.enabled = !s.enabled; }, false);
+    EXPECT_EQ(store->settings().version, before + 1);
+    EXPECT_EQ(TranslationSettings::load(*shared).version, before + 1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(StoreTest, ReportSettingChangesSendsEventsInOrder) {
+    makeStore();
+    TranslationSettings old = TranslationSettings::defaultValue();
+    old.enabled = true;
+    old.baseLanguage = "en";
+    old.alwaysShowBanner = false;
+    old.detectLanguages = {"es", "fr", "de", "it"};
+    old.translateLanguages = {"es"};
+    old.neverLanguages = {"fr"};
+    TranslationSettings now = old;
+    now.enabled = false;
+    now.baseLanguage = "nl";
+    now.alwaysShowBanner = true;
+    now.detectLanguages = {"pt", "fr", "es", "sv"};
+    now.translateLanguages = {"fr"};
+    now.neverLanguages = {"es"};
+    store->reportSettingChanges(old, now);
+    ASSERT_EQ(events.size(), 9u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"setting_changed", "enabled"},
+        {"setting_changed", "base_language"},
+        {"setting_changed", "always_show_banner"},
+        {"language_added", "pt"},
+        {"language_added", "sv"},
+        {"language_removed", "de"},
+        {"language_removed", "it"},
+        {"language_mode_changed", "fr"},
+        {"language_mode_changed", "es"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(events[i].name, expected[i].first) << i;
+        const auto& p = events[i].properties;
+        const char* key = events[i].name == "setting_changed" ? "setting" : "language";
+        EXPECT_EQ(p.at(key), PropertyValue(expected[i].second)) << i;
+    }
+    EXPECT_EQ(events[1].properties.at("from"), PropertyValue("en"));
+    EXPECT_EQ(events[1].properties.at("value"), PropertyValue("nl"));
+    EXPECT_EQ(events[0].properties.at("value"), PropertyValue(false));
+    EXPECT_EQ(events[7].properties.at("mode"), PropertyValue("automatic"));
+    EXPECT_EQ(events[7].properties.at("from"), PropertyValue("never"));
+}
+
+TEST_F(StoreTest, SetModeOfANewLanguageAddsItWithOneEvent) {
+    write([](TranslationSettings& s) { s.detectLanguages = {"es"}; }, 2);
+    makeStore();
+    store->setMode(TranslationSettings::LanguageMode::automatic, "fr");
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"language_added"});
+}
+
+TEST_F(StoreTest, FollowedDownloadEndsReadyOnceOnTheThreeSecondPoll) {
+    write(
+        [](TranslationSettings& s) {
+            s.baseLanguage = "en";
+            s.detectLanguages = {"es"};
+        },
+        2);
+    makeStore();
+    store->markDownloadStarted("es", "en", "home");
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_started"});
+    EXPECT_EQ(events[0].properties.at("source"), PropertyValue("home"));
+    clock->advance(TranslationSettingsStore::downloadPollInterval);
+    MainQueue::drain();
+    ASSERT_EQ(availability.asks.size(), 1u);
+    EXPECT_FALSE(availability.asks[0].recheck) << "a followed download is asked without waits";
+    availability.release(0);  // still not downloaded
+    EXPECT_EQ(store->downloadingCode(), std::optional<std::string>("es"));
+    clock->advance(TranslationSettingsStore::downloadPollInterval);
+    MainQueue::drain();
+    ASSERT_EQ(availability.asks.size(), 2u);
+    availability.answers = {{"es", Status::installed}};
+    availability.release(1);
+    EXPECT_EQ(store->downloadingCode(), std::nullopt);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].name, "language_download_ready");
+    EXPECT_EQ(events[1].properties.at("seconds"), PropertyValue(6));
+    EXPECT_EQ(events[1].properties.at("target"), PropertyValue("en"));
+    // The poll ends; later refreshes send nothing.
+    clock->advance(TranslationSettingsStore::downloadPollInterval);
+    MainQueue::drain();
+    EXPECT_EQ(availability.asks.size(), 2u);
+    store->refreshStatuses();
+    availability.releaseAll();
+    EXPECT_EQ(events.size(), 2u);
+}
+
+TEST_F(StoreTest, BaseLanguageChangeDropsTheFollowedDownloadWithoutEvent) {
+    write(
+        [](TranslationSettings& s) {
+            s.baseLanguage = "en";
+            s.detectLanguages = {"es"};
+        },
+        2);
+    makeStore();
+    store->markDownloadStarted("es", "en", "settings");
+    events.clear();
+    store->update([](TranslationSettings& s) { s.baseLanguage = "de"; }, false);
+    EXPECT_EQ(store->downloadingCode(), std::nullopt);
+    MainQueue::drain();
+    ASSERT_EQ(availability.asks.size(), 1u) << "statuses refreshed for the new base";
+    EXPECT_EQ(availability.asks[0].pairs.at("es").target, "de");
+    clock->advance(TranslationSettingsStore::downloadPollInterval * 3);
+    MainQueue::drain();
+    EXPECT_EQ(availability.asks.size(), 1u) << "the poll was cancelled";
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(StoreTest, CancelOnlyForTheFollowedCodeAndTarget) {
+    makeStore();
+    store->markDownloadStarted("es", "en", "mail_popup");
+    store->markDownloadStarted("fr", "en", "settings");  // replaces, no event
+    events.clear();
+    store->downloadCancelled("es", "en");
+    store->downloadCancelled("fr", "de");
+    EXPECT_TRUE(events.empty());
+    store->downloadCancelled("fr", "en");
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_cancelled"});
+    EXPECT_EQ(events[0].properties.at("source"), PropertyValue("settings"));
+    EXPECT_EQ(store->downloadingCode(), std::nullopt);
+}
+
+TEST_F(StoreTest, BaseOptionsMapTraditionalChineseAndKeepTheCurrentBase) {
+    write([](TranslationSettings& s) { s.baseLanguage = "ga"; }, 2);
+    supported = {"zh-TW", "zh-CN", "de", "en", "zh"};
+    makeStore();
+    store->load();
+    store->load();
+    MainQueue::drain();
+    const auto& options = store->baseLanguageOptions();
+    for (const char* code : {"zh-Hant", "zh", "de", "en", "ga"}) {
+        EXPECT_NE(std::find(options.begin(), options.end(), code), options.end()) << code;
+    }
+    EXPECT_EQ(options.size(), 5u);
+}
+
+TEST_F(StoreTest, RestartMailReportsTheResultAndIgnoresASecondCall) {
+    std::function<void(bool)> pending;
+    TranslationSettingsStore::Services services;
+    services.clock = clock;
+    services.readStorage = false;
+    services.askAvailability = [](auto, bool, auto) {};
+    services.track = [this](const std::string& name, const PropertyValue::Dictionary& p) {
+        events.push_back({name, p});
+    };
+    services.restartMail = [&](std::function<void(bool)> done) { pending = std::move(done); };
+    store = std::make_unique<TranslationSettingsStore>(shared, services);
+    store->quitAndReopenMail("home");
+    store->quitAndReopenMail("home");
+    MainQueue::drain();
+    EXPECT_TRUE(store->restartingMail());
+    ASSERT_TRUE(pending);
+    pending(false);
+    MainQueue::drain();
+    EXPECT_FALSE(store->restartingMail());
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"restart_mail"});
+    EXPECT_EQ(events[0].properties.at("result"), PropertyValue("needs_user"));
+    // The rule says no restart is needed (null rule), so the manual restart counts as done.
+    EXPECT_FALSE(store->restartNeedsUser());
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,73 @@
+#include "app/setup/download_request_host.h"
+
+#include <set>
+
+#include "platform/foundation/main_queue.h"
+
+namespace tolvane {
+
+DownloadRequestHost::DownloadRequestHost(LanguageDownloads& downloads,
+                                         std::shared_ptr<LanguagePackPreparation> preparation,
+                                         QObject* parent)
+    : QObject(parent),
+      downloads_(downloads),
+      preparation_(std::move(preparation)),
+      self_(std::make_shared<DownloadRequestHost*>(this)) {
+    connect(&downloads_, &LanguageDownloads::changed, this, &DownloadRequestHost::scheduleSync);
+    sync();
+}
+
+DownloadRequestHost::~DownloadRequestHost() {
+    *self_ = nullptr;
+    for (const auto& [id, ticket] : tickets_) preparation_->cancel(ticket);
+}
+
+void DownloadRequestHost::scheduleSync() {
+    // Coalesced on the main queue, so the requests of one call are handed over in code order.
+    if (syncScheduled_) return;
+    syncScheduled_ = true;
+    std::weak_ptr<DownloadRequestHost*> weak = self_;
+    MainQueue::queue()->async([weak] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        (*self)->syncScheduled_ = false;
+        (*self)->sync();
+    });
+}
+
+void DownloadRequestHost::sync() {
+    // `requests` is keyed by code, so this is the order by code.
+    std::set<uint64_t> live;
+    for (const auto& [code, request] : downloads_.requests()) {
+        live.insert(request.id);
+        if (handled_.count(request.id)) continue;
+        handled_[request.id] = true;
+        std::weak_ptr<DownloadRequestHost*> weak = self_;
+        const LanguageDownloads::Request copy = request;
+        const auto ticket = preparation_->prepareTranslation(
+            request.source, request.target, [weak, copy](std::optional<LanguagePackError> error) {
+                auto self = weak.lock();
+                if (!self || !*self) return;
+                DownloadRequestHost& host = **self;
+                host.tickets_.erase(copy.id);
+                host.downloads_.requestReturned(
+                    copy, error ? std::optional<std::string>(error->message.empty()
+                                                                 ? std::string("cancelled")
+                                                                 : error->message)
+                                : std::nullopt);
+            });
+        // The completion never runs before prepareTranslation() returns.
+        tickets_[request.id] = ticket;
+    }
+    for (auto it = tickets_.begin(); it != tickets_.end();) {
+        if (live.count(it->first)) {
+            ++it;
+            continue;
+        }
+        const auto ticket = it->second;
+        it = tickets_.erase(it);
+        preparation_->cancel(ticket);
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,177 @@
+#include "app/setup/download_request_host.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+
+#include "app/setup/ready_notifications.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/packages/language_packs.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+namespace {
+
+using Status = LanguageDownloads::Status;
+
+void ensureApplication() {
+    if (QCoreApplication::instance() != nullptr) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "tolvane_app_setup_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+void settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        MainQueue::drain();
+    }
+}
+
+// Records the prompts and lets the test answer the shown one.
+class FakePresenter final : public DownloadPromptPresenter {
+  public:
+    void present(const DownloadPrompt& prompt, std::function<void(bool)> answer) override {
+        EXPECT_FALSE(answer_) << "a second prompt while one is shown";
+        prompts.push_back(prompt);
+        answer_ = std::move(answer);
+    }
+    void dismiss() override {
+        ++dismissed;
+        answer_ = nullptr;
+    }
+    bool shown() const { return static_cast<bool>(answer_); }
+    void answer(bool download) {
+        ASSERT_TRUE(answer_);
+        auto answer = std::move(answer_);
+        answer_ = nullptr;
+        answer(download);
+    }
+    std::vector<DownloadPrompt> prompts;
+    int dismissed = 0;
+
+  private:
+    std::function<void(bool)> answer_;
+};
+
+class FakeInstaller final : public PackageInstaller {
+  public:
+    void install(const std::string& package, Started started) override {
+        packages.push_back(package);
+        started(refuse ? std::optional(LanguagePackError{LanguagePackError::Code::refused, "no"})
+                       : std::nullopt);
+    }
+    std::vector<std::string> packages;
+    bool refuse = false;
+};
+
+class HostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ensureApplication();
+        MainQueue::drain();
+        LanguageDownloads::Services services;
+        services.clock = clock;
+        services.checkAvailability = [this](const std::string& source, const std::string&,
+                                            LanguageDownloads::AvailabilityAnswer answer) {
+            MainQueue::queue()->async([this, source, answer] {
+                answer(installed.count(source) ? LanguageAvailability::Status::installed
+                                               : LanguageAvailability::Status::supported);
+            });
+        };
+        downloads = std::make_unique<LanguageDownloads>(services);
+        downloads->onReady = [this](const std::string& code) { ready.push_back(code); };
+        host = std::make_unique<DownloadRequestHost>(
+            *downloads, std::make_shared<LanguagePackPreparation>(presenter, installer));
+    }
+    void TearDown() override {
+        host.reset();
+        downloads.reset();
+        settle();
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakePresenter> presenter = std::make_shared<FakePresenter>();
+    std::shared_ptr<FakeInstaller> installer = std::make_shared<FakeInstaller>();
+    std::set<std::string> installed;
+    std::vector<std::string> ready;
+    std::unique_ptr<LanguageDownloads> downloads;
+    std::unique_ptr<DownloadRequestHost> host;
+};
+
+TEST_F(HostTest, PromptsOneAtATimeInCodeOrderAndPollsUntilInstalled) {
+    downloads->track({"fr", "en"}, "es");
+    settle();
+    downloads->request({"fr", "en"});
+    settle();
+    ASSERT_EQ(presenter->prompts.size(), 1u);
+    EXPECT_EQ(presenter->prompts[0].source, "en") << "sorted by code";
+    presenter->answer(true);
+    settle();
+    EXPECT_EQ(downloads->status("en"), Status::downloading);
+    ASSERT_EQ(presenter->prompts.size(), 2u);
+    EXPECT_EQ(presenter->prompts[1].source, "fr");
+    EXPECT_EQ(installer->packages,
+              std::vector<std::string>{*LanguagePacks::packageFor("en", "es")});
+    presenter->answer(false);  // the user cancels fr
+    settle();
+    EXPECT_EQ(downloads->status("fr"), Status::notDownloaded);
+
+    installed.insert("en");  // the pair's mode file appeared
+    clock->advance(LanguageDownloads::pollInterval);
+    settle();
+    EXPECT_EQ(downloads->status("en"), Status::ready);
+    EXPECT_EQ(ready, std::vector<std::string>{"en"});
+    EXPECT_EQ(host->pendingCount(), 0u);
+}
+
+TEST_F(HostTest, RefusedInstallIsAnErrorAndRetryReplacesTheShownPrompt) {
+    downloads->track({"es"}, "en");
+    settle();
+    installer->refuse = true;
+    downloads->request({"es"});
+    settle();
+    presenter->answer(true);
+    settle();
+    EXPECT_EQ(downloads->status("es"), Status::notDownloaded) << "refusal counts as an error";
+
+    downloads->retry("es");
+    settle();
+    ASSERT_TRUE(presenter->shown());
+    downloads->retry("es");  // replaces the shown prompt
+    settle();
+    EXPECT_EQ(presenter->dismissed, 1);
+    EXPECT_EQ(downloads->status("es"), Status::requested) << "the withdrawn prompt changes nothing";
+    ASSERT_TRUE(presenter->shown());
+    installer->refuse = false;
+    presenter->answer(true);
+    settle();
+    EXPECT_EQ(downloads->status("es"), Status::downloading);
+}
+
+TEST_F(HostTest, TargetChangeWithdrawsThePrompt) {
+    downloads->track({"es"}, "en");
+    settle();
+    downloads->request({"es"});
+    settle();
+    ASSERT_TRUE(presenter->shown());
+    downloads->track({"es"}, "de");
+    settle();
+    EXPECT_FALSE(presenter->shown());
+    EXPECT_EQ(host->pendingCount(), 0u);
+}
+
+TEST(ReadyNotificationsTest, OneIdentifierPerLanguageNamingBothLanguages) {
+    const NotificationRequest request = ReadyNotifications::request("es", "en");
+    EXPECT_EQ(request.identifier, "language-ready-es");
+    EXPECT_EQ(request.title, TranslationSettings::displayName("es") + " is ready");
+    EXPECT_EQ(request.body, "Tolvane now translates " + TranslationSettings::displayName("es") +
+                                " emails into " + TranslationSettings::displayName("en") + ".");
+    EXPECT_TRUE(request.playsDefaultSound);
+}
+
+}  // namespace
+}  // namespace tolvane

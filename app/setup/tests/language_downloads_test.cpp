@@ -1,0 +1,175 @@
+#include "app/setup/language_downloads.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/main_queue.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+namespace {
+
+using Answer = LanguageAvailability::Status;
+using Status = LanguageDownloads::Status;
+
+struct Event {
+    std::string name;
+    PropertyValue::Dictionary properties;
+};
+
+// Availability asks that wait until the test answers them.
+class DownloadsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainQueue::drain();
+        LanguageDownloads::Services services;
+        services.clock = clock;
+        services.checkAvailability = [this](const std::string& source, const std::string& target,
+                                            LanguageDownloads::AvailabilityAnswer answer) {
+            asked.push_back(source + ">" + target);
+            pending.emplace_back(source, std::move(answer));
+        };
+        services.track = [this](const std::string& name, const PropertyValue::Dictionary& p) {
+            events.push_back({name, p});
+        };
+        downloads = std::make_unique<LanguageDownloads>(services);
+        downloads->analyticsSource = "onboarding";
+    }
+    void TearDown() override {
+        downloads.reset();
+        MainQueue::drain();
+    }
+
+    // Answers every ask in turn (each answer may ask the next code) until none waits.
+    void answerAll(const std::map<std::string, Answer>& answers) {
+        MainQueue::drain();
+        while (!pending.empty()) {
+            auto [code, answer] = std::move(pending.front());
+            pending.erase(pending.begin());
+            auto found = answers.find(code);
+            answer(found == answers.end() ? Answer::supported : found->second);
+            MainQueue::drain();
+        }
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : events) names.push_back(event.name);
+        return names;
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::vector<std::string> asked;
+    std::vector<std::pair<std::string, LanguageDownloads::AvailabilityAnswer>> pending;
+    std::vector<Event> events;
+    std::unique_ptr<LanguageDownloads> downloads;
+};
+
+TEST_F(DownloadsTest, TrackListsEachCodeOnceAndSettlesIt) {
+    downloads->track({"es", "no", "xx"}, "en");
+    downloads->track({"es", "fr"}, "en");
+    EXPECT_EQ(downloads->codes(), (std::vector<std::string>{"es", "no", "xx", "fr"}));
+    answerAll({{"es", Answer::installed}});
+    EXPECT_EQ(downloads->status("es"), Status::ready);
+    EXPECT_EQ(downloads->status("no"), Status::notDownloaded);
+    EXPECT_EQ(downloads->status("xx"), Status::unsupported);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "nb>en"), asked.end()) << "no is asked as nb";
+    EXPECT_TRUE(events.empty()) << "installed without a request: ready silently";
+}
+
+TEST_F(DownloadsTest, RequestPollsUntilReadyAndSendsWholeSeconds) {
+    std::vector<std::string> ready;
+    downloads->onReady = [&](const std::string& code) { ready.push_back(code); };
+    downloads->track({"es"}, "en");
+    answerAll({});
+    downloads->request({"es"});
+    ASSERT_EQ(downloads->status("es"), Status::requested);
+    ASSERT_EQ(downloads->requests().size(), 1u);
+    const auto request = downloads->requests().at("es");
+    downloads->requestReturned(request, std::nullopt);
+    EXPECT_EQ(downloads->status("es"), Status::downloading);
+    EXPECT_TRUE(LanguageDownloads::anyDownloading());
+    answerAll({});  // the refresh after the prompt: still downloading
+    clock->advance(95.7);
+    answerAll({{"es", Answer::installed}});  // a poll pass
+    EXPECT_EQ(downloads->status("es"), Status::ready);
+    ASSERT_EQ(eventNames(),
+              (std::vector<std::string>{"language_download_started", "language_download_ready"}));
+    EXPECT_EQ(events[1].properties.at("seconds"), PropertyValue(95));
+    EXPECT_EQ(events[1].properties.at("source"), PropertyValue("onboarding"));
+    EXPECT_EQ(ready, std::vector<std::string>{"es"});
+    EXPECT_FALSE(LanguageDownloads::anyDownloading());
+    clock->advance(LanguageDownloads::pollInterval);
+    MainQueue::drain();
+    EXPECT_TRUE(pending.empty()) << "all settled: the poll ended";
+    EXPECT_FALSE(downloads->isPolling());
+}
+
+TEST_F(DownloadsTest, RefusedPromptIsACancelAndOnlyTheCurrentRequestCounts) {
+    downloads->track({"es"}, "en");
+    answerAll({});
+    downloads->request({"es"});
+    const auto first = downloads->requests().at("es");
+    downloads->retry("es");
+    const auto second = downloads->requests().at("es");
+    EXPECT_NE(first.id, second.id);
+    downloads->requestReturned(first, std::string("cancelled"));  // superseded: ignored
+    EXPECT_EQ(downloads->status("es"), Status::requested);
+    downloads->requestReturned(second, std::string("cancelled"));
+    EXPECT_EQ(downloads->status("es"), Status::notDownloaded);
+    EXPECT_EQ(eventNames(),
+              (std::vector<std::string>{"language_download_started", "language_download_started",
+                                        "language_download_cancelled"}));
+    EXPECT_EQ(events[1].properties.at("retry"), PropertyValue(true));
+}
+
+TEST_F(DownloadsTest, TargetChangeDropsRequestsAndLateResults) {
+    downloads->track({"es"}, "en");
+    answerAll({});
+    downloads->request({"es"});
+    const auto request = downloads->requests().at("es");
+    downloads->track({"es"}, "de");
+    EXPECT_TRUE(downloads->requests().empty());
+    EXPECT_EQ(downloads->status("es"), Status::checking);
+    downloads->requestReturned(request, std::nullopt);
+    EXPECT_EQ(downloads->status("es"), Status::checking);
+}
+
+TEST_F(DownloadsTest, RequestLeavesBusyAndSettledCodesAlone) {
+    downloads->setStatusForTesting("a", Status::ready);
+    downloads->setStatusForTesting("fr", Status::downloading);
+    downloads->setStatusForTesting("de", Status::unsupported);
+    downloads->request({"a", "fr", "de"});
+    EXPECT_TRUE(events.empty());
+    downloads->retry("fr");
+    EXPECT_EQ(downloads->status("fr"), Status::requested);
+}
+
+TEST_F(DownloadsTest, StallIsReportedOnceAfterItsLimit) {
+    downloads->track({"es"}, "en");
+    answerAll({});
+    downloads->request({"es"});
+    const Date requested = clock->now();
+    events.clear();
+    downloads->checkStalls(
+        Date::fromTimeIntervalSince1970(requested.timeIntervalSince1970() + 180));
+    EXPECT_TRUE(downloads->stalled().empty());
+    for (int i = 0; i < 3; ++i) {
+        downloads->checkStalls(
+            Date::fromTimeIntervalSince1970(requested.timeIntervalSince1970() + 181 + i));
+    }
+    EXPECT_EQ(downloads->stalled().count("es"), 1u);
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_stalled"});
+    EXPECT_EQ(events[0].properties.at("phase"), PropertyValue("request"));
+}
+
+TEST_F(DownloadsTest, StatusLine) {
+    EXPECT_EQ(downloads->statusLine({}), "");
+    downloads->setStatusForTesting("es", Status::ready);
+    downloads->setStatusForTesting("fr", Status::requested);
+    const std::string line = downloads->statusLine({"es", "fr", "de"});
+    EXPECT_EQ(line, TranslationSettings::displayName("es") + " ready \u00b7 " +
+                        TranslationSettings::displayName("fr") + " waiting for you \u00b7 " +
+                        TranslationSettings::displayName("de") + "\u2026");
+}
+
+}  // namespace
+}  // namespace tolvane
