@@ -3,8 +3,11 @@
 #include <functional>
 #include <utility>
 
-#include "extension/decoding/banner_stand_in.h"
+#include "extension/decoding/banner_hints.h"
+#include "extension/decoding/banner_policy.h"
 #include "extension/decoding/decoded_message_context.h"
+#include "extension/decoding/in_email_banner.h"
+#include "extension/decoding/message_details_view_controller.h"
 #include "extension/decoding/message_key.h"
 #include "extension/decoding/reload_request.h"
 #include "extension/language/detection/translation_policy.h"
@@ -44,7 +47,8 @@ std::unique_ptr<mailkit::ExtensionViewController>
 MessageSecurityHandler::extensionViewControllerForMessageSigners(
     const std::vector<mailkit::MessageSigner>&) {
     logger_.info("Extension view controller requested for signers");
-    return std::make_unique<mailkit::ExtensionViewController>();
+    return std::make_unique<MessageDetailsViewController>(
+        "TolvaneExtension: This message is marked encrypted (cosmetic).");
 }
 
 std::unique_ptr<mailkit::ExtensionViewController>

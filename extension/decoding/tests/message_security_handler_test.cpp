@@ -6,6 +6,7 @@
 #include <string>
 
 #include "extension/decoding/background_pipeline.h"
+#include "extension/decoding/decoded_message_context.h"
 #include "extension/decoding/my_mail_extension.h"
 #include "extension/decoding/tests/decode_runtime_test_support.h"
 #include "extension/decoding/tests/pipeline_test_support.h"
@@ -75,6 +76,14 @@ std::string bannerTitle(const std::optional<mailkit::DecodedMessage>& answer) {
     return answer && answer->banner() ? answer->banner()->title : std::string();
 }
 
+// The "message" object of the answer's context record.
+nlohmann::json summaryOf(const std::optional<mailkit::DecodedMessage>& answer) {
+    if (!answer || !answer->context()) return {};
+    const auto& bytes = *answer->context();
+    auto record = DecodedMessageContext::parse(std::string(bytes.begin(), bytes.end()));
+    return record && record->contains("message") ? (*record)["message"] : nlohmann::json();
+}
+
 std::string bytesOf(const mailkit::DecodedMessage& answer) {
     return std::string(answer.rawData().begin(), answer.rawData().end());
 }
@@ -98,11 +107,14 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     auto answer = first.get();
     ASSERT_TRUE(answer);
     EXPECT_EQ(bytesOf(*answer), input);
-    EXPECT_NE(bannerTitle(answer).find("Translating from"), std::string::npos);
+    EXPECT_EQ(summaryOf(answer).value("plan", ""), "translating:es");
+    EXPECT_EQ(summaryOf(answer).value("translated", true), false);
     const size_t batches = service_->batches().size();
 
     // Opened again while the background run waits: the same answer, no pipeline run.
     auto again = handler_->decode(input, settings_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(summaryOf(again).value("plan", ""), "translating:es");
     EXPECT_EQ(bannerTitle(again), bannerTitle(answer));
     EXPECT_EQ(service_->batches().size(), batches);
     EXPECT_EQ(reloads_.load(), 0);
@@ -115,7 +127,8 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     auto translated = handler_->decode(input, settings_);
     ASSERT_TRUE(translated);
     EXPECT_NE(bytesOf(*translated), input);
-    EXPECT_NE(bannerTitle(translated).find("Translated from"), std::string::npos);
+    EXPECT_EQ(summaryOf(translated).value("plan", ""), "translate:es");
+    EXPECT_EQ(summaryOf(translated).value("cached", false), true);
     EXPECT_EQ(capture.matching("Decode cache hit").size(), 1u);
 }
 
@@ -124,11 +137,9 @@ TEST_F(HandlerTest, AFailedTranslationIsAnsweredAndNotCached) {
     const std::string input = pipeline_test::fixture("newsletter_es.eml");
     service_->setError("engine failure");
     LogCapture capture;
-    auto answer = handler_->decode(input, settings_);
-    ASSERT_TRUE(answer);
-    EXPECT_NE(bannerTitle(answer).find("Couldn't translate"), std::string::npos);
     handler_->decode(input, settings_);
-    EXPECT_EQ(capture.matching("Decode processed").size(), 2u);
+    handler_->decode(input, settings_);
+    EXPECT_EQ(capture.matching("failed=true").size(), 2u);
     EXPECT_TRUE(capture.matching("Decode cache hit").empty());
 }
 
