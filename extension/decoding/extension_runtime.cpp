@@ -19,17 +19,17 @@ std::shared_ptr<TranslationCache> sharedCache() {
 std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess() {
     auto runtime = std::make_shared<ExtensionRuntime>();
     runtime->clock = Clock::shared();
-    runtime->sharedState = std::make_shared<SharedState>(
-        runtime->clock, SharedState::loadSharedSettings,
-        [](const std::string& reason, bool invalidate) {
-            ReloadRequest::requestReload(reason, invalidate);
-        });
+    runtime->sharedState =
+        std::make_shared<SharedState>(runtime->clock, SharedState::loadSharedSettings,
+                                      [](const std::string& reason, bool invalidate) {
+                                          ReloadRequest::requestReload(reason, invalidate);
+                                      });
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock);
     runtime->cache = sharedCache();
-    runtime->background = BackgroundTranslations::create(
-        *runtime->cache, BackgroundPipeline::process,
-        [] { ReloadRequest::requestReload("background_finished"); });
+    runtime->background =
+        BackgroundTranslations::create(*runtime->cache, BackgroundPipeline::process,
+                                       [] { ReloadRequest::requestReload("background_finished"); });
     runtime->defaults = TranslationSettings::sharedDefaults();
     runtime->emails = &TranslationOverrides::emails();
     runtime->senders = &TranslationOverrides::senders();

@@ -92,9 +92,8 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageFor
     const auto& trace = *runtime->trace;
     DecodeTrace::Id id = trace.begin(static_cast<long>(bytes.size()));
 
-    runtime->sharedState->async([runtime] {
-        ExtensionStatus::markSeen(runtime->clock->now(), *runtime->defaults);
-    });
+    runtime->sharedState->async(
+        [runtime] { ExtensionStatus::markSeen(runtime->clock->now(), *runtime->defaults); });
 
     // The work may outlive this call and this handler: it holds a handler of its own.
     auto worker = std::make_shared<MessageSecurityHandler>(runtime);
@@ -184,10 +183,10 @@ MessageSecurityHandler::Presented MessageSecurityHandler::present(
     input.language = language;
     input.hasOverride = hasOverride;
     input.settings = facts.settings;
-    input.hint = BannerHints::shouldShowOptionsHint(plan, translated, facts.messageKey,
-                                                    *runtime_->defaults)
-                     ? BannerHint::options
-                     : BannerHint::none;
+    input.hint =
+        BannerHints::shouldShowOptionsHint(plan, translated, facts.messageKey, *runtime_->defaults)
+            ? BannerHint::options
+            : BannerHint::none;
     input.optionsButtonVisible = !useInEmail;
     Presented presented{std::move(output), std::nullopt};
     auto sentence = BannerPolicy::bannerText(input);
@@ -228,11 +227,11 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::cacheHit(
          static_cast<long>(facts.input.size()), static_cast<long>(ms)});
     if (entry.translated) {
         auto runtime = runtime_;
-        runtime_->sharedState->async([runtime, language = entry.language, data = facts.input,
-                                      key = facts.messageKey] {
-            ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
-                                               *runtime->defaults);
-        });
+        runtime_->sharedState->async(
+            [runtime, language = entry.language, data = facts.input, key = facts.messageKey] {
+                ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
+                                                   *runtime->defaults);
+            });
     }
     DecodedMessageContext::Summary summary;
     summary.key = facts.messageKey;
@@ -321,8 +320,8 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translatingMessag
     const int64_t ms = elapsedMs(start);
     logger_.notice("Decode translating in background source=%{public}s ms=%{public}ld",
                    {source, static_cast<long>(ms)});
-    Facts facts{data, settings, messageKey, MessageKey::sender(data), override, cacheKey, {},
-                start};
+    Facts facts{data,     settings, messageKey, MessageKey::sender(data),
+                override, cacheKey, {},         start};
     DecodedMessageContext::Summary summary;
     summary.key = messageKey;
     summary.cacheKey = cacheKey;
@@ -340,8 +339,8 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translatingMessag
     } catch (const std::exception&) {
     }
     return mailkit::DecodedMessage(toData(presented.output),
-                                   mailkit::MessageSecurityInformation::empty(),
-                                   std::move(context), std::move(presented.banner));
+                                   mailkit::MessageSecurityInformation::empty(), std::move(context),
+                                   std::move(presented.banner));
 }
 
 }  // namespace tolvane

@@ -71,8 +71,9 @@ class PluginDecode : public ::testing::Test {
     DecodeRun decode(const std::vector<fs::path>& files, const std::string& environment = "") {
         const fs::path out = home_.root() / ("out" + std::to_string(++runs_));
         const fs::path log = home_.root() / ("log" + std::to_string(runs_));
-        std::string command = environment + " " + quote(TOLVANE_MAIL_PROGRAM) + " decode --plugin " +
-                              quote(TOLVANE_PLUGIN_MODULE) + " --out " + quote(out.string());
+        std::string command = environment + " " + quote(TOLVANE_MAIL_PROGRAM) +
+                              " decode --plugin " + quote(TOLVANE_PLUGIN_MODULE) + " --out " +
+                              quote(out.string());
         for (const fs::path& file : files) command += " " + quote(file.string());
         command += " 2>" + quote(log.string());
         DecodeRun run;

@@ -33,8 +33,8 @@ class HandlerTest : public ::testing::Test {
             clock_, [this] { return settings_; }, [](const std::string&, bool) {},
             std::make_shared<InlineQueue>());
         runtime->trace = std::make_shared<DecodeTrace>(clock_, std::make_shared<ManualQueue>());
-        runtime->gate = std::make_shared<DecodeGate>(clock_, DecodeGate::Config{},
-                                                     [](const std::string&) {});
+        runtime->gate =
+            std::make_shared<DecodeGate>(clock_, DecodeGate::Config{}, [](const std::string&) {});
         runtime->cache = std::make_shared<TranslationCache>(std::nullopt, clock_);
         MimeBridge::Services services;
         services.clock = clock_;
@@ -44,9 +44,9 @@ class HandlerTest : public ::testing::Test {
             *runtime->cache,
             [services](const std::string& data, const std::optional<TranslationOverride>& override,
                        const TranslationSettings& settings) {
-                return BackgroundPipeline::outcome(MimeBridge::process(
-                    data, true, override, settings, BackgroundTranslations::timeout, nullptr,
-                    services));
+                return BackgroundPipeline::outcome(
+                    MimeBridge::process(data, true, override, settings,
+                                        BackgroundTranslations::timeout, nullptr, services));
             },
             [this] { ++reloads_; }, backgroundQueue_, clock_);
         runtime->defaults = UserDefaults::atPath(home_.root() / "suite.json");
@@ -93,7 +93,8 @@ TEST_F(HandlerTest, TranslationSwitchedOffAnswersNothingWithoutALogLine) {
     LogCapture capture;
     EXPECT_FALSE(handler_->decode(pipeline_test::fixture("newsletter_es.eml"), settings_));
     EXPECT_TRUE(capture.matching("MessageSecurityHandler").empty());
-    for (const auto& record : capture.records()) EXPECT_EQ(record.message.find("Decod"), std::string::npos);
+    for (const auto& record : capture.records())
+        EXPECT_EQ(record.message.find("Decod"), std::string::npos);
 }
 
 TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTranslated) {
@@ -144,8 +145,8 @@ TEST_F(HandlerTest, AFailedTranslationIsAnsweredAndNotCached) {
 }
 
 TEST_F(HandlerTest, TheGateAnswersEmptyAndHugeMessagesWithoutATranslation) {
-    const std::string huge = "From: a@example.com\r\nContent-Type: text/plain\r\n\r\n" +
-                             std::string(50u << 20, 'x');
+    const std::string huge =
+        "From: a@example.com\r\nContent-Type: text/plain\r\n\r\n" + std::string(50u << 20, 'x');
     for (const std::string& input : {std::string(), huge}) {
         mailkit::Data data(input.begin(), input.end());
         EXPECT_FALSE(handler_->decodedMessageForMessageData(data));
@@ -156,13 +157,14 @@ TEST_F(HandlerTest, OutgoingMailIsNeitherSignedNorEncrypted) {
     mailkit::Message message;
     message.subject = "secret";
     bool statusCalled = false;
-    handler_->getEncodingStatusForMessage(message, {}, [&](mailkit::OutgoingMessageEncodingStatus s) {
-        statusCalled = true;
-        EXPECT_FALSE(s.canSign);
-        EXPECT_FALSE(s.canEncrypt);
-        EXPECT_FALSE(s.securityError);
-        EXPECT_TRUE(s.addressesFailingEncryption.empty());
-    });
+    handler_->getEncodingStatusForMessage(message, {},
+                                          [&](mailkit::OutgoingMessageEncodingStatus s) {
+                                              statusCalled = true;
+                                              EXPECT_FALSE(s.canSign);
+                                              EXPECT_FALSE(s.canEncrypt);
+                                              EXPECT_FALSE(s.securityError);
+                                              EXPECT_TRUE(s.addressesFailingEncryption.empty());
+                                          });
     bool encodeCalled = false;
     handler_->encodeMessage(message, {}, [&](mailkit::MessageEncodingResult result) {
         encodeCalled = true;
