@@ -26,6 +26,12 @@ void installMainQueueWaker() {
     });
 }
 
+// The host's manager is lent for as long as one of its principal objects lives, so the reload
+// request over it is installed with the first and removed with the last: a background run that
+// ends later finds no host instead of a manager that is gone.
+std::mutex liveLock;
+int liveExtensions = 0;
+
 }  // namespace
 
 extern "C" {
@@ -38,24 +44,26 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
             tolvane::Bundle::setMainIsExtension(true);
             installMainQueueWaker();
         });
-        auto* extension = new tolvane::MyMailExtension();
-        static std::once_flag reloadOnce;
-        std::call_once(reloadOnce, [&] {
-            // The host keeps its manager for as long as the extension lives.
+        auto extension = std::make_unique<tolvane::MyMailExtension>();
+        std::lock_guard lock(liveLock);
+        if (liveExtensions++ == 0) {
             std::shared_ptr<tolvane::mailkit::ExtensionManager> host(
                 manager, [](tolvane::mailkit::ExtensionManager*) {});
             auto state = extension->runtime()->sharedState;
             tolvane::ReloadRequest::install(std::make_shared<const tolvane::ReloadRequest>(
-                host, [state] { state->invalidateAll(); }));
-        });
-        return extension;
+                manager ? host : nullptr, [state] { state->invalidateAll(); }));
+        }
+        return extension.release();
     } catch (...) {
         return nullptr;
     }
 }
 
 void tolvane_mailkit_destroy_extension(tolvane::mailkit::Extension* extension) {
+    if (!extension) return;
     delete extension;
+    std::lock_guard lock(liveLock);
+    if (--liveExtensions == 0) tolvane::ReloadRequest::install(nullptr);
 }
 
 }  // extern "C"
