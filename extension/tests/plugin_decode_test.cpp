@@ -109,21 +109,58 @@ fs::path demo(const std::string& name) {
     return fs::path(TOLVANE_SOURCE_DIR) / "resources/mail" / name;
 }
 
-// Every byte before and after the body of the part the client renders is as it arrived.
-void expectOnlyRenderedBodyChanged(const std::string& input, const std::string& output) {
-    std::shared_ptr<LosslessMime> mime = LosslessMime::init(input);
-    ASSERT_TRUE(mime);
-    std::optional<int64_t> index = mime->preferredRenderableTextPartIndex(true);
+// Where the header block of the part whose body starts at `bodyOffset` begins: after the last
+// boundary line before it, or at the start of the message.
+std::size_t partHeaderStart(const std::string& message, std::size_t bodyOffset) {
+    std::size_t boundary = message.rfind("\n--", bodyOffset);
+    if (boundary == std::string::npos) return 0;
+    std::size_t lineEnd = message.find('\n', boundary + 1);
+    return lineEnd == std::string::npos || lineEnd >= bodyOffset ? 0 : lineEnd + 1;
+}
+
+// The header lines of a part that a rewrite of its text must keep: all but the content type and
+// the transfer encoding (with their continuation lines), which follow the new text.
+std::vector<std::string> keptHeaderLines(const std::string& block) {
+    std::vector<std::string> kept;
+    std::istringstream lines(block);
+    std::string line;
+    bool skipping = false;
+    while (std::getline(lines, line)) {
+        const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
+        if (!continuation) {
+            std::string lower = line;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+            skipping = lower.rfind("content-type:", 0) == 0 ||
+                       lower.rfind("content-transfer-encoding:", 0) == 0;
+        }
+        if (!skipping) kept.push_back(line);
+    }
+    return kept;
+}
+
+// Every byte outside the part the client renders is as it arrived, and of that part's headers
+// only its content type and transfer encoding may change; the answer parses.
+void expectOnlyRenderedPartChanged(const std::string& input, const std::string& output) {
+    std::shared_ptr<LosslessMime> before = LosslessMime::init(input);
+    std::shared_ptr<LosslessMime> after = LosslessMime::init(output);
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(after) << "the answer does not parse";
+    std::optional<int64_t> index = before->preferredRenderableTextPartIndex(true);
     ASSERT_TRUE(index);
-    std::optional<LosslessMime::TextPartInfo> info = mime->textPartInfo(*index);
-    ASSERT_TRUE(info);
-    const auto offset = static_cast<std::size_t>(info->encodedBodyOffset);
-    const auto end = offset + static_cast<std::size_t>(info->encodedBodyLength);
-    const std::size_t tail = input.size() - end;
-    ASSERT_GE(output.size(), offset + tail);
-    EXPECT_EQ(output.substr(0, offset), input.substr(0, offset));
-    EXPECT_EQ(output.substr(output.size() - tail), input.substr(end));
-    EXPECT_TRUE(LosslessMime::init(output)) << "the answer does not parse";
+    std::optional<LosslessMime::TextPartInfo> in = before->textPartInfo(*index);
+    std::optional<LosslessMime::TextPartInfo> out = after->textPartInfo(*index);
+    ASSERT_TRUE(in && out);
+    const auto inBody = static_cast<std::size_t>(in->encodedBodyOffset);
+    const auto inEnd = inBody + static_cast<std::size_t>(in->encodedBodyLength);
+    const auto outBody = static_cast<std::size_t>(out->encodedBodyOffset);
+    const auto outEnd = outBody + static_cast<std::size_t>(out->encodedBodyLength);
+    const std::size_t headers = partHeaderStart(input, inBody);
+    ASSERT_EQ(partHeaderStart(output, outBody), headers);
+    EXPECT_EQ(output.substr(0, headers), input.substr(0, headers));
+    EXPECT_EQ(keptHeaderLines(output.substr(headers, outBody - headers)),
+              keptHeaderLines(input.substr(headers, inBody - headers)));
+    EXPECT_EQ(output.substr(outEnd), input.substr(inEnd));
 }
 
 TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsACacheHit) {
@@ -141,7 +178,7 @@ TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsA
         const std::string input = readFile(run.answers[i].file);
         const std::string output = readFile(run.answers[i].written);
         EXPECT_NE(output, input);
-        expectOnlyRenderedBodyChanged(input, output);
+        expectOnlyRenderedPartChanged(input, output);
     }
     EXPECT_FALSE(run.answers[2].answered);
     EXPECT_EQ(run.answers[2].banner, "none");
@@ -210,7 +247,7 @@ TEST_F(PluginDecode, EveryCorpusMessageUnderASpanishBaseLanguage) {
         EXPECT_TRUE(output != input || answer.banner != "none");
         if (output == input) continue;
         ++changed;
-        expectOnlyRenderedBodyChanged(input, output);
+        expectOnlyRenderedPartChanged(input, output);
     }
     RecordProperty("changed", changed);
 }
