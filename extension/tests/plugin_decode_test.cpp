@@ -192,6 +192,40 @@ TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsA
     EXPECT_NE(run.log.find("Decode processed"), std::string::npos);
 }
 
+TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsFromVersion27) {
+    saveSettings("en", {"es"});
+    const fs::path html = demo("01-es-huerta-html.eml");
+    const fs::path plain = demo("02-es-asturias-plain.eml");
+
+    DecodeRun inEmail = decode({html, plain});
+    ASSERT_EQ(inEmail.status, 0) << inEmail.log;
+    ASSERT_EQ(inEmail.answers.size(), 2u);
+    // HTML: the banner block right after the opening body tag, no mail-client banner.
+    const std::string shown = readFile(inEmail.answers[0].written);
+    const std::size_t body = shown.find("<body");
+    const std::size_t marker = shown.find("<!-- tolvane-banner -->");
+    ASSERT_NE(body, std::string::npos);
+    ASSERT_NE(marker, std::string::npos);
+    EXPECT_GT(marker, body);
+    EXPECT_EQ(shown.find('<', shown.find('>', body) + 1), marker);
+    EXPECT_NE(shown.find("Translated from Spanish", marker), std::string::npos);
+    EXPECT_EQ(inEmail.answers[0].banner, "none");
+    // Plain text cannot carry it: the mail client's banner, dismissable, without a button.
+    EXPECT_EQ(inEmail.answers[1].banner.rfind("title=\"Translated from Spanish", 0), 0u)
+        << inEmail.answers[1].banner;
+    EXPECT_NE(inEmail.answers[1].banner.find("button=\"\" dismissable=yes"), std::string::npos);
+
+    DecodeRun mailBanner = decode({html}, "TOLVANE_OS_VERSION=27.0");
+    ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
+    ASSERT_EQ(mailBanner.answers.size(), 1u);
+    EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
+        << mailBanner.answers[0].banner;
+    EXPECT_NE(mailBanner.answers[0].banner.find("button=\"Options\" dismissable=no"),
+              std::string::npos);
+    EXPECT_EQ(readFile(mailBanner.answers[0].written).find("<!-- tolvane-banner -->"),
+              std::string::npos);
+}
+
 TEST_F(PluginDecode, EmptyAndHugeMessagesAreAnsweredWithinTheBudget) {
     saveSettings("en", {"es"});
     const fs::path empty = home_.root() / "empty.eml";
