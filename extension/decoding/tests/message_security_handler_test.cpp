@@ -110,6 +110,8 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     EXPECT_EQ(bytesOf(*answer), input);
     EXPECT_EQ(summaryOf(answer).value("plan", ""), "translating:es");
     EXPECT_EQ(summaryOf(answer).value("translated", true), false);
+    // The held batch ends with its cancellation (it may even start after the time-out).
+    ASSERT_TRUE(service_->waitForFinishedBatches(1));
     const size_t batches = service_->batches().size();
 
     // Opened again while the background run waits: the same answer, no pipeline run.
