@@ -1,4 +1,69 @@
-// The plug-in module that the mail client loads. Its code lives in the libraries it is linked
-// from; this file only gives the module a translation unit of its own. The MIME engine's C
-// interface (lossless_mime.h) is exported from here with C linkage.
+// The plug-in module that the mail client loads: the extension's entry points, and the MIME
+// engine's C interface (lossless_mime.h), linked in whole and exported with C linkage. Nothing
+// else is visible outside the module.
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <memory>
+#include <mutex>
+
+#include "extension/decoding/my_mail_extension.h"
+#include "extension/decoding/reload_request.h"
 #include "extension/mime/lossless_mime.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/mailkit/extension_entry.h"
+
+namespace {
+
+// The module has its own copy of the foundation, so its own main queue: the host's event loop
+// drains it, on the host's user-interface thread.
+void installMainQueueWaker() {
+    tolvane::MainQueue::setWaker([] {
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application) return;
+        QMetaObject::invokeMethod(
+            application, [] { tolvane::MainQueue::drain(); }, Qt::QueuedConnection);
+    });
+}
+
+// The host's manager is lent for as long as one of its principal objects lives, so the reload
+// request over it is installed with the first and removed with the last: a background run that
+// ends later finds no host instead of a manager that is gone.
+std::mutex liveLock;
+int liveExtensions = 0;
+
+}  // namespace
+
+extern "C" {
+
+tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
+    tolvane::mailkit::ExtensionManager* manager) {
+    try {
+        static std::once_flag once;
+        std::call_once(once, [] {
+            tolvane::Bundle::setMainIsExtension(true);
+            installMainQueueWaker();
+        });
+        auto extension = std::make_unique<tolvane::MyMailExtension>();
+        std::lock_guard lock(liveLock);
+        if (liveExtensions++ == 0) {
+            std::shared_ptr<tolvane::mailkit::ExtensionManager> host(
+                manager, [](tolvane::mailkit::ExtensionManager*) {});
+            auto state = extension->runtime()->sharedState;
+            tolvane::ReloadRequest::install(std::make_shared<const tolvane::ReloadRequest>(
+                manager ? host : nullptr, [state] { state->invalidateAll(); }));
+        }
+        return extension.release();
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void tolvane_mailkit_destroy_extension(tolvane::mailkit::Extension* extension) {
+    if (!extension) return;
+    delete extension;
+    std::lock_guard lock(liveLock);
+    if (--liveExtensions == 0) tolvane::ReloadRequest::install(nullptr);
+}
+
+}  // extern "C"

@@ -183,8 +183,8 @@ std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    bool ok =
-        writeAll(fd, bytes) && stampLaterThan(fd, path_) && fsync(fd) == 0 && fstat(fd, &info) == 0;
+    bool ok = writeAll(fd, bytes) && stampLaterThan(fd, path_) &&
+              (!options_.durable || fsync(fd) == 0) && fstat(fd, &info) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
     if (!ok) {
@@ -192,7 +192,7 @@ std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
         return std::nullopt;
     }
     // The rename itself is made durable with the folder.
-    syncFolder(folder);
+    if (options_.durable) syncFolder(folder);
     return identityOf(info);
 }
 

@@ -55,6 +55,11 @@ class FileStore {
         std::optional<std::filesystem::path> stagingFolder;
         // The lock file: "<file>.lock" when none.
         std::optional<std::filesystem::path> lockFile;
+        // Whether a replace survives a crash of the machine (fsync of the file and its folder).
+        // Without it the replace is still atomic for every reader, but after a power cut the name
+        // may hold the old version, nothing, or an empty or cut file: only for stores that read
+        // such a file as missing (a cache).
+        bool durable = true;
     };
 
     explicit FileStore(std::filesystem::path file);

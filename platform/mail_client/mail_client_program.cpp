@@ -9,12 +9,14 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/foundation/logger.h"
 #include "platform/mail_client/extension_controller.h"
+#include "platform/mail_client/extension_settings.h"
 #include "platform/mail_client/headless_decode.h"
 #include "platform/mail_client/instance_lock.h"
 #include "platform/mail_client/instance_server.h"
@@ -154,6 +156,14 @@ int runWindow(QApplication& application) {
 }  // namespace
 
 int runMailClient(int argc, char** argv) {
+    // Ticks an extension as "Mail" > "Settings…" > "Extensions" does (for set-up scripts).
+    if (argc == 3 && std::strcmp(argv[1], "enable-extension") == 0) {
+        ExtensionSettings settings(MailClientPaths::settingsFile());
+        if (settings.setEnabled(QString::fromLocal8Bit(argv[2]), true)) return 0;
+        std::fprintf(stderr, "enable-extension: cannot write %s\n",
+                     MailClientPaths::settingsFile().toLocal8Bit().constData());
+        return 1;
+    }
     const bool decode = argc > 1 && std::strcmp(argv[1], "decode") == 0;
     // Taken before Qt removes the options it knows itself (such as --plugin).
     QStringList decodeArguments;

@@ -151,6 +151,8 @@ bool TranslationCache::writeEntryFile(const std::string& name, const std::string
     FileStore::Options options;
     options.sizeLimit = std::size_t(sizeLimit);
     options.stagingFolder = *staging_;
+    // An entry needs atomicity, not durability: a file a crash cut short reads as a miss.
+    options.durable = false;
     return FileStore(*directory_ / name, options).replace(bytes).has_value();
 }
 

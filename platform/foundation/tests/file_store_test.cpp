@@ -73,6 +73,19 @@ TEST_F(FileStoreTest, ReplaceWritesTheWholeFileOrNothingAndLeavesNoTemporaryFile
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(FileStoreTest, AReplaceWithoutDurabilityIsStillWholeAndItsIdentityMatches) {
+    FileStore::Options options;
+    options.durable = false;
+    FileStore store(file(), options);
+    ASSERT_TRUE(store.replace("first"));
+    std::optional<FileIdentity> identity = store.replace("second version");
+    ASSERT_TRUE(identity);
+    StoredFile read = store.read();
+    EXPECT_EQ(read.bytes, "second version");
+    EXPECT_EQ(read.identity, identity);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"record.json"});
+}
+
 TEST_F(FileStoreTest, AReaderSeesTheOldOrTheNewVersionNeverAPart) {
     const std::string small(10'000, 'a'), large(100'000, 'b');
     FileStore store(file());

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace tolvane {
+
+// The extension's string catalogue for banner texts. Keys are the English texts as the code
+// writes them; the English entry differs from its key only where the key names another
+// platform's vendor or computer, and there it tells a Linux user the truth.
+namespace BannerTexts {
+
+std::string text(const char* key);
+// The format with "%@" replaced by `value` (the first occurrence).
+std::string format(const char* key, const std::string& value);
+
+}  // namespace BannerTexts
+}  // namespace tolvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <QImage>
+
+namespace tolvane {
+
+// The banner written into the message's HTML part when the in-email banner is on: the brand mark,
+// the sentence, a hint pointing at the extension's icon, and a close control that needs no script.
+namespace InEmailBanner {
+
+// A part whose HTML holds this already carries a banner.
+const std::string& marker();
+// The images as <img> elements with PNG data URIs; empty when they could not be drawn.
+const std::string& markImageHTML();
+const std::string& iconImageHTML();
+
+// The message with the banner in its rendered HTML part, or none (plain-text part, banner already
+// there, unparsable message, failed write).
+std::optional<std::string> apply(const std::string& sentence, std::string_view message);
+std::string insert(const std::string& sentence, const std::string& html);
+std::string html(const std::string& sentence);
+// Byte position right after the opening body tag, else after the first closing head tag, else 0.
+std::size_t insertionIndex(std::string_view html);
+
+}  // namespace InEmailBanner
+
+// The product's image, shared by the banner's mark and the options popup.
+namespace TolvaneBrand {
+// The application icon, or none when it cannot be drawn.
+const std::optional<QImage>& icon();
+}  // namespace TolvaneBrand
+
+}  // namespace tolvane

@@ -1,0 +1,196 @@
+#include "extension/decoding/message_security_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "extension/decoding/background_pipeline.h"
+#include "extension/decoding/decoded_message_context.h"
+#include "extension/decoding/my_mail_extension.h"
+#include "extension/decoding/tests/decode_runtime_test_support.h"
+#include "extension/decoding/tests/pipeline_test_support.h"
+#include "platform/foundation/logger.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/testing/fake_translation_service.h"
+
+namespace tolvane {
+namespace {
+
+using decode_testing::InlineQueue;
+using decode_testing::ManualQueue;
+using decode_testing::SteppingClock;
+
+// A runtime of fakes: a stepping clock, inline status writes, a memory-only cache, background
+// runs held on a queue the test runs, and a scripted translation service.
+class HandlerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        service_->setDefaultStatus(LanguageAvailability::Status::installed);
+        auto runtime = std::make_shared<ExtensionRuntime>();
+        runtime->clock = clock_;
+        runtime->sharedState = std::make_shared<SharedState>(
+            clock_, [this] { return settings_; }, [](const std::string&, bool) {},
+            std::make_shared<InlineQueue>());
+        runtime->trace = std::make_shared<DecodeTrace>(clock_, std::make_shared<ManualQueue>());
+        runtime->gate =
+            std::make_shared<DecodeGate>(clock_, DecodeGate::Config{}, [](const std::string&) {});
+        runtime->cache = std::make_shared<TranslationCache>(std::nullopt, clock_);
+        MimeBridge::Services services;
+        services.clock = clock_;
+        services.translationService = service_;
+        runtime->pipelineServices = services;
+        runtime->background = BackgroundTranslations::create(
+            *runtime->cache,
+            [services](const std::string& data, const std::optional<TranslationOverride>& override,
+                       const TranslationSettings& settings) {
+                return BackgroundPipeline::outcome(
+                    MimeBridge::process(data, true, override, settings,
+                                        BackgroundTranslations::timeout, nullptr, services));
+            },
+            [this] { ++reloads_; }, backgroundQueue_, clock_);
+        runtime->defaults = UserDefaults::atPath(home_.root() / "suite.json");
+        runtime->emails = &emails_;
+        runtime->senders = &senders_;
+        runtime->useInEmailBanner = [] { return false; };
+        runtime_ = runtime;
+        handler_ = std::make_shared<MessageSecurityHandler>(runtime_);
+    }
+
+    bool modelInstalled() const { return pipeline_test::realModelInstalled(); }
+
+    test_support::TemporaryHome home_;
+    std::shared_ptr<SteppingClock> clock_ = std::make_shared<SteppingClock>();
+    std::shared_ptr<tolvane::testing::FakeTranslationService> service_ =
+        std::make_shared<tolvane::testing::FakeTranslationService>(clock_);
+    std::shared_ptr<ManualQueue> backgroundQueue_ = std::make_shared<ManualQueue>();
+    TranslationOverrides emails_{std::nullopt};
+    TranslationOverrides senders_{std::nullopt};
+    TranslationSettings settings_ = pipeline_test::spanishToEnglish();
+    std::atomic<int> reloads_{0};
+    std::shared_ptr<const ExtensionRuntime> runtime_;
+    std::shared_ptr<MessageSecurityHandler> handler_;
+};
+
+std::string bannerTitle(const std::optional<mailkit::DecodedMessage>& answer) {
+    return answer && answer->banner() ? answer->banner()->title : std::string();
+}
+
+// The "message" object of the answer's context record.
+nlohmann::json summaryOf(const std::optional<mailkit::DecodedMessage>& answer) {
+    if (!answer || !answer->context()) return {};
+    const auto& bytes = *answer->context();
+    auto record = DecodedMessageContext::parse(std::string(bytes.begin(), bytes.end()));
+    return record && record->contains("message") ? (*record)["message"] : nlohmann::json();
+}
+
+std::string bytesOf(const mailkit::DecodedMessage& answer) {
+    return std::string(answer.rawData().begin(), answer.rawData().end());
+}
+
+TEST_F(HandlerTest, TranslationSwitchedOffAnswersNothingWithoutALogLine) {
+    settings_.enabled = false;
+    LogCapture capture;
+    EXPECT_FALSE(handler_->decode(pipeline_test::fixture("newsletter_es.eml"), settings_));
+    EXPECT_TRUE(capture.matching("MessageSecurityHandler").empty());
+    for (const auto& record : capture.records())
+        EXPECT_EQ(record.message.find("Decod"), std::string::npos);
+}
+
+TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTranslated) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    const std::string input = pipeline_test::fixture("newsletter_es.eml");
+    service_->setHold(true);
+    auto first = std::async(std::launch::async, [&] { return handler_->decode(input, settings_); });
+    // The translator waits 3.0 s on the clock for the held batch.
+    ASSERT_TRUE(clock_->waitUntil([&] { return clock_->pendingTimers() > 0; }));
+    clock_->advance(MimeBridge::defaultTimeout);
+    auto answer = first.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(bytesOf(*answer), input);
+    EXPECT_EQ(summaryOf(answer).value("plan", ""), "translating:es");
+    EXPECT_EQ(summaryOf(answer).value("translated", true), false);
+    // The held batch ends with its cancellation (it may even start after the time-out).
+    ASSERT_TRUE(service_->waitForFinishedBatches(1));
+    const size_t batches = service_->batches().size();
+
+    // Opened again while the background run waits: the same answer, no pipeline run.
+    auto again = handler_->decode(input, settings_);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(summaryOf(again).value("plan", ""), "translating:es");
+    EXPECT_EQ(bannerTitle(again), bannerTitle(answer));
+    EXPECT_EQ(service_->batches().size(), batches);
+    EXPECT_EQ(reloads_.load(), 0);
+
+    service_->setHold(false);
+    EXPECT_EQ(backgroundQueue_->runAll(), 1u);
+    EXPECT_EQ(reloads_.load(), 1);
+
+    LogCapture capture;
+    auto translated = handler_->decode(input, settings_);
+    ASSERT_TRUE(translated);
+    EXPECT_NE(bytesOf(*translated), input);
+    EXPECT_EQ(summaryOf(translated).value("plan", ""), "translate:es");
+    EXPECT_EQ(summaryOf(translated).value("cached", false), true);
+    EXPECT_EQ(capture.matching("Decode cache hit").size(), 1u);
+}
+
+TEST_F(HandlerTest, AFailedTranslationIsAnsweredAndNotCached) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    const std::string input = pipeline_test::fixture("newsletter_es.eml");
+    service_->setError("engine failure");
+    LogCapture capture;
+    handler_->decode(input, settings_);
+    handler_->decode(input, settings_);
+    EXPECT_EQ(capture.matching("failed=true").size(), 2u);
+    EXPECT_TRUE(capture.matching("Decode cache hit").empty());
+}
+
+TEST_F(HandlerTest, TheGateAnswersEmptyAndHugeMessagesWithoutATranslation) {
+    const std::string huge =
+        "From: a@example.com\r\nContent-Type: text/plain\r\n\r\n" + std::string(50u << 20, 'x');
+    for (const std::string& input : {std::string(), huge}) {
+        mailkit::Data data(input.begin(), input.end());
+        EXPECT_FALSE(handler_->decodedMessageForMessageData(data));
+    }
+}
+
+TEST_F(HandlerTest, OutgoingMailIsNeitherSignedNorEncrypted) {
+    mailkit::Message message;
+    message.subject = "secret";
+    bool statusCalled = false;
+    handler_->getEncodingStatusForMessage(message, {},
+                                          [&](mailkit::OutgoingMessageEncodingStatus s) {
+                                              statusCalled = true;
+                                              EXPECT_FALSE(s.canSign);
+                                              EXPECT_FALSE(s.canEncrypt);
+                                              EXPECT_FALSE(s.securityError);
+                                              EXPECT_TRUE(s.addressesFailingEncryption.empty());
+                                          });
+    bool encodeCalled = false;
+    handler_->encodeMessage(message, {}, [&](mailkit::MessageEncodingResult result) {
+        encodeCalled = true;
+        EXPECT_FALSE(result.encodedMessage);
+        EXPECT_FALSE(result.signingError);
+        EXPECT_FALSE(result.encryptionError);
+    });
+    EXPECT_TRUE(statusCalled);
+    EXPECT_TRUE(encodeCalled);
+}
+
+TEST_F(HandlerTest, TwoPrincipalObjectsBootstrapTheProcessOnceAndHandOutDistinctHandlers) {
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        return runtime_;
+    };
+    LogCapture capture;
+    MyMailExtension first(make);
+    MyMailExtension second(make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(first.runtime(), second.runtime());
+    EXPECT_NE(first.handlerForMessageSecurity(), first.handlerForMessageSecurity());
+}
+
+}  // namespace
+}  // namespace tolvane
