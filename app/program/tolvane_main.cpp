@@ -102,12 +102,15 @@ int main(int argc, char** argv) {
         Analytics::setTelemetry(telemetry);
         telemetry->start();
     };
-    environment.makeUpdater = [&updater, &running, workspace] {
+    environment.makeUpdater = [&updater, &running] {
         Updater::Hooks hooks;
         hooks.activate = [&running] {
             if (running) BackgroundLauncher::activate(running->application());
         };
-        hooks.isMailRunning = [workspace] { return MailLink::isMailRunning(*workspace); };
+        hooks.isMailRunning = [] {
+            return MailLink::isMailRunning(
+                *MailLink::makeMailClient(Bundle::application().bundlePath()));
+        };
         hooks.showAlert = &UpdateDialogs::showRestartMailAlert;
         updater = Updater::makeForApplication(std::move(hooks));
     };

@@ -1,0 +1,83 @@
+#include "app/setup/setup_test.h"
+
+#include "platform/foundation/main_queue.h"
+
+namespace tolvane {
+
+SetupTest::SetupTest(Services services)
+    : services_(std::move(services)), self_(std::make_shared<SetupTest*>(this)) {}
+
+SetupTest::~SetupTest() {
+    stopTimer();
+}
+
+void SetupTest::start(const std::string& language) {
+    stopTimer();
+    const uint64_t run = ++run_;
+    setState(State::running);
+    const Date startTime = services_.clock->now();
+    std::weak_ptr<SetupTest*> weak = self_;
+    MainQueue::queue()->async([weak, run, language, startTime] {
+        auto self = weak.lock();
+        if (!self || (*self)->run_ != run) return;
+        (*self)->services_.openSample(language, [weak, run, startTime](bool opened) {
+            auto self = weak.lock();
+            if (!self || (*self)->run_ != run) return;
+            if (!opened) {
+                (*self)->finish(State::failed);
+                return;
+            }
+            (*self)->scheduleTick(run, startTime);
+        });
+    });
+}
+
+void SetupTest::scheduleTick(uint64_t run, Date startTime) {
+    std::weak_ptr<SetupTest*> weak = self_;
+    const MonotonicTime deadline =
+        services_.clock->monotonicNow() + secondsToMonotonic(checkInterval);
+    timer_ = services_.clock->schedule(deadline, [weak, run, startTime] {
+        MainQueue::queue()->async([weak, run, startTime] {
+            auto self = weak.lock();
+            if (!self || (*self)->run_ != run) return;
+            (*self)->timer_.reset();
+            (*self)->scheduleTick(run, startTime);
+            (*self)->check(run, startTime);
+        });
+    });
+}
+
+void SetupTest::check(uint64_t run, Date startTime) {
+    if (run != run_ || state_ != State::running) return;
+    const ExtensionStatus status = services_.loadStatus();
+    if (status.lastSampleTranslation && status.lastSampleTranslation->timeIntervalSince1970() >=
+                                            startTime.timeIntervalSince1970() - startTolerance) {
+        finish(State::passed);
+        return;
+    }
+    const double elapsed =
+        services_.clock->now().timeIntervalSince1970() - startTime.timeIntervalSince1970();
+    if (elapsed > timeout) finish(State::failed);
+}
+
+void SetupTest::finish(State state) {
+    stopTimer();
+    setState(state);
+    if (services_.track) {
+        services_.track("setup_test_finished",
+                        {{"result", state == State::passed ? "passed" : "failed"}});
+    }
+}
+
+void SetupTest::stopTimer() {
+    if (timer_) services_.clock->cancel(*timer_);
+    timer_.reset();
+}
+
+void SetupTest::setState(State state) {
+    if (state_ == state) return;
+    state_ = state;
+    if (observer_) observer_(state_);
+}
+
+}  // namespace tolvane
