@@ -74,10 +74,10 @@ void TranslationOverrides::reloadIfChanged() {
     adopt(store.read());
 }
 
-void TranslationOverrides::update(const std::function<void()>& change, bool reloadFirst) {
+bool TranslationOverrides::update(const std::function<void()>& change, bool reloadFirst) {
     if (!fileURL_) {
         change();
-        return;
+        return true;
     }
     // Another process may write the same file at the same moment: the lock is held across the
     // read-change-write and the file is read afresh under it, so neither process drops the
@@ -95,10 +95,11 @@ void TranslationOverrides::update(const std::function<void()>& change, bool relo
     });
     // After a failed write the changed entries stay in memory, and the identity of the unchanged
     // file is remembered.
-    if (!result.ok) return;
+    if (!result.ok) return false;
     loaded_ = result.identity;
     loadedKnown_ = true;
     loadedFileUnreadable_ = false;
+    return true;
 }
 
 std::optional<TranslationOverride> TranslationOverrides::lookup(const std::string& key) {
@@ -109,10 +110,10 @@ std::optional<TranslationOverride> TranslationOverrides::lookup(const std::strin
     return it->second;
 }
 
-void TranslationOverrides::set(const std::optional<TranslationOverride>& override,
+bool TranslationOverrides::set(const std::optional<TranslationOverride>& override,
                                const std::string& key) {
     std::lock_guard guard(lock_);
-    update(
+    return update(
         [&] {
             if (!override || override->isEmpty()) {
                 entries_.erase(key);
@@ -134,7 +135,7 @@ void TranslationOverrides::set(const std::optional<TranslationOverride>& overrid
 
 void TranslationOverrides::removeAll() {
     std::lock_guard guard(lock_);
-    update([&] { entries_.clear(); }, /*reloadFirst=*/false);
+    (void)update([&] { entries_.clear(); }, /*reloadFirst=*/false);
 }
 
 size_t TranslationOverrides::count() {

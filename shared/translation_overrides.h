@@ -32,7 +32,9 @@ class TranslationOverrides {
     static TranslationOverrides& senders();
 
     std::optional<TranslationOverride> lookup(const std::string& key);
-    void set(const std::optional<TranslationOverride>& override, const std::string& key);
+    // Returns whether the change reached the file (always true for a store without a file); after
+    // a failed write the change stays in memory only.
+    bool set(const std::optional<TranslationOverride>& override, const std::string& key);
     void removeAll();
     size_t count();
     std::vector<std::pair<std::string, TranslationOverride>> sortedEntries();
@@ -52,7 +54,7 @@ class TranslationOverrides {
     void reloadIfChanged();
     // Applies `change` to the entries and writes them: under the file's lock, after reading the
     // file afresh, when there is a file.
-    void update(const std::function<void()>& change, bool reloadFirst);
+    bool update(const std::function<void()>& change, bool reloadFirst);
 
     const std::optional<std::filesystem::path> fileURL_;
     std::mutex lock_;

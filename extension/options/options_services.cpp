@@ -1,0 +1,40 @@
+#include "extension/options/options_services.h"
+
+#include "extension/decoding/reload_request.h"
+#include "extension/language/results/translation_cache.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/notify.h"
+#include "shared/translation_availability.h"
+
+namespace tolvane {
+
+OptionsServices OptionsServices::live() {
+    OptionsServices services;
+    services.defaults = TranslationSettings::sharedDefaults();
+    services.postNotification = Notify::post;
+    services.emails = &TranslationOverrides::emails();
+    services.senders = &TranslationOverrides::senders();
+    services.removeCacheEntry = [](const std::string& key, const std::string& signature) {
+        TranslationCache::shared().remove(key, signature);
+    };
+    services.cacheSignature = [](const TranslationSettings& settings,
+                                 const std::optional<TranslationOverride>& override) {
+        return TranslationCache::settingsSignature(settings, override);
+    };
+    services.requestReload = [](const std::string& reason) {
+        ReloadRequest::requestReload(reason, /*invalidate=*/true);
+    };
+    services.checkInstalled = [](const std::string& source, const std::string& target,
+                                 std::function<void(bool)> answer) {
+        TranslationAvailability::status(
+            source, target, TranslationAvailability::defaultRecheckDelays(),
+            TranslationAvailability::defaultStatusProvider(), MainQueue::queue(),
+            [answer = std::move(answer)](TranslationAvailability::Status status) {
+                answer(status == TranslationAvailability::Status::installed);
+            });
+    };
+    services.clock = Clock::shared();
+    return services;
+}
+
+}  // namespace tolvane

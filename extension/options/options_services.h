@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
+#include "shared/translation_override.h"
+#include "shared/translation_overrides.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+// Everything the options popup reads and writes outside itself, handed in by whoever opens it so
+// that the popup never reaches a process-wide object on its own.
+struct OptionsServices {
+    std::shared_ptr<UserDefaults> defaults;  // the shared settings suite
+    TranslationSettings::Poster postNotification;
+    TranslationOverrides* emails = nullptr;
+    TranslationOverrides* senders = nullptr;
+    // Drops one result-cache entry (key, signature).
+    std::function<void(const std::string& key, const std::string& signature)> removeCacheEntry;
+    // The signature under which the extension caches a message's result.
+    std::function<std::string(const TranslationSettings&,
+                              const std::optional<TranslationOverride>&)>
+        cacheSignature;
+    // Asks the mail client to decode its visible messages again, dropping the settings snapshot.
+    std::function<void(const std::string& reason)> requestReload;
+    // Answers on the main queue whether the pair (source, target) is installed.
+    std::function<void(const std::string& source, const std::string& target,
+                       std::function<void(bool installed)> answer)>
+        checkInstalled;
+    // Puts plain text on the clipboard; false when the clipboard did not take it.
+    std::function<bool(const std::string& text)> copyText;
+    std::shared_ptr<Clock> clock;
+
+    // The process's own services: the shared suite and stores, the shared result cache, the
+    // installed reload request and the translation engine's availability. Clipboard left unset.
+    static OptionsServices live();
+};
+
+}  // namespace tolvane

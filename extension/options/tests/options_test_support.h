@@ -1,0 +1,95 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "extension/options/translation_options_model.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+// A popup over real stores in a temporary home: the shared settings suite, the two override
+// files, and recorders for what leaves the popup (cache removals, reloads, notifications).
+class OptionsFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        MainQueue::drain();
+        clock = std::make_shared<FakeClock>();
+        emails.emplace(home.root() / "TranslationOverrides.json");
+        senders.emplace(home.root() / "SenderRules.json");
+        defaults = TranslationSettings::sharedDefaults();
+        auto settings = TranslationSettings::defaultValue();
+        settings.baseLanguage = "en";
+        settings.detectLanguages = {"en", "es", "de", "fr", "pt", "ja"};
+        settings.translateLanguages = {"es"};
+        settings.onRequestLanguages = std::vector<std::string>{"de", "fr", "pt", "ja"};
+        settings.neverLanguages = std::vector<std::string>{};
+        TranslationSettings::save(settings, *defaults, [](const std::string&) { return true; });
+    }
+
+    OptionsServices services() {
+        OptionsServices s;
+        s.defaults = defaults;
+        s.postNotification = [this](const std::string& name) {
+            posted.push_back(name);
+            return true;
+        };
+        s.emails = &*emails;
+        s.senders = &*senders;
+        s.removeCacheEntry = [this](const std::string& key, const std::string& signature) {
+            removed.emplace_back(key, signature);
+        };
+        s.cacheSignature = [](const TranslationSettings& settings,
+                              const std::optional<TranslationOverride>& entry) {
+            return std::to_string(settings.version) + "|" + (entry ? entry->signature() : "-");
+        };
+        s.requestReload = [this](const std::string& reason) { reloads.push_back(reason); };
+        s.checkInstalled = [this](const std::string& source, const std::string& target,
+                                  std::function<void(bool)> answer) {
+            checks.emplace_back(source + ">" + target, std::move(answer));
+        };
+        s.copyText = [this](const std::string& text) {
+            if (!clipboardTakes) return false;
+            clipboard = text;
+            return true;
+        };
+        s.clock = clock;
+        return s;
+    }
+
+    static std::string record(nlohmann::json message) {
+        return nlohmann::json{{"message", std::move(message)}}.dump();
+    }
+
+    std::shared_ptr<TranslationOptionsModel> model(nlohmann::json message) {
+        return TranslationOptionsModel::make(record(std::move(message)), services());
+    }
+
+    TranslationSettings settings() { return TranslationSettings::load(*defaults); }
+
+    test_support::TemporaryHome home;
+    std::shared_ptr<FakeClock> clock;
+    std::optional<TranslationOverrides> emails;
+    std::optional<TranslationOverrides> senders;
+    std::shared_ptr<UserDefaults> defaults;
+    std::vector<std::string> posted;
+    std::vector<std::pair<std::string, std::string>> removed;
+    std::vector<std::string> reloads;
+    std::vector<std::pair<std::string, std::function<void(bool)>>> checks;
+    bool clipboardTakes = true;
+    std::optional<std::string> clipboard;
+};
+
+}  // namespace tolvane

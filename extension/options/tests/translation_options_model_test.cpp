@@ -1,0 +1,417 @@
+#include "extension/options/translation_options_model.h"
+
+#include "options_test_support.h"
+
+namespace tolvane {
+namespace {
+
+using Choice = TranslationOptionsModel::Choice;
+using LanguageMode = TranslationSettings::LanguageMode;
+using Mode = TranslationOverride::Mode;
+
+using OptionsModelTest = OptionsFixture;
+
+std::string name(const std::string& code) {
+    return TranslationSettings::displayName(code);
+}
+
+TEST_F(OptionsModelTest, UnreadableRecordGivesAnEmptyModel) {
+    for (const std::string bytes : {"", "not json", "[1,2]", R"({"message": 3})"}) {
+        auto m = TranslationOptionsModel::make(bytes, services());
+        EXPECT_FALSE(m->messageKey()) << bytes;
+        EXPECT_EQ(m->choice(), Choice::automatic);
+        EXPECT_EQ(m->languageChoice(), LanguageMode::onRequest);
+        EXPECT_FALSE(m->offersTranslate());
+        EXPECT_FALSE(m->offersShowOriginal());
+        EXPECT_FALSE(m->asksWhyNotTranslated());
+        EXPECT_FALSE(m->bannerOfferedTranslate());
+        EXPECT_EQ(m->headline(), "No information about this email.");
+        m->setChoice(Choice::never);  // nothing to save without a key
+    }
+    EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(emails->count(), 0u);
+}
+
+TEST_F(OptionsModelTest, ReadsStoredChoices) {
+    emails->set(TranslationOverride{std::nullopt, "fr", clock->now()}, "k1");
+    senders->set(TranslationOverride{Mode::never, std::nullopt, clock->now()}, "a@b.example");
+    auto m = model({{"key", "k1"}, {"sender", "a@b.example"}, {"plan", "translate:es"}});
+    EXPECT_EQ(m->choice(), Choice::automatic);
+    EXPECT_EQ(m->language(), "fr");
+    EXPECT_EQ(m->senderChoice(), Choice::never);
+    EXPECT_EQ(m->effectiveLanguage(), "fr");
+    EXPECT_EQ(m->languageChoice(), LanguageMode::onRequest);
+}
+
+struct ShownCase {
+    const char* name;
+    nlohmann::json message;
+    std::optional<std::string> effective;
+    LanguageMode languageChoice;
+    bool offersTranslate;
+    bool offersShowOriginal;
+    bool asksWhy;
+    std::optional<std::string> download;
+    std::string headline;
+};
+
+TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
+    const ShownCase cases[] = {
+        {"translated",
+         {{"key", "k"}, {"plan", "translate:es"}, {"translated", true}},
+         "es",
+         LanguageMode::automatic,
+         false,
+         true,
+         false,
+         std::nullopt,
+         "Translated from " + name("es") + " into " + name("en") + "."},
+        {"not translated: pack missing",
+         {{"key", "k"}, {"plan", "translate:ja"}},
+         "ja",
+         LanguageMode::onRequest,
+         true,
+         false,
+         true,
+         "ja",
+         "Couldn't translate from " + name("ja") +
+             ". Its language pack may not be downloaded yet."},
+        {"on request: Translate This Email",
+         {{"key", "k"}, {"plan", "not_switched_on:de"}},
+         "de",
+         LanguageMode::onRequest,
+         true,
+         false,
+         true,
+         std::nullopt,
+         name("de") + " emails are translated when you ask."},
+        {"low confidence",
+         {{"key", "k"}, {"plan", "low_confidence:es"}, {"lowConfidence", true}},
+         "es",
+         LanguageMode::automatic,
+         true,
+         false,
+         true,
+         std::nullopt,
+         "Not sure about the language (looks like " + name("es") + "), so it wasn't translated."},
+        {"unsupported",
+         {{"key", "k"}, {"plan", "unsupported:xx"}, {"language", "xx"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         true,
+         std::nullopt,
+         "Apertium can't translate xx into " + name("en") + "."},
+        {"too long",
+         {{"key", "k"}, {"plan", "too_long:es"}},
+         "es",
+         LanguageMode::automatic,
+         true,
+         false,
+         true,
+         std::nullopt,
+         "This " + name("es") +
+             " email is too long to translate automatically. Choose Always translate to "
+             "translate it in the background."},
+        {"translating",
+         {{"key", "k"}, {"plan", "translating:es"}},
+         "es",
+         LanguageMode::automatic,
+         true,
+         false,
+         false,
+         std::nullopt,
+         "Translating from " + name("es") +
+             " in the background. The email updates when it's done."},
+        {"never (user)",
+         {{"key", "k"}, {"plan", "user_never:es"}},
+         "es",
+         LanguageMode::automatic,
+         true,
+         false,
+         true,
+         std::nullopt,
+         "You chose not to translate this email."},
+        {"base language names the base",
+         {{"key", "k"}, {"plan", "base_language:de"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         false,
+         std::nullopt,
+         "Already in " + name("en") + "."},
+        {"translation off",
+         {{"key", "k"}, {"plan", "translation_off"}, {"language", "de"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         false,
+         std::nullopt,
+         "Translation is switched off in Tolvane settings."},
+        {"other language, untranslatable",
+         {{"key", "k"}, {"plan", "other_language:zz"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         true,
+         std::nullopt,
+         "Looks like zz. Apertium can't translate it yet."},
+        {"other language, translatable",
+         {{"key", "k"}, {"plan", "other_language:pt"}},
+         "pt",
+         LanguageMode::onRequest,
+         true,
+         false,
+         true,
+         std::nullopt,
+         "Looks like " + name("pt") + ", which isn't in your languages in Tolvane."},
+        {"empty detail",
+         {{"key", "k"}, {"plan", "translate:"}, {"language", "es"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         true,
+         "",
+         "Couldn't translate from . Its language pack may not be downloaded yet."},
+        {"no detail, no language",
+         {{"key", "k"}, {"plan", "low_confidence"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         true,
+         std::nullopt,
+         "Not sure about the language (looks like this language), so it wasn't translated."},
+        {"no reason",
+         {{"key", "k"}},
+         std::nullopt,
+         LanguageMode::onRequest,
+         false,
+         false,
+         false,
+         std::nullopt,
+         "Not translated."},
+    };
+    for (const auto& c : cases) {
+        auto m = model(c.message);
+        EXPECT_EQ(m->effectiveLanguage(), c.effective) << c.name;
+        EXPECT_EQ(m->languageChoice(), c.languageChoice) << c.name;
+        EXPECT_EQ(m->offersTranslate(), c.offersTranslate) << c.name;
+        EXPECT_EQ(m->offersShowOriginal(), c.offersShowOriginal) << c.name;
+        EXPECT_EQ(m->asksWhyNotTranslated(), c.asksWhy) << c.name;
+        EXPECT_EQ(m->downloadLanguage(), c.download) << c.name;
+        EXPECT_EQ(m->headline(), c.headline) << c.name;
+    }
+}
+
+TEST_F(OptionsModelTest, DetectedLineRoundsHalvesUpAndNeedsAScore) {
+    struct Case {
+        nlohmann::json score;
+        std::optional<std::string> line;
+    };
+    const Case cases[] = {
+        {0.874, "Detected: " + name("es") + ", 87% sure"},
+        {0.995, "Detected: " + name("es") + ", 100% sure"},
+        {0.125, "Detected: " + name("es") + ", 13% sure"},
+        {nullptr, std::nullopt},
+        {"0.5", std::nullopt},
+        {1e300, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json message = {{"key", "k"}, {"plan", "translate:es"}, {"language", "es"}};
+        if (!c.score.is_null()) message["score"] = c.score;
+        EXPECT_EQ(model(message)->detectedLine(), c.line) << c.score.dump();
+    }
+    auto m = model({{"key", "k"}, {"plan", "translate:es"}, {"language", "es"}, {"score", 0.9}});
+    m->setLanguage("fr");
+    EXPECT_EQ(m->detectedLine(), "Language set by you: " + name("fr"));
+    auto noScore = model({{"key", "k2"}, {"plan", "translate:es"}, {"language", "es"}});
+    noScore->setLanguage("fr");
+    EXPECT_EQ(noScore->detectedLine(), std::nullopt);
+}
+
+TEST_F(OptionsModelTest, PerMessageNeverIsSavedAndTheMessageReloaded) {
+    auto m = model(
+        {{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}, {"cacheKey", "k1#abc"}});
+    m->setChoice(Choice::never);
+    MainQueue::drain();
+    auto entry = emails->lookup("k1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->mode, Mode::never);
+    EXPECT_EQ(entry->language, std::nullopt);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].first, "k1#abc");
+    EXPECT_EQ(removed[0].second, std::to_string(settings().version) + "|never/-");
+    EXPECT_EQ(reloads, std::vector<std::string>{"options"});
+    EXPECT_EQ(m->savedNote(), "Saved");
+    EXPECT_EQ(m->headline(), "You chose not to translate this email.");
+    EXPECT_TRUE(m->offersTranslate());
+    EXPECT_TRUE(posted.empty());
+
+    clock->advance(2.9);
+    MainQueue::drain();
+    EXPECT_EQ(m->savedNote(), "Saved");
+    clock->advance(0.2);
+    MainQueue::drain();
+    EXPECT_EQ(m->savedNote(), std::nullopt);
+
+    m->setChoice(Choice::automatic);
+    EXPECT_EQ(emails->lookup("k1"), std::nullopt);
+    m->setChoice(Choice::automatic);  // same value again: nothing more
+    EXPECT_EQ(reloads.size(), 2u);
+}
+
+TEST_F(OptionsModelTest, SecondNoteKeepsItsOwnThreeSeconds) {
+    auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
+    m->setChoice(Choice::never);
+    clock->advance(2.0);
+    m->setChoice(Choice::always);
+    clock->advance(1.5);
+    MainQueue::drain();
+    EXPECT_EQ(m->savedNote(), "Saved");
+    clock->advance(1.6);
+    MainQueue::drain();
+    EXPECT_EQ(m->savedNote(), std::nullopt);
+}
+
+TEST_F(OptionsModelTest, SenderAlwaysWritesARuleAndPredictsTheSentence) {
+    auto m = model({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}});
+    m->setSenderChoice(Choice::always);
+    auto rule = senders->lookup("ann@example.org");
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->mode, Mode::always);
+    EXPECT_EQ(rule->language, std::nullopt);
+    EXPECT_EQ(emails->lookup("k1"), std::nullopt);
+    EXPECT_EQ(m->headline(), "Emails from ann@example.org will always be translated.");
+    EXPECT_TRUE(m->offersShowOriginal());
+    m->setSenderChoice(Choice::automatic);
+    EXPECT_EQ(senders->lookup("ann@example.org"), std::nullopt);
+}
+
+TEST_F(OptionsModelTest, LanguageModeChangeRaisesTheVersionAndPosts) {
+    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    const auto before = settings().version;
+    m->setLanguageChoice(LanguageMode::never);
+    MainQueue::drain();
+    auto after = settings();
+    EXPECT_EQ(after.version, before + 1);
+    EXPECT_EQ(after.mode("de"), LanguageMode::never);
+    EXPECT_EQ(posted, std::vector<std::string>{TranslationSettings::changedNotification});
+    EXPECT_TRUE(checks.empty());
+    EXPECT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(m->headline(), name("de") + " is set to Never translate, so it's left as written.");
+}
+
+TEST_F(OptionsModelTest, AutomaticForAMissingPackOffersTheDownload) {
+    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    m->setLanguageChoice(LanguageMode::automatic);
+    MainQueue::drain();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].first, "de>en");
+    checks[0].second(false);
+    EXPECT_EQ(m->downloadNeeded(), "de");
+    EXPECT_EQ(m->downloadLanguage(), "de");
+    EXPECT_EQ(m->detailLine(), name("de") + " needs a one-time download first.");
+
+    // An answer that arrives after the user moved on offers nothing.
+    auto late = model({{"key", "k2"}, {"plan", "not_switched_on:fr"}});
+    late->setLanguageChoice(LanguageMode::automatic);
+    MainQueue::drain();
+    late->setLanguageChoice(LanguageMode::never);
+    checks.back().second(false);
+    EXPECT_EQ(late->downloadNeeded(), std::nullopt);
+}
+
+TEST_F(OptionsModelTest, LanguageChoiceWithoutALanguageWritesNoSettingsButReloads) {
+    auto m = model({{"key", "k1"}, {"plan", "no_language"}});
+    const auto before = settings();
+    m->setLanguageChoice(LanguageMode::automatic);
+    EXPECT_EQ(settings(), before);
+    EXPECT_EQ(removed.size(), 1u);
+    EXPECT_EQ(reloads.size(), 1u);
+}
+
+TEST_F(OptionsModelTest, PickingALanguageSavesOnlyTheEntry) {
+    auto m = model({{"key", "k1"}, {"plan", "unsupported:xx"}});
+    const auto before = settings();
+    m->setLanguage("es");
+    EXPECT_EQ(m->languageChoice(), LanguageMode::automatic);
+    EXPECT_EQ(m->savedLanguageChoice(), LanguageMode::automatic);
+    EXPECT_EQ(settings(), before);
+    auto entry = emails->lookup("k1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->language, "es");
+    EXPECT_EQ(entry->mode, std::nullopt);
+    EXPECT_EQ(reloads.size(), 1u);
+    m->setLanguage("");
+    EXPECT_EQ(emails->lookup("k1"), std::nullopt);
+}
+
+TEST_F(OptionsModelTest, TranslateThisEmailSetsTheLanguageForAnotherLanguage) {
+    auto m = model({{"key", "k1"}, {"plan", "other_language:pt"}});
+    ASSERT_TRUE(m->offersTranslate());
+    m->toggleTranslation();
+    auto entry = emails->lookup("k1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->mode, Mode::always);
+    EXPECT_EQ(entry->language, "pt");
+    EXPECT_EQ(reloads.size(), 1u);
+    EXPECT_TRUE(m->offersShowOriginal());
+}
+
+TEST_F(OptionsModelTest, ShowOriginalPinsNeverOnlyWhenNeeded) {
+    auto translated = model({{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}});
+    translated->toggleTranslation();
+    EXPECT_EQ(emails->lookup("k1")->mode, Mode::never);
+
+    emails->set(TranslationOverride{Mode::always, std::nullopt, clock->now()}, "k2");
+    auto pinned = model({{"key", "k2"}, {"plan", "not_switched_on:de"}, {"translated", true}});
+    pinned->toggleTranslation("Translated");
+    EXPECT_EQ(emails->lookup("k2"), std::nullopt);
+    EXPECT_EQ(pinned->savedNote(), "Translated");
+}
+
+TEST_F(OptionsModelTest, BannerButtonCheckReadsTheStoresAfresh) {
+    auto m = model({{"key", "k1"}, {"sender", "s@example.org"}, {"plan", "not_switched_on:de"}});
+    EXPECT_TRUE(m->bannerOfferedTranslate());
+    senders->set(TranslationOverride{Mode::always, std::nullopt, clock->now()}, "s@example.org");
+    EXPECT_FALSE(m->bannerOfferedTranslate());
+}
+
+TEST_F(OptionsModelTest, LanguageOptionsSortedByName) {
+    auto options = model({{"key", "k"}})->languageOptions();
+    ASSERT_EQ(options.size(), 6u);
+    for (size_t i = 1; i < options.size(); ++i) {
+        EXPECT_LE(name(options[i - 1]), name(options[i]));
+    }
+}
+
+// A choice whose file cannot be written must not be reported as saved.
+TEST_F(OptionsModelTest, UnwritableStoreDoesNotShowSaved) {
+    std::filesystem::path blocker = home.root() / "not-a-folder";
+    { std::ofstream(blocker) << "x"; }
+    emails.emplace(blocker / "TranslationOverrides.json");
+    auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
+    m->setChoice(Choice::never);
+    EXPECT_FALSE(m->lastSaveReachedStore());
+    EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
+    EXPECT_EQ(reloads.size(), 1u);
+}
+
+// "Copied" is the view's word for a true answer here.
+TEST_F(OptionsModelTest, CopyReportsWhetherTheClipboardTookTheText) {
+    auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
+    EXPECT_TRUE(m->copyDiagnostics());
+    EXPECT_EQ(clipboard, m->detailsText());
+    EXPECT_NE(m->detailsText().find("translate:es"), std::string::npos);
+    clipboardTakes = false;
+    EXPECT_FALSE(m->copyDiagnostics());
+}
+
+}  // namespace
+}  // namespace tolvane

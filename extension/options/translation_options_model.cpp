@@ -1,0 +1,546 @@
+#include "extension/options/translation_options_model.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "extension/options/options_texts.h"
+#include "platform/foundation/main_queue.h"
+
+namespace tolvane {
+
+namespace {
+
+using Mode = TranslationOverride::Mode;
+
+std::string lowered(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+TranslationOptionsModel::TranslationOptionsModel(OptionsServices services)
+    : services_(std::move(services)) {
+    if (!services_.clock) services_.clock = Clock::shared();
+}
+
+std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std::string& context,
+                                                                       OptionsServices services) {
+    std::shared_ptr<TranslationOptionsModel> model(
+        new TranslationOptionsModel(std::move(services)));
+    model->load(context);
+    return model;
+}
+
+// --- Choice --------------------------------------------------------------------------------
+
+const char* TranslationOptionsModel::rawValue(Choice choice) {
+    switch (choice) {
+        case Choice::automatic:
+            return "automatic";
+        case Choice::always:
+            return "always";
+        case Choice::never:
+            return "never";
+    }
+    return "automatic";
+}
+
+std::optional<TranslationOptionsModel::Choice> TranslationOptionsModel::choiceFromRawValue(
+    const std::string& raw) {
+    for (auto choice : {Choice::automatic, Choice::always, Choice::never}) {
+        if (raw == rawValue(choice)) return choice;
+    }
+    return std::nullopt;
+}
+
+std::optional<Mode> TranslationOptionsModel::modeOf(Choice choice) {
+    switch (choice) {
+        case Choice::always:
+            return Mode::always;
+        case Choice::never:
+            return Mode::never;
+        case Choice::automatic:
+            break;
+    }
+    return std::nullopt;
+}
+
+TranslationOptionsModel::Choice TranslationOptionsModel::choiceOf(const std::optional<Mode>& mode) {
+    if (!mode) return Choice::automatic;
+    return *mode == Mode::always ? Choice::always : Choice::never;
+}
+
+std::string TranslationOptionsModel::title(Choice choice) {
+    switch (choice) {
+        case Choice::automatic:
+            return OptionsTexts::localized("Automatic");
+        case Choice::always:
+            return OptionsTexts::localized("Always translate");
+        case Choice::never:
+            return OptionsTexts::localized("Don't translate");
+    }
+    return {};
+}
+
+// --- Creation --------------------------------------------------------------------------------
+
+void TranslationOptionsModel::load(const std::string& context) {
+    nlohmann::json record = nlohmann::json::parse(context, nullptr, /*allow_exceptions=*/false);
+    if (record.is_object() && record.contains("message") && record["message"].is_object()) {
+        summary_ = record["message"];
+    }
+    messageKey_ = summaryText("key");
+    // The diagnostics text: the record itself, indented, so a copy shows every field the decode
+    // wrote for the message.
+    detailsText_ = record.is_discarded()
+                       ? std::string()
+                       : record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    settings_ = loadSettings();
+    sender_ = summaryText("sender");
+
+    std::optional<TranslationOverride> entry;
+    if (messageKey_ && services_.emails) entry = services_.emails->lookup(*messageKey_);
+    choice_ = entry ? choiceOf(entry->mode) : Choice::automatic;
+    language_ = entry && entry->language ? *entry->language : std::string();
+
+    std::optional<TranslationOverride> rule;
+    if (sender_ && services_.senders) rule = services_.senders->lookup(*sender_);
+    senderChoice_ = rule ? choiceOf(rule->mode) : Choice::automatic;
+
+    auto code = effectiveLanguageFor(language_);
+    languageChoice_ = code ? settings_.mode(*code) : LanguageMode::onRequest;
+
+    savedChoice_ = choice_;
+    savedLanguage_ = language_;
+    savedSenderChoice_ = senderChoice_;
+    savedLanguageChoice_ = languageChoice_;
+}
+
+TranslationSettings TranslationOptionsModel::loadSettings() const {
+    if (!services_.defaults) return TranslationSettings::defaultValue();
+    return TranslationSettings::load(*services_.defaults);
+}
+
+// --- Record ----------------------------------------------------------------------------------
+
+std::optional<std::string> TranslationOptionsModel::summaryText(const char* key) const {
+    auto it = summary_.find(key);
+    if (it == summary_.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool TranslationOptionsModel::summaryBool(const char* key) const {
+    auto it = summary_.find(key);
+    return it != summary_.end() && it->is_boolean() && it->get<bool>();
+}
+
+std::string TranslationOptionsModel::planReason() const {
+    return summaryText("plan").value_or(std::string());
+}
+
+// --- Derived ---------------------------------------------------------------------------------
+
+std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
+    const std::string& language) const {
+    auto [kind, detail] = PlanReason::split(planReason());
+    std::optional<std::string> candidate;
+    if (!language.empty()) {
+        candidate = language;
+    } else if (detail) {
+        candidate = detail;
+    } else {
+        candidate = summaryText("language");
+    }
+    if (!candidate) return std::nullopt;
+    if (!TranslationSettings::translatableCode(*candidate)) return std::nullopt;
+    if (*candidate == TranslationSettings::normalizedLanguage(settings_.baseLanguage)) {
+        return std::nullopt;
+    }
+    if (language.empty() && (kind == "base_language" || kind == "unsupported" ||
+                             kind == "no_language" || kind == "translation_off")) {
+        return std::nullopt;
+    }
+    return candidate;
+}
+
+std::optional<std::string> TranslationOptionsModel::effectiveLanguage() const {
+    return effectiveLanguageFor(language_);
+}
+
+OptionsOutcome TranslationOptionsModel::outcome() const {
+    OptionsOutcome outcome;
+    outcome.plan = planReason();
+    outcome.emailMode = modeOf(savedChoice_);
+    outcome.senderMode = modeOf(savedSenderChoice_);
+    if (effectiveLanguage()) outcome.languageMode = savedLanguageChoice_;
+    outcome.sourceLanguage = summaryText("language");
+    if (!savedLanguage_.empty()) outcome.correctedLanguage = savedLanguage_;
+    outcome.baseLanguage = TranslationSettings::normalizedLanguage(settings_.baseLanguage);
+    outcome.lowConfidence = summaryBool("lowConfidence");
+    return outcome;
+}
+
+bool TranslationOptionsModel::wasTranslated() const {
+    return summaryBool("translated");
+}
+
+bool TranslationOptionsModel::showsTranslated() const {
+    if (!changedHere_) return wasTranslated();
+    auto result = outcome().expectedResult();
+    switch (result.kind) {
+        case OptionsOutcome::Result::Kind::translated:
+            return true;
+        case OptionsOutcome::Result::Kind::original:
+            return false;
+        case OptionsOutcome::Result::Kind::unchanged:
+            break;
+    }
+    return wasTranslated();
+}
+
+bool TranslationOptionsModel::offersShowOriginal() const {
+    return messageKey_ && showsTranslated();
+}
+
+bool TranslationOptionsModel::offersTranslate() const {
+    return messageKey_ && !showsTranslated() && effectiveLanguage();
+}
+
+std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
+    if (downloadNeeded_) return downloadNeeded_;
+    auto [kind, detail] = PlanReason::split(planReason());
+    if (kind != "translate") return std::nullopt;
+    if (wasTranslated()) return std::nullopt;
+    if (changedHere_ &&
+        outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
+        return std::nullopt;
+    }
+    return detail;
+}
+
+bool TranslationOptionsModel::asksWhyNotTranslated() const {
+    auto kind = PlanReason::split(planReason()).kind;
+    return messageKey_ && !wasTranslated() && !changedHere_ && kind != "base_language" &&
+           kind != "translation_off" && kind != "translating" && !kind.empty();
+}
+
+std::vector<std::string> TranslationOptionsModel::languageOptions() const {
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& code : settings_.detectLanguages) {
+        named.emplace_back(lowered(TranslationSettings::displayName(code)), code);
+    }
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> codes;
+    for (auto& [name, code] : named) codes.push_back(std::move(code));
+    return codes;
+}
+
+std::string TranslationOptionsModel::baseLanguageName() const {
+    return TranslationSettings::displayName(settings_.baseLanguage);
+}
+
+std::optional<std::string> TranslationOptionsModel::detectedLanguageName() const {
+    auto code = summaryText("language");
+    if (!code) return std::nullopt;
+    return TranslationSettings::displayName(*code);
+}
+
+bool TranslationOptionsModel::bannerOfferedTranslate() const {
+    if (!messageKey_) return false;
+    if (wasTranslated()) return false;
+    bool hasOverride = false;
+    if (services_.emails && services_.senders) {
+        hasOverride = TranslationOverrides::resolve(*messageKey_, sender_, *services_.emails,
+                                                    *services_.senders)
+                          .has_value();
+    }
+    return bannerShowsTranslateButton(planReason(), hasOverride);
+}
+
+// --- Texts -----------------------------------------------------------------------------------
+
+std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
+    if (!code) return OptionsTexts::localized("this language");
+    return TranslationSettings::displayName(*code);
+}
+
+std::string TranslationOptionsModel::headline() const {
+    if (changedHere_) {
+        if (auto sentence = outcomeSentence()) return *sentence;
+    }
+    auto [kind, detail] = PlanReason::split(planReason());
+    const std::string n =
+        detail ? TranslationSettings::displayName(*detail)
+               : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
+    const std::string b = baseLanguageName();
+    using OptionsTexts::format;
+    using OptionsTexts::localized;
+    if (kind == "translate") {
+        if (wasTranslated()) return format("Translated from %@ into %@.", {n, b});
+        return format("Couldn't translate from %@. Its language pack may not be downloaded yet.",
+                      {n});
+    }
+    if (kind == "too_long") {
+        return format(
+            "This %@ email is too long to translate automatically. Choose Always "
+            "translate to translate it in the background.",
+            {n});
+    }
+    if (kind == "translating") {
+        return format("Translating from %@ in the background. The email updates when it's done.",
+                      {n});
+    }
+    if (kind == "base_language") return format("Already in %@.", {b});
+    if (kind == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
+    if (kind == "never_language") {
+        return format("%@ is set to Never translate, so it's left as written.", {n});
+    }
+    if (kind == "low_confidence") {
+        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
+    }
+    if (kind == "other_language") {
+        if (detail && !TranslationSettings::translatableCode(*detail)) {
+            return format("Looks like %@. Apple's translation can't translate it yet.", {n});
+        }
+        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+    }
+    if (kind == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
+    if (kind == "user_never") return localized("You chose not to translate this email.");
+    if (kind == "translation_off") {
+        return localized("Translation is switched off in Tolvane settings.");
+    }
+    if (kind == "no_language") return localized("Couldn't detect the language.");
+    if (messageKey_) return localized("Not translated.");
+    return localized("No information about this email.");
+}
+
+std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
+    auto code = effectiveLanguage();
+    const std::string n = nameOf(code);
+    const std::string b = baseLanguageName();
+    using OptionsTexts::format;
+    using OptionsTexts::localized;
+    auto result = outcome().expectedResult();
+    switch (result.kind) {
+        case OptionsOutcome::Result::Kind::unchanged:
+            return std::nullopt;
+        case OptionsOutcome::Result::Kind::translated:
+            if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::always) {
+                return senderSentence(Choice::always);
+            }
+            return format("Translated from %@ into %@.", {n, b});
+        case OptionsOutcome::Result::Kind::original:
+            break;
+    }
+    if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
+        return senderSentence(Choice::never);
+    }
+    const std::string& r = result.reason;
+    if (r == "base_language") return format("Already in %@.", {b});
+    if (r == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
+    if (r == "no_language") return localized("Couldn't detect the language.");
+    if (r == "low_confidence") {
+        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
+    }
+    if (r == "too_long") {
+        return format(
+            "This %@ email is too long to translate automatically. Choose Always "
+            "translate to translate it in the background.",
+            {n});
+    }
+    if (r == "other_language") {
+        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+    }
+    if (r == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
+    if (r == "never_language") {
+        return format("%@ is set to Never translate, so it's left as written.", {n});
+    }
+    return localized("You chose not to translate this email.");
+}
+
+std::string TranslationOptionsModel::senderSentence(Choice rule) const {
+    const std::string address = sender_.value_or(std::string());
+    if (rule == Choice::always) {
+        return OptionsTexts::format("Emails from %@ will always be translated.", {address});
+    }
+    return OptionsTexts::format("Emails from %@ won't be translated.", {address});
+}
+
+std::optional<std::string> TranslationOptionsModel::detailLine() const {
+    if (downloadNeeded_) {
+        return OptionsTexts::format("%@ needs a one-time download first.",
+                                    {TranslationSettings::displayName(*downloadNeeded_)});
+    }
+    return detectedLine();
+}
+
+std::optional<std::string> TranslationOptionsModel::detectedLine() const {
+    auto code = summaryText("language");
+    auto score = summary_.find("score");
+    if (!code || score == summary_.end() || !score->is_number()) return std::nullopt;
+    if (!language_.empty()) {
+        return OptionsTexts::format("Language set by you: %@",
+                                    {TranslationSettings::displayName(language_)});
+    }
+    const double percent = std::round(score->get<double>() * 100.0);
+    // A score no decode writes (not finite, or beyond a 64-bit percentage) gets no line.
+    if (!std::isfinite(percent) || std::fabs(percent) >= 9.2e18) return std::nullopt;
+    return OptionsTexts::format(
+        "Detected: %@, %lld% sure",
+        {TranslationSettings::displayName(*code), std::to_string(static_cast<long long>(percent))});
+}
+
+// --- Changes ---------------------------------------------------------------------------------
+
+void TranslationOptionsModel::changed() {
+    if (onChange) onChange();
+}
+
+void TranslationOptionsModel::setChoice(Choice value) {
+    if (value == choice_) return;
+    choice_ = value;
+    changed();
+    apply("Saved");
+}
+
+void TranslationOptionsModel::setSenderChoice(Choice value) {
+    if (value == senderChoice_) return;
+    senderChoice_ = value;
+    changed();
+    apply("Saved");
+}
+
+void TranslationOptionsModel::setLanguageChoice(LanguageMode value) {
+    if (value == languageChoice_) return;
+    languageChoice_ = value;
+    changed();
+    apply("Saved");
+}
+
+void TranslationOptionsModel::setLanguage(const std::string& value) {
+    if (value == language_) return;
+    language_ = value;
+    changed();
+    const bool wasBatching = batching_;
+    batching_ = true;
+    auto code = effectiveLanguage();
+    auto mode = code ? loadSettings().mode(*code) : LanguageMode::onRequest;
+    setLanguageChoice(mode);
+    savedLanguageChoice_ = mode;
+    batching_ = wasBatching;
+    apply("Saved");
+}
+
+void TranslationOptionsModel::apply(const std::string& note) {
+    if (batching_ || !messageKey_) return;
+    bool reached = true;
+
+    bool savedLanguageMode = false;
+    auto code = effectiveLanguage();
+    if (languageChoice_ != savedLanguageChoice_ && code) {
+        auto fresh = loadSettings();
+        fresh.setMode(languageChoice_, *code);
+        if (services_.defaults) {
+            TranslationSettings::save(
+                fresh, *services_.defaults,
+                services_.postNotification ? services_.postNotification : Notify::post);
+        }
+        savedLanguageChoice_ = languageChoice_;
+        downloadNeeded_.reset();
+        savedLanguageMode = true;
+    }
+
+    const Date now = services_.clock->now();
+    if (senderChoice_ != savedSenderChoice_ && sender_ && services_.senders) {
+        std::optional<TranslationOverride> rule;
+        if (auto mode = modeOf(senderChoice_)) rule = TranslationOverride{mode, std::nullopt, now};
+        reached = services_.senders->set(rule, *sender_) && reached;
+        savedSenderChoice_ = senderChoice_;
+    }
+
+    if ((choice_ != savedChoice_ || language_ != savedLanguage_) && services_.emails) {
+        TranslationOverride entry{
+            modeOf(choice_),
+            language_.empty() ? std::nullopt : std::optional<std::string>(language_), now};
+        reached = services_.emails->set(entry, *messageKey_) && reached;
+        savedChoice_ = choice_;
+        savedLanguage_ = language_;
+    }
+
+    changedHere_ = true;
+    lastSaveReachedStore_ = reached;
+
+    if (services_.removeCacheEntry && services_.emails && services_.senders) {
+        auto resolved = TranslationOverrides::resolve(*messageKey_, sender_, *services_.emails,
+                                                      *services_.senders);
+        auto fresh = loadSettings();
+        std::string signature =
+            services_.cacheSignature ? services_.cacheSignature(fresh, resolved) : std::string();
+        services_.removeCacheEntry(summaryText("cacheKey").value_or(*messageKey_), signature);
+    }
+    if (services_.requestReload) services_.requestReload("options");
+
+    // A choice that did not reach its file is not "Saved": it holds only until the popup closes.
+    showSavedNote(reached ? note : std::string("Couldn't save this change."));
+
+    if (savedLanguageMode && languageChoice_ == LanguageMode::automatic) {
+        if (auto language = effectiveLanguage()) {
+            auto self = shared_from_this();
+            MainQueue::queue()->async(
+                [self, language = *language] { self->checkLanguageDownload(language); });
+        }
+    }
+    changed();
+}
+
+void TranslationOptionsModel::toggleTranslation(const std::optional<std::string>& note) {
+    const bool shown = showsTranslated();
+    auto newChoice = choiceOf(outcome().emailModeFor(!shown));
+    auto [kind, detail] = PlanReason::split(planReason());
+    batching_ = true;
+    if (!shown && kind == "other_language" && detail && language_.empty()) setLanguage(*detail);
+    setChoice(newChoice);
+    batching_ = false;
+    apply(note.value_or("Saved"));
+}
+
+void TranslationOptionsModel::showSavedNote(const std::string& text) {
+    const int64_t token = ++noteToken_;
+    savedNote_ = OptionsTexts::localized(text);
+    changed();
+    std::weak_ptr<TranslationOptionsModel> weak = weak_from_this();
+    auto queue = MainQueue::queue();
+    services_.clock->schedule(services_.clock->monotonicNow() + secondsToMonotonic(noteSeconds),
+                              [weak, token, queue] {
+                                  queue->async([weak, token] {
+                                      auto model = weak.lock();
+                                      if (!model || model->noteToken_ != token) return;
+                                      model->savedNote_.reset();
+                                      model->changed();
+                                  });
+                              });
+}
+
+void TranslationOptionsModel::checkLanguageDownload(const std::string& code) {
+    auto translatable = TranslationSettings::translatableCode(code);
+    if (!translatable || !services_.checkInstalled) return;
+    auto self = shared_from_this();
+    services_.checkInstalled(*translatable,
+                             TranslationSettings::normalizedLanguage(settings_.baseLanguage),
+                             [self, code](bool installed) {
+                                 if (installed) return;
+                                 if (self->languageChoice_ != LanguageMode::automatic) return;
+                                 self->downloadNeeded_ = code;
+                                 self->changed();
+                             });
+}
+
+bool TranslationOptionsModel::copyDiagnostics() {
+    return services_.copyText && services_.copyText(detailsText_);
+}
+
+}  // namespace tolvane

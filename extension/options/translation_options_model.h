@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "extension/options/options_outcome.h"
+#include "extension/options/options_services.h"
+#include "shared/translation_override.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+// The state of the options popup for one decoded message: what its context record says, the
+// settings as they were when the popup opened, the current and the last saved per-message,
+// per-sender and per-language choices. Every change of a choice is saved at once. Lives on the
+// main queue; `onChange` is called after every change the view should redraw for.
+class TranslationOptionsModel : public std::enable_shared_from_this<TranslationOptionsModel> {
+  public:
+    enum class Choice { automatic, always, never };
+    using LanguageMode = TranslationSettings::LanguageMode;
+
+    static constexpr double noteSeconds = 3.0;
+
+    // Never fails: unreadable bytes give a model without a message key.
+    static std::shared_ptr<TranslationOptionsModel> make(const std::string& context,
+                                                         OptionsServices services);
+
+    // Fixed at creation.
+    const std::optional<std::string>& messageKey() const { return messageKey_; }
+    const nlohmann::json& summary() const { return summary_; }
+    const std::string& detailsText() const { return detailsText_; }
+    const TranslationSettings& settings() const { return settings_; }
+    const std::optional<std::string>& sender() const { return sender_; }
+
+    // Published.
+    Choice choice() const { return choice_; }
+    const std::string& language() const { return language_; }
+    Choice senderChoice() const { return senderChoice_; }
+    LanguageMode languageChoice() const { return languageChoice_; }
+    const std::optional<std::string>& savedNote() const { return savedNote_; }
+    const std::optional<std::string>& downloadNeeded() const { return downloadNeeded_; }
+    bool changedHere() const { return changedHere_; }
+    Choice savedChoice() const { return savedChoice_; }
+    Choice savedSenderChoice() const { return savedSenderChoice_; }
+    LanguageMode savedLanguageChoice() const { return savedLanguageChoice_; }
+    const std::string& savedLanguage() const { return savedLanguage_; }
+    // False once a choice could not be written to its file; the footer then says so.
+    bool lastSaveReachedStore() const { return lastSaveReachedStore_; }
+
+    // The view's changes: each saves at once when the value differs from the previous one.
+    void setChoice(Choice value);
+    void setSenderChoice(Choice value);
+    void setLanguageChoice(LanguageMode value);
+    void setLanguage(const std::string& value);
+
+    // Operations.
+    void apply(const std::string& note);
+    void toggleTranslation(const std::optional<std::string>& note = std::nullopt);
+    void showSavedNote(const std::string& text);
+    void checkLanguageDownload(const std::string& code);
+    // True when the clipboard took the text ("Copied" is shown only then).
+    bool copyDiagnostics();
+
+    // Derived, computed at every read.
+    std::optional<std::string> effectiveLanguage() const;
+    OptionsOutcome outcome() const;
+    bool wasTranslated() const;
+    bool showsTranslated() const;
+    bool offersShowOriginal() const;
+    bool offersTranslate() const;
+    std::optional<std::string> downloadLanguage() const;
+    bool asksWhyNotTranslated() const;
+    std::vector<std::string> languageOptions() const;
+    std::string baseLanguageName() const;
+    std::optional<std::string> detectedLanguageName() const;
+    bool bannerOfferedTranslate() const;
+
+    // Texts.
+    std::string headline() const;
+    std::optional<std::string> outcomeSentence() const;
+    std::string senderSentence(Choice rule) const;
+    std::optional<std::string> detailLine() const;
+    std::optional<std::string> detectedLine() const;
+    static std::string title(Choice choice);
+    static const char* rawValue(Choice choice);
+    static std::optional<Choice> choiceFromRawValue(const std::string& raw);
+    static std::optional<TranslationOverride::Mode> modeOf(Choice choice);
+    static Choice choiceOf(const std::optional<TranslationOverride::Mode>& mode);
+
+    std::function<void()> onChange;
+
+  private:
+    TranslationOptionsModel(OptionsServices services);
+    void load(const std::string& context);
+    void changed();
+    std::string planReason() const;
+    std::optional<std::string> summaryText(const char* key) const;
+    bool summaryBool(const char* key) const;
+    std::optional<std::string> effectiveLanguageFor(const std::string& language) const;
+    TranslationSettings loadSettings() const;
+    std::string nameOf(const std::optional<std::string>& code) const;
+
+    OptionsServices services_;
+    std::optional<std::string> messageKey_;
+    nlohmann::json summary_ = nlohmann::json::object();
+    std::string detailsText_;
+    TranslationSettings settings_;
+    std::optional<std::string> sender_;
+    Choice choice_ = Choice::automatic;
+    std::string language_;
+    Choice senderChoice_ = Choice::automatic;
+    LanguageMode languageChoice_ = LanguageMode::onRequest;
+    std::optional<std::string> savedNote_;
+    std::optional<std::string> downloadNeeded_;
+    Choice savedChoice_ = Choice::automatic;
+    std::string savedLanguage_;
+    Choice savedSenderChoice_ = Choice::automatic;
+    LanguageMode savedLanguageChoice_ = LanguageMode::onRequest;
+    bool changedHere_ = false;
+    bool batching_ = false;
+    int64_t noteToken_ = 0;
+    bool lastSaveReachedStore_ = true;
+};
+
+}  // namespace tolvane
