@@ -1,11 +1,10 @@
 // The plug-in module that the mail client loads: the extension's entry points, and the MIME
 // engine's C interface (lossless_mime.h), linked in whole and exported with C linkage. Nothing
 // else is visible outside the module.
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <memory>
 #include <mutex>
 
+#include "extension/decoding/host_main_queue.h"
 #include "extension/decoding/my_mail_extension.h"
 #include "extension/decoding/reload_request.h"
 #include "extension/mime/lossless_mime.h"
@@ -14,17 +13,6 @@
 #include "platform/mailkit/extension_entry.h"
 
 namespace {
-
-// The module has its own copy of the foundation, so its own main queue: the host's event loop
-// drains it, on the host's user-interface thread.
-void installMainQueueWaker() {
-    tolvane::MainQueue::setWaker([] {
-        QCoreApplication* application = QCoreApplication::instance();
-        if (!application) return;
-        QMetaObject::invokeMethod(
-            application, [] { tolvane::MainQueue::drain(); }, Qt::QueuedConnection);
-    });
-}
 
 // The host's manager is lent for as long as one of its principal objects lives, so the reload
 // request over it is installed with the first and removed with the last: a background run that
@@ -42,7 +30,7 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
         static std::once_flag once;
         std::call_once(once, [] {
             tolvane::Bundle::setMainIsExtension(true);
-            installMainQueueWaker();
+            tolvane::HostMainQueue::installWaker();
         });
         auto extension = std::make_unique<tolvane::MyMailExtension>();
         std::lock_guard lock(liveLock);
