@@ -1,5 +1,7 @@
 #include "extension/options/translation_options_model.h"
 
+#include "extension/decoding/message_details_view_controller.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -578,6 +580,9 @@ TEST_F(OptionsModelTest, CopyReportsWhetherTheClipboardTookTheText) {
     auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
     EXPECT_TRUE(m->copyDiagnostics());
     EXPECT_EQ(clipboard, m->detailsText());
+    // The details are the message details report of the same record.
+    EXPECT_EQ(m->detailsText(), MessageDetailsViewController::report(
+                                    record({{"key", "k1"}, {"plan", "translate:es"}})));
     EXPECT_NE(m->detailsText().find("translate:es"), std::string::npos);
     clipboardTakes = false;
     EXPECT_FALSE(m->copyDiagnostics());
