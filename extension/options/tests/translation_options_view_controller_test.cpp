@@ -1,6 +1,7 @@
 #include "extension/options/translation_options_view_controller.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -177,6 +178,20 @@ TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {
     EXPECT_EQ(emails->lookup("k1"), std::nullopt);
     EXPECT_EQ(toggle->text(), "Translate This Email");
     EXPECT_EQ(reloads.size(), 2u);
+}
+
+TEST_F(OptionsPopupTest, ReturnTranslatesOnlyWhileTranslateIsOffered) {
+    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    controller->show();
+    QApplication::setActiveWindow(controller.get());
+    controller->optionsView()->choiceSegments()->segment(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(emails->lookup("k1")->mode, Mode::always);
+    EXPECT_EQ(controller->optionsView()->primaryAction(), Primary::showOriginal);
+    // Now "Show Original" is offered: Return does not turn the message back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(emails->lookup("k1")->mode, Mode::always);
+    EXPECT_EQ(reloads.size(), 1u);
 }
 
 TEST_F(OptionsPopupTest, LanguagePickerCorrectsTheLanguage) {
