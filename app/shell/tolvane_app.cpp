@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include "app/onboarding/mail_activation_watch.h"
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/language_downloads.h"
@@ -110,6 +111,10 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
             MailLink::restartMail(*client, clock, [client, done](MailLink::RestartOutcome outcome) {
                 done(MailLink::succeeded(outcome));
             });
+        };
+        services.observeMailActivation = [client, clock](std::function<void()> activated) {
+            auto watch = std::make_shared<MailActivationWatch>(client, clock, std::move(activated));
+            return std::function<void()>([watch]() mutable { watch.reset(); });
         };
         services.openSample = [client, clock](const std::string& code,
                                               std::function<void(bool)> done) {
