@@ -105,7 +105,8 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
         std::shared_ptr<Clock> clock = environment_.clock ? environment_.clock : Clock::shared();
         services.isMailRunning = [client] { return MailLink::isMailRunning(*client); };
         services.openMailApplication = [client] {
-            if (!MailLink::isMailRunning(*client)) client->launch({});
+            // A running client is asked to come forward; otherwise it is started.
+            if (!client->open({})) client->launch({});
         };
         services.restartMail = [client, clock](std::function<void(bool)> done) {
             MailLink::restartMail(*client, clock, [client, done](MailLink::RestartOutcome outcome) {
