@@ -137,10 +137,11 @@ TEST_F(MailConnectionTest, WatchingRunsEverySecondWithOneTimerAndOneRegistration
 TEST_F(MailConnectionTest, TheTimerStopsWithTheModel) {
     makeAtMail();
     model->startPolling();
+    ASSERT_TRUE(model->isPolling());
     model.reset();
     EXPECT_EQ(activationRemovals, 1);
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "the refresh timer went with the model";
     wait(3.0);  // nothing runs against the gone model
-    SUCCEED();
 }
 
 TEST_F(MailConnectionTest, ActivatingTheMailClientShowsThePanelOnlyWhileWaitingAtMail) {
