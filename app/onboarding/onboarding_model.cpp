@@ -1,28 +1,437 @@
 #include "app/onboarding/onboarding_model.h"
 
+#include <QWidget>
+#include <algorithm>
+
+#include "app/settings/translation_settings_store.h"
+#include "platform/foundation/main_queue.h"
+
 namespace tolvane {
 
-OnboardingModel::OnboardingModel(std::shared_ptr<UserDefaults> defaults, Track track,
-                                 QObject* parent)
-    : QObject(parent), defaults_(std::move(defaults)), track_(std::move(track)) {
-    if (defaults_) state_ = OnboardingState::load(*defaults_);
-    isActive_ = OnboardingState::shouldShow(state_);
+namespace {
+
+PropertyValue::Array stringArray(const std::vector<std::string>& codes) {
+    PropertyValue::Array array;
+    for (const auto& code : codes) array.emplace_back(code);
+    return array;
+}
+
+bool contains(const std::vector<std::string>& codes, const std::string& code) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+}  // namespace
+
+OnboardingModel::OnboardingModel(Services services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      clock_(services_.clock ? services_.clock : Clock::shared()),
+      self_(std::make_shared<OnboardingModel*>(this)) {
+    if (!services_.defaults) services_.defaults = UserDefaults::standard();
+    if (!services_.shared) services_.shared = TranslationSettings::sharedDefaults();
+
+    extensionStatus_ = loadStatus();
+    downloads_ = std::make_unique<LanguageDownloads>(
+        LanguageDownloads::Services{clock_, services_.checkAvailability, services_.track});
+
+    state_ = OnboardingState::load(*services_.defaults);
+    isActive_ = OnboardingState::shouldShow(state_, loadStatus(), loadSettings(),
+                                            *services_.defaults, clock_->now());
+
+    std::weak_ptr<OnboardingModel*> weak = self_;
+    downloads_->onReady = [weak](const std::string& code) {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        OnboardingModel& model = **self;
+        if (model.notifyWhenReady_ && model.services_.notifyReady)
+            model.services_.notifyReady(code, model.downloads_->targetLanguage());
+    };
+    downloads_->analyticsSource = "onboarding";
+
+    if (isActive_ && !state_.requestedLanguages.empty())
+        downloads_->track(state_.requestedLanguages, loadSettings().baseLanguage);
+    if (isActive_) {
+        track("onboarding_step", {{"step", OnboardingState::rawValue(state_.step)},
+                                  {"resumed", state_.startedAt.has_value()}});
+    }
+}
+
+OnboardingModel::~OnboardingModel() {
+    *self_ = nullptr;
+    stopPolling();
+}
+
+// MARK: Services and publishing
+
+void OnboardingModel::track(const std::string& event,
+                            const PropertyValue::Dictionary& properties) const {
+    if (services_.track) services_.track(event, properties);
+}
+
+TranslationSettings OnboardingModel::loadSettings() const {
+    return TranslationSettings::load(*services_.shared);
+}
+
+ExtensionStatus OnboardingModel::loadStatus() const {
+    return ExtensionStatus::load(*services_.shared);
+}
+
+const LanguageSuggestions::System& OnboardingModel::suggestionSystem() const {
+    if (services_.suggestionSystem) return *services_.suggestionSystem;
+    return LanguageSuggestions::systemDefault();
 }
 
 void OnboardingModel::setActive(bool active) {
     if (active == isActive_) return;
     isActive_ = active;
+    emit changed();
     emit isActiveChanged(active);
 }
 
-void OnboardingModel::reopenMailStep() {
-    state_.step = OnboardingState::Step::mail;
-    if (defaults_) state_.save(*defaults_);
-    if (track_) {
-        track_("onboarding_step",
-               {{"step", PropertyValue(std::string("mail"))}, {"reopened", PropertyValue(true)}});
+void OnboardingModel::setState(OnboardingState state) {
+    publish(state_, std::move(state));
+}
+
+void OnboardingModel::saveState() {
+    state_.save(*services_.defaults);
+}
+
+void OnboardingModel::setWhenAsked(const std::string& code, bool whenAsked) {
+    std::set<std::string> next = whenAsked_;
+    if (whenAsked) {
+        next.insert(code);
+    } else {
+        next.erase(code);
     }
+    publish(whenAsked_, std::move(next));
+}
+
+void OnboardingModel::setNotifyWhenReady(bool notify) {
+    publish(notifyWhenReady_, notify);
+}
+
+// MARK: Flow
+
+void OnboardingModel::advance(Step target) {
+    const bool wasCompleted = state_.isCompleted();
+    OnboardingState next = state_;
+    next.advance(target, clock_->now(), *services_.defaults);
+    setState(std::move(next));
+    track("onboarding_step", {{"step", OnboardingState::rawValue(target)}});
+    if (target == Step::done && !wasCompleted) {
+        track("onboarding_completed", {{"proof_worked", worked_}, {"mail_connected", connected_}});
+    }
+    if (target == Step::done) {
+        stopPolling();
+        closePanelIfShown();
+    } else if (target == Step::proof) {
+        enterProof(clock_->now());
+    }
+}
+
+void OnboardingModel::finish(bool skipped) {
+    if (!(state_.isCompleted() && state_.step == Step::done)) {
+        track(skipped ? "onboarding_skipped" : "onboarding_finished_later",
+              {{"step", OnboardingState::rawValue(state_.step)},
+               {"mail_connected", connected_},
+               {"proof_worked", worked_}});
+    }
+    if (!state_.isCompleted()) {
+        OnboardingState next = state_;
+        next.advance(Step::done, clock_->now(), *services_.defaults);
+        setState(std::move(next));
+    }
+    stopPolling();
+    closePanelIfShown();
+    setActive(false);
+}
+
+void OnboardingModel::reopenMailStep() {
+    OnboardingState next = state_;
+    next.step = Step::mail;
+    setState(std::move(next));
+    saveState();
+    track("onboarding_step", {{"step", "mail"}, {"reopened", true}});
+    publish(connected_, false);
     setActive(true);
+}
+
+void OnboardingModel::backToWelcome() {
+    OnboardingState next = state_;
+    next.step = Step::welcome;
+    setState(std::move(next));
+    saveState();
+    track("onboarding_step", {{"step", "welcome"}, {"back", true}});
+}
+
+// MARK: Languages step
+
+void OnboardingModel::prepare(const TranslationSettings& settings) {
+    if (selected_.empty()) {
+        std::vector<std::string> active = settings.activeLanguages();
+        publish(selected_, active.empty() ? LanguageSuggestions::suggest(settings.baseLanguage,
+                                                                         suggestionSystem())
+                                          : std::move(active));
+        const auto& onRequest = settings.onRequestLanguages;
+        publish(whenAsked_, onRequest ? std::set<std::string>(onRequest->begin(), onRequest->end())
+                                      : std::set<std::string>{});
+    }
+    downloads_->track(candidateCodes(settings.baseLanguage), settings.baseLanguage);
+}
+
+std::vector<std::string> OnboardingModel::candidateCodes(const std::string& base) const {
+    const std::string normalizedBase = TranslationSettings::normalizedLanguage(base);
+    std::vector<std::string> result;
+    auto take = [&](const std::vector<std::string>& codes) {
+        for (const auto& code : codes) {
+            if (code == normalizedBase || contains(result, code)) continue;
+            if (!TranslationSettings::translatableCode(code)) continue;
+            result.push_back(code);
+        }
+    };
+    take(selected_);
+    take(LanguageSuggestions::suggest(base, suggestionSystem()));
+    take(TranslationSettings::defaultDetectLanguages());
+    take(extraChoices_);
+    return result;
+}
+
+void OnboardingModel::toggle(const std::string& code) {
+    std::vector<std::string> next = selected_;
+    auto it = std::find(next.begin(), next.end(), code);
+    if (it != next.end()) {
+        next.erase(it);
+    } else {
+        next.push_back(code);
+    }
+    publish(selected_, std::move(next));
+}
+
+void OnboardingModel::addExtra(const std::string& code) {
+    if (!contains(extraChoices_, code)) {
+        std::vector<std::string> next = extraChoices_;
+        next.push_back(code);
+        publish(extraChoices_, std::move(next));
+    }
+    if (!contains(selected_, code)) {
+        std::vector<std::string> next = selected_;
+        next.push_back(code);
+        publish(selected_, std::move(next));
+    }
+    downloads_->track({code}, downloads_->targetLanguage());
+}
+
+std::vector<std::string> OnboardingModel::pendingDownloads() const {
+    std::vector<std::string> pending;
+    for (const auto& code : selected_) {
+        auto status = downloads_->status(code);
+        if (!status || *status != LanguageDownloads::Status::ready) pending.push_back(code);
+    }
+    return pending;
+}
+
+void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
+    const std::vector<std::string> codes = selected_;
+    const std::set<std::string> asked = whenAsked_;
+    store.update(
+        [&](TranslationSettings& settings) {
+            for (const auto& code : codes) {
+                settings.setMode(asked.contains(code)
+                                     ? TranslationSettings::LanguageMode::onRequest
+                                     : TranslationSettings::LanguageMode::automatic,
+                                 code);
+            }
+        },
+        /*track=*/false);
+
+    OnboardingState next = state_;
+    next.requestedLanguages = codes;
+    setState(std::move(next));
+    saveState();
+
+    const std::vector<std::string> pending = pendingDownloads();
+    const std::string target = store.settings().baseLanguage;
+    const int64_t whenAskedCount =
+        std::count_if(codes.begin(), codes.end(), [&](const auto& c) { return asked.contains(c); });
+    track("onboarding_languages_chosen", {{"languages", stringArray(codes)},
+                                          {"count", static_cast<int64_t>(codes.size())},
+                                          {"when_asked", whenAskedCount},
+                                          {"to_download", static_cast<int64_t>(pending.size())},
+                                          {"target", target},
+                                          {"notify", notifyWhenReady_}});
+
+    if (notifyWhenReady_ && !pending.empty() && services_.requestNotificationAuthorization) {
+        std::weak_ptr<OnboardingModel*> weak = self_;
+        services_.requestNotificationAuthorization([weak](bool granted) {
+            MainQueue::queue()->async([weak, granted] {
+                auto self = weak.lock();
+                if (self && *self) (*self)->setNotifyWhenReady(granted);
+            });
+        });
+    }
+
+    downloads_->track(codes, target);
+    downloads_->request(codes);
+    advance(Step::mail);
+}
+
+// MARK: Mail connection
+
+bool OnboardingModel::isMailRunning() const {
+    return services_.isMailRunning && services_.isMailRunning();
+}
+
+QWidget* OnboardingModel::mainWindow() const {
+    return services_.mainWindow ? services_.mainWindow() : nullptr;
+}
+
+QWidget* OnboardingModel::mainWindowAmong(const std::vector<QWidget*>& windows) {
+    for (QWidget* window : windows) {
+        if (!window || !window->isWindow()) continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip ||
+            type == Qt::SplashScreen || type == Qt::Drawer || type == Qt::Sheet) {
+            continue;
+        }
+        return window;
+    }
+    return nullptr;
+}
+
+void OnboardingModel::startPolling() {
+    refreshMailStatus(clock_->now());
+    if (!statusTimer_) scheduleTick();
+    if (!activationObserver_ && services_.observeMailActivation) {
+        std::weak_ptr<OnboardingModel*> weak = self_;
+        activationObserver_ = services_.observeMailActivation([weak] {
+            MainQueue::queue()->async([weak] {
+                auto self = weak.lock();
+                if (self && *self) (*self)->showPanelIfWaiting();
+            });
+        });
+        if (!activationObserver_) activationObserver_ = [] {};
+    }
+}
+
+void OnboardingModel::scheduleTick() {
+    std::weak_ptr<OnboardingModel*> weak = self_;
+    const uint64_t generation = pollGeneration_;
+    statusTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(refreshInterval),
+                                    [weak, generation] {
+                                        MainQueue::queue()->async([weak, generation] {
+                                            auto self = weak.lock();
+                                            if (!self || !*self) return;
+                                            OnboardingModel& model = **self;
+                                            // Stopped meanwhile (and perhaps started again, with a
+                                            // timer of its own).
+                                            if (generation != model.pollGeneration_) return;
+                                            model.scheduleTick();
+                                            model.refreshMailStatus(model.clock_->now());
+                                        });
+                                    });
+}
+
+void OnboardingModel::showPanelIfWaiting() {
+    if (!isActive_ || state_.step != Step::mail || connected_) return;
+    if (!services_.panel.show) return;
+    if (services_.panel.isShown && services_.panel.isShown()) return;
+    services_.panel.show(mainWindow());
+}
+
+void OnboardingModel::closePanelIfShown() {
+    if (services_.panel.isShown && services_.panel.isShown() && services_.panel.close)
+        services_.panel.close();
+}
+
+void OnboardingModel::refreshMailStatus(Date now) {
+    ExtensionStatus status = loadStatus();
+    if (status != extensionStatus_) publish(extensionStatus_, status);
+
+    const bool running = isMailRunning();
+    publish(mailIsRunning_, running);
+
+    if (!connected_ && status.wasSeen(connectionWindow, now)) {
+        publish(connected_, true);
+        track("onboarding_mail_connected", {{"step", OnboardingState::rawValue(state_.step)},
+                                            {"waited_hint", hintKey(mailHint_)}});
+    }
+
+    if (state_.step == Step::proof) checkProof(status, now);
+
+    MailHint hint = MailHint::none;
+    if (connected_ || !running || restartingMail_) {
+        waitingSince_.reset();
+    } else {
+        const Date start = waitingSince_.value_or(now);
+        waitingSince_ = start;
+        const double waited = now.timeIntervalSince(start);
+        if (waited >= restartHintAfter) {
+            hint = MailHint::restartMail;
+        } else if (waited >= clickHintAfter) {
+            hint = MailHint::clickEmail;
+        }
+    }
+    publish(mailHint_, hint);
+}
+
+void OnboardingModel::stopPolling() {
+    ++pollGeneration_;
+    if (statusTimer_) clock_->cancel(*statusTimer_);
+    statusTimer_.reset();
+    if (activationObserver_) {
+        auto end = std::move(activationObserver_);
+        activationObserver_ = nullptr;
+        end();
+    }
+}
+
+void OnboardingModel::openMail() {
+    QWidget* window = mainWindow();
+    if (services_.openMailApplication) services_.openMailApplication();
+    startPolling();
+    if (!connected_ && services_.panel.show) services_.panel.show(window);
+}
+
+void OnboardingModel::restartMail() {
+    if (!isMailRunning()) {
+        openMail();
+        return;
+    }
+    publish(restartingMail_, true);
+    std::weak_ptr<OnboardingModel*> weak = self_;
+    auto finished = [weak](bool restarted) {
+        MainQueue::queue()->async([weak, restarted] {
+            auto self = weak.lock();
+            if (!self || !*self) return;
+            OnboardingModel& model = **self;
+            model.track("restart_mail", {{"source", "onboarding"},
+                                         {"result", restarted ? "restarted" : "needs_user"}});
+            model.publish(model.restartingMail_, false);
+            if (restarted) {
+                model.waitingSince_.reset();
+            } else {
+                model.publish(model.restartNeedsUser_, true);
+            }
+            model.refreshMailStatus(model.clock_->now());
+        });
+    };
+    if (services_.restartMail) {
+        services_.restartMail(std::move(finished));
+    } else {
+        finished(false);
+    }
+}
+
+const char* OnboardingModel::hintKey(MailHint hint) {
+    switch (hint) {
+        case MailHint::none:
+            return "none";
+        case MailHint::clickEmail:
+            return "click_email";
+        case MailHint::restartMail:
+            return "restart_mail";
+    }
+    return "none";
 }
 
 }  // namespace tolvane

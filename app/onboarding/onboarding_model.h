@@ -3,39 +3,214 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "app/onboarding/language_suggestions.h"
 #include "app/onboarding/onboarding_state.h"
+#include "app/setup/language_downloads.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
+#include "shared/extension_status.h"
+#include "shared/translation_settings.h"
+
+class QWidget;
 
 namespace tolvane {
 
-// The first-run flow's model. So far what the shell uses: whether the flow is shown instead of the
-// settings window, and reopening it at the Mail step. Main thread only.
-class OnboardingModel : public QObject {
+class TranslationSettingsStore;
+
+// The first-run flow: welcome, languages, mail, proof, done. It decides at creation whether the
+// flow is shown instead of the settings window, moves through the steps (saving the progress and
+// reporting each step), offers and confirms the languages, watches the mail client until the
+// extension reports from inside it, and proves with the sample message that translation works.
+//
+// Main queue only. Every published value changes only when it differs, and each change emits
+// changed(); isActiveChanged() follows `isActive` alone.
+class OnboardingModel final : public QObject {
     Q_OBJECT
 
   public:
-    using Track = std::function<void(const std::string&, const PropertyValue::Dictionary&)>;
+    using Step = OnboardingState::Step;
+    enum class MailHint { none, clickEmail, restartMail };
 
-    // `defaults` is the application's own store; `track` records usage events (null records none).
-    OnboardingModel(std::shared_ptr<UserDefaults> defaults, Track track, QObject* parent = nullptr);
+    using EventSink =
+        std::function<void(const std::string& event, const PropertyValue::Dictionary& properties)>;
 
-    bool isActive() const { return isActive_; }
-    void setActive(bool active);
+    // The floating setup panel beside the mail client. The panel window lives below this folder
+    // and its content reads this model, so the shell wires both and hands them in here.
+    struct SetupPanel {
+        std::function<void(QWidget* mainWindow)> show;
+        std::function<bool()> isShown;
+        std::function<void()> close;
+    };
+
+    // What the model uses besides its own state. Null members do nothing (or answer "no"), except
+    // where a default is named.
+    struct Services {
+        std::shared_ptr<Clock> clock;            // null: the shared clock
+        std::shared_ptr<UserDefaults> defaults;  // the application's own store (the progress)
+        std::shared_ptr<UserDefaults> shared;    // the app-group suite (settings, status record)
+        EventSink track;
+        // The language-pack availability of one pair, for the model's download tracker. Null:
+        // the platform's.
+        LanguageDownloads::CheckAvailability checkAvailability;
+        // Null: the real locale and keyboard layouts.
+        std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
+        // The mail client.
+        std::function<bool()> isMailRunning;
+        std::function<void()> openMailApplication;  // its outcome is not awaited
+        std::function<void(std::function<void(bool restarted)>)> restartMail;
+        // Writes the sample message in a language and hands it to the mail client; `done` runs
+        // once, on the main queue, with whether the mail client took it.
+        std::function<void(const std::string& code, std::function<void(bool opened)> done)>
+            openSample;
+        // Calls `mailActivated` (on the main queue) whenever the mail client becomes the active
+        // application; returns what ends the registration.
+        std::function<std::function<void()>(std::function<void()> mailActivated)>
+            observeMailActivation;
+        // The application's main window (see mainWindowAmong()); null: none.
+        std::function<QWidget*()> mainWindow;
+        SetupPanel panel;
+        // Permission for notifications; the answer arrives on the main queue.
+        std::function<void(std::function<void(bool granted)>)> requestNotificationAuthorization;
+        // Posts the "<language> is ready" notification.
+        std::function<void(const std::string& code, const std::string& target)> notifyReady;
+    };
+
+    static constexpr double refreshInterval = 1.0;
+    static constexpr double connectionWindow = 600.0;
+    static constexpr double clickHintAfter = 20.0;
+    static constexpr double restartHintAfter = 80.0;
+    static constexpr double slowHintAfter = 15.0;
+    // A sample translated this long before the sample was opened still counts (two processes'
+    // clocks).
+    static constexpr double sampleTolerance = 1.0;
+
+    // Loads the progress, decides whether the flow is shown and, when it is, follows the
+    // confirmed languages' downloads and reports the step.
+    explicit OnboardingModel(Services services, QObject* parent = nullptr);
+    ~OnboardingModel() override;
+    OnboardingModel(const OnboardingModel&) = delete;
+    OnboardingModel& operator=(const OnboardingModel&) = delete;
+
+    // Published values.
     const OnboardingState& state() const { return state_; }
+    Step step() const { return state_.step; }
+    bool isActive() const { return isActive_; }
+    const std::vector<std::string>& selected() const { return selected_; }
+    const std::set<std::string>& whenAsked() const { return whenAsked_; }
+    const std::vector<std::string>& extraChoices() const { return extraChoices_; }
+    bool notifyWhenReady() const { return notifyWhenReady_; }
+    const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
+    const std::optional<Date>& proofStartedAt() const { return proofStartedAt_; }
+    const std::optional<Date>& sampleOpenedAt() const { return sampleOpenedAt_; }
+    bool worked() const { return worked_; }
+    const std::optional<std::string>& workedLanguage() const { return workedLanguage_; }
+    bool sampleSlow() const { return sampleSlow_; }
+    LanguageDownloads& downloads() { return *downloads_; }
+    const LanguageDownloads& downloads() const { return *downloads_; }
+    bool mailIsRunning() const { return mailIsRunning_; }
+    bool connected() const { return connected_; }
+    MailHint mailHint() const { return mailHint_; }
+    bool restartingMail() const { return restartingMail_; }
+    bool restartNeedsUser() const { return restartNeedsUser_; }
+    bool isPolling() const { return statusTimer_.has_value(); }
 
-    // Back (or forward) to the Mail step, saved; records "onboarding_step" and shows the flow.
+    // The languages step's own edits: its mode rows and its notification switch.
+    void setWhenAsked(const std::string& code, bool whenAsked);
+    void setNotifyWhenReady(bool notify);
+
+    // Flow.
+    void advance(Step target);
+    void finish(bool skipped);
     void reopenMailStep();
+    void backToWelcome();
+
+    // Languages step.
+    void prepare(const TranslationSettings& settings);
+    std::vector<std::string> candidateCodes(const std::string& base) const;
+    void toggle(const std::string& code);
+    void addExtra(const std::string& code);
+    std::vector<std::string> pendingDownloads() const;
+    void confirmLanguages(TranslationSettingsStore& store);
+
+    // Mail connection.
+    void startPolling();
+    void refreshMailStatus(Date now);
+    void stopPolling();
+    void openMail();
+    void restartMail();
+    bool isMailRunning() const;
+    QWidget* mainWindow() const;
+    // The first window that is not a panel (a tool window, popup or tooltip) and can become the
+    // main window; none when there is no such window.
+    static QWidget* mainWindowAmong(const std::vector<QWidget*>& windows);
+
+    // Proof.
+    void enterProof(Date date);
+    std::vector<std::string> sampleLanguages(const TranslationSettings& settings) const;
+    std::optional<std::string> readySampleLanguage() const;
+    std::optional<std::string> pendingRequestedLanguage() const;
+    void openSample(const std::string& code);
+    void checkProof(const ExtensionStatus& status, Date now);
+
+    static const char* hintKey(MailHint hint);  // "none", "click_email", "restart_mail"
 
   signals:
+    void changed();
     void isActiveChanged(bool active);
 
   private:
-    std::shared_ptr<UserDefaults> defaults_;
-    Track track_;
+    template <class T>
+    void publish(T& field, T value) {
+        if (field == value) return;
+        field = std::move(value);
+        emit changed();
+    }
+    void setActive(bool active);
+    void setState(OnboardingState state);
+    void saveState();
+    void markWorked(const std::optional<std::string>& language, bool sample);
+    void scheduleTick();
+    void showPanelIfWaiting();
+    void closePanelIfShown();
+    void track(const std::string& event, const PropertyValue::Dictionary& properties) const;
+    TranslationSettings loadSettings() const;
+    ExtensionStatus loadStatus() const;
+    const LanguageSuggestions::System& suggestionSystem() const;
+
+    Services services_;
+    std::shared_ptr<Clock> clock_;
+    // Handed weakly to timers and queued work, which do nothing once the model is gone.
+    std::shared_ptr<OnboardingModel*> self_;
+
     OnboardingState state_;
     bool isActive_ = false;
+    std::vector<std::string> selected_;
+    std::set<std::string> whenAsked_;
+    std::vector<std::string> extraChoices_;
+    bool notifyWhenReady_ = true;
+    ExtensionStatus extensionStatus_;
+    std::optional<Date> proofStartedAt_;
+    std::optional<Date> sampleOpenedAt_;
+    bool worked_ = false;
+    std::optional<std::string> workedLanguage_;
+    bool sampleSlow_ = false;
+    std::unique_ptr<LanguageDownloads> downloads_;
+    std::optional<Clock::TimerId> statusTimer_;
+    bool mailIsRunning_ = false;
+    bool connected_ = false;
+    MailHint mailHint_ = MailHint::none;
+    bool restartingMail_ = false;
+    bool restartNeedsUser_ = false;
+    std::optional<Date> waitingSince_;
+    std::function<void()> activationObserver_;  // ends the registration
+    uint64_t pollGeneration_ = 0;               // raised by stopPolling; older ticks do nothing
+    uint64_t sampleRun_ = 0;                    // the newest openSample; older ones do nothing
 };
 
 }  // namespace tolvane

@@ -23,6 +23,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/servicemanagement/login_item_service.h"
+#include "platform/usernotifications/user_notification_center.h"
 #include "shared/translation_settings.h"
 
 using namespace tolvane;
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
     environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
         Analytics::track(event, properties);
     };
+    environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
+    environment.notificationCenter = std::make_shared<UserNotificationCenter>();
 
     // The services that the start-up starts once launching has finished.
     std::shared_ptr<Telemetry> telemetry;

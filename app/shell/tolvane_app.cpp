@@ -3,10 +3,14 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include "app/onboarding/mail_activation_watch.h"
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/language_downloads.h"
+#include "app/setup/mail_link.h"
 #include "app/setup/mail_setup_panel.h"
+#include "app/setup/ready_notifications.h"
+#include "app/setup/sample_emails.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/background_updates_section.h"
 #include "app/shell/localized.h"
@@ -34,7 +38,7 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     storeServices.track = environment_.track;
     translationStore_ =
         std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
-    onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
+    onboarding_ = std::make_unique<OnboardingModel>(makeOnboardingServices());
     launcher_ =
         std::make_unique<BackgroundLauncher>(environment_.loginItems, environment_.defaults);
     mailSetupPanel_ = std::make_unique<MailSetupPanel>(*application_);
@@ -76,6 +80,58 @@ TolvaneApp::~TolvaneApp() {
     mailSetupPanel_.reset();
     application_->setDelegate(nullptr);
     application_->setWindowGroup(nullptr);
+}
+
+OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
+    OnboardingModel::Services services;
+    services.clock = environment_.clock;
+    services.defaults = environment_.defaults;
+    services.shared = environment_.shared;
+    services.track = environment_.track;
+    services.checkAvailability = environment_.checkAvailability;
+    services.suggestionSystem = environment_.suggestionSystem;
+    services.mainWindow = [this] {
+        return OnboardingModel::mainWindowAmong(application_->windows());
+    };
+    // The panel is made after the model; these run only once both exist.
+    services.panel.show = [this](QWidget*) {
+        if (mailSetupPanel_) mailSetupPanel_->show();
+    };
+    services.panel.isShown = [this] { return mailSetupPanel_ && mailSetupPanel_->isShown(); };
+    services.panel.close = [this] {
+        if (mailSetupPanel_) mailSetupPanel_->close();
+    };
+    if (std::shared_ptr<MailLink::MailClient> client = environment_.mailClient) {
+        std::shared_ptr<Clock> clock = environment_.clock ? environment_.clock : Clock::shared();
+        services.isMailRunning = [client] { return MailLink::isMailRunning(*client); };
+        services.openMailApplication = [client] {
+            // A running client is asked to come forward; otherwise it is started.
+            if (!client->open({})) client->launch({});
+        };
+        services.restartMail = [client, clock](std::function<void(bool)> done) {
+            MailLink::restartMail(*client, clock, [client, done](MailLink::RestartOutcome outcome) {
+                done(MailLink::succeeded(outcome));
+            });
+        };
+        services.observeMailActivation = [client, clock](std::function<void()> activated) {
+            auto watch = std::make_shared<MailActivationWatch>(client, clock, std::move(activated));
+            return std::function<void()>([watch]() mutable { watch.reset(); });
+        };
+        services.openSample = [client, clock](const std::string& code,
+                                              std::function<void(bool)> done) {
+            auto folder = SampleEmails::privateFolder();
+            done(folder && SampleEmails::open(code, clock->now(), *folder, *client));
+        };
+    }
+    if (auto center = environment_.notificationCenter) {
+        services.requestNotificationAuthorization = [center](std::function<void(bool)> done) {
+            center->requestAuthorization(std::move(done));
+        };
+        services.notifyReady = [center](const std::string& code, const std::string& target) {
+            ReadyNotifications::notify(*center, code, target);
+        };
+    }
+    return services;
 }
 
 QWidget* TolvaneApp::makeRootContent() {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/onboarding/onboarding_model.h"
+#include "app/setup/mail_link.h"
 #include "app/shell/tolvane_settings_root_view.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/property_value.h"
@@ -18,12 +20,12 @@ class ApplicationMenu;
 class BackgroundLauncher;
 class LoginItemService;
 class MailSetupPanel;
-class OnboardingModel;
 class TolvaneAppDelegate;
 class TolvaneDeepLinkStore;
 class TolvaneRootContent;
 class TolvaneWindowStore;
 class TranslationSettingsStore;
+class UserNotificationCenter;
 class WindowGroup;
 class Workspace;
 
@@ -54,6 +56,13 @@ class TolvaneApp {
         std::function<void()> checkForUpdates;
         std::function<void(QObject* context, std::function<void()> changed)>
             observeCanCheckForUpdates;
+        // Onboarding's view of the computer. A null mail client: none is found, opened or
+        // restarted. A null notification center: no ready notifications. A null availability
+        // check or suggestion system: the platform's.
+        std::shared_ptr<MailLink::MailClient> mailClient;
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
+        LanguageDownloads::CheckAvailability checkAvailability;
+        std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
     };
@@ -80,6 +89,7 @@ class TolvaneApp {
 
   private:
     QWidget* makeRootContent();
+    OnboardingModel::Services makeOnboardingServices();
     QWidget* makeUpdatesSection(QWidget* parent);
 
     Environment environment_;

@@ -139,7 +139,11 @@ TEST_F(StartUpTest, TheWindowCannotBeSmallerThan620By560InBothViews) {
         EXPECT_GE(root->current()->width(), 620);
         EXPECT_GE(root->current()->height(), 560);
         EXPECT_GE(window->width(), 620);
-        app->onboarding().setActive(!app->onboarding().isActive());
+        if (app->onboarding().isActive()) {
+            app->onboarding().finish(false);
+        } else {
+            app->onboarding().reopenMailStep();
+        }
     }
 }
 
