@@ -6,6 +6,7 @@
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/language_downloads.h"
+#include "app/setup/mail_link.h"
 #include "app/setup/mail_setup_panel.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/background_updates_section.h"
@@ -18,6 +19,7 @@
 #include "platform/appkit/application_menu.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
+#include "platform/foundation/bundle.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "shared/app_info.h"
 
@@ -29,15 +31,34 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     application_ = std::make_unique<Application>();
     deepLinkStore_ = std::make_unique<TolvaneDeepLinkStore>();
     windowStore_ = std::make_unique<TolvaneWindowStore>(*application_);
+    if (!environment_.mailClient) {
+        environment_.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
+    }
+    if (!environment_.installDate) environment_.installDate = &MailLink::appInstallDate;
     TranslationSettingsStore::Services storeServices;
     storeServices.clock = environment_.clock;
     storeServices.track = environment_.track;
+    storeServices.mailNeedsRestart = [client = environment_.mailClient,
+                                      installDate =
+                                          environment_.installDate](const ExtensionStatus& status) {
+        return MailLink::needsRestart(MailLink::mailLaunchDate(*client), installDate(),
+                                      status.lastSeen);
+    };
+    storeServices.restartMail = [client = environment_.mailClient,
+                                 clock = environment_.clock](std::function<void(bool)> done) {
+        MailLink::restartMail(*client, clock, [done = std::move(done)](MailLink::RestartOutcome o) {
+            done(MailLink::succeeded(o));
+        });
+    };
     translationStore_ =
         std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
     onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
     launcher_ =
         std::make_unique<BackgroundLauncher>(environment_.loginItems, environment_.defaults);
-    mailSetupPanel_ = std::make_unique<MailSetupPanel>(*application_);
+    mailSetupPanel_ = std::make_unique<MailSetupPanel>(
+        *application_,
+        MailSetupPanel::Services{environment_.clock,
+                                 MailSetupPanel::reportOf(environment_.mailClient), nullptr});
 
     menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
                                               QString::fromStdString(AppInfo::versionString()));

@@ -3,11 +3,13 @@
 #include <QAction>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/shell/tolvane_settings_root_view.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/date.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -26,6 +28,10 @@ class TolvaneWindowStore;
 class TranslationSettingsStore;
 class WindowGroup;
 class Workspace;
+
+namespace MailLink {
+class MailClient;
+}
 
 // The application: its delegate, its one window group titled "Tolvane" whose windows show the root
 // content, the application menu, and the state objects that every window shares (deep-link store,
@@ -56,6 +62,11 @@ class TolvaneApp {
             observeCanCheckForUpdates;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
+        // The mail client the application finds, restarts and places its setup panel beside.
+        // Null: the real one, beside the application bundle.
+        std::shared_ptr<MailLink::MailClient> mailClient;
+        // When this application was installed or updated. Null: MailLink::appInstallDate.
+        std::function<std::optional<Date>()> installDate;
     };
 
     explicit TolvaneApp(Environment environment);
@@ -74,6 +85,7 @@ class TolvaneApp {
     WindowGroup& windowGroup() { return *windowGroup_; }
     ApplicationMenu& menu() { return *menu_; }
     Workspace& workspace() { return *environment_.workspace; }
+    MailLink::MailClient& mailClient() { return *environment_.mailClient; }
 
     // The root content of a window, when the window is one of the group's.
     static TolvaneRootContent* rootContent(QWidget* window);

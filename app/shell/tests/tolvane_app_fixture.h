@@ -12,6 +12,7 @@
 
 #include "app/onboarding/onboarding_state.h"
 #include "app/setup/language_downloads.h"
+#include "app/setup/mail_link.h"
 #include "app/shell/tolvane_app.h"
 #include "app/shell/tolvane_app_delegate.h"
 #include "platform/appkit/application.h"
@@ -64,6 +65,9 @@ class TolvaneAppFixture : public ::testing::Test {
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
         environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
+        environment.mailClient = mailClient;
+        environment.track = track;
+        environment.installDate = installDate;
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {
             services.push_back(std::filesystem::exists(home.configHome() / "autostart")
@@ -106,6 +110,10 @@ class TolvaneAppFixture : public ::testing::Test {
     std::filesystem::path program;
     LanguageDownloads downloads;
     std::vector<std::string> services;
+    // Null: the real ones (no mail client runs in the temporary home).
+    std::shared_ptr<MailLink::MailClient> mailClient;
+    std::function<std::optional<Date>()> installDate;
+    std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
     std::unique_ptr<TolvaneApp> app;
 };
 
