@@ -17,5 +17,7 @@ struct Screenshot {
 
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();
+// The mail setup's pictures (the Check Setup sheet).
+std::vector<Screenshot> setupScreenshots();
 
 }  // namespace tolvane

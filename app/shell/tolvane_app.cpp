@@ -5,9 +5,12 @@
 
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_store.h"
+#include "app/setup/check_setup_view.h"
 #include "app/setup/language_downloads.h"
 #include "app/setup/mail_link.h"
 #include "app/setup/mail_setup_panel.h"
+#include "app/setup/sample_emails.h"
+#include "app/setup/setup_test.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/background_updates_section.h"
 #include "app/shell/localized.h"
@@ -120,6 +123,33 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
                                                [section] { section->canCheckForUpdatesChanged(); });
     }
     return section;
+}
+
+CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
+                                                std::function<void(const HomeProblem&)> onFix) {
+    CheckSetupView::Services services;
+    services.clock = environment_.clock;
+    services.track = environment_.track;
+    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+                         shared = environment_.shared, track = environment_.track] {
+        SetupTest::Services test;
+        test.clock = clock;
+        test.openSample = [client, clock](const std::string& language,
+                                          std::function<void(bool)> done) {
+            const auto folder = SampleEmails::privateFolder();
+            done(folder && SampleEmails::open(language, clock->now(), *folder, *client));
+        };
+        test.loadStatus = [shared] { return ExtensionStatus::load(*shared); };
+        test.track = [track](const std::string& event,
+                             const std::map<std::string, std::string>& properties) {
+            if (!track) return;
+            PropertyValue::Dictionary values;
+            for (const auto& [key, value] : properties) values[key] = value;
+            track(event, values);
+        };
+        return std::make_unique<SetupTest>(std::move(test));
+    };
+    return new CheckSetupView(*translationStore_, std::move(onFix), std::move(services), parent);
 }
 
 TolvaneRootContent* TolvaneApp::rootContent(QWidget* window) {

@@ -18,6 +18,8 @@ namespace tolvane {
 class Application;
 class ApplicationMenu;
 class BackgroundLauncher;
+class CheckSetupView;
+struct HomeProblem;
 class LoginItemService;
 class MailSetupPanel;
 class OnboardingModel;
@@ -86,6 +88,12 @@ class TolvaneApp {
     ApplicationMenu& menu() { return *menu_; }
     Workspace& workspace() { return *environment_.workspace; }
     MailLink::MailClient& mailClient() { return *environment_.mailClient; }
+
+    // The Check Setup sheet over the application's store; its test opens the sample in the mail
+    // client. `onFix` performs a fix the sheet reports (the settings window's, source
+    // "check_setup").
+    CheckSetupView* makeCheckSetupSheet(QWidget* parent,
+                                        std::function<void(const HomeProblem&)> onFix);
 
     // The root content of a window, when the window is one of the group's.
     static TolvaneRootContent* rootContent(QWidget* window);
