@@ -93,6 +93,19 @@ int main(int argc, char** argv) {
         Analytics::track(event, properties);
     };
 
+    // The mail client as the settings window's restart rule and its restart fix see it.
+    std::shared_ptr<MailLink::MailClient> mailClient =
+        MailLink::makeMailClient(Bundle::application().bundlePath());
+    environment.mailNeedsRestart = [mailClient](const ExtensionStatus& status) {
+        return MailLink::needsRestart(MailLink::mailLaunchDate(*mailClient),
+                                      MailLink::appInstallDate(), status.lastSeen);
+    };
+    environment.restartMail = [mailClient](std::function<void(bool)> done) {
+        MailLink::restartMail(*mailClient, Clock::shared(), [mailClient, done](auto outcome) {
+            done(MailLink::succeeded(outcome));
+        });
+    };
+
     // The services that the start-up starts once launching has finished.
     std::shared_ptr<Telemetry> telemetry;
     std::unique_ptr<Updater> updater;

@@ -1,9 +1,11 @@
 #include "app/shell/tolvane_app.h"
 
 #include <QMainWindow>
+#include <QSysInfo>
 #include <QWidget>
 
 #include "app/onboarding/onboarding_model.h"
+#include "app/settings/settings_tab_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/language_downloads.h"
 #include "app/setup/mail_setup_panel.h"
@@ -18,6 +20,9 @@
 #include "platform/appkit/application_menu.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
+#include "platform/packages/download_prompt_dialog.h"
+#include "platform/packages/language_pack_preparation.h"
+#include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "shared/app_info.h"
 
@@ -32,6 +37,8 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     TranslationSettingsStore::Services storeServices;
     storeServices.clock = environment_.clock;
     storeServices.track = environment_.track;
+    storeServices.mailNeedsRestart = environment_.mailNeedsRestart;
+    storeServices.restartMail = environment_.restartMail;
     translationStore_ =
         std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
     onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
@@ -83,10 +90,46 @@ QWidget* TolvaneApp::makeRootContent() {
     sections.push_back([this](QWidget* parent) { return makeUpdatesSection(parent); });
     sections.insert(sections.end(), environment_.settingsSections.begin(),
                     environment_.settingsSections.end());
+    TranslationSettingsView::Services services = settingsWindowServices();
+    services.applicationSections = std::move(sections);
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
                                    *translationStore_, *onboarding_},
-        std::move(sections));
+        std::move(services));
+}
+
+TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
+    TranslationSettingsView::Services services;
+    services.checkSetup = environment_.checkSetup;
+    services.preparePair = environment_.preparePair;
+    if (!services.preparePair) {
+        services.preparePair = [this](const std::string& source, const std::string& target,
+                                      std::function<void(bool)> done) {
+            if (!packPreparation_) {
+                packPreparation_ = std::make_shared<LanguagePackPreparation>(
+                    std::make_shared<DialogDownloadPromptPresenter>(),
+                    std::make_shared<PackageKitInstaller>());
+            }
+            packPreparation_->prepareTranslation(
+                source, target,
+                [done](std::optional<LanguagePackError> error) { done(!error.has_value()); });
+        };
+    }
+    std::shared_ptr<Workspace> workspace = environment_.workspace;
+    services.openURL = [workspace](const std::string& url) {
+        if (workspace) workspace->openURL(url);
+    };
+    services.openTranslationLanguages = [workspace,
+                                         folder = environment_.translationLanguagesFolder] {
+        if (workspace) workspace->openFile(folder);
+    };
+    services.problemReports = problemReports_;
+    services.summaryLine = AppInfo::summaryLine();
+    services.about.channel = AppInfo::channel();
+    services.about.versionString = AppInfo::versionString();
+    services.about.feedbackURL = feedbackURL(supportAddress, services.summaryLine,
+                                             QSysInfo::prettyProductName().toStdString());
+    return services;
 }
 
 QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {

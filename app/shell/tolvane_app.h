@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@ namespace tolvane {
 class Application;
 class ApplicationMenu;
 class BackgroundLauncher;
+class LanguagePackPreparation;
 class LoginItemService;
 class MailSetupPanel;
 class OnboardingModel;
@@ -56,6 +58,19 @@ class TolvaneApp {
             observeCanCheckForUpdates;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
+        // The settings window's Check Setup sheet (null: "Check Setup" does nothing).
+        TranslationSettingsView::CheckSetupFactory checkSetup;
+        // Prepares a language pair (download prompt, then install). Null: the download prompt
+        // and PackageKit on the system bus.
+        LanguageDownloadTask::PreparePair preparePair;
+        // The mail client's restart: whether the running client needs one, given the extension's
+        // status record, and the quit-and-reopen itself (answers whether it reopened). Null:
+        // never needed / answers false.
+        std::function<bool(const ExtensionStatus&)> mailNeedsRestart;
+        std::function<void(std::function<void(bool reopened)>)> restartMail;
+        // Where the settings window's "Open Translation Languages" goes: the folder of installed
+        // translation pairs.
+        std::filesystem::path translationLanguagesFolder = "/usr/share/apertium/modes";
     };
 
     explicit TolvaneApp(Environment environment);
@@ -80,6 +95,7 @@ class TolvaneApp {
 
   private:
     QWidget* makeRootContent();
+    TranslationSettingsView::Services settingsWindowServices();
     QWidget* makeUpdatesSection(QWidget* parent);
 
     Environment environment_;
@@ -93,6 +109,11 @@ class TolvaneApp {
     std::unique_ptr<ApplicationMenu> menu_;
     std::unique_ptr<WindowGroup> windowGroup_;
     std::unique_ptr<TolvaneAppDelegate> delegate_;
+    // The settings window's preparations of language pairs, made on first use when the
+    // environment gives none.
+    std::shared_ptr<LanguagePackPreparation> packPreparation_;
+    // Problems reported as shown, for the whole process.
+    std::shared_ptr<ProblemReports> problemReports_ = std::make_shared<ProblemReports>();
 };
 
 }  // namespace tolvane

@@ -64,6 +64,12 @@ class TolvaneAppFixture : public ::testing::Test {
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
         environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
+        // No download prompt and no package service: each preparation is recorded and cancelled.
+        environment.preparePair = [this](const std::string& source, const std::string& target,
+                                         std::function<void(bool)> done) {
+            preparedPairs.push_back(source + "-" + target);
+            done(false);
+        };
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {
             services.push_back(std::filesystem::exists(home.configHome() / "autostart")
@@ -94,6 +100,8 @@ class TolvaneAppFixture : public ::testing::Test {
             settle();
         }
     }
+
+    std::vector<std::string> preparedPairs;
 
     Application& application() { return app->application(); }
     std::vector<QMainWindow*> groupWindows() { return app->windowGroup().windows(); }
