@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
         Analytics::track(event, properties);
     };
 
+    // The mail client that the settings window's restart rule and fix, the setup panel and the
+    // Check Setup sheet's test speak to (TolvaneApp wires each of them to it).
+    environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
+
     // The services that the start-up starts once launching has finished.
     std::shared_ptr<Telemetry> telemetry;
     std::unique_ptr<Updater> updater;

@@ -1,17 +1,16 @@
 #include "app/setup/check_setup_view.h"
 
-#include <QFile>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 #include "app/setup/setup_texts.h"
+#include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 namespace {
@@ -39,24 +38,13 @@ QColor colorOf(CheckRow::State state) {
     return Qt::black;
 }
 
-// One of our symbols (drawn in black), tinted; the label names it in its "symbol" property.
-QLabel* symbolLabel(const QString& name, const QColor& color, QWidget* parent) {
+// One of our symbols, tinted; the label names it in its "symbol" property.
+QLabel* symbolLabel(const std::string& name, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setProperty("symbol", name);
+    label->setProperty("symbol", qt(name));
     label->setFixedSize(20, 20);
-    const QString path = QStringLiteral(":/tolvane/symbols/%1.svg").arg(name);
-    QSvgRenderer renderer(path);
-    if (!QFile::exists(path) || !renderer.isValid()) return label;
-    const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap pixmap(QSize(16, 16) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    renderer.render(&painter, QRectF(0, 0, 16, 16));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, 16, 16), color);
-    painter.end();
-    label->setPixmap(pixmap);
+    label->setPixmap(
+        SymbolImage::pixmap(name, 16, color, parent ? parent->devicePixelRatioF() : 1));
     return label;
 }
 
@@ -64,7 +52,7 @@ QLabel* symbolLabel(const QString& name, const QColor& color, QWidget* parent) {
 
 CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Services services,
                                QWidget* parent)
-    : QDialog(parent),
+    : QWidget(parent),
       store_(store),
       onFix_(std::move(onFix)),
       services_(std::move(services)),
@@ -77,7 +65,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
     if (!environment.abbreviatedDate) environment.abbreviatedDate = platform.abbreviatedDate;
     if (!environment.lastUsedText) environment.lastUsedText = platform.lastUsedText;
 
-    setObjectName("checkSetupSheet");
+    setObjectName("checkSetupView");
     setWindowTitle(localized("Check Setup"));
     setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
@@ -122,7 +110,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
     auto* done = new QPushButton(localized("Done"), this);
     done->setObjectName("checkSetupDone");
     done->setDefault(true);  // the Return key
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    connect(done, &QPushButton::clicked, this, [this] { dismiss(); });
     buttons->addWidget(done);
     column->addLayout(buttons);
 
@@ -148,7 +136,7 @@ std::vector<CheckRow> CheckSetupView::rows() const {
 }
 
 void CheckSetupView::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    QWidget::showEvent(event);
     if (event->spontaneous()) return;  // the window system showing it again is no new showing
     if (!test_ && services_.makeTest) {
         test_ = services_.makeTest();
@@ -169,7 +157,7 @@ void CheckSetupView::showEvent(QShowEvent* event) {
 }
 
 void CheckSetupView::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
+    QWidget::hideEvent(event);
     if (event->spontaneous()) return;
     // A closed sheet keeps no test: reopening starts with one not yet run.
     test_.reset();
@@ -250,8 +238,16 @@ void CheckSetupView::runFix(const CheckRow::Fix& fix) {
     if (!fix.problem) return;
     const HomeProblem problem = *fix.problem;
     const OnFix onFix = onFix_;  // the sheet may be gone once it was dismissed
-    if (fix.dismissFirst) reject();
+    if (fix.dismissFirst) dismiss();
     if (onFix) onFix(problem);
+}
+
+void CheckSetupView::dismiss() {
+    if (auto* dialog = qobject_cast<QDialog*>(window())) {
+        dialog->reject();
+    } else {
+        window()->close();
+    }
 }
 
 }  // namespace tolvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,12 +16,14 @@ class QVBoxLayout;
 
 namespace tolvane {
 
-// The Check Setup sheet: one row per check (system, translation, the mail client, each active
-// language, the sample test), redrawn whenever the store or the test changes. Fix buttons report a
-// problem to the settings window through `onFix`; "Show Me How" closes the sheet first. Each time
-// the sheet is shown it refreshes the language statuses and then sends "check_setup_opened" with
-// the problems it found. It owns a sample test from each showing until it closes. Main thread only.
-class CheckSetupView : public QDialog {
+// The Check Setup sheet's content: one row per check (system, translation, the mail client, each
+// active language, the sample test), redrawn whenever the store or the test changes. Fix buttons
+// report a problem to the settings window through `onFix`; "Show Me How" closes the sheet first.
+// Each time the sheet is shown it refreshes the language statuses and then sends
+// "check_setup_opened" with the problems it found. It owns a sample test from each showing until it
+// closes. "Done" and "Show Me How" close the window that holds it (the settings window's sheet).
+// Main thread only.
+class CheckSetupView : public QWidget {
     Q_OBJECT
 
   public:
@@ -56,6 +58,8 @@ class CheckSetupView : public QDialog {
     void redraw();
     QWidget* makeRow(const CheckRow& row);
     void runFix(const CheckRow::Fix& fix);
+    // Closes the sheet: its dialog is rejected, another window closed.
+    void dismiss();
 
     TranslationSettingsStore& store_;
     OnFix onFix_;

@@ -1,9 +1,11 @@
 #include "app/shell/tolvane_app.h"
 
 #include <QMainWindow>
+#include <QSysInfo>
 #include <QWidget>
 
 #include "app/onboarding/onboarding_model.h"
+#include "app/settings/settings_tab_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/check_setup_view.h"
 #include "app/setup/language_downloads.h"
@@ -23,6 +25,9 @@
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
 #include "platform/foundation/bundle.h"
+#include "platform/packages/download_prompt_dialog.h"
+#include "platform/packages/language_pack_preparation.h"
+#include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "shared/app_info.h"
 
@@ -41,18 +46,25 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     TranslationSettingsStore::Services storeServices;
     storeServices.clock = environment_.clock;
     storeServices.track = environment_.track;
-    storeServices.mailNeedsRestart = [client = environment_.mailClient,
-                                      installDate =
-                                          environment_.installDate](const ExtensionStatus& status) {
-        return MailLink::needsRestart(MailLink::mailLaunchDate(*client), installDate(),
-                                      status.lastSeen);
-    };
-    storeServices.restartMail = [client = environment_.mailClient,
-                                 clock = environment_.clock](std::function<void(bool)> done) {
-        MailLink::restartMail(*client, clock, [done = std::move(done)](MailLink::RestartOutcome o) {
-            done(MailLink::succeeded(o));
-        });
-    };
+    storeServices.mailNeedsRestart = environment_.mailNeedsRestart;
+    if (!storeServices.mailNeedsRestart) {
+        storeServices.mailNeedsRestart =
+            [client = environment_.mailClient,
+             installDate = environment_.installDate](const ExtensionStatus& status) {
+                return MailLink::needsRestart(MailLink::mailLaunchDate(*client), installDate(),
+                                              status.lastSeen);
+            };
+    }
+    storeServices.restartMail = environment_.restartMail;
+    if (!storeServices.restartMail) {
+        storeServices.restartMail = [client = environment_.mailClient,
+                                     clock = environment_.clock](std::function<void(bool)> done) {
+            MailLink::restartMail(*client, clock,
+                                  [done = std::move(done)](MailLink::RestartOutcome o) {
+                                      done(MailLink::succeeded(o));
+                                  });
+        };
+    }
     translationStore_ =
         std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
     onboarding_ = std::make_unique<OnboardingModel>(environment_.defaults, environment_.track);
@@ -107,10 +119,53 @@ QWidget* TolvaneApp::makeRootContent() {
     sections.push_back([this](QWidget* parent) { return makeUpdatesSection(parent); });
     sections.insert(sections.end(), environment_.settingsSections.begin(),
                     environment_.settingsSections.end());
+    TranslationSettingsView::Services services = settingsWindowServices();
+    services.applicationSections = std::move(sections);
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
                                    *translationStore_, *onboarding_},
-        std::move(sections));
+        std::move(services));
+}
+
+TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
+    TranslationSettingsView::Services services;
+    services.checkSetup = environment_.checkSetup;
+    if (!services.checkSetup) {
+        services.checkSetup = [this](QWidget* parent, std::function<void(HomeProblem)> onFix) {
+            return makeCheckSetupSheet(parent, [onFix](const HomeProblem& problem) {
+                if (onFix) onFix(problem);
+            });
+        };
+    }
+    services.preparePair = environment_.preparePair;
+    if (!services.preparePair) {
+        services.preparePair = [this](const std::string& source, const std::string& target,
+                                      std::function<void(bool)> done) {
+            if (!packPreparation_) {
+                packPreparation_ = std::make_shared<LanguagePackPreparation>(
+                    std::make_shared<DialogDownloadPromptPresenter>(),
+                    std::make_shared<PackageKitInstaller>());
+            }
+            packPreparation_->prepareTranslation(
+                source, target,
+                [done](std::optional<LanguagePackError> error) { done(!error.has_value()); });
+        };
+    }
+    std::shared_ptr<Workspace> workspace = environment_.workspace;
+    services.openURL = [workspace](const std::string& url) {
+        if (workspace) workspace->openURL(url);
+    };
+    services.openTranslationLanguages = [workspace,
+                                         folder = environment_.translationLanguagesFolder] {
+        if (workspace) workspace->openFile(folder);
+    };
+    services.problemReports = problemReports_;
+    services.summaryLine = AppInfo::summaryLine();
+    services.about.channel = AppInfo::channel();
+    services.about.versionString = AppInfo::versionString();
+    services.about.feedbackURL = feedbackURL(supportAddress, services.summaryLine,
+                                             QSysInfo::prettyProductName().toStdString());
+    return services;
 }
 
 QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {

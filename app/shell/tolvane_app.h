@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@ class ApplicationMenu;
 class BackgroundLauncher;
 class CheckSetupView;
 struct HomeProblem;
+class LanguagePackPreparation;
 class LoginItemService;
 class MailSetupPanel;
 class OnboardingModel;
@@ -69,6 +71,19 @@ class TolvaneApp {
         std::shared_ptr<MailLink::MailClient> mailClient;
         // When this application was installed or updated. Null: MailLink::appInstallDate.
         std::function<std::optional<Date>()> installDate;
+        // The settings window's Check Setup sheet. Null: makeCheckSetupSheet().
+        TranslationSettingsView::CheckSetupFactory checkSetup;
+        // Prepares a language pair (download prompt, then install). Null: the download prompt
+        // and PackageKit on the system bus.
+        LanguageDownloadTask::PreparePair preparePair;
+        // The mail client's restart: whether the running client needs one, given the extension's
+        // status record, and the quit-and-reopen itself (answers whether it reopened). Null:
+        // MailLink's rule and restart of `mailClient`.
+        std::function<bool(const ExtensionStatus&)> mailNeedsRestart;
+        std::function<void(std::function<void(bool reopened)>)> restartMail;
+        // Where the settings window's "Open Translation Languages" goes: the folder of installed
+        // translation pairs.
+        std::filesystem::path translationLanguagesFolder = "/usr/share/apertium/modes";
     };
 
     explicit TolvaneApp(Environment environment);
@@ -100,6 +115,7 @@ class TolvaneApp {
 
   private:
     QWidget* makeRootContent();
+    TranslationSettingsView::Services settingsWindowServices();
     QWidget* makeUpdatesSection(QWidget* parent);
 
     Environment environment_;
@@ -113,6 +129,11 @@ class TolvaneApp {
     std::unique_ptr<ApplicationMenu> menu_;
     std::unique_ptr<WindowGroup> windowGroup_;
     std::unique_ptr<TolvaneAppDelegate> delegate_;
+    // The settings window's preparations of language pairs, made on first use when the
+    // environment gives none.
+    std::shared_ptr<LanguagePackPreparation> packPreparation_;
+    // Problems reported as shown, for the whole process.
+    std::shared_ptr<ProblemReports> problemReports_ = std::make_shared<ProblemReports>();
 };
 
 }  // namespace tolvane

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
@@ -31,7 +33,7 @@ class CheckSetupViewTest : public ::testing::Test {
         MainQueue::drain();
     }
     void TearDown() override {
-        sheet.reset();
+        dialog.reset();
         store.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainQueue::drain();
@@ -87,17 +89,21 @@ class CheckSetupViewTest : public ::testing::Test {
                                     },
                                     [] { return ExtensionStatus{}; }, nullptr});
         };
-        sheet = std::make_unique<CheckSetupView>(
+        // Held in a dialog, as the settings window presents it.
+        dialog = std::make_unique<QDialog>();
+        auto* layout = new QVBoxLayout(dialog.get());
+        sheet = new CheckSetupView(
             *store,
             [this](const HomeProblem& problem) {
                 fixes.push_back(problem);
-                sheetVisibleAtFix.push_back(sheet->isVisible());
+                sheetVisibleAtFix.push_back(dialog->isVisible());
                 if (onFixAction) onFixAction(problem);
             },
-            sheetServices);
+            sheetServices, dialog.get());
+        layout->addWidget(sheet);
     }
     void open() {
-        sheet->show();
+        dialog->show();
         settle();
     }
     void settle() {
@@ -147,7 +153,8 @@ class CheckSetupViewTest : public ::testing::Test {
     std::vector<bool> sheetVisibleAtFix;
     std::function<void(const HomeProblem&)> onFixAction;
     std::unique_ptr<TranslationSettingsStore> store;
-    std::unique_ptr<CheckSetupView> sheet;
+    std::unique_ptr<QDialog> dialog;
+    CheckSetupView* sheet = nullptr;
 };
 
 TEST_F(CheckSetupViewTest, EachFixReportsItsProblemAndOnlyShowMeHowClosesTheSheetFirst) {
@@ -189,8 +196,8 @@ TEST_F(CheckSetupViewTest, EachFixReportsItsProblemAndOnlyShowMeHowClosesTheShee
         ASSERT_EQ(fixes.size(), 1u);
         EXPECT_EQ(fixes[0], c.problem);
         EXPECT_EQ(sheetVisibleAtFix[0], !c.closes) << "closed before the fix runs";
-        EXPECT_EQ(sheet->isVisible(), !c.closes);
-        sheet.reset();
+        EXPECT_EQ(dialog->isVisible(), !c.closes);
+        dialog.reset();
         store.reset();
         settle();
     }
@@ -210,7 +217,7 @@ TEST_F(CheckSetupViewTest, RowsFollowTheStoreWhileTheSheetStaysOpen) {
     open();
     EXPECT_EQ(title("translation"), "Translation is switched off");
     ASSERT_TRUE(click("translation"));
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(title("translation"), "Translation is on");
     EXPECT_FALSE(row("translation")->findChild<QPushButton*>("checkRowFix"));
 }
@@ -230,7 +237,7 @@ TEST_F(CheckSetupViewTest, EachShowingRefreshesTheStatusesAndThenReportsTheProbl
               std::vector<std::string>{"translation_off,not_in_mail,not_downloaded"})
         << "counted after the statuses came in";
     EXPECT_EQ(title("language-es"), "Spanish isn't downloaded");
-    sheet->accept();
+    sheet->findChild<QPushButton*>("checkSetupDone")->click();
     settle();
     open();
     EXPECT_EQ(openedEvents().size(), 2u) << "once per showing";
@@ -250,14 +257,14 @@ TEST_F(CheckSetupViewTest, RunTestStartsTheSampleTestAndAReopenedSheetStartsAfre
     ASSERT_TRUE(sheet->test());
     EXPECT_EQ(sheet->test()->state(), SetupTest::State::running);
     EXPECT_EQ(title("test"), "Testing in Mail…");
-    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(dialog->isVisible());
 
     auto* done = sheet->findChild<QPushButton*>("checkSetupDone");
     ASSERT_TRUE(done);
     EXPECT_TRUE(done->isDefault());
     done->click();
     settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(sheet->test()) << "a closed sheet keeps no test";
     open();
     EXPECT_EQ(sheet->test()->state(), SetupTest::State::notRun);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QPushButton>
 
 #include "app/settings/home_problem.h"
@@ -11,8 +12,8 @@
 namespace tolvane {
 namespace {
 
-// The sheet the application makes for the settings window: its test opens the sample in the
-// application's mail client and reads the extension's record from the shared suite.
+// The sheet the settings window presents: its test opens the sample in the application's mail
+// client and reads the extension's record from the shared suite.
 class CheckSetupSheetWiringTest : public TolvaneAppFixture {};
 
 TEST_F(CheckSetupSheetWiringTest, RunTestHandsTheSampleToTheMailClientAndPassesOnTheRecord) {
@@ -32,12 +33,14 @@ TEST_F(CheckSetupSheetWiringTest, RunTestHandsTheSampleToTheMailClientAndPassesO
     finishOnboarding();
     launch();
 
-    std::vector<HomeProblem> fixes;
-    std::unique_ptr<CheckSetupView> sheet(app->makeCheckSetupSheet(
-        nullptr, [&](const HomeProblem& problem) { fixes.push_back(problem); }));
-    // The language's status as the store would have found it.
-    sheet->show();
+    auto* check = groupWindows().front()->findChild<QPushButton*>("checkSetupButton");
+    ASSERT_TRUE(check);
+    check->click();
     settle();
+    auto* dialog = groupWindows().front()->findChild<QDialog*>("checkSetupSheet");
+    ASSERT_TRUE(dialog);
+    auto* sheet = dialog->findChild<CheckSetupView*>("checkSetupView");
+    ASSERT_TRUE(sheet) << "the application's sheet is the one presented";
     if (sheet->testLanguage() != "es") GTEST_SKIP() << "Apertium's spa-eng is not installed";
     auto* row = sheet->findChild<QWidget*>("checkRow-test");
     ASSERT_TRUE(row);
@@ -58,7 +61,8 @@ TEST_F(CheckSetupSheetWiringTest, RunTestHandsTheSampleToTheMailClientAndPassesO
     ASSERT_TRUE(sheet->test());
     EXPECT_EQ(sheet->test()->state(), SetupTest::State::passed);
     EXPECT_EQ(results, std::vector<std::string>{"passed"});
-    EXPECT_TRUE(fixes.empty());
+    EXPECT_EQ(sheet->findChild<QWidget*>("checkRow-test")->property("state").toInt(),
+              static_cast<int>(CheckRow::State::ok));
 }
 
 }  // namespace

@@ -68,6 +68,12 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.mailClient = mailClient;
         environment.track = track;
         environment.installDate = installDate;
+        // No download prompt and no package service: each preparation is recorded and cancelled.
+        environment.preparePair = [this](const std::string& source, const std::string& target,
+                                         std::function<void(bool)> done) {
+            preparedPairs.push_back(source + "-" + target);
+            done(false);
+        };
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {
             services.push_back(std::filesystem::exists(home.configHome() / "autostart")
@@ -98,6 +104,8 @@ class TolvaneAppFixture : public ::testing::Test {
             settle();
         }
     }
+
+    std::vector<std::string> preparedPairs;
 
     Application& application() { return app->application(); }
     std::vector<QMainWindow*> groupWindows() { return app->windowGroup().windows(); }
