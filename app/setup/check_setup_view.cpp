@@ -171,7 +171,17 @@ void CheckSetupView::redraw() {
         old->hide();
         old->deleteLater();
     }
-    for (const CheckRow& row : rows()) rowsLayout_->addWidget(makeRow(row));
+    for (const CheckRow& row : rows()) {
+        QWidget* widget = makeRow(row);
+        rowsLayout_->addWidget(widget);
+        widget->show();  // at once, so that the size below counts it
+    }
+    // Wrapped texts need the height they take at the sheet's fixed width; the window that holds
+    // the sheet sizes itself by the minimum.
+    layout()->activate();
+    if (layout()->hasHeightForWidth()) {
+        setMinimumHeight(layout()->totalHeightForWidth(CheckSetupView::width));
+    }
     adjustSize();
 }
 
