@@ -14,6 +14,7 @@
 #include "app/settings/home_header_view.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/settings/translation_settings_view.h"
+#include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/child_processes.h"
@@ -27,15 +28,6 @@ namespace {
 
 using Status = TranslationAvailability::Status;
 using HomeTab = TranslationSettingsView::HomeTab;
-
-void ensureApplication() {
-    if (QCoreApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static int argc = 1;
-    static char name[] = "tolvane-settings-tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 struct Event {
     std::string name;
@@ -62,7 +54,7 @@ struct FakePackService {
 class SettingsWindowTest : public ::testing::Test {
   public:
     void SetUp() override {
-        ensureApplication();
+        test_support::ensureOffscreenApplication();
         Locale::setCurrentForTesting("en-US");
         shared = TranslationSettings::sharedDefaults();
         ExtensionStatus::resetProcessStateForTesting();
