@@ -19,5 +19,7 @@ struct Screenshot {
 std::vector<Screenshot> shellScreenshots();
 // The mail setup's pictures (the Check Setup sheet).
 std::vector<Screenshot> setupScreenshots();
+// The settings window's pictures: its two tabs and the add-language sheet.
+std::vector<Screenshot> settingsScreenshots();
 
 }  // namespace tolvane

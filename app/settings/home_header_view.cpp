@@ -39,6 +39,7 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
       self_(std::make_shared<HomeHeaderView*>(this)) {
     setObjectName("homeHeader");
     setMaximumWidth(744);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 0);
     layout->setSpacing(12);

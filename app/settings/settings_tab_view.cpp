@@ -96,13 +96,17 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
         text("The banner inside the email shows the same messages but can't open the options.")));
     auto* iconLine = new QHBoxLayout;
     iconLine->setSpacing(3);
-    iconLine->addWidget(SettingsStyle::caption(text("To change translation options, click the ")));
+    auto* before = SettingsStyle::caption(text("To change translation options, click the "));
+    before->setWordWrap(false);
+    iconLine->addWidget(before);
     auto* puzzle = new QLabel;
     puzzle->setObjectName("puzzlepieceSymbol");
     puzzle->setPixmap(
         SymbolImage::pixmap("puzzlepiece.extension", 12, SettingsStyle::color(Tint::secondary)));
     iconLine->addWidget(puzzle);
-    iconLine->addWidget(SettingsStyle::caption(text(" icon at the top of the message")));
+    auto* after = SettingsStyle::caption(text(" icon at the top of the message"));
+    after->setWordWrap(false);
+    iconLine->addWidget(after);
     iconLine->addStretch(1);
     options->addLayout(iconLine);
     options->addWidget(

@@ -94,7 +94,12 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     header_ = new HomeHeaderView(
         store_, *services_.problemReports,
         [this](const HomeProblem& problem) { applyProblemFix(problem, "home"); }, this);
-    layout->addWidget(header_, 0, Qt::AlignHCenter);
+    // At most 744 wide, centred when the window is wider; the tabs below take the full width.
+    auto* headerRow = new QHBoxLayout;
+    headerRow->addStretch(1);
+    headerRow->addWidget(header_, 1000);
+    headerRow->addStretch(1);
+    layout->addLayout(headerRow);
 
     tabSwitch_ = new GlassTabSwitch(
         {{static_cast<int>(HomeTab::settings), text("Settings"), "settingsTabButton"},
