@@ -93,8 +93,11 @@ int main(int argc, char** argv) {
     environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
         Analytics::track(event, properties);
     };
-    environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
     environment.notificationCenter = std::make_shared<UserNotificationCenter>();
+
+    // The mail client that onboarding, the settings window's restart rule and fix, the setup panel
+    // and the Check Setup sheet's test speak to (TolvaneApp wires each of them to it).
+    environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
 
     // The services that the start-up starts once launching has finished.
     std::shared_ptr<Telemetry> telemetry;

@@ -17,5 +17,9 @@ struct Screenshot {
 
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();
+// The mail setup's pictures (the Check Setup sheet).
+std::vector<Screenshot> setupScreenshots();
+// The settings window's pictures: its two tabs and the add-language sheet.
+std::vector<Screenshot> settingsScreenshots();
 
 }  // namespace tolvane

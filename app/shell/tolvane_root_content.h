@@ -29,8 +29,7 @@ class TolvaneRootContent : public QWidget {
         OnboardingModel& onboarding;
     };
 
-    TolvaneRootContent(Stores stores,
-                       std::vector<TolvaneSettingsRootView::SectionFactory> applicationSections,
+    TolvaneRootContent(Stores stores, TolvaneSettingsRootView::WindowServices windowServices,
                        QWidget* parent = nullptr);
 
     TolvaneSettingsRootView* rootView() const { return rootView_; }

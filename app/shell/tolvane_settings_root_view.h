@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/settings/translation_settings_view.h"
+
 namespace tolvane {
 
 class OnboardingModel;
@@ -18,11 +20,12 @@ class TolvaneSettingsRootView : public QWidget {
     static constexpr int minimumWidth = 620;
     static constexpr int minimumHeight = 560;
 
-    using SectionFactory = std::function<QWidget*(QWidget* parent)>;
+    using SectionFactory = TranslationSettingsView::SectionFactory;
+    // What the settings window is built with; its `onSetUpMail` is the onboarding's mail step.
+    using WindowServices = TranslationSettingsView::Services;
 
     TolvaneSettingsRootView(TranslationSettingsStore& translationStore, OnboardingModel& onboarding,
-                            std::vector<SectionFactory> applicationSections,
-                            QWidget* parent = nullptr);
+                            WindowServices windowServices, QWidget* parent = nullptr);
 
     // The view shown now (an OnboardingView or a TranslationSettingsView).
     QWidget* current() const { return current_; }
@@ -32,7 +35,7 @@ class TolvaneSettingsRootView : public QWidget {
 
     TranslationSettingsStore& translationStore_;
     OnboardingModel& onboarding_;
-    std::vector<SectionFactory> sections_;
+    WindowServices windowServices_;
     QWidget* current_ = nullptr;
 };
 

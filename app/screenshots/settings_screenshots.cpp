@@ -1,0 +1,96 @@
+#include <QMainWindow>
+#include <fstream>
+#include <memory>
+
+#include "app/screenshots/screenshot.h"
+#include "app/settings/add_language_sheet.h"
+#include "app/settings/translation_settings_store.h"
+#include "app/settings/translation_settings_view.h"
+#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/main_queue.h"
+#include "shared/extension_status.h"
+#include "shared/translation_overrides.h"
+#include "shared/translation_storage.h"
+
+namespace tolvane {
+
+namespace {
+
+const Date now = Date::fromTimeIntervalSince1970(1'800'000'000);  // 15 January 2027
+
+// The settings window of a user who reads French, German, Spanish and Japanese mail in English:
+// the extension ran two hours ago and translated 128 e-mails this month, German's pack is missing
+// and Spanish is downloading; two sender rules and saved results on disk.
+QWidget* settingsWindow(TranslationSettingsView::HomeTab tab, bool problem) {
+    auto shared = UserDefaults::atPath(UserPaths::dataHome() / "settings-shared.json");
+    TranslationSettings settings = TranslationSettings::defaultValue();
+    settings.baseLanguage = "en";
+    settings.detectLanguages = {"fr", "de", "es", "ja", "en"};
+    settings.translateLanguages = {"fr", "de", "es", "en"};
+    settings.onRequestLanguages = std::vector<std::string>{"ja"};
+    TranslationSettings::save(settings, *shared);
+    ExtensionStatus status;
+    status.lastSeen = now.addingTimeInterval(-2 * 3600);
+    status.month = "2027-01";
+    status.monthCount = 128;
+    if (auto json = status.toJSON())
+        shared->set(ExtensionStatus::defaultsKey, PropertyValue(Data(json->begin(), json->end())));
+
+    TranslationOverride always;
+    always.mode = TranslationOverride::Mode::always;
+    TranslationOverride never;
+    never.mode = TranslationOverride::Mode::never;
+    TranslationOverrides::senders().set(always, "lucia@example.es");
+    TranslationOverrides::senders().set(never, "newsletter@example.fr");
+    if (auto cache = TranslationStorage::cacheDirectory())
+        std::ofstream(*cache / "saved.json") << std::string(48'000, ' ');
+
+    TranslationSettingsStore::Services services;
+    services.clock = std::make_shared<FakeClock>(now);
+    services.askAvailability = [problem](TranslationSettingsStore::PairMap pairs, bool,
+                                         auto answer) {
+        TranslationSettingsStore::StatusMap result;
+        for (const auto& [code, pair] : pairs) {
+            result[code] = (problem && (code == "de" || code == "es"))
+                               ? TranslationAvailability::Status::supported
+                               : TranslationAvailability::Status::installed;
+        }
+        MainQueue::queue()->async([answer, result] { answer(result); });
+    };
+    services.supportedLanguages = [] {
+        return std::vector<std::string>{"en", "de", "es", "fr", "ja", "sv"};
+    };
+    auto* store = new TranslationSettingsStore(shared, services);
+    if (problem) store->markDownloadStarted("es", "en", "settings");
+
+    TranslationSettingsView::Services window;
+    window.about.channel = AppInfo::Channel::local;
+    window.about.versionString = "1.0 (1)";
+    window.summaryLine = "Tolvane 1.0 (1), " + AppInfo::displayName(AppInfo::Channel::local);
+    window.checkSetup = [](QWidget*, std::function<void(HomeProblem)>) { return nullptr; };
+    auto* host = new QMainWindow;
+    host->setWindowTitle("Tolvane");
+    auto* view = new TranslationSettingsView(*store, window, host);
+    view->setTab(tab);
+    host->setCentralWidget(view);
+    host->resize(680, tab == TranslationSettingsView::HomeTab::settings ? 900 : 900);
+    QObject::connect(host, &QObject::destroyed, [store] { delete store; });
+    return host;
+}
+
+}  // namespace
+
+std::vector<Screenshot> settingsScreenshots() {
+    using Tab = TranslationSettingsView::HomeTab;
+    return {
+        {"settings-window.png", [] { return settingsWindow(Tab::settings, false); }},
+        {"settings-window-languages.png", [] { return settingsWindow(Tab::languages, true); }},
+        {"add-language-sheet.png",
+         [] -> QWidget* {
+             return new AddLanguageSheet({"fr", "de", "es", "ja", "en"}, nullptr);
+         }},
+    };
+}
+
+}  // namespace tolvane

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include "app/settings/add_language_model.h"
+#include "app/settings/languages_tab_model.h"
+#include "app/settings/settings_tab_model.h"
+#include "platform/foundation/locale.h"
+
+namespace tolvane {
+namespace {
+
+using PairStatus = TranslationSettingsStore::PairStatus;
+using Mode = TranslationSettings::LanguageMode;
+
+class SettingsModelsTest : public ::testing::Test {
+  protected:
+    void SetUp() override { Locale::setCurrentForTesting("en-US"); }
+    void TearDown() override { Locale::setCurrentForTesting(""); }
+};
+
+TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
+    HomeValues values;
+    values.settings.baseLanguage = "en";
+    values.settings.detectLanguages = {"fr", "de", "es", "it", "pt", "ja", "en", "sv", "nl"};
+    values.settings.translateLanguages = {"fr", "de", "es", "ja", "sv"};
+    values.settings.onRequestLanguages = std::vector<std::string>{"nl"};
+    values.settings.neverLanguages = std::vector<std::string>{"pt"};
+    values.statuses = {{"fr", PairStatus::installed},     {"de", PairStatus::notDownloaded},
+                       {"es", PairStatus::notDownloaded}, {"it", PairStatus::notDownloaded},
+                       {"pt", PairStatus::installed},     {"ja", PairStatus::unsupported},
+                       {"en", PairStatus::sameAsBase},    {"nl", PairStatus::installed}};
+    values.downloadingCode = "es";
+    const auto rows = languageRows(values);
+    ASSERT_EQ(rows.size(), 9u);
+
+    struct Expected {
+        const char* code;
+        std::optional<std::string> detail;
+        bool download;
+        bool downloading;
+        bool picker;
+        bool pickerEnabled;
+        bool remove;
+        Mode mode;
+    };
+    const std::string downloadingText =
+        "Downloading in the background. You can close the download window; this updates when "
+        "it's done.";
+    const std::vector<Expected> expected = {
+        {"fr", "Downloaded", false, false, true, true, true, Mode::automatic},
+        {"de", "Not downloaded yet; emails stay untranslated", true, false, true, true, true,
+         Mode::automatic},
+        {"es", downloadingText, true, true, true, true, true, Mode::automatic},
+        // Detected but in no list: "When I ask", no detail, no download control.
+        {"it", std::nullopt, false, false, true, true, true, Mode::onRequest},
+        {"pt", std::nullopt, false, false, true, true, true, Mode::never},
+        {"ja", "Apertium can't translate it into English", false, false, true, false, true,
+         Mode::automatic},
+        {"en", "Base language", false, false, false, true, false, Mode::onRequest},
+        // Before the first status refresh: nothing but the picker and the remove button.
+        {"sv", std::nullopt, false, false, true, true, true, Mode::automatic},
+        {"nl", "Downloaded", false, false, true, true, true, Mode::onRequest},
+    };
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& e = expected[i];
+        const auto& row = rows[i];
+        SCOPED_TRACE(e.code);
+        EXPECT_EQ(row.code, e.code);
+        EXPECT_EQ(row.detail, e.detail);
+        EXPECT_EQ(row.showsDownloadControl, e.download);
+        EXPECT_EQ(row.downloading, e.downloading);
+        EXPECT_EQ(row.showsModePicker, e.picker);
+        EXPECT_EQ(row.modePickerEnabled, e.pickerEnabled);
+        EXPECT_EQ(row.removeEnabled, e.remove);
+        EXPECT_EQ(row.mode, e.mode);
+    }
+    EXPECT_EQ(rows[0].pickerHelp, "How Tolvane handles French emails");
+    EXPECT_EQ(rows[0].removeHelp, "Stop detecting French");
+    // Downloading shows its text even for a language that is not active.
+    EXPECT_EQ(languageRowDetail(PairStatus::notDownloaded, false, true, "en"), downloadingText);
+    EXPECT_EQ(languagesFooterTexts("en").at(2),
+              "The download window lists both languages of the pair. English is downloaded once "
+              "and reused for every language.");
+}
+
+TEST_F(SettingsModelsTest, AddLanguageCandidates) {
+    const auto all = addLanguageCandidates({}, "");
+    EXPECT_EQ(all.size(), TranslationSettings::translatableLanguages().size());
+    EXPECT_NE(std::find(all.begin(), all.end(), "no"), all.end()) << "Norwegian under \"no\"";
+    for (size_t i = 1; i < all.size(); ++i) {
+        EXPECT_LT(QString::fromStdString(TranslationSettings::displayName(all[i - 1]))
+                      .compare(QString::fromStdString(TranslationSettings::displayName(all[i])),
+                               Qt::CaseInsensitive),
+                  0);
+    }
+    const auto translatable = TranslationSettings::translatableLanguages();
+    EXPECT_TRUE(addLanguageCandidates({translatable.begin(), translatable.end()}, "").empty());
+
+    struct Case {
+        std::set<std::string> existing;
+        const char* query;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        // Names containing "en" in any case (English, French), the code "en" by its prefix.
+        {{}, "EN", {"en", "fr"}},
+        {{"en"}, "EN", {"fr"}},
+        {{}, "DE", {"de"}},
+        // One letter: every code starting with it, even when the name does not hold it.
+        {{}, "z", {"zh"}},
+        // Not trimmed: a leading space matches no code prefix and no name.
+        {{}, " de", {}},
+        {{}, "norw", {"no"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(addLanguageCandidates(c.existing, c.query), c.expected) << c.query;
+    }
+}
+
+TEST_F(SettingsModelsTest, TranslationLimitsText) {
+    const auto limits = translationLimitsText();
+    EXPECT_EQ(limits.languages,
+              "Apertium translates 25 languages on this computer. Not yet: Catalan, Czech, and "
+              "Greek and others.");
+    EXPECT_EQ(limits.length,
+              "Very long emails (over 20,000 characters, like big newsletters) aren't translated "
+              "automatically. Translate This Email in Mail's Options still does it.");
+}
+
+TEST_F(SettingsModelsTest, ChannelBadgePerChannel) {
+    using Channel = AppInfo::Channel;
+    struct Case {
+        Channel channel;
+        ChannelBadgeModel expected;
+    };
+    const std::vector<Case> cases = {
+        {Channel::local, {true, AppInfo::displayName(Channel::local), Tint::orange, "line"}},
+        {Channel::testFlight,
+         {true, AppInfo::displayName(Channel::testFlight), Tint::blue, "line"}},
+        {Channel::appStore, {}},
+        {Channel::direct, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(channelBadge(c.channel, "line"), c.expected) << AppInfo::rawValue(c.channel);
+    }
+    EXPECT_EQ(channelTint(Channel::direct), std::nullopt);
+}
+
+TEST_F(SettingsModelsTest, FeedbackLinkCarriesSubjectAndBuildLine) {
+    const QUrl url(QString::fromStdString(
+        feedbackURL("help@example.org", "Tolvane 1.2 (7), Local build", "Debian GNU/Linux 12")));
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "help@example.org");
+    const QUrlQuery query(url);
+    EXPECT_EQ(query.queryItems(QUrl::FullyDecoded).at(0).first, "subject");
+    EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Tolvane feedback");
+    EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded),
+              "\n\n--\nTolvane 1.2 (7), Local build, Debian GNU/Linux 12");
+    // A "&" in the texts cannot split the query.
+    const QUrlQuery tricky(QUrl(QString::fromStdString(feedbackURL("a@b.c", "x&body=y", "z"))));
+    EXPECT_EQ(tricky.queryItems().size(), 2);
+    EXPECT_EQ(resetChoicesTitle(3), "Reset Per-Email Choices (3)");
+    EXPECT_EQ(senderRuleText(TranslationOverride::Mode::never), "Don't translate");
+}
+
+}  // namespace
+}  // namespace tolvane

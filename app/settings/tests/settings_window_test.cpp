@@ -1,0 +1,521 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <fstream>
+
+#include "app/settings/add_language_sheet.h"
+#include "app/settings/home_header_view.h"
+#include "app/settings/translation_settings_store.h"
+#include "app/settings/translation_settings_view.h"
+#include "platform/appkit/testing/offscreen_application.h"
+#include "platform/foundation/locale.h"
+#include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/child_processes.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "shared/extension_status.h"
+#include "shared/translation_overrides.h"
+#include "shared/translation_storage.h"
+
+namespace tolvane {
+namespace {
+
+using Status = TranslationAvailability::Status;
+using HomeTab = TranslationSettingsView::HomeTab;
+
+struct Event {
+    std::string name;
+    PropertyValue::Dictionary properties;
+};
+
+// A pack service that keeps each preparation until the test answers it.
+struct FakePackService {
+    struct Preparation {
+        std::string source;
+        std::string target;
+        std::function<void(bool)> done;
+    };
+    std::vector<Preparation> preparations;
+
+    LanguageDownloadTask::PreparePair prepare() {
+        return [this](const std::string& source, const std::string& target,
+                      std::function<void(bool)> done) {
+            preparations.push_back({source, target, std::move(done)});
+        };
+    }
+};
+
+class SettingsWindowTest : public ::testing::Test {
+  public:
+    void SetUp() override {
+        test_support::ensureOffscreenApplication();
+        Locale::setCurrentForTesting("en-US");
+        shared = TranslationSettings::sharedDefaults();
+        ExtensionStatus::resetProcessStateForTesting();
+        // English base; French, German and Spanish translated automatically.
+        writeSettings([](TranslationSettings& s) {
+            s.baseLanguage = "en";
+            s.detectLanguages = {"fr", "de", "es", "en"};
+            s.translateLanguages = {"fr", "de", "es", "en"};
+        });
+        settle();
+    }
+    void TearDown() override {
+        view.reset();
+        store.reset();
+        settle();
+        Locale::setCurrentForTesting("");
+    }
+
+    void writeSettings(const std::function<void(TranslationSettings&)>& edit) {
+        TranslationSettings settings = TranslationSettings::load(*shared);
+        edit(settings);
+        TranslationSettings::save(settings, *shared, [](const std::string&) { return true; });
+    }
+    void markSeen(double secondsAgo) {
+        ExtensionStatus::resetProcessStateForTesting();
+        ExtensionStatus::markSeen(clock->now().addingTimeInterval(-secondsAgo), *shared);
+    }
+
+    void makeStore(bool readStorage = false) {
+        TranslationSettingsStore::Services services;
+        services.clock = clock;
+        services.readStorage = readStorage;
+        services.askAvailability = [this](TranslationSettingsStore::PairMap pairs, bool,
+                                          auto answer) {
+            TranslationSettingsStore::StatusMap result;
+            for (const auto& [code, pair] : pairs) {
+                auto found = answers.find(pair.source);
+                result[code] = found == answers.end() ? Status::installed : found->second;
+            }
+            MainQueue::queue()->async([answer, result] { answer(result); });
+        };
+        services.track = [this](const std::string& name, const PropertyValue::Dictionary& p) {
+            events.push_back({name, p});
+        };
+        services.supportedLanguages = [] {
+            return std::vector<std::string>{"en", "de", "fr", "es", "sv"};
+        };
+        services.mailNeedsRestart = [this](const ExtensionStatus&) { return needsRestart; };
+        services.restartMail = [this](std::function<void(bool)> done) {
+            ++restarts;
+            done(true);
+        };
+        store = std::make_unique<TranslationSettingsStore>(shared, services);
+    }
+
+    void makeView() {
+        TranslationSettingsView::Services services;
+        services.onSetUpMail = [this] { ++setUpMailCalls; };
+        services.preparePair = packs.prepare();
+        services.checkSetup = [this](QWidget* parent, std::function<void(HomeProblem)> onFix) {
+            checkSetupFix = std::move(onFix);
+            auto* content = new QLabel("check setup content", parent);
+            content->setObjectName("injectedCheckSetup");
+            return content;
+        };
+        services.openTranslationLanguages = [this] { ++openedLanguages; };
+        services.about.channel = AppInfo::Channel::local;
+        services.about.versionString = "1.0 (1)";
+        services.summaryLine = "Tolvane 1.0 (1), Local build";
+        view = std::make_unique<TranslationSettingsView>(*store, std::move(services));
+        view->resize(700, 800);
+        view->show();
+        settle();
+    }
+
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            const size_t ran = MainQueue::drain();
+            QCoreApplication::sendPostedEvents();  // widgets a layout shows later, among others
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            if (ran == 0) break;
+        }
+    }
+
+    template <class T>
+    T* find(const QString& name) {
+        return view->findChild<T*>(name);
+    }
+    // The visible widget of that name (rebuilt rows leave hidden ones behind until deleted).
+    template <class T>
+    T* visible(const QString& name) {
+        for (T* widget : view->findChildren<T*>(name)) {
+            if (!widget->isHidden()) return widget;
+        }
+        return nullptr;
+    }
+
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& event : events) names.push_back(event.name);
+        return names;
+    }
+    const Event* lastEvent(const std::string& name) const {
+        for (auto it = events.rbegin(); it != events.rend(); ++it) {
+            if (it->name == name) return &*it;
+        }
+        return nullptr;
+    }
+
+    test_support::TemporaryHome home;
+    std::shared_ptr<UserDefaults> shared;
+    std::shared_ptr<FakeClock> clock =
+        std::make_shared<FakeClock>(Date::fromTimeIntervalSince1970(1'800'000'000));
+    std::map<std::string, Status> answers;
+    std::vector<Event> events;
+    bool needsRestart = false;
+    int restarts = 0;
+    int setUpMailCalls = 0;
+    int openedLanguages = 0;
+    std::function<void(HomeProblem)> checkSetupFix;
+    FakePackService packs;
+    std::unique_ptr<TranslationSettingsStore> store;
+    std::unique_ptr<TranslationSettingsView> view;
+};
+
+TEST_F(SettingsWindowTest, DownloadOnALanguageRowStartsThePromptFlow) {
+    markSeen(60);
+    answers = {{"de", Status::supported}, {"es", Status::supported}};
+    makeStore();
+    makeView();
+    view->setTab(HomeTab::languages);
+    ASSERT_TRUE(visible<QLabel>("languageDetail_de"));
+    EXPECT_EQ(visible<QLabel>("languageDetail_de")->text(),
+              "Not downloaded yet; emails stay untranslated");
+
+    visible<QPushButton>("languageDownload_de")->click();
+    settle();
+    ASSERT_EQ(packs.preparations.size(), 1u);
+    EXPECT_EQ(packs.preparations[0].source, "de");
+    EXPECT_EQ(packs.preparations[0].target, "en");
+    EXPECT_EQ(store->downloadingCode(), "de");
+    const Event* started = lastEvent("language_download_started");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->properties.at("source"), PropertyValue("settings"));
+    EXPECT_TRUE(visible<QWidget>("languageSpinner_de")) << "a spinner instead of Download";
+    EXPECT_FALSE(visible<QPushButton>("languageDownload_de"));
+
+    // The user cancels the download window: the store stops following, Download comes back.
+    packs.preparations[0].done(false);
+    settle();
+    EXPECT_FALSE(store->downloadingCode());
+    EXPECT_TRUE(lastEvent("language_download_cancelled"));
+    ASSERT_TRUE(visible<QPushButton>("languageDownload_de"));
+
+    // The same pair again invalidates the configuration; another pair replaces it.
+    const auto first = *view->downloads().configuration();
+    visible<QPushButton>("languageDownload_de")->click();
+    settle();
+    ASSERT_EQ(packs.preparations.size(), 2u);
+    EXPECT_EQ(view->downloads().configuration()->version, first.version + 1);
+    visible<QPushButton>("languageDownload_es")->click();
+    settle();
+    ASSERT_EQ(packs.preparations.size(), 3u);
+    EXPECT_EQ(packs.preparations[2].source, "es");
+    EXPECT_EQ(view->downloads().configuration()->version, 0u);
+}
+
+TEST_F(SettingsWindowTest, EachProblemCardButtonRunsItsFix) {
+    struct Case {
+        const char* name;
+        std::function<void(SettingsWindowTest&)> arrange;
+        const char* key;
+        const char* button;
+        std::function<void(SettingsWindowTest&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"translation off",
+         [](SettingsWindowTest& t) {
+             t.writeSettings([](TranslationSettings& s) { s.enabled = false; });
+         },
+         "translation_off", "Turn On",
+         [](SettingsWindowTest& t) {
+             EXPECT_TRUE(TranslationSettings::load(*t.shared).enabled);
+             EXPECT_TRUE(t.lastEvent("setting_changed"));
+         }},
+        {"never seen in Mail", [](SettingsWindowTest&) {}, "not_in_mail", "Show Me How",
+         [](SettingsWindowTest& t) { EXPECT_EQ(t.setUpMailCalls, 1); }},
+        {"quiet", [](SettingsWindowTest& t) { t.markSeen(mailQuietInterval + 1); }, "mail_quiet",
+         "Show Me How", [](SettingsWindowTest& t) { EXPECT_EQ(t.setUpMailCalls, 1); }},
+        {"restart needed",
+         [](SettingsWindowTest& t) {
+             t.markSeen(60);
+             t.needsRestart = true;
+         },
+         "mail_needs_restart", "Quit and Reopen Mail",
+         [](SettingsWindowTest& t) { EXPECT_EQ(t.restarts, 1); }},
+        {"pack missing",
+         [](SettingsWindowTest& t) {
+             t.markSeen(60);
+             t.answers = {{"fr", Status::supported}};
+         },
+         "not_downloaded", "Download",
+         [](SettingsWindowTest& t) {
+             ASSERT_EQ(t.packs.preparations.size(), 1u);
+             EXPECT_EQ(t.packs.preparations[0].source, "fr");
+             EXPECT_EQ(t.lastEvent("language_download_started")->properties.at("source"),
+                       PropertyValue("home"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TemporaryHome caseHome;
+        shared = TranslationSettings::sharedDefaults();
+        SetUp();
+        c.arrange(*this);
+        makeStore();
+        makeView();
+        auto* button = visible<QPushButton>("fixItButton");
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->text(), c.button);
+        const Event* shown = lastEvent("problem_shown");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->properties.at("problem"), PropertyValue(c.key));
+        button->click();
+        settle();
+        const Event* clicked = lastEvent("problem_fix_clicked");
+        ASSERT_TRUE(clicked);
+        EXPECT_EQ(clicked->properties.at("problem"), PropertyValue(c.key));
+        EXPECT_EQ(clicked->properties.at("source"), PropertyValue("home"));
+        c.check(*this);
+        view.reset();
+        store.reset();
+        settle();
+        events.clear();
+        answers.clear();
+        needsRestart = false;
+        restarts = setUpMailCalls = 0;
+        packs.preparations.clear();
+    }
+}
+
+TEST_F(SettingsWindowTest, ProblemShownOncePerKeyAcrossWindows) {
+    markSeen(60);
+    answers = {{"fr", Status::supported}};
+    makeStore();
+    auto reports = std::make_shared<ProblemReports>();
+    for (int window = 0; window < 2; ++window) {
+        TranslationSettingsView::Services services;
+        services.problemReports = reports;
+        services.preparePair = packs.prepare();
+        view = std::make_unique<TranslationSettingsView>(*store, services);
+        view->show();
+        settle();
+        ASSERT_TRUE(visible<QPushButton>("fixItButton"));
+    }
+    // French, then German missing: the same key, nothing more.
+    answers = {{"de", Status::supported}};
+    store->refreshStatuses();
+    settle();
+    EXPECT_EQ(visible<QLabel>("fixItTitle")->text(), "German isn't downloaded");
+    const auto names = eventNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "problem_shown"), 1);
+}
+
+TEST_F(SettingsWindowTest, CheckSetupPresentsTheInjectedSheetWhoseFixesRunHere) {
+    markSeen(60);
+    makeStore();
+    makeView();
+    ASSERT_FALSE(view->checkSetupSheet());
+    find<QPushButton>("checkSetupButton")->click();
+    settle();
+    ASSERT_TRUE(view->checkSetupSheet());
+    EXPECT_TRUE(view->checkSetupSheet()->findChild<QLabel*>("injectedCheckSetup"));
+    ASSERT_TRUE(checkSetupFix);
+    checkSetupFix(HomeProblem::translationOff());
+    settle();
+    const Event* clicked = lastEvent("problem_fix_clicked");
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(clicked->properties.at("source"), PropertyValue("check_setup"));
+    EXPECT_EQ(clicked->properties.at("problem"), PropertyValue("translation_off"));
+    EXPECT_TRUE(store->settings().enabled);
+}
+
+TEST_F(SettingsWindowTest, CheckSetupWithoutASheetDoesNothing) {
+    makeStore();
+    TranslationSettingsView::Services services;
+    view = std::make_unique<TranslationSettingsView>(*store, services);
+    view->show();
+    find<QPushButton>("checkSetupButton")->click();
+    settle();
+    EXPECT_FALSE(view->checkSetupSheet());
+}
+
+TEST_F(SettingsWindowTest, ADownloadRequestMadeBeforeTheWindowRunsWhenItFirstAppears) {
+    markSeen(60);
+    answers = {{"es", Status::supported}};
+    makeStore();
+    store->setDownloadRequest("es");
+    makeView();
+    EXPECT_FALSE(store->downloadRequest());
+    EXPECT_EQ(view->tab(), HomeTab::languages);
+    ASSERT_EQ(packs.preparations.size(), 1u);
+    EXPECT_EQ(packs.preparations[0].source, "es");
+    EXPECT_EQ(lastEvent("language_download_started")->properties.at("source"),
+              PropertyValue("mail_popup"));
+
+    // Installed, unknown or already followed: only the tab switches.
+    for (const char* code : {"fr", "it", "es"}) {
+        SCOPED_TRACE(code);
+        view->setTab(HomeTab::settings);
+        store->setDownloadRequest(code);
+        settle();
+        EXPECT_EQ(view->tab(), HomeTab::languages);
+        EXPECT_EQ(packs.preparations.size(), 1u);
+    }
+}
+
+TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
+    markSeen(60);
+    answers = {{"de", Status::supported}};
+    makeStore();
+    makeView();
+    view->startLanguageDownload("de", "settings");
+    settle();
+    ASSERT_TRUE(view->downloads().configuration());
+    auto* picker = visible<QComboBox>("baseLanguagePicker");
+    ASSERT_TRUE(picker);
+    const int swedish = picker->findData("sv");
+    ASSERT_GE(swedish, 0);
+    picker->setCurrentIndex(swedish);
+    emit picker->activated(swedish);
+    settle();
+    EXPECT_EQ(store->settings().baseLanguage, "sv");
+    EXPECT_FALSE(view->downloads().configuration());
+    // The next start builds a configuration for the new pair.
+    view->startLanguageDownload("de", "settings");
+    settle();
+    EXPECT_EQ(view->downloads().configuration()->target, "sv");
+    EXPECT_EQ(view->downloads().configuration()->version, 0u);
+}
+
+TEST_F(SettingsWindowTest, ANewWindowStartsOnTheSettingsTabWithoutSheets) {
+    makeStore();
+    makeView();
+    find<QPushButton>("languagesTabButton")->click();
+    EXPECT_EQ(view->tab(), HomeTab::languages);
+    find<QPushButton>("settingsTabButton")->click();
+    find<QPushButton>("settingsTabButton")->click();  // the selected tab again: no change
+    EXPECT_EQ(view->tab(), HomeTab::settings);
+    view->setTab(HomeTab::languages);
+    visible<QPushButton>("addLanguageButton")->click();
+    find<QPushButton>("checkSetupButton")->click();
+    settle();
+    QPointer<QDialog> add = view->addLanguageSheet();
+    QPointer<QDialog> check = view->checkSetupSheet();
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(check);
+    // Onboarding takes the window and gives it back: the content is built afresh.
+    view.reset();
+    settle();
+    EXPECT_FALSE(add);
+    EXPECT_FALSE(check);
+    makeView();
+    EXPECT_EQ(view->tab(), HomeTab::settings);
+    EXPECT_FALSE(view->addLanguageSheet());
+    EXPECT_FALSE(view->checkSetupSheet());
+    EXPECT_FALSE(view->downloads().configuration());
+}
+
+TEST_F(SettingsWindowTest, AddLanguageSheetAddsAndCloses) {
+    makeStore();
+    makeView();
+    view->showAddLanguage();
+    AddLanguageSheet* sheet = view->addLanguageSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_FALSE(sheet->findChild<QPushButton*>("addLanguageAdd_fr")) << "already detected";
+    sheet->searchField()->setText("swe");
+    auto* add = sheet->findChild<QPushButton*>("addLanguageAdd_sv");
+    ASSERT_TRUE(add);
+    add->click();
+    settle();
+    EXPECT_FALSE(view->addLanguageSheet());
+    const auto& detected = TranslationSettings::load(*shared).detectLanguages;
+    EXPECT_EQ(detected.back(), "sv");
+    EXPECT_TRUE(lastEvent("language_added"));
+}
+
+TEST_F(SettingsWindowTest, TheSettingsTabsSwitchesSaveForOtherProcesses) {
+    makeStore();
+    makeView();
+    visible<QCheckBox>("translateEmailsSwitch")->click();
+    visible<QCheckBox>("alwaysShowBannerSwitch")->click();
+    const bool banner = store->useInEmailBanner();
+    visible<QCheckBox>("inEmailBannerSwitch")->click();
+    settle();
+    setenv("TOLVANE_EXPECTED_SETTINGS", banner ? "0 1 0" : "0 1 1", 1);
+    EXPECT_TRUE(test_support::runChildProcessesTogether("ReadsTheSettingsWindowsSwitches", 1));
+    unsetenv("TOLVANE_EXPECTED_SETTINGS");
+    std::vector<std::string> settings;
+    for (const auto& event : events) {
+        if (event.name == "setting_changed")
+            settings.push_back(std::get<std::string>(event.properties.at("setting").storage()));
+    }
+    EXPECT_EQ(settings,
+              (std::vector<std::string>{"enabled", "always_show_banner", "in_email_banner"}));
+}
+
+TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {
+    CHILD_PROCESS_ONLY();
+    auto shared = TranslationSettings::sharedDefaults();
+    const auto settings = TranslationSettings::load(*shared);
+    const bool banner = shared->boolean(BannerSettings::defaultsKey);
+    const std::string seen = std::string(settings.enabled ? "1" : "0") + " " +
+                             (settings.alwaysShowBanner ? "1" : "0") + " " + (banner ? "1" : "0");
+    EXPECT_EQ(seen, getenv("TOLVANE_EXPECTED_SETTINGS"));
+}
+
+TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
+    auto cache = TranslationStorage::cacheDirectory();
+    ASSERT_TRUE(cache);
+    std::ofstream(*cache / "entry-1.json") << "{}";
+    std::ofstream(*cache / "entry-2.json") << "{}";
+    TranslationOverride always;
+    always.mode = TranslationOverride::Mode::always;
+    TranslationOverride never;
+    never.mode = TranslationOverride::Mode::never;
+    ASSERT_TRUE(TranslationOverrides::senders().set(always, "anna@example.org"));
+    ASSERT_TRUE(TranslationOverrides::senders().set(never, "news@example.com"));
+    makeStore(true);
+    makeView();
+    const int64_t generation = TranslationStorage::cacheGeneration();
+
+    visible<QPushButton>("clearCacheButton")->click();
+    settle();
+    EXPECT_TRUE(std::filesystem::is_empty(*cache));
+    EXPECT_GT(TranslationStorage::cacheGeneration(), generation);
+
+    ASSERT_EQ(store->senderRules().size(), 2u);
+    const std::string first = store->senderRules()[0].address;
+    visible<QToolButton>("senderRuleRemove0")->click();
+    settle();
+    TranslationOverrides fromFile(TranslationStorage::senderRulesURL());
+    EXPECT_FALSE(fromFile.lookup(first));
+    EXPECT_EQ(fromFile.count(), 1u);
+    visible<QToolButton>("senderRuleRemove0")->click();
+    settle();
+    EXPECT_EQ(TranslationOverrides(TranslationStorage::senderRulesURL()).count(), 0u);
+    EXPECT_TRUE(visible<QLabel>("sendersEmptyText"));
+    EXPECT_FALSE(visible<QPushButton>("resetChoicesButton")->isEnabled());
+    EXPECT_EQ(visible<QPushButton>("resetChoicesButton")->text(), "Reset Per-Email Choices (0)");
+}
+
+TEST_F(SettingsWindowTest, TilesFollowTheClockEveryMinute) {
+    markSeen(0);
+    makeStore();
+    makeView();
+    EXPECT_EQ(visible<QLabel>("mailTileCaption")->text(), "Last used just now");
+    clock->advance(HomeHeaderView::tileRefreshInterval);
+    settle();
+    EXPECT_EQ(visible<QLabel>("mailTileCaption")->text(), "Last used 1 minute ago");
+}
+
+}  // namespace
+}  // namespace tolvane
