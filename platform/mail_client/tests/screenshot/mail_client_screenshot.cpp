@@ -1,7 +1,8 @@
 // Renders the mail client's window offscreen with a message and its banner, for the
 // documentation: mail_client_screenshot OUTPUT.png [--applications DIR] [--message NAME]
-// The window, the extension (the test extension unless another applications folder is given) and
-// the demonstration messages are the real ones; only the settings live in a temporary folder.
+// The window, the extension (the build tree's bundle unless another applications folder is given)
+// and the demonstration messages are the real ones; the mail client's settings live in a temporary
+// folder, the extension's in the home the caller gives (scripts/screenshots makes one).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments().mid(1);
     QString output;
-    QString applications = QStringLiteral(TOLVANE_FAKE_APPLICATIONS);
+    QString applications = QStringLiteral(TOLVANE_APPLICATIONS_DIR);
     QString messageName = QStringLiteral("01-es-huerta-html.eml");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--applications") && i + 1 < arguments.size()) {
