@@ -187,13 +187,22 @@ TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
 
 TranslationSettings TranslationSettings::save(const TranslationSettings& settings,
                                               UserDefaults& defaults, const Poster& post) {
+    if (auto stored = trySave(settings, defaults, post)) return *stored;
+    TranslationSettings stored = settings.normalized();
+    if (stored.version < INT64_MAX) stored.version += 1;
+    return stored;
+}
+
+std::optional<TranslationSettings> TranslationSettings::trySave(const TranslationSettings& settings,
+                                                                UserDefaults& defaults,
+                                                                const Poster& post) {
     TranslationSettings stored = settings.normalized();
     // A version at the top of its range stays there rather than wrapping to a negative number,
     // which readers would take for an older record.
     if (stored.version < INT64_MAX) stored.version += 1;
     auto json = stored.toJSON();
-    if (!json) return stored;
-    defaults.set(defaultsKey, Data(json->begin(), json->end()));
+    // Nothing changed for other processes when the file could not be written.
+    if (!json || !defaults.set(defaultsKey, Data(json->begin(), json->end()))) return std::nullopt;
     post(changedNotification);
     return stored;
 }

@@ -48,6 +48,11 @@ struct TranslationSettings {
     // returns the record as stored.
     static TranslationSettings save(const TranslationSettings& settings, UserDefaults& defaults,
                                     const Poster& post = Notify::post);
+    // As save(), for callers that must tell the user when a change was lost: none when the record
+    // did not reach the file, and then nothing is posted.
+    static std::optional<TranslationSettings> trySave(const TranslationSettings& settings,
+                                                      UserDefaults& defaults,
+                                                      const Poster& post = Notify::post);
 
     TranslationSettings normalized() const;
     static TranslationSettings defaultValue();

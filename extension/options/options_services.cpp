@@ -2,6 +2,7 @@
 
 #include "extension/decoding/reload_request.h"
 #include "extension/language/results/translation_cache.h"
+#include "platform/appkit/pasteboard.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notify.h"
 #include "shared/translation_availability.h"
@@ -33,6 +34,11 @@ OptionsServices OptionsServices::live() {
                 answer(status == TranslationAvailability::Status::installed);
             });
     };
+    services.copyText = [](const std::string& text) {
+        Pasteboard::clearContents();
+        return Pasteboard::setString(text);
+    };
+    services.workspace = std::make_shared<DesktopWorkspace>();
     services.clock = Clock::shared();
     return services;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/appkit/workspace.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
 #include "shared/translation_override.h"
@@ -32,12 +33,15 @@ struct OptionsServices {
     std::function<void(const std::string& source, const std::string& target,
                        std::function<void(bool installed)> answer)>
         checkInstalled;
-    // Puts plain text on the clipboard; false when the clipboard did not take it.
+    // Replaces the clipboard's contents with plain text; false when the clipboard did not take it.
     std::function<bool(const std::string& text)> copyText;
+    // Opens the application's links (the desktop's opener, by argument vector).
+    std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Clock> clock;
 
     // The process's own services: the shared suite and stores, the shared result cache, the
-    // installed reload request and the translation engine's availability. Clipboard left unset.
+    // installed reload request, the translation engine's availability, the desktop's clipboard
+    // and opener.
     static OptionsServices live();
 };
 

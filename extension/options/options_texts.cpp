@@ -15,6 +15,11 @@ const std::unordered_map<std::string, std::string>& english() {
          "Looks like %@. Apertium can't translate it yet."},
         {"Apple can't translate %@ into %@.", "Apertium can't translate %@ into %@."},
         {"Detected: %@, %lld% sure", "Detected: %@, %lld%% sure"},
+        // The Option key of the other platform's keyboards is Alt here.
+        {"Copy technical details about this email, for a support request. Option-click to view "
+         "them.",
+         "Copy technical details about this email, for a support request. Alt-click to view "
+         "them."},
     };
     return table;
 }

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <limits>
 
+#include <QString>
+
+#include "extension/decoding/message_details_view_controller.h"
+#include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
 #include "platform/foundation/main_queue.h"
 
@@ -13,11 +17,6 @@ namespace tolvane {
 namespace {
 
 using Mode = TranslationOverride::Mode;
-
-std::string lowered(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 }  // namespace
 
@@ -93,11 +92,7 @@ void TranslationOptionsModel::load(const std::string& context) {
         summary_ = record["message"];
     }
     messageKey_ = summaryText("key");
-    // The diagnostics text: the record itself, indented, so a copy shows every field the decode
-    // wrote for the message.
-    detailsText_ = record.is_discarded()
-                       ? std::string()
-                       : record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
     sender_ = summaryText("sender");
 
@@ -228,12 +223,14 @@ bool TranslationOptionsModel::asksWhyNotTranslated() const {
 }
 
 std::vector<std::string> TranslationOptionsModel::languageOptions() const {
-    std::vector<std::pair<std::string, std::string>> named;
+    std::vector<std::pair<QString, std::string>> named;
     for (const auto& code : settings_.detectLanguages) {
-        named.emplace_back(lowered(TranslationSettings::displayName(code)), code);
+        named.emplace_back(
+            QString::fromStdString(TranslationSettings::displayName(code)).toCaseFolded(), code);
     }
-    std::stable_sort(named.begin(), named.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return QString::localeAwareCompare(a.first, b.first) < 0;
+    });
     std::vector<std::string> codes;
     for (auto& [name, code] : named) codes.push_back(std::move(code));
     return codes;
@@ -396,8 +393,23 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
 
 // --- Changes ---------------------------------------------------------------------------------
 
+TranslationOptionsModel::ObserverId TranslationOptionsModel::observe(
+    std::function<void()> observer) {
+    const ObserverId id = nextObserver_++;
+    observers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void TranslationOptionsModel::unobserve(ObserverId id) {
+    std::erase_if(observers_, [id](const auto& entry) { return entry.first == id; });
+}
+
 void TranslationOptionsModel::changed() {
-    if (onChange) onChange();
+    // A copy: an observer may stop observing (or another may start) while it is called.
+    const auto observers = observers_;
+    for (const auto& [id, observer] : observers) {
+        if (observer) observer();
+    }
 }
 
 void TranslationOptionsModel::setChoice(Choice value) {
@@ -437,6 +449,8 @@ void TranslationOptionsModel::setLanguage(const std::string& value) {
 
 void TranslationOptionsModel::apply(const std::string& note) {
     if (batching_ || !messageKey_) return;
+    // A saved copy follows its field only once the write reached the file, so the prediction
+    // shows what the message will really show and the next save tries the lost write again.
     bool reached = true;
 
     bool savedLanguageMode = false;
@@ -444,31 +458,45 @@ void TranslationOptionsModel::apply(const std::string& note) {
     if (languageChoice_ != savedLanguageChoice_ && code) {
         auto fresh = loadSettings();
         fresh.setMode(languageChoice_, *code);
+        std::optional<TranslationSettings> stored;
         if (services_.defaults) {
-            TranslationSettings::save(
+            stored = TranslationSettings::trySave(
                 fresh, *services_.defaults,
                 services_.postNotification ? services_.postNotification : Notify::post);
         }
-        savedLanguageChoice_ = languageChoice_;
-        downloadNeeded_.reset();
-        savedLanguageMode = true;
+        if (stored) {
+            savedLanguageChoice_ = languageChoice_;
+            downloadNeeded_.reset();
+            savedLanguageMode = true;
+        } else {
+            reached = false;
+            optionsPopupLogger().error("Could not save the language mode of %{public}s", {*code});
+        }
     }
 
     const Date now = services_.clock->now();
     if (senderChoice_ != savedSenderChoice_ && sender_ && services_.senders) {
         std::optional<TranslationOverride> rule;
         if (auto mode = modeOf(senderChoice_)) rule = TranslationOverride{mode, std::nullopt, now};
-        reached = services_.senders->set(rule, *sender_) && reached;
-        savedSenderChoice_ = senderChoice_;
+        if (services_.senders->set(rule, *sender_)) {
+            savedSenderChoice_ = senderChoice_;
+        } else {
+            reached = false;
+            optionsPopupLogger().error("Could not save the sender rule");
+        }
     }
 
     if ((choice_ != savedChoice_ || language_ != savedLanguage_) && services_.emails) {
         TranslationOverride entry{
             modeOf(choice_),
             language_.empty() ? std::nullopt : std::optional<std::string>(language_), now};
-        reached = services_.emails->set(entry, *messageKey_) && reached;
-        savedChoice_ = choice_;
-        savedLanguage_ = language_;
+        if (services_.emails->set(entry, *messageKey_)) {
+            savedChoice_ = choice_;
+            savedLanguage_ = language_;
+        } else {
+            reached = false;
+            optionsPopupLogger().error("Could not save the choice for this email");
+        }
     }
 
     changedHere_ = true;
@@ -484,8 +512,8 @@ void TranslationOptionsModel::apply(const std::string& note) {
     }
     if (services_.requestReload) services_.requestReload("options");
 
-    // A choice that did not reach its file is not "Saved": it holds only until the popup closes.
-    showSavedNote(reached ? note : std::string("Couldn't save this change."));
+    // A choice that did not reach its file is not "Saved".
+    showSavedNote(reached ? note : std::string(couldNotSaveNote));
 
     if (savedLanguageMode && languageChoice_ == LanguageMode::automatic) {
         if (auto language = effectiveLanguage()) {

@@ -19,13 +19,15 @@ namespace tolvane {
 // The state of the options popup for one decoded message: what its context record says, the
 // settings as they were when the popup opened, the current and the last saved per-message,
 // per-sender and per-language choices. Every change of a choice is saved at once. Lives on the
-// main queue; `onChange` is called after every change the view should redraw for.
+// main queue; its observers are called after every change a view should redraw for.
 class TranslationOptionsModel : public std::enable_shared_from_this<TranslationOptionsModel> {
   public:
     enum class Choice { automatic, always, never };
     using LanguageMode = TranslationSettings::LanguageMode;
 
     static constexpr double noteSeconds = 3.0;
+    // The footer's note when a choice could not be written to its file.
+    static constexpr const char* couldNotSaveNote = "Couldn't save this change.";
 
     // Never fails: unreadable bytes give a model without a message key.
     static std::shared_ptr<TranslationOptionsModel> make(const std::string& context,
@@ -93,7 +95,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     static std::optional<TranslationOverride::Mode> modeOf(Choice choice);
     static Choice choiceOf(const std::optional<TranslationOverride::Mode>& mode);
 
-    std::function<void()> onChange;
+    // Called after every change a view should redraw for; a view stops observing when it goes.
+    using ObserverId = int;
+    ObserverId observe(std::function<void()> observer);
+    void unobserve(ObserverId id);
 
   private:
     TranslationOptionsModel(OptionsServices services);
@@ -126,6 +131,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool batching_ = false;
     int64_t noteToken_ = 0;
     bool lastSaveReachedStore_ = true;
+    std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
+    ObserverId nextObserver_ = 1;
 };
 
 }  // namespace tolvane

@@ -1,13 +1,25 @@
 #include "extension/options/translation_options_view.h"
 
-#include <QAbstractButton>
-#include <QButtonGroup>
+#include <QComboBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
+#include <QStyle>
 #include <QVBoxLayout>
 
+#include "extension/decoding/in_email_banner.h"
+#include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/options_links.h"
+#include "extension/options/options_popup_size.h"
 #include "extension/options/options_texts.h"
+#include "platform/appkit/workspace.h"
 
 namespace tolvane {
 
@@ -16,104 +28,425 @@ namespace {
 using Choice = TranslationOptionsModel::Choice;
 using LanguageMode = TranslationSettings::LanguageMode;
 
+constexpr int brandSize = 28;
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// One row of checkable buttons that act as segments; ids are the enumeration's values.
-QButtonGroup* addSegments(QWidget* owner, QVBoxLayout* layout, QWidget** row,
-                          const std::string& label, const std::vector<std::string>& titles) {
-    auto* widget = new QWidget(owner);
-    auto* rowLayout = new QHBoxLayout(widget);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->addWidget(new QLabel(q(OptionsTexts::localized(label)), widget));
-    auto* group = new QButtonGroup(widget);
-    group->setExclusive(true);
-    for (size_t i = 0; i < titles.size(); ++i) {
-        auto* button = new QPushButton(q(titles[i]), widget);
-        button->setCheckable(true);
-        group->addButton(button, static_cast<int>(i));
-        rowLayout->addWidget(button);
+QString tr(const char* key) {
+    return q(OptionsTexts::localized(key));
+}
+
+std::vector<Choice> allChoices() {
+    return {Choice::automatic, Choice::always, Choice::never};
+}
+
+std::string choiceTitle(const Choice& choice) {
+    return TranslationOptionsModel::title(choice);
+}
+
+std::string modeTitle(const LanguageMode& mode) {
+    return OptionsTexts::localized(LanguageModes::title(mode));
+}
+
+QFont headlineFont(const QFont& base) {
+    QFont font = base;
+    font.setBold(true);
+    font.setPointSizeF(base.pointSizeF() * 1.08);
+    return font;
+}
+
+QFont subheadlineFont(const QFont& base) {
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.92);
+    return font;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    if (name) label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+void useSecondaryColour(QWidget* widget) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    widget->setPalette(palette);
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// The brand mark: the application's icon, else a drawn stand-in for the "translate" symbol.
+QLabel* brandMark(QWidget* parent) {
+    auto* mark = new QLabel(parent);
+    mark->setObjectName(QStringLiteral("brandMark"));
+    mark->setFixedSize(brandSize, brandSize);
+    mark->setAlignment(Qt::AlignCenter);
+    if (const auto& icon = TolvaneBrand::icon()) {
+        mark->setPixmap(QPixmap::fromImage(icon->scaled(
+            brandSize * 2, brandSize * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        mark->setScaledContents(true);
+    } else {
+        mark->setText(QStringLiteral("A\u6587"));
     }
-    layout->addWidget(widget);
-    if (row) *row = widget;
-    return group;
+    mark->setAccessibleName(QString());
+    return mark;
 }
 
 }  // namespace
 
 TranslationOptionsView::TranslationOptionsView(std::shared_ptr<TranslationOptionsModel> model,
-                                               QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
-    auto* layout = new QVBoxLayout(this);
-    headline_ = new QLabel(this);
-    headline_->setWordWrap(true);
-    headline_->setTextFormat(Qt::PlainText);
-    detail_ = new QLabel(this);
-    detail_->setTextFormat(Qt::PlainText);
-    layout->addWidget(headline_);
-    layout->addWidget(detail_);
+                                               bool measuring, std::shared_ptr<Workspace> workspace,
+                                               std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(model)),
+      workspace_(std::move(workspace)),
+      choice_(allChoices(), choiceTitle, OptionsTexts::localized("This email")),
+      sender_(allChoices(), choiceTitle, OptionsTexts::localized("From this sender")),
+      languageMode_(
+          std::vector<LanguageMode>(LanguageModes::allCases.begin(), LanguageModes::allCases.end()),
+          modeTitle, std::string()) {
+    setObjectName(QStringLiteral("translationOptionsView"));
+    // The content and the Details pane share one cell: the pane covers the content, which keeps
+    // its place and size underneath, so the popup does not change size.
+    auto* stack = new QGridLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    content_ = new QWidget(this);
+    content_->setObjectName(QStringLiteral("optionsContent"));
+    auto* root = new QVBoxLayout(content_);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(14);
+    buildHeader(content_);
+    buildChoices(content_);
+    buildFooter(content_, std::move(clock));
+    QSizePolicy keep = content_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    content_->setSizePolicy(keep);
+    stack->addWidget(content_, 0, 0, Qt::AlignTop);
+    buildDetails();
+    stack->addWidget(details_, 0, 0);
+    if (measuring) {
+        setFixedWidth(OptionsPopupSize::width);
+    } else {
+        stack->setRowStretch(0, 1);
+    }
 
-    auto title = [](Choice c) { return TranslationOptionsModel::title(c); };
-    choice_ = addSegments(this, layout, nullptr, "This email",
-                          {title(Choice::automatic), title(Choice::always), title(Choice::never)});
-    sender_ = addSegments(this, layout, &senderRow_, "Emails from this sender",
-                          {title(Choice::automatic), title(Choice::always), title(Choice::never)});
-    std::vector<std::string> modes;
-    for (auto mode : LanguageModes::allCases) modes.push_back(LanguageModes::title(mode));
-    languageMode_ = addSegments(this, layout, &languageRow_, "This language", modes);
-
-    toggle_ = new QPushButton(this);
-    layout->addWidget(toggle_);
-    note_ = new QLabel(this);
-    note_->setTextFormat(Qt::PlainText);
-    layout->addWidget(note_);
-
-    std::weak_ptr<TranslationOptionsModel> weak = model_;
-    connect(choice_, &QButtonGroup::idClicked, this, [weak](int id) {
-        if (auto m = weak.lock()) m->setChoice(static_cast<Choice>(id));
-    });
-    connect(sender_, &QButtonGroup::idClicked, this, [weak](int id) {
-        if (auto m = weak.lock()) m->setSenderChoice(static_cast<Choice>(id));
-    });
-    connect(languageMode_, &QButtonGroup::idClicked, this, [weak](int id) {
-        if (auto m = weak.lock()) m->setLanguageChoice(LanguageModes::allCases.at(id));
-    });
-    connect(toggle_, &QPushButton::clicked, this, [weak] {
-        if (auto m = weak.lock()) m->toggleTranslation();
-    });
-    model_->onChange = [this] { refresh(); };
+    observer_ = model_->observe([this] { refresh(); });
     refresh();
 }
 
 TranslationOptionsView::~TranslationOptionsView() {
-    if (model_) model_->onChange = nullptr;
+    if (model_) model_->unobserve(observer_);
+}
+
+void TranslationOptionsView::buildHeader(QWidget* content) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(10);
+    row->addWidget(brandMark(content), 0, Qt::AlignTop);
+
+    // The texts keep at least the height of two headline lines and one detail line, so the header
+    // does not jump when a choice changes them.
+    auto* texts = new QWidget(content);
+    auto* column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(3);
+    why_ = plainLabel(tr("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
+    why_->setFont(subheadlineFont(font()));
+    useSecondaryColour(why_);
+    headline_ = plainLabel(QString(), texts, "headlineLabel");
+    headline_->setFont(headlineFont(font()));
+    headline_->setWordWrap(true);
+    detail_ = plainLabel(QString(), texts, "detailLabel");
+    detail_->setFont(subheadlineFont(font()));
+    useSecondaryColour(detail_);
+    column->addWidget(why_);
+    column->addWidget(headline_);
+    column->addWidget(detail_);
+    const QFontMetrics headlineMetrics(headline_->font());
+    const QFontMetrics detailMetrics(detail_->font());
+    texts->setMinimumHeight(2 * headlineMetrics.lineSpacing() + 3 + detailMetrics.lineSpacing());
+    row->addWidget(texts, 1, Qt::AlignTop);
+    row->addSpacing(8);
+
+    primary_ = new QPushButton(content);
+    primary_->setObjectName(QStringLiteral("primaryActionButton"));
+    primary_->setAutoDefault(false);
+    row->addWidget(primary_, 0, Qt::AlignTop);
+    connect(primary_, &QPushButton::clicked, this, [this] { runPrimaryAction(); });
+    // Return is the default action while "Translate This Email" is offered.
+    auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    returnKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(returnKey, &QShortcut::activated, this, [this] {
+        if (primaryAction_ == PrimaryAction::translate && !showDetails_) runPrimaryAction();
+    });
+
+    static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
+}
+
+void TranslationOptionsView::buildChoices(QWidget* content) {
+    choiceBlock_ = new QWidget(content);
+    choiceBlock_->setObjectName(QStringLiteral("choiceBlock"));
+    auto* block = new QVBoxLayout(choiceBlock_);
+    block->setContentsMargins(0, 0, 0, 0);
+    block->setSpacing(14);
+    block->addWidget(divider(choiceBlock_));
+
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(2, 1);
+    const auto labelAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    auto addRow = [&](int row, QLabel* label, QWidget* control) {
+        grid->addWidget(label, row, 0, labelAlignment);
+        grid->addWidget(control, row, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    };
+
+    std::weak_ptr<TranslationOptionsModel> weak = model_;
+    choice_.control()->setObjectName(QStringLiteral("emailChoiceSegments"));
+    addRow(0, plainLabel(tr("This email:"), choiceBlock_), choice_.control());
+
+    senderLabel_ = plainLabel(tr("From this sender:"), choiceBlock_, "senderChoiceLabel");
+    sender_.control()->setObjectName(QStringLiteral("senderChoiceSegments"));
+    addRow(1, senderLabel_, sender_.control());
+    senderAddress_ = plainLabel(QString(), choiceBlock_, "senderAddressLabel");
+    QFont caption = font();
+    caption.setPointSizeF(font().pointSizeF() * 0.85);
+    senderAddress_->setFont(caption);
+    useSecondaryColour(senderAddress_);
+    senderAddress_->setContentsMargins(0, -6, 0, 0);
+    grid->addWidget(senderAddress_, 2, 1, Qt::AlignLeft | Qt::AlignTop);
+
+    languageModeLabel_ = plainLabel(QString(), choiceBlock_, "languageModeLabel");
+    languageMode_.control()->setObjectName(QStringLiteral("languageModeSegments"));
+    addRow(3, languageModeLabel_, languageMode_.control());
+
+    picker_ = new QComboBox(choiceBlock_);
+    picker_->setObjectName(QStringLiteral("languagePicker"));
+    picker_->setAccessibleName(tr("Language"));
+    picker_->setToolTip(tr("Wrong language? Pick the right one for this email."));
+    picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    picker_->addItem(tr("Detected automatically"), QString());
+    picker_->insertSeparator(1);
+    for (const auto& code : model_->languageOptions()) {
+        picker_->addItem(q(TranslationSettings::displayName(code)), q(code));
+    }
+    connect(picker_, &QComboBox::activated, this, [this, weak](int index) {
+        auto model = weak.lock();
+        if (!model || index < 0) return;
+        model->setLanguage(picker_->itemData(index).toString().toStdString());
+    });
+    addRow(4, plainLabel(tr("Language:"), choiceBlock_), picker_);
+
+    block->addLayout(grid);
+    block->addWidget(divider(choiceBlock_));
+    static_cast<QVBoxLayout*>(content->layout())->addWidget(choiceBlock_);
+}
+
+void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock> clock) {
+    auto* row = new QHBoxLayout();
+    row->setSpacing(14);
+    std::weak_ptr<TranslationOptionsModel> weak = model_;
+    copy_ = new CopyDiagnosticsButton(
+        [weak] {
+            auto model = weak.lock();
+            return model && model->copyDiagnostics();
+        },
+        [this] { setShowDetails(true); }, std::move(clock), content);
+    copy_->setObjectName(QStringLiteral("copyDiagnosticsButton"));
+    row->addWidget(copy_);
+
+    auto* settings = new QPushButton(tr("Tolvane Settings\u2026"), content);
+    settings->setObjectName(QStringLiteral("settingsLinkButton"));
+    settings->setFlat(true);
+    settings->setAutoDefault(false);
+    settings->setCursor(Qt::PointingHandCursor);
+    settings->setStyleSheet(
+        QStringLiteral("QPushButton { color: palette(link); border: none; padding: 2px; }"));
+    connect(settings, &QPushButton::clicked, this, [this] {
+        // The result of opening a link is not the popup's concern.
+        if (workspace_) OptionsLinks::openSettings(*workspace_);
+    });
+    row->addWidget(settings);
+    row->addStretch(1);
+
+    // The note reserves the width of the wider of its two words, so the footer keeps its place.
+    auto* note = new QWidget(content);
+    note->setObjectName(QStringLiteral("savedNote"));
+    auto* noteRow = new QHBoxLayout(note);
+    noteRow->setContentsMargins(0, 0, 0, 0);
+    noteRow->setSpacing(4);
+    noteMark_ = plainLabel(QStringLiteral("\u2714"), note, "savedNoteMark");
+    QPalette green = noteMark_->palette();
+    green.setColor(QPalette::WindowText, QColor(0x2e, 0xa0, 0x43));
+    noteMark_->setPalette(green);
+    note_ = plainLabel(QString(), note, "savedNoteLabel");
+    useSecondaryColour(note_);
+    noteRow->addWidget(noteMark_);
+    noteRow->addWidget(note_);
+    const QFontMetrics metrics(note_->font());
+    note->setMinimumWidth(QFontMetrics(noteMark_->font()).horizontalAdvance(noteMark_->text()) + 4 +
+                          std::max(metrics.horizontalAdvance(tr("Translated")),
+                                   metrics.horizontalAdvance(tr("Saved"))));
+    row->addWidget(note, 0, Qt::AlignRight | Qt::AlignVCenter);
+
+    static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
+}
+
+void TranslationOptionsView::buildDetails() {
+    details_ = new QWidget(this);
+    details_->setObjectName(QStringLiteral("detailsPane"));
+    details_->setAutoFillBackground(true);
+    // The pane takes the content's room and never asks for more.
+    details_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* column = new QVBoxLayout(details_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* header = new QHBoxLayout();
+    auto* back = new QPushButton(tr("Back"), details_);
+    back->setObjectName(QStringLiteral("detailsBackButton"));
+    back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    back->setAutoDefault(false);
+    connect(back, &QPushButton::clicked, this, [this] { setShowDetails(false); });
+    header->addWidget(back);
+    header->addStretch(1);
+    auto* title = plainLabel(tr("Details"), details_, "detailsTitle");
+    title->setFont(headlineFont(font()));
+    header->addWidget(title);
+    header->addStretch(1);
+    // Balances the back button so that the title stands near the middle.
+    header->addSpacing(60);
+    column->addLayout(header);
+
+    auto* text = new QPlainTextEdit(details_);
+    text->setObjectName(QStringLiteral("detailsText"));
+    text->setReadOnly(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(10);
+    text->setFont(mono);
+    text->setPlainText(q(model_->detailsText()));
+    column->addWidget(text, 1);
+    details_->hide();
+}
+
+void TranslationOptionsView::setShowDetails(bool show) {
+    if (show == showDetails_) return;
+    showDetails_ = show;
+    content_->setVisible(!show);
+    details_->setVisible(show);
+    if (show) details_->raise();
+}
+
+void TranslationOptionsView::runPrimaryAction() {
+    auto action = primaryAction_;
+    switch (action) {
+        case PrimaryAction::download:
+            // Only a translatable code makes a link (OptionsLinks); any other does nothing.
+            if (auto code = model_->downloadLanguage(); code && workspace_) {
+                OptionsLinks::openSettings(*workspace_, *code);
+            }
+            break;
+        case PrimaryAction::showOriginal:
+        case PrimaryAction::translate:
+            model_->toggleTranslation();
+            break;
+        case PrimaryAction::none:
+            break;
+    }
 }
 
 void TranslationOptionsView::refresh() {
-    headline_->setText(q(model_->headline()));
-    detail_->setText(q(model_->detailLine().value_or(std::string())));
-    const bool hasKey = model_->messageKey().has_value();
-    for (auto* button : choice_->buttons()) button->setEnabled(hasKey);
-    choice_->button(static_cast<int>(model_->choice()))->setChecked(true);
-    senderRow_->setVisible(hasKey && model_->sender().has_value());
-    sender_->button(static_cast<int>(model_->senderChoice()))->setChecked(true);
-    languageRow_->setVisible(hasKey && model_->effectiveLanguage().has_value());
-    for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
-        if (LanguageModes::allCases[i] == model_->languageChoice()) {
-            languageMode_->button(static_cast<int>(i))->setChecked(true);
-        }
-    }
-    if (model_->offersShowOriginal()) {
-        toggle_->setText(q(OptionsTexts::localized("Show Original")));
-        toggle_->setVisible(true);
-    } else if (model_->offersTranslate()) {
-        toggle_->setText(q(OptionsTexts::localized("Translate This Email")));
-        toggle_->setVisible(true);
+    const auto& m = *model_;
+    why_->setVisible(m.asksWhyNotTranslated());
+    headline_->setText(q(m.headline()));
+    // An absent line keeps its height.
+    detail_->setText(q(m.detailLine().value_or(" ")));
+
+    if (auto code = m.downloadLanguage()) {
+        primaryAction_ = PrimaryAction::download;
+        primary_->setText(q(OptionsTexts::format("Download %@ in Tolvane\u2026",
+                                                 {TranslationSettings::displayName(*code)})));
+        primary_->setToolTip(tr("Download the language for translation, once"));
+    } else if (m.offersShowOriginal()) {
+        primaryAction_ = PrimaryAction::showOriginal;
+        primary_->setText(tr("Show Original"));
+        primary_->setToolTip(tr("Show this email as it arrived. You can switch back here."));
+    } else if (m.offersTranslate()) {
+        primaryAction_ = PrimaryAction::translate;
+        primary_->setText(tr("Translate This Email"));
+        primary_->setToolTip(tr("Translate this email whatever the automatic rules say"));
     } else {
-        toggle_->setVisible(false);
+        primaryAction_ = PrimaryAction::none;
     }
-    note_->setText(q(model_->savedNote().value_or(std::string())));
+    primary_->setVisible(primaryAction_ != PrimaryAction::none);
+    primary_->setDefault(primaryAction_ == PrimaryAction::translate);
+    // "Translate This Email" is the prominent, filled button; the others are plain.
+    primary_->setStyleSheet(primaryAction_ == PrimaryAction::translate
+                                ? QStringLiteral("QPushButton { background: palette(highlight); "
+                                                 "color: palette(highlighted-text); border: none; "
+                                                 "border-radius: 4px; padding: 4px 10px; }")
+                                : QString());
+
+    choiceBlock_->setVisible(m.messageKey().has_value());
+    std::weak_ptr<TranslationOptionsModel> weak = model_;
+    // The view holds its model, so the getters always find it.
+    TranslationOptionsModel* model = model_.get();
+    choice_.update({[model] { return model->choice(); },
+                    [weak](const Choice& value) {
+                        if (auto model = weak.lock()) model->setChoice(value);
+                    }});
+
+    const bool hasSender = m.sender().has_value();
+    senderLabel_->setVisible(hasSender);
+    sender_.control()->setVisible(hasSender);
+    senderAddress_->setVisible(hasSender);
+    if (hasSender) {
+        const QString address = q(*m.sender());
+        senderAddress_->setText(
+            QFontMetrics(senderAddress_->font())
+                .elidedText(address, Qt::ElideMiddle,
+                            std::max(160, sender_.control()->sizeHint().width())));
+        sender_.control()->setToolTip(q(OptionsTexts::format(
+            "A rule for every email from %@. A choice for one email wins over it.",
+            {*m.sender()})));
+    }
+    sender_.update({[model] { return model->senderChoice(); },
+                    [weak](const Choice& value) {
+                        if (auto model = weak.lock()) model->setSenderChoice(value);
+                    }});
+
+    const auto language = m.effectiveLanguage();
+    languageModeLabel_->setVisible(language.has_value());
+    languageMode_.control()->setVisible(language.has_value());
+    if (language) {
+        const std::string name = TranslationSettings::displayName(*language);
+        languageModeLabel_->setText(q(OptionsTexts::format("%@ emails:", {name})));
+        languageMode_.control()->setAccessibleName(q(OptionsTexts::format("%@ emails", {name})));
+        languageMode_.control()->setToolTip(q(OptionsTexts::format(
+            "For every %@ email, as in Tolvane's Languages. A choice for this email or sender "
+            "wins over it.",
+            {name})));
+    }
+    languageMode_.update({[model] { return model->languageChoice(); },
+                          [weak](const LanguageMode& value) {
+                              if (auto model = weak.lock()) model->setLanguageChoice(value);
+                          }});
+
+    // A language the picker does not list leaves it without a selected entry.
+    picker_->setCurrentIndex(picker_->findData(q(m.language())));
+
+    const auto& note = m.savedNote();
+    noteMark_->setVisible(note.has_value());
+    note_->setText(note ? q(*note) : QString());
 }
 
 }  // namespace tolvane

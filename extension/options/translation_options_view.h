@@ -4,44 +4,85 @@
 
 #include <QWidget>
 
+#include "extension/options/segments.h"
 #include "extension/options/translation_options_model.h"
 
-class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace tolvane {
 
-// The popup's content: the explanation, the per-message, per-sender and per-language choices as
-// segments, the translate/show-original action and the footer note. It only binds to the model:
-// every click sets a model field, every model change redraws.
+class Clock;
+class CopyDiagnosticsButton;
+class Workspace;
+
+// The popup's content: a header that says what happened to the message with one primary action,
+// the grid of choices (this email, its sender, its language, the language correction) and a footer
+// with the diagnostics, a link into the application and the note that confirms a save. The Details
+// pane covers it in place. It only binds to the model: every click sets a model field or starts a
+// model operation, every model change redraws.
 class TranslationOptionsView : public QWidget {
   public:
-    explicit TranslationOptionsView(std::shared_ptr<TranslationOptionsModel> model,
-                                    QWidget* parent = nullptr);
+    // What the header's button does now.
+    enum class PrimaryAction { none, download, showOriginal, translate };
+
+    // `measuring` makes the instance the controller measures: exactly the popup's width, its ideal
+    // height. `workspace` opens the application's links; `clock` times the "Copied" label.
+    TranslationOptionsView(std::shared_ptr<TranslationOptionsModel> model, bool measuring,
+                           std::shared_ptr<Workspace> workspace, std::shared_ptr<Clock> clock,
+                           QWidget* parent = nullptr);
     ~TranslationOptionsView() override;
 
     // Redraws from the model.
     void refresh();
 
-    QButtonGroup* choiceSegments() const { return choice_; }
-    QButtonGroup* senderSegments() const { return sender_; }
-    QButtonGroup* languageSegments() const { return languageMode_; }
-    QPushButton* toggleButton() const { return toggle_; }
+    bool showsDetails() const { return showDetails_; }
+    void setShowDetails(bool show);
+    PrimaryAction primaryAction() const { return primaryAction_; }
+
+    SegmentedControl* choiceSegments() const { return choice_.control(); }
+    SegmentedControl* senderSegments() const { return sender_.control(); }
+    SegmentedControl* languageSegments() const { return languageMode_.control(); }
+    QComboBox* languagePicker() const { return picker_; }
+    QPushButton* toggleButton() const { return primary_; }
     QLabel* headlineLabel() const { return headline_; }
+    QLabel* detailLabel() const { return detail_; }
     QLabel* noteLabel() const { return note_; }
+    CopyDiagnosticsButton* copyDiagnosticsButton() const { return copy_; }
+    QWidget* contentWidget() const { return content_; }
+    QWidget* detailsPane() const { return details_; }
 
   private:
+    void buildHeader(QWidget* content);
+    void buildChoices(QWidget* content);
+    void buildFooter(QWidget* content, std::shared_ptr<Clock> clock);
+    void buildDetails();
+    void runPrimaryAction();
+
     std::shared_ptr<TranslationOptionsModel> model_;
+    std::shared_ptr<Workspace> workspace_;
+    TranslationOptionsModel::ObserverId observer_ = 0;
+    bool showDetails_ = false;
+    PrimaryAction primaryAction_ = PrimaryAction::none;
+
+    QWidget* content_ = nullptr;
+    QLabel* why_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* detail_ = nullptr;
-    QButtonGroup* choice_ = nullptr;
-    QButtonGroup* sender_ = nullptr;
-    QWidget* senderRow_ = nullptr;
-    QButtonGroup* languageMode_ = nullptr;
-    QWidget* languageRow_ = nullptr;
-    QPushButton* toggle_ = nullptr;
+    QPushButton* primary_ = nullptr;
+    QWidget* choiceBlock_ = nullptr;
+    Segments<TranslationOptionsModel::Choice> choice_;
+    Segments<TranslationOptionsModel::Choice> sender_;
+    Segments<TranslationSettings::LanguageMode> languageMode_;
+    QLabel* senderLabel_ = nullptr;
+    QLabel* senderAddress_ = nullptr;
+    QLabel* languageModeLabel_ = nullptr;
+    QComboBox* picker_ = nullptr;
+    CopyDiagnosticsButton* copy_ = nullptr;
+    QLabel* noteMark_ = nullptr;
     QLabel* note_ = nullptr;
+    QWidget* details_ = nullptr;
 };
 
 }  // namespace tolvane

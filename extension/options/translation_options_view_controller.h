@@ -13,7 +13,8 @@ class TranslationOptionsView;
 
 // The options popup of one decoded message, as the mail client shows it. Opened through the
 // banner's button when that button offered "Translate", it translates the message at once, so
-// the popup opens with the result.
+// the popup opens with the result. Its size is measured once, when the view is loaded: 540 wide,
+// the content's height within fixed bounds.
 class TranslationOptionsViewController : public mailkit::ExtensionViewController {
   public:
     // Measures a view's height for the popup's width (tests give their own).
@@ -30,6 +31,8 @@ class TranslationOptionsViewController : public mailkit::ExtensionViewController
     void loadView() override;
 
   private:
+    std::shared_ptr<Workspace> workspace_;
+    std::shared_ptr<Clock> clock_;
     std::shared_ptr<TranslationOptionsModel> model_;
     Measure measure_;
     TranslationOptionsView* view_ = nullptr;

@@ -6,7 +6,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QLabel>
 #include <QTest>
 #include <QThread>
 
@@ -128,15 +127,11 @@ std::string bytesOf(const std::optional<mailkit::DecodedMessage>& answer) {
     }
     const int height = view->preferredContentSize().height();
     if (height < 220 || height > 700) return ::testing::AssertionFailure() << "height " << height;
-    bool thisEmail = false;
-    for (QLabel* label : view->findChildren<QLabel*>()) {
-        thisEmail = thisEmail || label->text() == QStringLiteral("This email");
+    auto* choices = view->findChild<QWidget*>(QStringLiteral("emailChoiceSegments"));
+    if (!view->findChild<QWidget*>(QStringLiteral("translationOptionsView")) || !choices ||
+        choices->findChildren<QAbstractButton*>().size() != 3) {
+        return ::testing::AssertionFailure() << "no per-message choice";
     }
-    bool never = false;
-    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
-        never = never || button->text() == QStringLiteral("Don't translate");
-    }
-    if (!thisEmail || !never) return ::testing::AssertionFailure() << "no per-message choice";
     return ::testing::AssertionSuccess();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
@@ -222,6 +225,30 @@ TEST_F(TranslationSettingsTest, TextThatIsNotUtf8IsNotStoredAndDoesNotThrow) {
     TranslationSettings returned = TranslationSettings::save(s, *defaults());
     EXPECT_EQ(returned.version, 3);
     EXPECT_FALSE(defaults()->data(TranslationSettings::defaultsKey).has_value());
+}
+
+// A record that did not reach its file changed nothing for other processes: nothing is announced,
+// and trySave tells the caller so that it can say the change was lost.
+TEST_F(TranslationSettingsTest, ARecordThatDidNotReachItsFileIsNotAnnounced) {
+    std::vector<std::string> posts;
+    const TranslationSettings::Poster record = [&](const std::string& name) {
+        posts.push_back(name);
+        return true;
+    };
+    const std::filesystem::path notAFolder = std::filesystem::path(getenv("HOME")) / "not-a-folder";
+    { std::ofstream(notAFolder) << "x"; }
+    auto blocked = UserDefaults::atPath(notAFolder / "settings.json");
+    TranslationSettings s = TranslationSettings::defaultValue();
+    s.version = 4;
+    EXPECT_EQ(TranslationSettings::trySave(s, *blocked, record), std::nullopt);
+    EXPECT_EQ(TranslationSettings::save(s, *blocked, record).version, 5);
+    EXPECT_TRUE(posts.empty());
+
+    auto stored = TranslationSettings::trySave(s, *defaults(), record);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->version, 5);
+    EXPECT_EQ(TranslationSettings::load(*defaults()), *stored);
+    EXPECT_EQ(posts, std::vector<std::string>{TranslationSettings::changedNotification});
 }
 
 TEST_F(TranslationSettingsTest, ASaveInOneProcessIsReadAndAnnouncedInAnother) {

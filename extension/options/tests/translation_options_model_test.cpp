@@ -1,6 +1,14 @@
 #include "extension/options/translation_options_model.h"
 
+#include "extension/decoding/message_details_view_controller.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "options_test_support.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/notify.h"
+#include "platform/foundation/testing/child_processes.h"
 
 namespace tolvane {
 namespace {
@@ -238,6 +246,11 @@ TEST_F(OptionsModelTest, DetectedLineRoundsHalvesUpAndNeedsAScore) {
 TEST_F(OptionsModelTest, PerMessageNeverIsSavedAndTheMessageReloaded) {
     auto m = model(
         {{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}, {"cacheKey", "k1#abc"}});
+    // The result the decode will look for once the choice is saved: the popup drops it, so the
+    // reload decodes the message afresh.
+    emails->set(TranslationOverride{Mode::never, std::nullopt, clock->now()}, "k1");
+    storeResult("k1#abc", "k1", std::nullopt);
+    emails->set(std::nullopt, "k1");
     m->setChoice(Choice::never);
     MainQueue::drain();
     auto entry = emails->lookup("k1");
@@ -246,7 +259,8 @@ TEST_F(OptionsModelTest, PerMessageNeverIsSavedAndTheMessageReloaded) {
     EXPECT_EQ(entry->language, std::nullopt);
     ASSERT_EQ(removed.size(), 1u);
     EXPECT_EQ(removed[0].first, "k1#abc");
-    EXPECT_EQ(removed[0].second, std::to_string(settings().version) + "|never/-");
+    EXPECT_EQ(removed[0].second, currentSignature("k1", std::nullopt));
+    EXPECT_FALSE(hasResult("k1#abc", "k1", std::nullopt));
     EXPECT_EQ(reloads, std::vector<std::string>{"options"});
     EXPECT_EQ(m->savedNote(), "Saved");
     EXPECT_EQ(m->headline(), "You chose not to translate this email.");
@@ -391,16 +405,174 @@ TEST_F(OptionsModelTest, LanguageOptionsSortedByName) {
     }
 }
 
-// A choice whose file cannot be written must not be reported as saved.
-TEST_F(OptionsModelTest, UnwritableStoreDoesNotShowSaved) {
-    std::filesystem::path blocker = home.root() / "not-a-folder";
-    { std::ofstream(blocker) << "x"; }
-    emails.emplace(blocker / "TranslationOverrides.json");
-    auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
+// Makes the next writes fail: a folder that is a file (a container nobody can write to, even
+// root), or a disk that is full (a file-size limit of one byte, as the kernel reports it: EFBIG).
+class WriteFailure {
+  public:
+    enum class Kind { unwritableFolder, fullDisk };
+    WriteFailure(Kind kind, std::filesystem::path blocker)
+        : kind_(kind), blocker_(std::move(blocker)) {
+        if (kind_ == Kind::unwritableFolder) {
+            std::ofstream(blocker_) << "x";
+            return;
+        }
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved_;
+        tiny.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    // Lets writes succeed again.
+    void lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        if (kind_ == Kind::unwritableFolder) {
+            std::filesystem::remove(blocker_);
+            std::filesystem::create_directories(blocker_);
+            return;
+        }
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, previous_);
+    }
+    ~WriteFailure() { lift(); }
+
+  private:
+    Kind kind_;
+    std::filesystem::path blocker_;
+    rlimit saved_{};
+    sighandler_t previous_ = SIG_DFL;
+    bool lifted_ = false;
+};
+
+// A choice whose file could not be written is not reported as saved, its saved copy keeps the
+// stored value (so the prediction stays true), and the next save writes it.
+TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
+    enum class Store { email, sender, settings };
+    struct Case {
+        const char* name;
+        Store store;
+        WriteFailure::Kind failure;
+    };
+    const Case cases[] = {
+        {"email, unwritable folder", Store::email, WriteFailure::Kind::unwritableFolder},
+        {"email, full disk", Store::email, WriteFailure::Kind::fullDisk},
+        {"sender, unwritable folder", Store::sender, WriteFailure::Kind::unwritableFolder},
+        {"sender, full disk", Store::sender, WriteFailure::Kind::fullDisk},
+        {"language mode, unwritable folder", Store::settings, WriteFailure::Kind::unwritableFolder},
+        {"language mode, full disk", Store::settings, WriteFailure::Kind::fullDisk},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = "k" + std::to_string(++n);
+        const std::filesystem::path blocker = home.root() / ("blocked" + std::to_string(n));
+        const bool blocked = c.failure == WriteFailure::Kind::unwritableFolder;
+        auto s = services();
+        std::optional<TranslationOverrides> blockedStore;
+        if (blocked && c.store == Store::email) {
+            blockedStore.emplace(blocker / "TranslationOverrides.json");
+            s.emails = &*blockedStore;
+        } else if (blocked && c.store == Store::sender) {
+            blockedStore.emplace(blocker / "SenderRules.json");
+            s.senders = &*blockedStore;
+        } else if (blocked) {
+            s.defaults = UserDefaults::atPath(blocker / "settings.json");
+        }
+        auto m = TranslationOptionsModel::make(
+            record({{"key", key}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}}),
+            s);
+        posted.clear();
+        const auto versionBefore = TranslationSettings::load(*s.defaults).version;
+
+        WriteFailure failure(c.failure, blocker);
+        switch (c.store) {
+            case Store::email:
+                m->setChoice(Choice::never);
+                EXPECT_EQ(m->savedChoice(), Choice::automatic);
+                break;
+            case Store::sender:
+                m->setSenderChoice(Choice::always);
+                EXPECT_EQ(m->savedSenderChoice(), Choice::automatic);
+                break;
+            case Store::settings:
+                m->setLanguageChoice(LanguageMode::never);
+                EXPECT_EQ(m->savedLanguageChoice(), LanguageMode::onRequest);
+                break;
+        }
+        failure.lift();
+        EXPECT_FALSE(m->lastSaveReachedStore());
+        EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
+        EXPECT_EQ(m->headline(), name("de") + " emails are translated when you ask.");
+        // Nothing reached the files: a fresh reader (another process) finds no change.
+        TranslationOverrides freshEmails(s.emails->fileURL());
+        TranslationOverrides freshSenders(s.senders->fileURL());
+        EXPECT_EQ(freshEmails.lookup(key), std::nullopt);
+        EXPECT_EQ(freshSenders.lookup("ann@example.org"), std::nullopt);
+        EXPECT_EQ(TranslationSettings::load(*UserDefaults::atPath(s.defaults->path())).version,
+                  versionBefore);
+        EXPECT_TRUE(posted.empty());
+
+        m->apply("Saved");
+        EXPECT_TRUE(m->lastSaveReachedStore());
+        EXPECT_EQ(m->savedNote(), "Saved");
+        switch (c.store) {
+            case Store::email:
+                EXPECT_EQ(TranslationOverrides(s.emails->fileURL()).lookup(key)->mode, Mode::never);
+                break;
+            case Store::sender:
+                EXPECT_EQ(
+                    TranslationOverrides(s.senders->fileURL()).lookup("ann@example.org")->mode,
+                    Mode::always);
+                senders->set(std::nullopt, "ann@example.org");
+                break;
+            case Store::settings:
+                EXPECT_EQ(TranslationSettings::load(*s.defaults).mode("de"), LanguageMode::never);
+                EXPECT_EQ(TranslationSettings::load(*s.defaults).version, versionBefore + 1);
+                EXPECT_EQ(posted.size(), 1u);
+                break;
+        }
+        MainQueue::drain();
+    }
+}
+
+// What the popup saves is what the application reads: a second process finds each choice in the
+// shared records, and the settings change is announced system-wide.
+TEST_F(OptionsModelTest, ChoicesSavedInThePopupAreReadByAnotherProcess) {
+    DispatchSemaphore announced(0);
+    auto token =
+        Notify::registerDispatch(TranslationSettings::changedNotification,
+                                 DispatchQueue::global(QoS::utility), [&] { announced.signal(); });
+    ASSERT_NE(token, 0u);
+    auto s = services();
+    s.postNotification = Notify::post;
+    auto m = TranslationOptionsModel::make(
+        record(
+            {{"key", "mid-cross"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}}),
+        s);
+    const auto before = settings().version;
     m->setChoice(Choice::never);
-    EXPECT_FALSE(m->lastSaveReachedStore());
-    EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
-    EXPECT_EQ(reloads.size(), 1u);
+    m->setSenderChoice(Choice::always);
+    m->setLanguageChoice(LanguageMode::never);
+    EXPECT_TRUE(announced.wait(10.0));
+    Notify::cancel(token);
+    setenv("TOLVANE_TEST_SETTINGS_VERSION", std::to_string(before + 1).c_str(), 1);
+    EXPECT_EQ(test_support::runChildProcess("ReadsThePopupsChoices"), 0);
+    unsetenv("TOLVANE_TEST_SETTINGS_VERSION");
+    MainQueue::drain();
+}
+
+// Run by the test above in a process of its own, reading the records as the application does.
+TEST(ChildProcess, ReadsThePopupsChoices) {
+    CHILD_PROCESS_ONLY();
+    auto entry = TranslationOverrides::emails().lookup("mid-cross");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->mode, Mode::never);
+    auto rule = TranslationOverrides::senders().lookup("ann@example.org");
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->mode, Mode::always);
+    auto stored = TranslationSettings::load(*TranslationSettings::sharedDefaults());
+    EXPECT_EQ(stored.mode("de"), LanguageMode::never);
+    EXPECT_EQ(std::to_string(stored.version), getenv("TOLVANE_TEST_SETTINGS_VERSION"));
 }
 
 // "Copied" is the view's word for a true answer here.
@@ -408,6 +580,9 @@ TEST_F(OptionsModelTest, CopyReportsWhetherTheClipboardTookTheText) {
     auto m = model({{"key", "k1"}, {"plan", "translate:es"}});
     EXPECT_TRUE(m->copyDiagnostics());
     EXPECT_EQ(clipboard, m->detailsText());
+    // The details are the message details report of the same record.
+    EXPECT_EQ(m->detailsText(), MessageDetailsViewController::report(
+                                    record({{"key", "k1"}, {"plan", "translate:es"}})));
     EXPECT_NE(m->detailsText().find("translate:es"), std::string::npos);
     clipboardTakes = false;
     EXPECT_FALSE(m->copyDiagnostics());

@@ -1,22 +1,35 @@
 #include "extension/options/translation_options_view_controller.h"
 
 #include <QAbstractButton>
-#include <QButtonGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <cmath>
 #include <limits>
 
+#include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/options_popup_size.h"
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
 #include "platform/appkit/testing/offscreen_application.h"
+#include "platform/foundation/logger.h"
 
 namespace tolvane {
 namespace {
 
 using Choice = TranslationOptionsModel::Choice;
+using LanguageMode = TranslationSettings::LanguageMode;
 using Mode = TranslationOverride::Mode;
+using Primary = TranslationOptionsView::PrimaryAction;
+
+std::string name(const std::string& code) {
+    return TranslationSettings::displayName(code);
+}
 
 class OptionsPopupTest : public OptionsFixture {
   protected:
@@ -32,6 +45,18 @@ class OptionsPopupTest : public OptionsFixture {
         controller->loadViewIfNeeded();
         return controller;
     }
+
+    // Lets the clock's timers and the main queue run.
+    void advance(double seconds) {
+        clock->advance(seconds);
+        MainQueue::drain();
+    }
+
+    static void clickSegment(SegmentedControl* control, int index) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(control->segment(index), nullptr);
+        control->segment(index)->click();
+    }
 };
 
 TEST(OptionsPopupSizeTest, HeightFromMeasurement) {
@@ -42,30 +67,57 @@ TEST(OptionsPopupSizeTest, HeightFromMeasurement) {
     EXPECT_EQ(OptionsPopupSize::height(std::nan("")), 360);
 }
 
-TEST_F(OptionsPopupTest, ControllerIs540WideWithABoundedHeight) {
-    for (double measured : {150.0, 1000.0, 300.2, std::nan("")}) {
+TEST_F(OptionsPopupTest, ControllerIs540WideWithABoundedHeightAndLogsIt) {
+    struct Case {
+        double measured;
+        int height;
+        const char* line;
+    };
+    const Case cases[] = {
+        {150.0, 220, "Options popup size 540x220 (measured 150.000000)"},
+        {1000.0, 700, "Options popup size 540x700 (measured 1000.000000)"},
+        {300.2, 305, "Options popup size 540x305 (measured 300.200000)"},
+        {std::nan(""), 360, "Options popup size 540x360 (measured nan)"},
+        {std::numeric_limits<double>::infinity(), 360, "Options popup size 540x360 (measured inf)"},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
         TranslationOptionsViewController controller(record({{"key", "k"}}), false, services(),
-                                                    [measured](QWidget&, int width) {
+                                                    [&](QWidget& view, int width) {
                                                         EXPECT_EQ(width, 540);
-                                                        return measured;
+                                                        EXPECT_EQ(view.width(), 540);
+                                                        return c.measured;
                                                     });
         controller.loadViewIfNeeded();
-        EXPECT_EQ(controller.preferredContentSize().width(), 540);
-        EXPECT_EQ(controller.preferredContentSize().height(), OptionsPopupSize::height(measured));
+        EXPECT_EQ(controller.preferredContentSize(), QSize(540, c.height)) << c.line;
+        auto lines = log.matching("Options popup size");
+        ASSERT_EQ(lines.size(), 1u) << c.line;
+        EXPECT_EQ(lines[0].message, c.line);
+        EXPECT_EQ(lines[0].category, "OptionsPopup");
+        EXPECT_EQ(lines[0].level, LogLevel::defaultLevel);
     }
-    auto real = popup({{"key", "k"}, {"plan", "translate:es"}});
+    // The real measurement of a full popup lies within the bounds.
+    auto real = popup({{"key", "k"}, {"sender", "ann@example.org"}, {"plan", "translate:es"}});
+    EXPECT_EQ(real->preferredContentSize().width(), 540);
     EXPECT_GE(real->preferredContentSize().height(), 220);
     EXPECT_LE(real->preferredContentSize().height(), 700);
 }
 
 TEST_F(OptionsPopupTest, BannerTranslateButtonTranslatesAtOnce) {
+    emails->set(TranslationOverride{Mode::always, std::nullopt, clock->now()}, "k1");
+    storeResult("k1", "k1", std::nullopt);
+    emails->set(std::nullopt, "k1");
+
     auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}}, true);
     auto entry = emails->lookup("k1");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->mode, Mode::always);
     EXPECT_EQ(reloads, std::vector<std::string>{"options"});
-    EXPECT_EQ(removed.size(), 1u);
-    EXPECT_EQ(controller->optionsView()->noteLabel()->text(), "Translated");
+    EXPECT_FALSE(hasResult("k1", "k1", std::nullopt));
+    auto* view = controller->optionsView();
+    EXPECT_EQ(view->noteLabel()->text(), "Translated");
+    EXPECT_EQ(view->primaryAction(), Primary::showOriginal);
+    EXPECT_EQ(view->choiceSegments()->selectedSegment(), 1);
 }
 
 TEST_F(OptionsPopupTest, BannerOptionsButtonAndHeaderIconChangeNothing) {
@@ -73,40 +125,239 @@ TEST_F(OptionsPopupTest, BannerOptionsButtonAndHeaderIconChangeNothing) {
     auto fromIcon = popup({{"key", "k2"}, {"plan", "not_switched_on:de"}}, false);
     EXPECT_EQ(emails->count(), 0u);
     EXPECT_TRUE(reloads.empty());
+    EXPECT_EQ(translated->optionsView()->toggleButton()->text(), "Show Original");
     EXPECT_EQ(fromIcon->optionsView()->toggleButton()->text(), "Translate This Email");
+    EXPECT_TRUE(fromIcon->optionsView()->noteLabel()->text().isEmpty());
 }
 
-TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoice) {
+TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoiceAndReloads) {
     auto controller =
         popup({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}});
     auto* view = controller->optionsView();
 
-    view->choiceSegments()->button(static_cast<int>(Choice::never))->click();
+    clickSegment(view->choiceSegments(), 2);  // "Don't translate"
     EXPECT_EQ(emails->lookup("k1")->mode, Mode::never);
     EXPECT_EQ(view->noteLabel()->text(), "Saved");
     EXPECT_EQ(view->headlineLabel()->text(), "You chose not to translate this email.");
+    EXPECT_EQ(reloads.size(), 1u);
 
-    view->choiceSegments()->button(static_cast<int>(Choice::automatic))->click();
-    view->senderSegments()->button(static_cast<int>(Choice::always))->click();
+    clickSegment(view->choiceSegments(), 2);  // the same segment again saves nothing
+    EXPECT_EQ(reloads.size(), 1u);
+
+    clickSegment(view->choiceSegments(), 0);
+    EXPECT_EQ(emails->lookup("k1"), std::nullopt);
+    clickSegment(view->senderSegments(), 1);  // "Always translate"
     EXPECT_EQ(senders->lookup("ann@example.org")->mode, Mode::always);
     EXPECT_EQ(view->headlineLabel()->text(),
               "Emails from ann@example.org will always be translated.");
+    EXPECT_EQ(view->primaryAction(), Primary::showOriginal);
 
     const auto before = settings().version;
-    view->languageSegments()->button(2)->click();  // never
-    EXPECT_EQ(settings().mode("de"), TranslationSettings::LanguageMode::never);
+    ASSERT_FALSE(view->languageSegments()->isHidden());
+    clickSegment(view->languageSegments(), 2);  // "Never translate"
+    EXPECT_EQ(settings().mode("de"), LanguageMode::never);
     EXPECT_EQ(settings().version, before + 1);
-    EXPECT_FALSE(posted.empty());
-    EXPECT_EQ(reloads.size(), 4u);
+    EXPECT_EQ(posted, std::vector<std::string>{TranslationSettings::changedNotification});
+    EXPECT_EQ(reloads, std::vector<std::string>(4, "options"));
+    EXPECT_EQ(removed.size(), 4u);
 }
 
-TEST_F(OptionsPopupTest, TranslateThisEmailButton) {
+TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {
     auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}});
-    auto* toggle = controller->optionsView()->toggleButton();
+    auto* view = controller->optionsView();
+    auto* toggle = view->toggleButton();
     ASSERT_EQ(toggle->text(), "Translate This Email");
+    EXPECT_TRUE(toggle->isDefault());
+    EXPECT_FALSE(view->findChild<QLabel*>("whyNotTranslatedLabel")->isHidden());
     toggle->click();
     EXPECT_EQ(emails->lookup("k1")->mode, Mode::always);
     EXPECT_EQ(toggle->text(), "Show Original");
+    EXPECT_EQ(view->choiceSegments()->selectedSegment(), 1);
+    EXPECT_TRUE(view->findChild<QLabel*>("whyNotTranslatedLabel")->isHidden());
+    toggle->click();
+    EXPECT_EQ(emails->lookup("k1"), std::nullopt);
+    EXPECT_EQ(toggle->text(), "Translate This Email");
+    EXPECT_EQ(reloads.size(), 2u);
+}
+
+TEST_F(OptionsPopupTest, ReturnTranslatesOnlyWhileTranslateIsOffered) {
+    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    controller->show();
+    QApplication::setActiveWindow(controller.get());
+    controller->optionsView()->choiceSegments()->segment(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(emails->lookup("k1")->mode, Mode::always);
+    EXPECT_EQ(controller->optionsView()->primaryAction(), Primary::showOriginal);
+    // Now "Show Original" is offered: Return does not turn the message back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(emails->lookup("k1")->mode, Mode::always);
+    EXPECT_EQ(reloads.size(), 1u);
+}
+
+TEST_F(OptionsPopupTest, LanguagePickerCorrectsTheLanguage) {
+    auto controller = popup({{"key", "k1"}, {"plan", "unsupported:xx"}});
+    auto* view = controller->optionsView();
+    auto* picker = view->languagePicker();
+    EXPECT_EQ(picker->currentIndex(), 0);  // "Detected automatically"
+    EXPECT_EQ(picker->itemText(0), "Detected automatically");
+    EXPECT_TRUE(view->languageSegments()->isHidden());
+    const int spanish = picker->findData(QString("es"));
+    ASSERT_GT(spanish, 1);
+    EXPECT_EQ(picker->itemText(spanish).toStdString(), name("es"));
+    const auto before = settings();
+    picker->activated(spanish);  // the user's pick
+    auto entry = emails->lookup("k1");
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->language, "es");
+    EXPECT_EQ(entry->mode, std::nullopt);
+    EXPECT_EQ(settings(), before);
+    EXPECT_FALSE(view->languageSegments()->isHidden());
+    EXPECT_EQ(view->findChild<QLabel*>("languageModeLabel")->text().toStdString(),
+              name("es") + " emails:");
+    EXPECT_EQ(view->languageSegments()->selectedSegment(),
+              0);  // Spanish is translated automatically
+    EXPECT_EQ(view->detailLabel()->text(), " ");
+}
+
+TEST_F(OptionsPopupTest, DownloadOfferAndSettingsLinkOpenTheApplication) {
+    auto codes = TranslationSettings::translatableLanguages();
+    std::erase(codes, "en");
+    ASSERT_FALSE(codes.empty());
+    const std::string code = codes.front();
+    auto controller = popup({{"key", "k1"}, {"plan", "translate:" + code}});
+    auto* view = controller->optionsView();
+    // The offer wins over "Translate This Email".
+    ASSERT_EQ(view->primaryAction(), Primary::download);
+    EXPECT_EQ(view->toggleButton()->text().toStdString(),
+              "Download " + name(code) + " in Tolvane…");
+    view->toggleButton()->click();
+    view->findChild<QPushButton*>("settingsLinkButton")->click();
+    EXPECT_EQ(
+        workspace->openedURLs,
+        (std::vector<std::string>{"tolvane://settings?download=" + code, "tolvane://settings"}));
+    EXPECT_TRUE(reloads.empty());
+
+    // A code from the message that is not a translatable one never reaches the opener.
+    auto odd = popup({{"key", "k2"}, {"plan", "translate:de&x=1"}});
+    ASSERT_EQ(odd->optionsView()->primaryAction(), Primary::download);
+    odd->optionsView()->toggleButton()->click();
+    EXPECT_EQ(workspace->openedURLs.size(), 2u);
+}
+
+TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
+    struct Case {
+        const char* name;
+        nlohmann::json message;
+        bool choices;
+        bool sender;
+        bool languageMode;
+        Primary primary;
+        bool asksWhy;
+    };
+    const Case cases[] = {
+        {"no key", {{"plan", "not_switched_on:de"}}, false, false, false, Primary::none, false},
+        {"no key, download",
+         {{"plan", "translate:es"}},
+         false,
+         false,
+         false,
+         Primary::download,
+         false},
+        {"no sender",
+         {{"key", "k"}, {"plan", "not_switched_on:de"}},
+         true,
+         false,
+         true,
+         Primary::translate,
+         true},
+        {"no language",
+         {{"key", "k"}, {"sender", "a@b.example"}, {"plan", "no_language"}},
+         true,
+         true,
+         false,
+         Primary::none,
+         true},
+        {"translated",
+         {{"key", "k"}, {"sender", "a@b.example"}, {"plan", "translate:es"}, {"translated", true}},
+         true,
+         true,
+         true,
+         Primary::showOriginal,
+         false},
+    };
+    for (const auto& c : cases) {
+        auto controller = popup(c.message);
+        auto* view = controller->optionsView();
+        auto shown = [view](QWidget* widget) { return widget->isVisibleTo(view); };
+        EXPECT_EQ(shown(view->findChild<QWidget*>("choiceBlock")), c.choices) << c.name;
+        EXPECT_EQ(shown(view->senderSegments()), c.sender) << c.name;
+        EXPECT_EQ(shown(view->findChild<QLabel*>("senderAddressLabel")), c.sender) << c.name;
+        EXPECT_EQ(shown(view->languageSegments()), c.languageMode) << c.name;
+        EXPECT_EQ(shown(view->languagePicker()), c.choices) << c.name;
+        EXPECT_EQ(view->primaryAction(), c.primary) << c.name;
+        EXPECT_EQ(shown(view->toggleButton()), c.primary != Primary::none) << c.name;
+        EXPECT_EQ(shown(view->findChild<QLabel*>("whyNotTranslatedLabel")), c.asksWhy) << c.name;
+    }
+}
+
+TEST_F(OptionsPopupTest, AltClickShowsTheDetailsPaneAndCopiesNothing) {
+    QGuiApplication::clipboard()->setText("earlier");
+    auto controller = popup({{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}});
+    auto* view = controller->optionsView();
+    auto* copy = view->copyDiagnosticsButton();
+    QTest::mouseClick(copy, Qt::LeftButton, Qt::AltModifier);
+    EXPECT_TRUE(view->showsDetails());
+    EXPECT_FALSE(view->detailsPane()->isHidden());
+    EXPECT_TRUE(view->contentWidget()->isHidden());
+    EXPECT_EQ(copy->text(), "Copy Diagnostics");
+    EXPECT_FALSE(clipboard);
+    auto* text = view->findChild<QPlainTextEdit*>("detailsText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText().toStdString(), controller->model()->detailsText());
+    EXPECT_TRUE(text->isReadOnly());
+
+    view->findChild<QPushButton*>("detailsBackButton")->click();
+    EXPECT_FALSE(view->showsDetails());
+    EXPECT_TRUE(view->detailsPane()->isHidden());
+    EXPECT_FALSE(view->contentWidget()->isHidden());
+    EXPECT_EQ(view->primaryAction(), Primary::showOriginal);
+}
+
+TEST_F(OptionsPopupTest, CopyShowsCopiedForTwoSecondsFromEachClick) {
+    auto controller = popup({{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}});
+    auto* copy = controller->optionsView()->copyDiagnosticsButton();
+    const int width = copy->width();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(clipboard, controller->model()->detailsText());
+    EXPECT_FALSE(clipboard->empty());
+    EXPECT_EQ(copy->text(), "Copied");
+    EXPECT_EQ(copy->width(), width);
+
+    advance(1.5);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    advance(0.4);
+    EXPECT_EQ(copy->text(), "Copied");
+    advance(0.2);  // 2.1 s after the first click: its reset runs, the second's is not awaited
+    EXPECT_EQ(copy->text(), "Copy Diagnostics");
+    advance(2.0);
+    EXPECT_EQ(copy->text(), "Copy Diagnostics");
+}
+
+TEST_F(OptionsPopupTest, ClipboardThatRefusesIsNotReportedAsCopied) {
+    clipboardTakes = false;
+    auto controller = popup({{"key", "k1"}, {"plan", "translate:es"}});
+    auto* copy = controller->optionsView()->copyDiagnosticsButton();
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_FALSE(copy->copied());
+    EXPECT_EQ(copy->text(), "Copy Diagnostics");
+}
+
+TEST_F(OptionsPopupTest, ClosingThePopupBeforeItsTimersIsHarmless) {
+    auto controller = popup({{"key", "k1"}, {"plan", "translate:es"}});
+    controller->optionsView()->choiceSegments()->segment(2)->click();
+    QTest::mouseClick(controller->optionsView()->copyDiagnosticsButton(), Qt::LeftButton);
+    controller.reset();
+    advance(3.5);
 }
 
 }  // namespace

@@ -36,9 +36,12 @@ using namespace mail_client;
 const QString kExtension = QStringLiteral("Tolvane.app/TolvaneExtension.appex");
 const QString kSpanishHtml = QStringLiteral("01-es-huerta-html.eml");
 const QString kSpanishPlain = QStringLiteral("02-es-asturias-plain.eml");
-// The popup's per-message and per-sender choices "never" and "always".
-const QString kNever = QStringLiteral("Don't translate");
-const QString kAlways = QStringLiteral("Always translate");
+// The popup's segments for the message and for its sender, and the segments in them
+// (automatic, always, never).
+const QString kMessageChoices = QStringLiteral("emailChoiceSegments");
+const QString kSenderChoices = QStringLiteral("senderChoiceSegments");
+const QString kAlways = QStringLiteral("segment1");
+const QString kNever = QStringLiteral("segment2");
 // A second message from the sender of kSpanishPlain.
 const QString kSameSender = QStringLiteral("06-es-same-sender.eml");
 
@@ -62,21 +65,17 @@ ExtensionPopover* openPopover() {
     return nullptr;
 }
 
-// A segment of the options popup: the button titled `title` in the row labelled `row`.
-QAbstractButton* segment(QWidget* popup, const QString& row, const QString& title) {
-    for (QLabel* label : popup->findChildren<QLabel*>()) {
-        if (label->text() != row || !label->parentWidget()) continue;
-        for (auto* button : label->parentWidget()->findChildren<QAbstractButton*>()) {
-            if (button->text() == title) return button;
-        }
-    }
-    return nullptr;
+// A segment of the options popup: the one named `name` in the control named `control`.
+QAbstractButton* segment(QWidget* popup, const QString& control, const QString& name) {
+    auto* segments = popup->findChild<QWidget*>(control);
+    return segments ? segments->findChild<QAbstractButton*>(name) : nullptr;
 }
 
 bool isOptionsPopup(ExtensionPopover* popover) {
     return popover && popover->controller() &&
            popover->controller()->preferredContentSize().width() == 540 &&
-           segment(popover->controller(), QStringLiteral("This email"), kNever) != nullptr;
+           popover->controller()->findChild<QWidget*>(QStringLiteral("translationOptionsView")) &&
+           segment(popover->controller(), kMessageChoices, kNever) != nullptr;
 }
 
 class RealPluginWindow : public ::testing::Test {
@@ -201,7 +200,7 @@ TEST_F(RealPluginWindow, NeverForTheMessageShowsItAsItArrivedAfterTheReload) {
     ASSERT_TRUE(eventually([&] { return translated(); }));
     ExtensionPopover* popover = clickForPopover(bannerButton());
     ASSERT_TRUE(isOptionsPopup(popover));
-    QAbstractButton* never = segment(popover->controller(), QStringLiteral("This email"), kNever);
+    QAbstractButton* never = segment(popover->controller(), kMessageChoices, kNever);
     never->click();
     EXPECT_TRUE(eventually([&] { return asItArrived(); })) << body().toStdString();
     EXPECT_FALSE(translated());
@@ -223,8 +222,7 @@ TEST_F(RealPluginWindow, AlwaysForASenderTranslatesThatSendersNextMessage) {
     // From the header icon, which translates nothing by itself.
     ExtensionPopover* popover = clickForPopover(window->messageView()->extensionIcon());
     ASSERT_TRUE(isOptionsPopup(popover));
-    QAbstractButton* always =
-        segment(popover->controller(), QStringLiteral("Emails from this sender"), kAlways);
+    QAbstractButton* always = segment(popover->controller(), kSenderChoices, kAlways);
     ASSERT_NE(always, nullptr);
     always->click();
     EXPECT_TRUE(eventually([&] { return translated(); })) << body().toStdString();

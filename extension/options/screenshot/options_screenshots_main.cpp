@@ -1,0 +1,126 @@
+// Renders the options popup offscreen into PNG files: tolvane-options-screenshots <folder>.
+// Runs in a fresh temporary home with fixed settings and records, so no user's data is shown and
+// nothing leaves the program: no reload is requested, no link opened, no cache touched.
+#include <stdlib.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/translation_options_view.h"
+#include "extension/options/translation_options_view_controller.h"
+#include "platform/appkit/testing/recording_workspace.h"
+#include "platform/foundation/main_queue.h"
+#include "shared/translation_storage.h"
+
+using namespace tolvane;
+
+namespace {
+
+std::filesystem::path makeTemporaryHome() {
+    std::string pattern = "/tmp/tolvane-options-screenshots-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    const std::filesystem::path root = pattern;
+    for (const auto& [name, folder] : {std::pair{"HOME", "home"},
+                                       {"XDG_DATA_HOME", "data"},
+                                       {"XDG_CONFIG_HOME", "config"},
+                                       {"XDG_RUNTIME_DIR", "run"}}) {
+        std::filesystem::create_directories(root / folder);
+        setenv(name, (root / folder).c_str(), 1);
+    }
+    setenv("LANG", "en_US.UTF-8", 1);
+    return root;
+}
+
+void saveFixedSettings() {
+    auto settings = TranslationSettings::defaultValue();
+    settings.baseLanguage = "en";
+    settings.detectLanguages = {"en", "es", "de", "fr", "pt"};
+    settings.translateLanguages = {"es"};
+    settings.onRequestLanguages = std::vector<std::string>{"de", "fr", "pt"};
+    settings.neverLanguages = std::vector<std::string>{};
+    TranslationSettings::save(settings, *TranslationSettings::sharedDefaults(),
+                              [](const std::string&) { return true; });
+}
+
+struct Shot {
+    std::string fileName;
+    nlohmann::json message;
+    // Run on the shown popup before it is drawn.
+    std::function<void(TranslationOptionsView&)> prepare;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path output = argv[1];
+    const auto home = makeTemporaryHome();
+    if (home.empty()) return 1;
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qt(argc, argv);
+    QApplication::setStyle("Fusion");
+    saveFixedSettings();
+
+    TranslationOverrides emails(TranslationStorage::overridesURL());
+    TranslationOverrides senders(TranslationStorage::senderRulesURL());
+    OptionsServices services;
+    services.defaults = TranslationSettings::sharedDefaults();
+    services.postNotification = [](const std::string&) { return true; };
+    services.emails = &emails;
+    services.senders = &senders;
+    services.copyText = [](const std::string&) { return true; };
+    services.workspace = std::make_shared<test_support::RecordingWorkspace>();
+    services.clock = Clock::shared();
+
+    const nlohmann::json translated = {
+        {"key", "mid-4f1c"},      {"sender", "lucia.moreno@example.es"},
+        {"plan", "translate:es"}, {"language", "es"},
+        {"score", 0.97},          {"translated", true},
+        {"lowConfidence", false}, {"cacheKey", "mid-4f1c#9a0b"}};
+    const nlohmann::json onRequest = {{"key", "mid-7d22"},
+                                      {"sender", "jonas.keller@example.de"},
+                                      {"plan", "not_switched_on:de"},
+                                      {"language", "de"},
+                                      {"score", 0.91},
+                                      {"translated", false}};
+    const std::vector<Shot> shots = {
+        {"options-popup-translated.png", translated, nullptr},
+        {"options-popup-not-translated.png", onRequest, nullptr},
+        {"options-popup-details.png", translated,
+         [](TranslationOptionsView& view) { view.setShowDetails(true); }},
+    };
+
+    int status = 0;
+    for (const auto& shot : shots) {
+        TranslationOptionsViewController popup(nlohmann::json{{"message", shot.message}}.dump(),
+                                               false, services);
+        popup.loadViewIfNeeded();
+        popup.resize(popup.preferredContentSize());
+        if (shot.prepare) shot.prepare(*popup.optionsView());
+        popup.show();
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+            MainQueue::drain();
+        }
+        const auto file = output / shot.fileName;
+        if (popup.grab().save(QString::fromStdString(file.string()), "PNG")) {
+            std::printf("wrote %s\n", file.c_str());
+        } else {
+            std::fprintf(stderr, "could not write %s\n", file.c_str());
+            status = 1;
+        }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(home, error);
+    return status;
+}
