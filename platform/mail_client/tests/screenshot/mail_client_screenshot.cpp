@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "platform/mail_client/banner_view.h"
 #include "platform/mail_client/extension_controller.h"
 #include "platform/mail_client/main_window.h"
+#include "platform/mail_client/message_view.h"
+#include "platform/mail_client/safe_text_browser.h"
 
 using namespace tolvane::mail_client;
 
@@ -75,6 +79,21 @@ int main(int argc, char** argv) {
     list->setCurrentItem(target);
     if (loop.exec() != 0) {
         err << "the message was not shown in time\n";
+        return 1;
+    }
+    // A translation that outlived the decode's budget is shown "Translating…" first, then again
+    // after the reload that its end asks for: the picture shows the translated message.
+    auto translating = [&window] {
+        return window.messageView()->body()->toPlainText().contains(
+                   QStringLiteral("Translating from")) ||
+               window.messageView()
+                   ->banner()
+                   ->findChild<QLabel*>(QStringLiteral("bannerTitle"))
+                   ->text()
+                   .startsWith(QStringLiteral("Translating"));
+    };
+    if (translating() && loop.exec() != 0) {
+        err << "the translation did not end in time\n";
         return 1;
     }
     QApplication::processEvents();
