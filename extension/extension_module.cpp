@@ -1,6 +1,6 @@
 // The plug-in module that the mail client loads: the extension's entry points, and the MIME
 // engine's C interface (lossless_mime.h), linked in whole and exported with C linkage. Nothing
-// else is visible outside the module.
+// else is visible outside the module. The process's runtime comes from ModuleRuntime::make.
 #include <memory>
 #include <mutex>
 
@@ -8,6 +8,7 @@
 #include "extension/decoding/my_mail_extension.h"
 #include "extension/decoding/reload_request.h"
 #include "extension/mime/lossless_mime.h"
+#include "extension/module_runtime.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/mailkit/extension_entry.h"
@@ -32,7 +33,7 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
             tolvane::Bundle::setMainIsExtension(true);
             tolvane::HostMainQueue::installWaker();
         });
-        auto extension = std::make_unique<tolvane::MyMailExtension>();
+        auto extension = std::make_unique<tolvane::MyMailExtension>(tolvane::ModuleRuntime::make);
         std::lock_guard lock(liveLock);
         if (liveExtensions++ == 0) {
             std::shared_ptr<tolvane::mailkit::ExtensionManager> host(

@@ -16,7 +16,8 @@ std::shared_ptr<TranslationCache> sharedCache() {
 
 }  // namespace
 
-std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess() {
+std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess(
+    OptionsViewFactory optionsView) {
     auto runtime = std::make_shared<ExtensionRuntime>();
     runtime->clock = Clock::shared();
     runtime->sharedState =
@@ -34,6 +35,7 @@ std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess() {
     runtime->emails = &TranslationOverrides::emails();
     runtime->senders = &TranslationOverrides::senders();
     runtime->useInEmailBanner = BannerSettings::useInEmailBanner;
+    runtime->optionsView = std::move(optionsView);
     return runtime;
 }
 

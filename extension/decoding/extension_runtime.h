@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "extension/decoding/decode_gate.h"
 #include "extension/decoding/decode_trace.h"
@@ -11,6 +12,7 @@
 #include "extension/language/results/translation_cache.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/mailkit/extension_view_controller.h"
 #include "shared/translation_overrides.h"
 
 namespace tolvane {
@@ -18,6 +20,12 @@ namespace tolvane {
 // Everything a decode reaches beyond its bytes. The plug-in's entry builds one for the process
 // (ExtensionRuntime::makeProcess) and every handler shares it; tests build their own.
 struct ExtensionRuntime {
+    // The view the mail client shows for a message's context record (the header icon, and the
+    // banner's button when `fromBannerButton`); made on the main queue. The plug-in's entry gives
+    // the options popup; without one the view is empty.
+    using OptionsViewFactory = std::function<std::unique_ptr<mailkit::ExtensionViewController>(
+        const std::string& context, bool fromBannerButton)>;
+
     std::shared_ptr<Clock> clock;
     std::shared_ptr<SharedState> sharedState;
     std::shared_ptr<DecodeTrace> trace;
@@ -31,10 +39,11 @@ struct ExtensionRuntime {
     std::function<bool()> useInEmailBanner;
     // What the pipeline reaches (an empty member: the process's own).
     MimeBridge::Services pipelineServices;
+    OptionsViewFactory optionsView;
 
     // The process's objects over the shared suite, the shared cache and the real clock. The
     // background runs ask for a reload with "background_finished".
-    static std::shared_ptr<const ExtensionRuntime> makeProcess();
+    static std::shared_ptr<const ExtensionRuntime> makeProcess(OptionsViewFactory optionsView = {});
 };
 
 }  // namespace tolvane

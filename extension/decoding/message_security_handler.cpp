@@ -11,6 +11,7 @@
 #include "extension/decoding/message_key.h"
 #include "extension/decoding/reload_request.h"
 #include "extension/language/detection/translation_policy.h"
+#include "platform/foundation/main_queue.h"
 #include "shared/extension_status.h"
 #include "shared/usage_counters.h"
 
@@ -52,13 +53,32 @@ MessageSecurityHandler::extensionViewControllerForMessageSigners(
 }
 
 std::unique_ptr<mailkit::ExtensionViewController>
-MessageSecurityHandler::extensionViewControllerForMessageContext(const mailkit::Data&) {
-    return std::make_unique<mailkit::ExtensionViewController>();
+MessageSecurityHandler::extensionViewControllerForMessageContext(const mailkit::Data& context) {
+    logger_.info("Extension view controller requested for message context");
+    return optionsView(*runtime_, std::string(context.begin(), context.end()), false);
 }
 
 void MessageSecurityHandler::primaryActionClickedForMessageContext(
-    const mailkit::Data&, ViewControllerCompletion completion) {
-    if (completion) completion(nullptr);
+    const mailkit::Data& context, ViewControllerCompletion completion) {
+    logger_.notice("Banner primary action clicked (context %{public}ld bytes)",
+                   {static_cast<long>(context.size())});
+    // The popup is a widget and its model changes only on the main queue, whatever thread
+    // delivered the click; the mail client gets it through the completion.
+    MainQueue::queue()->async([runtime = runtime_, logger = logger_,
+                               bytes = std::string(context.begin(), context.end()),
+                               completion = std::move(completion)] {
+        auto view = optionsView(*runtime, bytes, true);
+        logger.notice("Returning translation options for banner action");
+        if (completion) completion(std::move(view));
+    });
+}
+
+std::unique_ptr<mailkit::ExtensionViewController> MessageSecurityHandler::optionsView(
+    const ExtensionRuntime& runtime, const std::string& context, bool fromBannerButton) {
+    if (runtime.optionsView) {
+        if (auto view = runtime.optionsView(context, fromBannerButton)) return view;
+    }
+    return std::make_unique<mailkit::ExtensionViewController>();
 }
 
 void MessageSecurityHandler::getEncodingStatusForMessage(const mailkit::Message& message,

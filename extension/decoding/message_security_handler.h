@@ -54,6 +54,10 @@ class MessageSecurityHandler : public mailkit::MessageSecurityHandler {
     static std::string gateKey(std::string_view data);
 
   private:
+    // The runtime's view for a context record; an empty view when it makes none.
+    static std::unique_ptr<mailkit::ExtensionViewController> optionsView(
+        const ExtensionRuntime& runtime, const std::string& context, bool fromBannerButton);
+
     struct Presented;
     struct Facts;
     Presented present(const Facts& facts, const std::string& plan, bool translated,

@@ -15,7 +15,7 @@ class MyMailExtension : public mailkit::Extension {
   public:
     // `makeRuntime` is called once per process, by the first principal object.
     explicit MyMailExtension(std::function<std::shared_ptr<const ExtensionRuntime>()> makeRuntime =
-                                 ExtensionRuntime::makeProcess);
+                                 [] { return ExtensionRuntime::makeProcess(); });
 
     std::shared_ptr<mailkit::MessageSecurityHandler> handlerForMessageSecurity() override;
 

@@ -1,5 +1,7 @@
 # Fails when the plug-in module's dynamic symbol table defines anything but the entry points
-# (tolvane_mailkit_*) and the MIME engine's C interface (lm_*).
+# (tolvane_mailkit_*) and the MIME engine's C interface (lm_*). Entries bound locally (nm's b, d, g,
+# n, r, s, t; the linker may keep typeinfo of library templates there) bind nothing outside the
+# module and are not exports.
 execute_process(COMMAND "${NM}" -D --defined-only "${MODULE}"
     OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -10,6 +12,9 @@ set(leaked "")
 set(entries 0)
 foreach(line IN LISTS lines)
     if(line STREQUAL "")
+        continue()
+    endif()
+    if(line MATCHES "^[0-9a-fA-F ]* [bdgnrst] ")
         continue()
     endif()
     string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")

@@ -15,6 +15,7 @@
 #include "extension/mime/lossless_mime_object.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/translation_settings.h"
+#include "shared/translation_storage.h"
 
 namespace tolvane {
 namespace {
@@ -226,6 +227,47 @@ TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsFromVersion2
               std::string::npos);
 }
 
+TEST_F(PluginDecode, WithTheInEmailSwitchOnPlainTextGetsTheDismissableBannerWithoutAButton) {
+    saveSettings("en", {"es"});
+    // Switched on by the user on a system whose default is the mail client's banner.
+    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
+                                                           PropertyValue(true)));
+    DecodeRun run = decode({demo("02-es-asturias-plain.eml"), demo("01-es-huerta-html.eml")},
+                           "TOLVANE_OS_VERSION=27.0");
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.answers.size(), 2u);
+    EXPECT_TRUE(run.answers[0].answered);
+    EXPECT_EQ(run.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
+        << run.answers[0].banner;
+    EXPECT_NE(run.answers[0].banner.find("button=\"\" dismissable=yes"), std::string::npos);
+    // The HTML one carries the banner inside the message instead.
+    EXPECT_EQ(run.answers[1].banner, "none");
+    EXPECT_NE(readFile(run.answers[1].written).find("<!-- tolvane-banner -->"), std::string::npos);
+}
+
+// How the decode gate let message `index` (counted from 1 in the run) go, from the trace's
+// lines: "finished" (answered within its budget), "deadline" (given back as it arrived when the
+// budget ran out), "skipped", or "" when the log says neither.
+std::string gateOutcome(const std::string& log, int index) {
+    const std::string id = "Decode #" + std::to_string(index) + " ";
+    std::istringstream lines(log);
+    std::string line;
+    std::string outcome;
+    while (std::getline(lines, line)) {
+        if (line.find(id) == std::string::npos) continue;
+        if (line.find(id + "skipped") != std::string::npos) return "skipped";
+        if (line.find(id + "gave Mail the original") != std::string::npos &&
+            line.find("(deadline)") != std::string::npos) {
+            return "deadline";
+        }
+        if (line.find(id + "end result=") != std::string::npos &&
+            line.find(" late=") == std::string::npos) {
+            outcome = "finished";
+        }
+    }
+    return outcome;
+}
+
 TEST_F(PluginDecode, EmptyAndHugeMessagesAreAnsweredWithinTheBudget) {
     saveSettings("en", {"es"});
     const fs::path empty = home_.root() / "empty.eml";
@@ -248,6 +290,11 @@ TEST_F(PluginDecode, EmptyAndHugeMessagesAreAnsweredWithinTheBudget) {
         EXPECT_FALSE(answer.answered);
         EXPECT_EQ(readFile(answer.written), readFile(answer.file));
     }
+    // The gate answered both: the empty one finished at once; the huge one finished or was
+    // given back at the budget's end, and neither was skipped or left the client waiting.
+    EXPECT_EQ(gateOutcome(run.log, 1), "finished") << run.log;
+    const std::string hugeOutcome = gateOutcome(run.log, 2);
+    EXPECT_TRUE(hugeOutcome == "finished" || hugeOutcome == "deadline") << run.log;
 }
 
 std::vector<fs::path> corpusMessages() {

@@ -18,6 +18,8 @@ QApplication& application() {
     static char name[] = "message_details_view_test";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
+        // Another test of this binary may have made the application already.
+        if (auto* made = qobject_cast<QApplication*>(QApplication::instance())) return made;
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return new QApplication(argc, argv);
     }();

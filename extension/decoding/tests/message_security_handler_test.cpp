@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
 #include <string>
 
 #include "extension/decoding/background_pipeline.h"
@@ -11,6 +15,7 @@
 #include "extension/decoding/tests/decode_runtime_test_support.h"
 #include "extension/decoding/tests/pipeline_test_support.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
@@ -190,6 +195,73 @@ TEST_F(HandlerTest, TwoPrincipalObjectsBootstrapTheProcessOnceAndHandOutDistinct
     EXPECT_EQ(made, 1);
     EXPECT_EQ(first.runtime(), second.runtime());
     EXPECT_NE(first.handlerForMessageSecurity(), first.handlerForMessageSecurity());
+}
+
+// The views are widgets: an offscreen application (the one another test of this binary made, if
+// any), so the test needs no display.
+void ensureApplication() {
+    if (QApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "message_security_handler_test";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(argc, argv);
+}
+
+TEST_F(HandlerTest, TheContextViewAndTheBannersActionAreTheRuntimesViewForTheRecord) {
+    ensureApplication();
+    std::vector<std::pair<std::string, bool>> made;
+    auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
+    runtime->optionsView = [&made](const std::string& context, bool fromBannerButton) {
+        made.emplace_back(context, fromBannerButton);
+        auto view = std::make_unique<mailkit::ExtensionViewController>();
+        view->setObjectName(QString::fromStdString(context));
+        return view;
+    };
+    MessageSecurityHandler handler(runtime);
+    const std::string record = R"({"message":{"plan":"translate:es"}})";
+    const mailkit::Data context(record.begin(), record.end());
+    LogCapture capture;
+
+    auto fromIcon = handler.extensionViewControllerForMessageContext(context);
+    ASSERT_TRUE(fromIcon);
+    EXPECT_EQ(fromIcon->objectName().toStdString(), record);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_FALSE(made[0].second);
+    EXPECT_EQ(capture.matching("Extension view controller requested for message context").size(),
+              1u);
+
+    // The click returns at once; the view is made on the main queue and handed over there.
+    std::unique_ptr<mailkit::ExtensionViewController> fromButton;
+    bool onMain = false;
+    handler.primaryActionClickedForMessageContext(
+        context, [&](std::unique_ptr<mailkit::ExtensionViewController> view) {
+            onMain = MainQueue::isMainThread();
+            fromButton = std::move(view);
+        });
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_FALSE(fromButton);
+    EXPECT_EQ(capture
+                  .matching("Banner primary action clicked (context " +
+                            std::to_string(record.size()) + " bytes)")
+                  .size(),
+              1u);
+    MainQueue::drain();
+    ASSERT_TRUE(fromButton);
+    EXPECT_TRUE(onMain);
+    EXPECT_EQ(fromButton->objectName().toStdString(), record);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_TRUE(made[1].second);
+    EXPECT_EQ(capture.matching("Returning translation options for banner action").size(), 1u);
+
+    // A runtime without a factory still gives the mail client a view, never nothing.
+    EXPECT_TRUE(handler_->extensionViewControllerForMessageContext(context));
+    std::unique_ptr<mailkit::ExtensionViewController> empty;
+    handler_->primaryActionClickedForMessageContext(
+        {},
+        [&](std::unique_ptr<mailkit::ExtensionViewController> view) { empty = std::move(view); });
+    MainQueue::drain();
+    EXPECT_TRUE(empty);
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
 // Renders the mail client's window offscreen with a message and its banner, for the
 // documentation: mail_client_screenshot OUTPUT.png [--applications DIR] [--message NAME]
-// The window, the extension (the test extension unless another applications folder is given) and
-// the demonstration messages are the real ones; only the settings live in a temporary folder.
+// The window, the extension (the build tree's bundle unless another applications folder is given)
+// and the demonstration messages are the real ones; the mail client's settings live in a temporary
+// folder, the extension's in the home the caller gives (scripts/screenshots makes one).
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
 
+#include "platform/mail_client/banner_view.h"
 #include "platform/mail_client/extension_controller.h"
 #include "platform/mail_client/main_window.h"
+#include "platform/mail_client/message_view.h"
+#include "platform/mail_client/safe_text_browser.h"
 
 using namespace tolvane::mail_client;
 
@@ -26,7 +31,7 @@ int main(int argc, char** argv) {
 
     QStringList arguments = QApplication::arguments().mid(1);
     QString output;
-    QString applications = QStringLiteral(TOLVANE_FAKE_APPLICATIONS);
+    QString applications = QStringLiteral(TOLVANE_APPLICATIONS_DIR);
     QString messageName = QStringLiteral("01-es-huerta-html.eml");
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--applications") && i + 1 < arguments.size()) {
@@ -74,6 +79,21 @@ int main(int argc, char** argv) {
     list->setCurrentItem(target);
     if (loop.exec() != 0) {
         err << "the message was not shown in time\n";
+        return 1;
+    }
+    // A translation that outlived the decode's budget is shown "Translating…" first, then again
+    // after the reload that its end asks for: the picture shows the translated message.
+    auto translating = [&window] {
+        return window.messageView()->body()->toPlainText().contains(
+                   QStringLiteral("Translating from")) ||
+               window.messageView()
+                   ->banner()
+                   ->findChild<QLabel*>(QStringLiteral("bannerTitle"))
+                   ->text()
+                   .startsWith(QStringLiteral("Translating"));
+    };
+    if (translating() && loop.exec() != 0) {
+        err << "the translation did not end in time\n";
         return 1;
     }
     QApplication::processEvents();

@@ -1,0 +1,16 @@
+#include "extension/module_runtime.h"
+
+#include "extension/options/options_services.h"
+#include "extension/options/translation_options_view_controller.h"
+
+namespace tolvane::ModuleRuntime {
+
+ExtensionRuntime::OptionsViewFactory optionsPopup() {
+    return [](const std::string& context,
+              bool fromBannerButton) -> std::unique_ptr<mailkit::ExtensionViewController> {
+        return makeTranslationOptionsViewController(context, fromBannerButton,
+                                                    OptionsServices::live());
+    };
+}
+
+}  // namespace tolvane::ModuleRuntime

@@ -1,0 +1,277 @@
+// The plug-in loaded with dlopen into this process, hosted as the mail client hosts it: decodes
+// on a worker thread, the views on this (the user-interface) thread, reloads through the host's
+// manager. The plug-in keeps its process-wide objects once made, so each test expects a process
+// of its own (as CTest runs them).
+#include <dlfcn.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+
+#include "platform/foundation/testing/temp_home.h"
+#include "platform/mailkit/extension_entry.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::string demo(const std::string& name) {
+    return readFile(fs::path(TOLVANE_SOURCE_DIR) / "resources/mail" / name);
+}
+
+mailkit::Data toData(const std::string& bytes) {
+    return mailkit::Data(bytes.begin(), bytes.end());
+}
+
+bool modelInstalled() {
+    return fs::exists(fs::path(TOLVANE_PLUGIN_MODULE).parent_path() / "Resources/lid.176.ftz");
+}
+
+bool enginesInstalled() {
+    return modelInstalled() && fs::exists("/usr/share/apertium/modes/spa-eng.mode");
+}
+
+// The host's side: counts reload requests and completes them at once.
+class Host final : public mailkit::ExtensionManager {
+  public:
+    void reloadVisibleMessages(ReloadCompletion completion) override {
+        ++reloads;
+        if (completion) completion(std::nullopt);
+    }
+    std::atomic<int> reloads{0};
+};
+
+// One module opened with dlopen and its principal object. The module stays loaded: work it
+// started may still run when the test ends.
+class LoadedPlugin {
+  public:
+    explicit LoadedPlugin(const char* path) {
+        module_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+        if (!module_) return;
+        create_ = reinterpret_cast<mailkit::CreateExtensionFunction>(
+            dlsym(module_, mailkit::kCreateExtensionSymbol));
+        destroy_ = reinterpret_cast<mailkit::DestroyExtensionFunction>(
+            dlsym(module_, mailkit::kDestroyExtensionSymbol));
+        if (create_ && destroy_) extension_ = create_(&host);
+    }
+    ~LoadedPlugin() {
+        if (extension_) destroy_(extension_);
+    }
+
+    bool loaded() const { return extension_ != nullptr; }
+    std::shared_ptr<mailkit::MessageSecurityHandler> handler() {
+        return extension_->handlerForMessageSecurity();
+    }
+    template <class Function>
+    Function symbol(const char* name) const {
+        return reinterpret_cast<Function>(dlsym(module_, name));
+    }
+
+    // Decodes on a worker thread, as the mail client does, while this thread runs the events.
+    std::optional<mailkit::DecodedMessage> decode(const std::string& bytes) {
+        auto answer = std::async(std::launch::async, [handler = handler(), data = toData(bytes)] {
+            return handler->decodedMessageForMessageData(data);
+        });
+        while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            QApplication::processEvents();
+        }
+        return answer.get();
+    }
+
+    Host host;
+
+  private:
+    void* module_ = nullptr;
+    mailkit::CreateExtensionFunction create_ = nullptr;
+    mailkit::DestroyExtensionFunction destroy_ = nullptr;
+    mailkit::Extension* extension_ = nullptr;
+};
+
+std::string bannerTitle(const std::optional<mailkit::DecodedMessage>& answer) {
+    return answer && answer->banner() ? answer->banner()->title : std::string();
+}
+
+std::string buttonTitle(const std::optional<mailkit::DecodedMessage>& answer) {
+    return answer && answer->banner() ? answer->banner()->primaryActionTitle : std::string();
+}
+
+std::string bytesOf(const std::optional<mailkit::DecodedMessage>& answer) {
+    return answer ? std::string(answer->rawData().begin(), answer->rawData().end()) : std::string();
+}
+
+// True when `view` is the options popup: its fixed width, and the choices for the message.
+::testing::AssertionResult isOptionsPopup(mailkit::ExtensionViewController* view) {
+    if (!view) return ::testing::AssertionFailure() << "no view";
+    view->loadViewIfNeeded();
+    if (view->preferredContentSize().width() != 540) {
+        return ::testing::AssertionFailure() << "width " << view->preferredContentSize().width();
+    }
+    const int height = view->preferredContentSize().height();
+    if (height < 220 || height > 700) return ::testing::AssertionFailure() << "height " << height;
+    auto* choices = view->findChild<QWidget*>(QStringLiteral("emailChoiceSegments"));
+    if (!view->findChild<QWidget*>(QStringLiteral("translationOptionsView")) || !choices ||
+        choices->findChildren<QAbstractButton*>().size() != 3) {
+        return ::testing::AssertionFailure() << "no per-message choice";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class PluginHost : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // The mail client's banner and its button, rather than the banner inside the message.
+        home_.setEnvironment("TOLVANE_OS_VERSION", "27.0");
+    }
+
+    void saveSettings(const std::vector<std::string>& translate) {
+        TranslationSettings settings = TranslationSettings::defaultValue();
+        settings.baseLanguage = "en";
+        settings.translateLanguages = translate;
+        TranslationSettings::save(settings, *TranslationSettings::sharedDefaults(),
+                                  [](const std::string&) { return true; });
+    }
+
+    // Runs the events until `done` holds (bounded: a broken test fails instead of hanging).
+    static bool pumpUntil(const std::function<bool()>& done) {
+        return QTest::qWaitFor(done, 30000);
+    }
+
+    test_support::TemporaryHome home_;
+};
+
+TEST_F(PluginHost, TheHeaderIconAndTheOptionsButtonShowTheOptionsPopupAndChangeNothing) {
+    if (!enginesInstalled()) GTEST_SKIP() << "language model or apertium spa-eng missing";
+    saveSettings({"es"});
+    LoadedPlugin plugin(TOLVANE_PLUGIN_MODULE);
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    auto answer = plugin.decode(demo("01-es-huerta-html.eml"));
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(answer->context());
+    EXPECT_EQ(buttonTitle(answer), "Options");
+
+    auto handler = plugin.handler();
+    auto fromIcon = handler->extensionViewControllerForMessageContext(*answer->context());
+    EXPECT_TRUE(isOptionsPopup(fromIcon.get()));
+
+    std::unique_ptr<mailkit::ExtensionViewController> fromButton;
+    bool called = false;
+    bool onInterfaceThread = false;
+    handler->primaryActionClickedForMessageContext(
+        *answer->context(), [&](std::unique_ptr<mailkit::ExtensionViewController> view) {
+            called = true;
+            onInterfaceThread = QThread::currentThread() == qApp->thread();
+            fromButton = std::move(view);
+        });
+    EXPECT_FALSE(called) << "the action returns at once; the view comes later";
+    ASSERT_TRUE(pumpUntil([&] { return called; }));
+    EXPECT_TRUE(onInterfaceThread);
+    EXPECT_TRUE(isOptionsPopup(fromButton.get()));
+    // "Options" opens the popup and saves nothing, so nothing is reloaded.
+    QApplication::processEvents();
+    EXPECT_EQ(plugin.host.reloads.load(), 0);
+
+    // Any record the host hands back, even none, still gives a popup.
+    std::unique_ptr<mailkit::ExtensionViewController> forEmpty;
+    handler->primaryActionClickedForMessageContext(
+        {}, [&](std::unique_ptr<mailkit::ExtensionViewController> view) {
+            forEmpty = std::move(view);
+        });
+    ASSERT_TRUE(pumpUntil([&] { return forEmpty != nullptr; }));
+    forEmpty->loadViewIfNeeded();
+    EXPECT_EQ(forEmpty->preferredContentSize().width(), 540);
+}
+
+TEST_F(PluginHost, TheTranslateButtonTranslatesTheMessageAtOnceAndAsksForAReload) {
+    if (!enginesInstalled()) GTEST_SKIP() << "language model or apertium spa-eng missing";
+    saveSettings({});  // Spanish is translated on request only
+    LoadedPlugin plugin(TOLVANE_PLUGIN_MODULE);
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    const std::string input = demo("01-es-huerta-html.eml");
+    auto untouched = plugin.decode(input);
+    ASSERT_TRUE(untouched);
+    EXPECT_EQ(bytesOf(untouched), input);
+    ASSERT_EQ(buttonTitle(untouched), "Translate") << bannerTitle(untouched);
+
+    std::unique_ptr<mailkit::ExtensionViewController> popup;
+    plugin.handler()->primaryActionClickedForMessageContext(
+        *untouched->context(),
+        [&](std::unique_ptr<mailkit::ExtensionViewController> view) { popup = std::move(view); });
+    ASSERT_TRUE(pumpUntil([&] { return popup != nullptr; }));
+    EXPECT_TRUE(isOptionsPopup(popup.get()));
+    ASSERT_TRUE(pumpUntil([&] { return plugin.host.reloads.load() == 1; }));
+
+    // The mail client reloads: the message is now translated.
+    auto translated = plugin.decode(input);
+    ASSERT_TRUE(translated);
+    EXPECT_NE(bytesOf(translated), input);
+    EXPECT_EQ(bannerTitle(translated).rfind("Translated from Spanish", 0), 0u)
+        << bannerTitle(translated);
+}
+
+// The test build of the plug-in: the shipped decode path on a fake clock and a translation
+// service that holds its batches until released.
+using HoldFunction = void (*)(int);
+using ReleaseFunction = void (*)();
+using WaitForTimerFunction = int (*)(double);
+using AdvanceFunction = void (*)(double);
+
+TEST_F(PluginHost, ASlowTranslationIsAnsweredAsTranslatingAndTheBackgroundRunReloads) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    saveSettings({"es"});
+    LoadedPlugin plugin(TOLVANE_TESTING_PLUGIN_MODULE);
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    auto hold = plugin.symbol<HoldFunction>("tolvane_testing_hold_translations");
+    auto release = plugin.symbol<ReleaseFunction>("tolvane_testing_release_translations");
+    auto waitForTimer = plugin.symbol<WaitForTimerFunction>("tolvane_testing_wait_for_timer");
+    auto advance = plugin.symbol<AdvanceFunction>("tolvane_testing_advance_clock");
+    ASSERT_TRUE(hold && release && waitForTimer && advance);
+
+    const std::string input = demo("02-es-asturias-plain.eml");
+    hold(1);
+    auto handler = plugin.handler();
+    auto first = std::async(std::launch::async, [handler, data = toData(input)] {
+        return handler->decodedMessageForMessageData(data);
+    });
+    // The translation has begun its 3.0 s wait; the batch is held, so the time runs out.
+    ASSERT_EQ(waitForTimer(3.0), 1);
+    advance(3.0);
+    auto translating = first.get();
+    ASSERT_TRUE(translating);
+    EXPECT_EQ(bytesOf(translating), input);
+    EXPECT_EQ(bannerTitle(translating), "Translating from Spanish…");
+
+    // Opened again while the background run is held: the same answer at once.
+    auto again = plugin.decode(input);
+    EXPECT_EQ(bannerTitle(again), "Translating from Spanish…");
+    EXPECT_EQ(plugin.host.reloads.load(), 0);
+
+    release();
+    ASSERT_TRUE(pumpUntil([&] { return plugin.host.reloads.load() == 1; }));
+    auto translated = plugin.decode(input);
+    ASSERT_TRUE(translated);
+    EXPECT_NE(bytesOf(translated), input);
+    EXPECT_EQ(bannerTitle(translated).rfind("Translated from Spanish", 0), 0u)
+        << bannerTitle(translated);
+}
+
+}  // namespace
+}  // namespace tolvane
