@@ -22,6 +22,9 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/packages/download_prompt_dialog.h"
+#include "platform/packages/language_pack_preparation.h"
+#include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/usernotifications/user_notification_center.h"
 #include "shared/translation_settings.h"
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
     environment.launchArguments = launch.arguments;
+    environment.packPreparation = std::make_shared<LanguagePackPreparation>(
+        std::make_shared<DialogDownloadPromptPresenter>(), std::make_shared<PackageKitInstaller>());
     environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
         Analytics::track(event, properties);
     };

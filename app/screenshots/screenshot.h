@@ -17,5 +17,7 @@ struct Screenshot {
 
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();
+// The first-run flow's steps and the setup panel's content.
+std::vector<Screenshot> onboardingScreenshots();
 
 }  // namespace tolvane

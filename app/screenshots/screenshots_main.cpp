@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     MainQueueWaker::install();
 
     int status = 0;
-    for (const auto& shot : shellScreenshots()) {
+    auto shots = shellScreenshots();
+    for (auto& shot : onboardingScreenshots()) shots.push_back(std::move(shot));
+    for (const auto& shot : shots) {
         QWidget* widget = shot.build();
         widget->show();
         for (int i = 0; i < 5; ++i) {

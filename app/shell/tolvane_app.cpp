@@ -135,8 +135,17 @@ QWidget* TolvaneApp::makeRootContent() {
                     environment_.settingsSections.end());
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
-                                   *translationStore_, *onboarding_},
+                                   *translationStore_, *onboarding_, onboardingServices()},
         std::move(sections));
+}
+
+OnboardingView::Services TolvaneApp::onboardingServices() const {
+    OnboardingView::Services services;
+    services.clock = environment_.clock;
+    services.shared = environment_.shared;
+    services.preparation = environment_.packPreparation;
+    services.suggestionSystem = environment_.suggestionSystem;
+    return services;
 }
 
 QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {

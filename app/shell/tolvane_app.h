@@ -18,6 +18,7 @@ namespace tolvane {
 class Application;
 class ApplicationMenu;
 class BackgroundLauncher;
+class LanguagePackPreparation;
 class LoginItemService;
 class MailSetupPanel;
 class TolvaneAppDelegate;
@@ -65,6 +66,9 @@ class TolvaneApp {
         std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
+        // Shows the download prompt and installs language packs for onboarding's downloads (null:
+        // no prompts).
+        std::shared_ptr<LanguagePackPreparation> packPreparation;
     };
 
     explicit TolvaneApp(Environment environment);
@@ -91,6 +95,7 @@ class TolvaneApp {
     QWidget* makeRootContent();
     OnboardingModel::Services makeOnboardingServices();
     QWidget* makeUpdatesSection(QWidget* parent);
+    OnboardingView::Services onboardingServices() const;
 
     Environment environment_;
     std::unique_ptr<Application> application_;

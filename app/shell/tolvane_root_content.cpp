@@ -19,7 +19,8 @@ TolvaneRootContent::TolvaneRootContent(
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rootView_ = new TolvaneSettingsRootView(stores_.translationStore, stores_.onboarding,
-                                            std::move(applicationSections), this);
+                                            std::move(applicationSections),
+                                            stores_.onboardingServices, this);
     layout->addWidget(rootView_);
     TolvaneWindowStore* windowStore = &stores_.windowStore;
     accessor_ = new WindowAccessor(

@@ -11,11 +11,13 @@ namespace tolvane {
 TolvaneSettingsRootView::TolvaneSettingsRootView(TranslationSettingsStore& translationStore,
                                                  OnboardingModel& onboarding,
                                                  std::vector<SectionFactory> applicationSections,
+                                                 OnboardingView::Services onboardingServices,
                                                  QWidget* parent)
     : QWidget(parent),
       translationStore_(translationStore),
       onboarding_(onboarding),
-      sections_(std::move(applicationSections)) {
+      sections_(std::move(applicationSections)),
+      onboardingServices_(std::move(onboardingServices)) {
     setObjectName("settingsRootView");
     setMinimumSize(minimumWidth, minimumHeight);
     auto* layout = new QVBoxLayout(this);
@@ -32,7 +34,7 @@ void TolvaneSettingsRootView::rebuild() {
         current_->hide();
     }
     if (onboarding_.isActive()) {
-        current_ = new OnboardingView(onboarding_, this);
+        current_ = new OnboardingView(onboarding_, translationStore_, onboardingServices_, this);
     } else {
         OnboardingModel* onboarding = &onboarding_;
         current_ = new TranslationSettingsView(

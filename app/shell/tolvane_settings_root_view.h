@@ -4,6 +4,8 @@
 #include <functional>
 #include <vector>
 
+#include "app/onboarding/onboarding_view.h"
+
 namespace tolvane {
 
 class OnboardingModel;
@@ -22,6 +24,7 @@ class TolvaneSettingsRootView : public QWidget {
 
     TolvaneSettingsRootView(TranslationSettingsStore& translationStore, OnboardingModel& onboarding,
                             std::vector<SectionFactory> applicationSections,
+                            OnboardingView::Services onboardingServices = {},
                             QWidget* parent = nullptr);
 
     // The view shown now (an OnboardingView or a TranslationSettingsView).
@@ -33,6 +36,7 @@ class TolvaneSettingsRootView : public QWidget {
     TranslationSettingsStore& translationStore_;
     OnboardingModel& onboarding_;
     std::vector<SectionFactory> sections_;
+    OnboardingView::Services onboardingServices_;
     QWidget* current_ = nullptr;
 };
 
