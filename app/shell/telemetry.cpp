@@ -12,8 +12,8 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/main_queue.h"
-#include "platform/network/http_client.h"
-#include "platform/network/qt_http_client.h"
+#include "platform/updates/http_client.h"
+#include "platform/updates/qt_http_client.h"
 #include "shared/translation_settings.h"
 #include "shared/usage_counters.h"
 

@@ -7,7 +7,7 @@
 #include "app/shell/update_dialogs.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/main_queue.h"
-#include "platform/network/qt_http_client.h"
+#include "platform/updates/qt_http_client.h"
 #include "platform/updates/standard_updater_controller.h"
 #include "platform/updates/update_configuration.h"
 #include "shared/app_info.h"

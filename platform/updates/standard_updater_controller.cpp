@@ -3,9 +3,9 @@
 #include <QUrl>
 
 #include "platform/foundation/main_queue.h"
-#include "platform/network/http_client.h"
 #include "platform/updates/bundle_installer.h"
 #include "platform/updates/ed25519_signature.h"
+#include "platform/updates/http_client.h"
 
 namespace tolvane {
 namespace {

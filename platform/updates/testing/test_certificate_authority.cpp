@@ -1,4 +1,4 @@
-#include "platform/network/testing/test_certificate_authority.h"
+#include "platform/updates/testing/test_certificate_authority.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

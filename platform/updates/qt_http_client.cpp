@@ -1,4 +1,4 @@
-#include "platform/network/qt_http_client.h"
+#include "platform/updates/qt_http_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,4 +1,4 @@
-#include "platform/network/testing/loopback_https_server.h"
+#include "platform/updates/testing/loopback_https_server.h"
 
 #include <QHostAddress>
 #include <QSslCertificate>
@@ -10,7 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "platform/network/testing/test_certificate_authority.h"
+#include "platform/updates/testing/test_certificate_authority.h"
 
 namespace tolvane::test_support {
 namespace {

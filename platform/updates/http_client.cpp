@@ -1,4 +1,4 @@
-#include "platform/network/http_client.h"
+#include "platform/updates/http_client.h"
 
 #include <QHostAddress>
 #include <QUrl>

@@ -1,12 +1,12 @@
-#include "platform/network/qt_http_client.h"
+#include "platform/updates/qt_http_client.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "platform/network/testing/event_loop_wait.h"
-#include "platform/network/testing/loopback_https_server.h"
-#include "platform/network/testing/test_certificate_authority.h"
+#include "platform/updates/testing/event_loop_wait.h"
+#include "platform/updates/testing/loopback_https_server.h"
+#include "platform/updates/testing/test_certificate_authority.h"
 
 namespace tolvane {
 namespace {

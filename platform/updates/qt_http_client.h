@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/network/http_client.h"
+#include "platform/updates/http_client.h"
 
 class QNetworkAccessManager;
 

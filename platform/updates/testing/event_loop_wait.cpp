@@ -1,4 +1,4 @@
-#include "platform/network/testing/event_loop_wait.h"
+#include "platform/updates/testing/event_loop_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
