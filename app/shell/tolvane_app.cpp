@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
+#include "app/onboarding/mail_activation_watch.h"
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/language_downloads.h"
@@ -104,12 +105,17 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
         std::shared_ptr<Clock> clock = environment_.clock ? environment_.clock : Clock::shared();
         services.isMailRunning = [client] { return MailLink::isMailRunning(*client); };
         services.openMailApplication = [client] {
-            if (!MailLink::isMailRunning(*client)) client->launch({});
+            // A running client is asked to come forward; otherwise it is started.
+            if (!client->open({})) client->launch({});
         };
         services.restartMail = [client, clock](std::function<void(bool)> done) {
             MailLink::restartMail(*client, clock, [client, done](MailLink::RestartOutcome outcome) {
                 done(MailLink::succeeded(outcome));
             });
+        };
+        services.observeMailActivation = [client, clock](std::function<void()> activated) {
+            auto watch = std::make_shared<MailActivationWatch>(client, clock, std::move(activated));
+            return std::function<void()>([watch]() mutable { watch.reset(); });
         };
         services.openSample = [client, clock](const std::string& code,
                                               std::function<void(bool)> done) {

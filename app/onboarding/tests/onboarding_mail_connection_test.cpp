@@ -177,7 +177,9 @@ TEST_F(MailConnectionTest, ActivatingTheMailClientShowsThePanelOnlyWhileWaitingA
         mailActivated();
         settle();
         EXPECT_EQ(panelShows.size(), c.shows ? 1u : 0u) << c.name;
-        if (c.shows) EXPECT_EQ(panelShows[0], &window);
+        if (c.shows) {
+            EXPECT_EQ(panelShows[0], &window);
+        }
         model.reset();
     }
 }

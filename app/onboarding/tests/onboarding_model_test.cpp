@@ -72,7 +72,9 @@ TEST_F(OnboardingModelTest, CreationReportsTheStoredStepAndResumesItsDownloads) 
                   (PropertyValue::Dictionary{{"step", c.step}, {"resumed", c.resumed}}))
             << c.name;
         EXPECT_EQ(model->downloads().codes(), c.followed) << c.name;
-        if (!c.followed.empty()) EXPECT_EQ(model->downloads().targetLanguage(), "en");
+        if (!c.followed.empty()) {
+            EXPECT_EQ(model->downloads().targetLanguage(), "en");
+        }
     }
 }
 
