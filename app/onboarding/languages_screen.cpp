@@ -158,11 +158,13 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     connect(more_, &QPushButton::clicked, this, &LanguagesScreen::showMore);
 
     modeRows_ = new LanguageModeRows(model_, this);
+    // Fixed widths let the wrapped lines below take their full height.
+    modeRows_->setFixedWidth(520);
     column->addWidget(modeRows_, 0, Qt::AlignHCenter);
 
     auto* notes = new QWidget(this);
     notes->setObjectName("languagesNotes");
-    notes->setMaximumWidth(520);
+    notes->setFixedWidth(520);
     auto* noteColumn = new QVBoxLayout(notes);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(8);
@@ -244,6 +246,7 @@ void LanguagesScreen::render() {
     const std::string base = store_.settings().baseLanguage;
     explanation_->setText(qt(LanguagesScreenModel::explanation(base)));
     downloadNote_->setText(qt(LanguagesScreenModel::downloadNote(base)));
+    fitWrapped(downloadNote_, 520 - 16 - 6);
 
     // The chips, rebuilt after the click that caused this redraw has ended.
     chips_->removeWidget(more_);

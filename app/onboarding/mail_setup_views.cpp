@@ -209,14 +209,14 @@ MailScreen::MailScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     column->addWidget(title_);
     explanation_ = textLabel({}, "mailScreenExplanation", this, true);
     explanation_->setAlignment(Qt::AlignCenter);
-    explanation_->setMaximumWidth(440);
+    // A fixed width lets the wrapped lines take their full height.
+    explanation_->setFixedWidth(440);
     column->addWidget(explanation_, 0, Qt::AlignHCenter);
     auto* checklist = new MailChecklist(model_, false, this);
-    checklist->setMaximumWidth(440);
+    checklist->setFixedWidth(440);
     column->addWidget(checklist, 0, Qt::AlignHCenter);
     auto* hint = new MailHintView(model_, this);
-    hint->setMaximumWidth(440);
-    hint->setMinimumWidth(360);
+    hint->setFixedWidth(440);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     main_ = new OnboardingButton(

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QPalette>
+#include <QShortcut>
 
 #include "platform/appkit/symbol_image.h"
 
@@ -20,6 +21,15 @@ OnboardingButton::OnboardingButton(const QString& title, std::function<void()> a
     connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
+    // The window's default action: Return presses the button wherever the focus is (a widget
+    // window has no default button of its own). Only the shown step's button is active.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (isEnabled() && isVisible()) click();
+        });
+    }
 }
 
 TolvaneHelperImage::TolvaneHelperImage(int size, QWidget* parent) : QLabel(parent) {
@@ -68,6 +78,11 @@ QPushButton* linkButton(const std::string& title, const char* objectName, QWidge
     palette.setColor(QPalette::ButtonText, SymbolImage::accent());
     button->setPalette(palette);
     return button;
+}
+
+void fitWrapped(QLabel* label, int width) {
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
 }
 
 void applyFont(QWidget* widget, double pointSize, bool bold) {

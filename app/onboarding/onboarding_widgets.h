@@ -37,6 +37,9 @@ QLabel* symbol(const std::string& name, const QColor& color, int size, const cha
                QWidget* parent);
 // A button drawn as a link.
 QPushButton* linkButton(const std::string& title, const char* objectName, QWidget* parent);
+// Gives a wrapping label a fixed width and the height its lines need at that width (a nested
+// layout does not always pass the height on). Call again after changing its text.
+void fitWrapped(QLabel* label, int width);
 // Scales a label's font to `pointSize`, optionally bold.
 void applyFont(QWidget* widget, double pointSize, bool bold = false);
 // Removes and deletes every item of a layout (its widgets and nested layouts) at once; never

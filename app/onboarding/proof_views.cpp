@@ -88,18 +88,18 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
     column->addWidget(title_);
     auto* rows = new QWidget(this);
     rows->setObjectName("proofStatusRows");
-    rows->setMaximumWidth(420);
-    rows->setMinimumWidth(300);
+    rows->setFixedWidth(420);
     rows_ = new QVBoxLayout(rows);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(10);
     column->addWidget(rows, 0, Qt::AlignHCenter);
     banner_ = new BannerPreview({}, this);
-    banner_->setMinimumWidth(360);
+    banner_->setFixedWidth(420);
     column->addWidget(banner_, 0, Qt::AlignHCenter);
     explanation_ = textLabel({}, "proofScreenExplanation", this, true);
     explanation_->setAlignment(Qt::AlignCenter);
-    explanation_->setMaximumWidth(440);
+    // A fixed width lets the wrapped lines take their full height.
+    explanation_->setFixedWidth(440);
     column->addWidget(explanation_, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     main_ = new OnboardingButton(
@@ -265,7 +265,7 @@ DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     column->addWidget(title);
     auto* facts = new QWidget(this);
     facts->setObjectName("doneScreenFacts");
-    facts->setMaximumWidth(440);
+    facts->setFixedWidth(440);
     auto* factColumn = new QVBoxLayout(facts);
     factColumn->setContentsMargins(0, 0, 0, 0);
     factColumn->setSpacing(18);
@@ -283,6 +283,7 @@ DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
         applyFont(factTitle, factTitle->font().pointSizeF(), true);
         auto* detail = textLabel(fact.detail, "", facts, true);
         detail->setObjectName(QString("doneFactDetail%1").arg(index));
+        fitWrapped(detail, 440 - 30 - 14);
         texts->addWidget(factTitle);
         texts->addWidget(detail);
         row->addLayout(texts, 1);

@@ -34,15 +34,17 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     auto* headline = textLabel(OnboardingTexts::localized("Read any email in your language"),
                                "welcomeHeadline", this);
     headline->setAlignment(Qt::AlignCenter);
-    applyFont(headline, 24, true);
+    applyFont(headline, 22, true);
     heading->addWidget(headline);
     auto* privacy = new QHBoxLayout;
     privacy->addStretch(1);
     privacy->addWidget(
         symbol("lock.fill", SymbolImage::secondary(), 14, "welcomePrivacySymbol", this));
-    privacy->addWidget(
+    auto* privacyText =
         textLabel(OnboardingTexts::localized("Translated on this Mac. Your emails never leave it."),
-                  "welcomePrivacy", this, true));
+                  "welcomePrivacy", this, true);
+    privacyText->setWordWrap(false);
+    privacy->addWidget(privacyText);
     privacy->addStretch(1);
     heading->addLayout(privacy);
     column->addLayout(heading);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include "app/onboarding/languages_screen.h"
 #include "app/onboarding/mail_setup_views.h"
@@ -277,11 +278,11 @@ TEST_F(OnboardingScreensTest, WelcomeScreenStartsOnReturnAndSavesThePickedLangua
     ASSERT_EQ(picker->count(), 1);
     EXPECT_EQ(picker->itemData(0).toString(), "en");
 
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(child<QPushButton>(screen, "setUpButton"), &press);
-    EXPECT_TRUE(child<QPushButton>(screen, "setUpButton")->isDefault());
-    child<QPushButton>(screen, "setUpButton")->click();
-    EXPECT_TRUE(flow_.called("advance languages"));
+    // Return presses "Set Up · 2 Minutes", wherever the focus is.
+    QApplication::setActiveWindow(&screen);
+    child<QComboBox>(screen, "translateIntoPicker")->setFocus();
+    QTest::keyClick(&screen, Qt::Key_Return);
+    EXPECT_EQ(flow_.calls, (std::vector<std::string>{"advance languages"}));
     child<QPushButton>(screen, "skipSetupButton")->click();
     EXPECT_TRUE(flow_.called("finish skipped"));
 
