@@ -22,9 +22,6 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
-#include "platform/packages/download_prompt_dialog.h"
-#include "platform/packages/language_pack_preparation.h"
-#include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/usernotifications/user_notification_center.h"
 #include "shared/translation_settings.h"
@@ -93,13 +90,15 @@ int main(int argc, char** argv) {
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
     environment.launchArguments = launch.arguments;
-    environment.packPreparation = std::make_shared<LanguagePackPreparation>(
-        std::make_shared<DialogDownloadPromptPresenter>(), std::make_shared<PackageKitInstaller>());
     environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
         Analytics::track(event, properties);
     };
     environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
     environment.notificationCenter = std::make_shared<UserNotificationCenter>();
+
+    // The mail client that the settings window's restart rule and fix, the setup panel and the
+    // Check Setup sheet's test speak to (TolvaneApp wires each of them to it).
+    environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
 
     // The services that the start-up starts once launching has finished.
     std::shared_ptr<Telemetry> telemetry;

@@ -19,5 +19,7 @@ struct Screenshot {
 std::vector<Screenshot> shellScreenshots();
 // The first-run flow's steps and the setup panel's content.
 std::vector<Screenshot> onboardingScreenshots();
+// The mail setup's pictures (the Check Setup sheet).
+std::vector<Screenshot> setupScreenshots();
 
 }  // namespace tolvane

@@ -122,6 +122,11 @@ class TranslationSettingsStore final : public QObject {
                              const std::string& source);
     void downloadCancelled(const std::string& code, const std::string& target);
 
+    // The clock every time rule of the settings window reads.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
+    // Sends a usage event through the store's sink (the window's own events use it too).
+    void track(const std::string& event, const PropertyValue::Dictionary& properties);
+
     // The events update() sends for a change from `before` to `after`, in order.
     void reportSettingChanges(const TranslationSettings& before, const TranslationSettings& after);
 
@@ -137,7 +142,6 @@ class TranslationSettingsStore final : public QObject {
         field = std::move(value);
         emit changed();
     }
-    void track(const std::string& event, const PropertyValue::Dictionary& properties);
     void scheduleSync();
     void startPolling();
     void schedulePollPass(uint64_t generation);

@@ -1,80 +1,228 @@
 #include "app/settings/translation_settings_view.h"
 
+#include <QDialog>
 #include <QFrame>
-#include <QLabel>
+#include <QHBoxLayout>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTabWidget>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/settings/add_language_sheet.h"
+#include "app/settings/channel_badge.h"
+#include "app/settings/glass_tab_switch.h"
+#include "app/settings/home_header_view.h"
+#include "app/settings/languages_tab_view.h"
+#include "app/settings/settings_style.h"
+#include "app/settings/settings_texts.h"
 #include "app/settings/translation_settings_store.h"
-#include "shared/translation_settings.h"
+#include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
-TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store,
-                                                 std::function<void()> onSetUpMail,
-                                                 std::vector<SectionFactory> applicationSections,
-                                                 QWidget* parent)
-    : QWidget(parent), store_(store) {
-    setObjectName("translationSettingsView");
-    auto* layout = new QVBoxLayout(this);
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName("settingsTabs");
-    layout->addWidget(tabs_);
+namespace {
 
-    auto* settingsPage = new QWidget;
-    auto* form = new QVBoxLayout(settingsPage);
-    baseLanguage_ = new QLabel(settingsPage);
-    baseLanguage_->setObjectName("baseLanguageLabel");
-    form->addWidget(baseLanguage_);
-    auto* setUpMail = new QPushButton(tr("Set Up Mail…"), settingsPage);
-    setUpMail->setObjectName("setUpMailButton");
-    connect(setUpMail, &QPushButton::clicked, this, [onSetUpMail] {
-        if (onSetUpMail) onSetUpMail();
-    });
-    form->addWidget(setUpMail, 0, Qt::AlignLeft);
-    for (const auto& section : applicationSections) {
-        if (QWidget* widget = section(settingsPage)) form->addWidget(widget);
-    }
-    form->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(settingsPage);
-    tabs_->addTab(scroll, tr("Settings"));
-
-    auto* languagesPage = new QWidget;
-    languagesPage->setObjectName("languagesPage");
-    auto* languages = new QVBoxLayout(languagesPage);
-    requestedDownload_ = new QLabel(languagesPage);
-    requestedDownload_->setObjectName("requestedDownloadLabel");
-    languages->addWidget(requestedDownload_);
-    languages->addStretch(1);
-    tabs_->addTab(languagesPage, tr("Languages"));
-
-    connect(&store_, &TranslationSettingsStore::didReload, this, &TranslationSettingsView::refresh);
-    connect(&store_, &TranslationSettingsStore::downloadRequestChanged, this,
-            &TranslationSettingsView::takeDownloadRequest);
-    refresh();
-    takeDownloadRequest();
+QString text(const std::string& key) {
+    return QString::fromStdString(SettingsTexts::localized(key));
 }
 
-void TranslationSettingsView::refresh() {
-    const auto& code = store_.settings().baseLanguage;
-    baseLanguage_->setText(
-        tr("Translate into: %1")
-            .arg(QString::fromStdString(TranslationSettings::displayName(code))));
+// Form content that scrolls up fades out over the top 22 points of the tab area.
+class TopFade : public QWidget {
+  public:
+    explicit TopFade(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedHeight(22);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor window = palette().color(QPalette::Window);
+        QColor clear = window;
+        clear.setAlpha(0);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, window);
+        gradient.setColorAt(1, clear);
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+QScrollArea* scrolling(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+    auto* fade = new TopFade(scroll->viewport());
+    fade->raise();
+    QObject::connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade,
+                     [fade, scroll] { fade->setFixedWidth(scroll->viewport()->width()); });
+    fade->setFixedWidth(2000);
+    return scroll;
+}
+
+}  // namespace
+
+TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store, Services services,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      services_(std::move(services)),
+      downloads_(std::make_unique<LanguageDownloadTask>(store, services_.preparePair)),
+      baseLanguage_(store.settings().baseLanguage) {
+    setObjectName("translationSettingsView");
+    if (!services_.problemReports) services_.problemReports = std::make_shared<ProblemReports>();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 0);
+    bar->addWidget(new ChannelBadge(services_.about.channel, services_.summaryLine, this));
+    bar->addStretch(1);
+    auto* check = new QPushButton(text("Check Setup"), this);
+    check->setObjectName("checkSetupButton");
+    check->setIcon(SymbolImage::icon("stethoscope", palette().color(QPalette::ButtonText)));
+    check->setToolTip(text("Check that Tolvane is ready and see what to fix"));
+    connect(check, &QPushButton::clicked, this, &TranslationSettingsView::showCheckSetup);
+    bar->addWidget(check);
+    layout->addLayout(bar);
+
+    header_ = new HomeHeaderView(
+        store_, *services_.problemReports,
+        [this](const HomeProblem& problem) { applyProblemFix(problem, "home"); }, this);
+    layout->addWidget(header_, 0, Qt::AlignHCenter);
+
+    tabSwitch_ = new GlassTabSwitch(
+        {{static_cast<int>(HomeTab::settings), text("Settings"), "settingsTabButton"},
+         {static_cast<int>(HomeTab::languages), text("Languages"), "languagesTabButton"}},
+        static_cast<int>(tab_), this);
+    connect(tabSwitch_, &GlassTabSwitch::selectionChanged, this,
+            [this](int value) { setTab(static_cast<HomeTab>(value)); });
+    layout->addSpacing(16);
+    layout->addWidget(tabSwitch_, 0, Qt::AlignHCenter);
+    layout->addSpacing(24);
+
+    pages_ = new QStackedWidget(this);
+    pages_->setObjectName("tabPages");
+    auto* settingsTab = new SettingsTabView(store_, services_.applicationSections, services_.about,
+                                            services_.openURL);
+    pages_->addWidget(scrolling(settingsTab, pages_));
+    auto* languagesTab = new LanguagesTabView(
+        store_, {[this](const std::string& code) { startLanguageDownload(code, "settings"); },
+                 [this] { showAddLanguage(); },
+                 [this] {
+                     if (services_.openTranslationLanguages) services_.openTranslationLanguages();
+                 }});
+    pages_->addWidget(scrolling(languagesTab, pages_));
+    layout->addWidget(pages_, 1);
+
+    connect(&store_, &TranslationSettingsStore::changed, this,
+            &TranslationSettingsView::storeChanged);
+    connect(&store_, &TranslationSettingsStore::didReload, this,
+            &TranslationSettingsView::storeChanged);
+    connect(&store_, &TranslationSettingsStore::downloadRequestChanged, this,
+            &TranslationSettingsView::takeDownloadRequest);
+}
+
+TranslationSettingsView::~TranslationSettingsView() {
+    delete checkSheet_.data();
+    delete addSheet_.data();
+}
+
+void TranslationSettingsView::setTab(HomeTab tab) {
+    tab_ = tab;
+    tabSwitch_->setSelection(static_cast<int>(tab));
+    pages_->setCurrentIndex(tab == HomeTab::languages ? 1 : 0);
+}
+
+void TranslationSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    store_.load();
+    if (!appeared_) {
+        appeared_ = true;
+        takeDownloadRequest();
+    }
+}
+
+void TranslationSettingsView::storeChanged() {
+    const std::string& base = store_.settings().baseLanguage;
+    if (base == baseLanguage_) return;
+    baseLanguage_ = base;
+    downloads_->clearConfiguration();
 }
 
 void TranslationSettingsView::takeDownloadRequest() {
-    auto code = store_.downloadRequest();
-    if (!code) return;
-    store_.setDownloadRequest(std::nullopt);
-    tabs_->setCurrentIndex(1);
-    requestedDownload_->setText(
-        tr("Download requested: %1")
-            .arg(QString::fromStdString(TranslationSettings::displayName(*code))));
+    if (!appeared_) return;
+    downloads_->handleDownloadRequest(store_.downloadRequest(),
+                                      [this] { setTab(HomeTab::languages); });
+}
+
+void TranslationSettingsView::startLanguageDownload(const std::string& code,
+                                                    const std::string& source) {
+    downloads_->startLanguageDownload(code, source);
+}
+
+void TranslationSettingsView::applyProblemFix(const HomeProblem& problem,
+                                              const std::string& source) {
+    store_.track("problem_fix_clicked",
+                 {{"problem", PropertyValue(problem.key())}, {"source", PropertyValue(source)}});
+    switch (problem.kind) {
+        case HomeProblem::Case::notDownloaded:
+            startLanguageDownload(problem.code, source);
+            break;
+        case HomeProblem::Case::translationOff:
+            store_.update([](TranslationSettings& settings) { settings.enabled = true; });
+            break;
+        case HomeProblem::Case::notInMail:
+        case HomeProblem::Case::mailQuiet:
+            if (services_.onSetUpMail) services_.onSetUpMail();
+            break;
+        case HomeProblem::Case::mailNeedsRestart:
+            store_.quitAndReopenMail(source);
+            break;
+    }
+}
+
+void TranslationSettingsView::showCheckSetup() {
+    if (!services_.checkSetup || checkSheet_) return;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName("checkSetupSheet");
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowTitle(text("Check Setup"));
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QPointer<TranslationSettingsView> self(this);
+    QWidget* content = services_.checkSetup(sheet, [self](HomeProblem problem) {
+        if (self) self->applyProblemFix(problem, "check_setup");
+    });
+    if (!content) {
+        delete sheet;
+        return;
+    }
+    layout->addWidget(content);
+    checkSheet_ = sheet;
+    sheet->open();
+}
+
+void TranslationSettingsView::showAddLanguage() {
+    if (addSheet_) return;
+    const auto& detected = store_.settings().detectLanguages;
+    TranslationSettingsStore* store = &store_;
+    auto* sheet = new AddLanguageSheet(
+        std::set<std::string>(detected.begin(), detected.end()),
+        [store](const std::string& code) { store->addLanguage(code); }, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    addSheet_ = sheet;
+    sheet->open();
+}
+
+AddLanguageSheet* TranslationSettingsView::addLanguageSheet() const {
+    return qobject_cast<AddLanguageSheet*>(addSheet_.data());
 }
 
 }  // namespace tolvane

@@ -1,38 +1,99 @@
 #pragma once
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
-class QLabel;
-class QTabWidget;
+#include "app/settings/home_problem.h"
+#include "app/settings/language_download_task.h"
+#include "app/settings/settings_tab_view.h"
+
+class QStackedWidget;
 
 namespace tolvane {
 
-class TranslationSettingsStore;
+class AddLanguageSheet;
+class GlassTabSwitch;
+class HomeHeaderView;
 
-// The settings window's root: a Settings tab and a Languages tab. So far a stand-in that shows the
-// base language, the Set Up Mail action and the application's own sections (made by
-// `applicationSections`, in order), and answers a download request by clearing it and switching to
-// the Languages tab.
+// The settings window: a top bar (the channel badge, "Check Setup"), the Home header, the tab
+// switch and the chosen tab, with the add-language and Check Setup sheets. Its view state (tab,
+// sheets, the pending download pair) starts afresh whenever the window content is built, which is
+// each time onboarding gives the window back.
+//
+// Hooks: each appearance loads the store; a download request of the settings deep link is taken
+// when the content first appears and whenever one is stored; a change of the base language drops
+// the pending download pair.
 class TranslationSettingsView : public QWidget {
     Q_OBJECT
 
   public:
-    using SectionFactory = std::function<QWidget*(QWidget* parent)>;
+    enum class HomeTab { settings, languages };
 
-    TranslationSettingsView(TranslationSettingsStore& store, std::function<void()> onSetUpMail,
-                            std::vector<SectionFactory> applicationSections = {},
+    using SectionFactory = std::function<QWidget*(QWidget* parent)>;
+    // Builds the Check Setup sheet's content; `onFix` runs a problem's fix through this window.
+    using CheckSetupFactory =
+        std::function<QWidget*(QWidget* parent, std::function<void(HomeProblem)> onFix)>;
+
+    struct Services {
+        // Shows onboarding's mail step again.
+        std::function<void()> onSetUpMail;
+        // The application's own sections of the Settings tab (updates, usage statistics), in order.
+        std::vector<SectionFactory> applicationSections;
+        // Null: "Check Setup" does nothing.
+        CheckSetupFactory checkSetup;
+        // The platform's preparation of a language pair (the download prompt, then the install).
+        LanguageDownloadTask::PreparePair preparePair;
+        std::function<void(const std::string& url)> openURL;
+        // Shows the translation languages installed on this computer.
+        std::function<void()> openTranslationLanguages;
+        // The problems already reported in this process; null: this window's own.
+        std::shared_ptr<ProblemReports> problemReports;
+        SettingsTabView::About about;
+        std::string summaryLine;
+    };
+
+    TranslationSettingsView(TranslationSettingsStore& store, Services services,
                             QWidget* parent = nullptr);
+    ~TranslationSettingsView() override;
+
+    HomeTab tab() const { return tab_; }
+    void setTab(HomeTab tab);
+
+    // Sends "problem_fix_clicked", then runs the problem's fix.
+    void applyProblemFix(const HomeProblem& problem, const std::string& source);
+    // Starts or restarts the download of (code, base language).
+    void startLanguageDownload(const std::string& code, const std::string& source);
+
+    void showCheckSetup();
+    void showAddLanguage();
+    // The sheets on screen, if any.
+    QDialog* checkSetupSheet() const { return checkSheet_; }
+    AddLanguageSheet* addLanguageSheet() const;
+    const LanguageDownloadTask& downloads() const { return *downloads_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
-    void refresh();
+    void storeChanged();
     void takeDownloadRequest();
 
     TranslationSettingsStore& store_;
-    QTabWidget* tabs_;
-    QLabel* baseLanguage_;
-    QLabel* requestedDownload_;
+    Services services_;
+    std::unique_ptr<LanguageDownloadTask> downloads_;
+    HomeTab tab_ = HomeTab::settings;
+    bool appeared_ = false;
+    std::string baseLanguage_;
+    HomeHeaderView* header_;
+    GlassTabSwitch* tabSwitch_;
+    QStackedWidget* pages_;
+    QPointer<QDialog> checkSheet_;
+    QPointer<QDialog> addSheet_;
 };
 
 }  // namespace tolvane

@@ -1,56 +1,225 @@
 #include "app/setup/mail_setup_panel.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <cmath>
 
+#include "app/setup/mail_link.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_kinds.h"
+#include "platform/foundation/main_queue.h"
 
 namespace tolvane {
 
-MailSetupPanel::MailSetupPanel(Application& application) : application_(application) {
-    // Closing the panel's window (as a settings link does) ends the panel mode too.
-    closeObserver_ =
-        QObject::connect(&application_, &Application::windowWillClose, [this](QWidget* window) {
-            if (window != panel_.data() || !isShown_) return;
-            isShown_ = false;
-            application_.setActivationPolicy(ActivationPolicy::regular);
-        });
+MailSetupPanel::MailSetupPanel(Application& application, Services services)
+    : application_(application),
+      services_(std::move(services)),
+      clock_(services_.clock ? services_.clock : Clock::shared()),
+      self_(std::make_shared<MailSetupPanel*>(this)) {
+    // The user's close button ends the panel mode (closes from code hide the panel instead, so
+    // they never arrive here).
+    connect(&application_, &Application::windowWillClose, this, [this](QWidget* window) {
+        if (window == panel_.data() && isShown_) teardown();
+    });
+    // The application coming to the front or leaving it shows or hides the panel at once.
+    connect(&application_, &Application::didBecomeActive, this, [this] { refresh(); });
+    connect(&application_, &Application::didResignActive, this, [this] { refresh(); });
 }
 
 MailSetupPanel::~MailSetupPanel() {
-    QObject::disconnect(closeObserver_);
+    *self_ = nullptr;
     delete panel_.data();
 }
 
-void MailSetupPanel::show() {
-    if (!panel_) {
-        panel_ = new QWidget(nullptr, Qt::Tool);
-        panel_->setObjectName("mailSetupPanel");
-        WindowKinds::markAsPanel(panel_);
-        auto* layout = new QVBoxLayout(panel_);
-        layout->addWidget(
-            new QLabel(QObject::tr("Turn on Tolvane in Mail → Settings → Extensions."), panel_));
+QWidget* MailSetupPanel::makePanel() {
+    auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
+    panel->setObjectName("mailSetupPanel");
+    panel->setWindowTitle(QObject::tr("Tolvane Setup"));
+    panel->setAttribute(Qt::WA_ShowWithoutActivating);
+    WindowKinds::markAsPanel(panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* content = contentFactory_ ? contentFactory_(panel) : nullptr;
+    if (!content) {
+        // Without the onboarding screens (tests of the window alone) the panel still says what to
+        // do.
+        auto* label =
+            new QLabel(QObject::tr("Turn on Tolvane in Mail → Settings → Extensions."), panel);
+        label->setWordWrap(true);
+        label->setMargin(16);
+        content = label;
     }
+    layout->addWidget(content);
+    panel->resize(static_cast<int>(contentWidth), static_cast<int>(contentHeight));
+    // The panel takes the size its content asks for.
+    if (contentFactory_) panel->adjustSize();
+    panel->installEventFilter(this);
+    return panel;
+}
+
+void MailSetupPanel::discardPanel() {
+    if (!panel_) return;
+    QWidget* old = panel_.data();
+    panel_ = nullptr;  // its hiding and closing no longer count as the panel's
+    old->removeEventFilter(this);
+    old->hide();
+    old->deleteLater();
+}
+
+void MailSetupPanel::show(QWidget* mainWindow) {
+    if (mainWindow) mainWindow_ = mainWindow;
     application_.setActivationPolicy(ActivationPolicy::accessory);
-    panel_->show();
+    discardPanel();
+    panel_ = makePanel();
+    userMoved_ = false;
     isShown_ = true;
+    const uint64_t generation = ++generation_;
+    place();
+    panel_->show();
+    // Shown, the panel has its window frame: placed again when that changed its size.
+    if (panel_->frameGeometry().size() != placedSize_) place();
+    panel_->raise();
+    if (mainWindow_) mainWindow_->hide();
+    scheduleRefresh(firstReplacement, generation);
+    scheduleRefresh(secondReplacement, generation);
+    scheduleFollow(generation);
+}
+
+void MailSetupPanel::scheduleRefresh(double seconds, uint64_t generation) {
+    std::weak_ptr<MailSetupPanel*> weak = self_;
+    MainQueue::queue()->after(
+        seconds,
+        [weak, generation] {
+            auto self = weak.lock();
+            if (!self || !*self || (*self)->generation_ != generation) return;
+            (*self)->refresh();
+        },
+        clock_);
+}
+
+void MailSetupPanel::scheduleFollow(uint64_t generation) {
+    std::weak_ptr<MailSetupPanel*> weak = self_;
+    MainQueue::queue()->after(
+        followInterval,
+        [weak, generation] {
+            auto self = weak.lock();
+            if (!self || !*self) return;
+            MailSetupPanel& panel = **self;
+            if (panel.generation_ != generation || !panel.isShown_) return;
+            panel.refresh();
+            panel.scheduleFollow(generation);
+        },
+        clock_);
+}
+
+std::optional<PanelRect> MailSetupPanel::visibleArea() const {
+    if (services_.visibleArea) return services_.visibleArea();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen && !QGuiApplication::screens().isEmpty())
+        screen = QGuiApplication::screens().front();
+    if (!screen) return std::nullopt;
+    const QRect area = screen->availableGeometry();
+    return PanelRect{double(area.x()), double(area.y()), double(area.width()),
+                     double(area.height())};
+}
+
+void MailSetupPanel::place() {
+    if (!panel_) return;
+    std::vector<PanelRect> mailWindows;
+    if (services_.mailWindow) {
+        if (auto report = services_.mailWindow(); report && report->frame) {
+            mailWindows.push_back(*report->frame);
+        }
+    }
+    const QSize size = panel_->frameGeometry().size();
+    placedSize_ = size;
+    moveTo(PanelPlacement::origin(size.width(), size.height(), visibleArea(), mailWindows));
+}
+
+void MailSetupPanel::moveTo(PanelOrigin origin) {
+    origin = {std::round(origin.x), std::round(origin.y)};
+    placing_ = true;
+    placedAt_ = origin;
+    panel_->move(static_cast<int>(origin.x), static_cast<int>(origin.y));
+    placing_ = false;
+}
+
+void MailSetupPanel::refresh() {
+    if (!isShown_ || !panel_) return;
+    std::optional<MailWindowReport> report;
+    if (services_.mailWindow) report = services_.mailWindow();
+    const bool mailInFront = report && report->frontmost;
+    if (mailInFront || application_.isActive()) {
+        if (!userMoved_) place();
+        panel_->show();
+        panel_->raise();
+    } else if (panel_->isVisible()) {
+        panel_->hide();
+    }
 }
 
 void MailSetupPanel::close() {
     if (!panel_) return;
-    // Hidden, not closed: the panel's own close handling must not run here.
+    // Hidden, not closed: the close button's handling must not run as well.
     panel_->hide();
+    teardown();
+}
+
+void MailSetupPanel::teardown() {
     isShown_ = false;
+    ++generation_;  // pending refreshes of this showing do nothing
     application_.setActivationPolicy(ActivationPolicy::regular);
-    for (QWidget* window : application_.windows()) {
-        if (WindowKinds::canBecomeMain(window)) {
-            application_.activate(true);
-            return;
+    application_.activate(true);
+    QWidget* window = mainWindow_.data();
+    if (!window) {
+        for (QWidget* candidate : application_.windows()) {
+            if (!WindowKinds::isPanel(candidate) && WindowKinds::canBecomeMain(candidate)) {
+                window = candidate;
+                break;
+            }
         }
     }
-    application_.reopen();
+    if (!window) {
+        // Never leave the application without any window: the window group opens its window.
+        application_.reopen();
+        return;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+bool MailSetupPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == panel_.data() && event->type() == QEvent::Move && !placing_) {
+        // Window systems may deliver the panel's own moves later; only a move to somewhere else
+        // than where it was put is the user's.
+        const QPoint at = panel_->pos();
+        if (!placedAt_ || at.x() != static_cast<int>(placedAt_->x) ||
+            at.y() != static_cast<int>(placedAt_->y)) {
+            userMoved_ = true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+std::function<std::optional<MailWindowReport>()> MailSetupPanel::reportOf(
+    std::shared_ptr<MailLink::MailClient> client) {
+    return [client]() -> std::optional<MailWindowReport> {
+        if (!client) return std::nullopt;
+        auto info = client->info();
+        if (!info) return std::nullopt;
+        MailWindowReport report;
+        report.frontmost = info->frontmost;
+        if (info->frame) {
+            report.frame =
+                PanelRect{info->frame->x, info->frame->y, info->frame->width, info->frame->height};
+        }
+        return report;
+    };
 }
 
 }  // namespace tolvane

@@ -1,16 +1,22 @@
 #include "app/shell/tolvane_app.h"
 
 #include <QMainWindow>
+#include <QSysInfo>
 #include <QWidget>
 
 #include "app/onboarding/mail_activation_watch.h"
+#include "app/onboarding/mail_setup_views.h"
 #include "app/onboarding/onboarding_model.h"
+#include "app/onboarding/onboarding_model_flow.h"
+#include "app/settings/settings_tab_model.h"
 #include "app/settings/translation_settings_store.h"
+#include "app/setup/check_setup_view.h"
 #include "app/setup/language_downloads.h"
 #include "app/setup/mail_link.h"
 #include "app/setup/mail_setup_panel.h"
 #include "app/setup/ready_notifications.h"
 #include "app/setup/sample_emails.h"
+#include "app/setup/setup_test.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/background_updates_section.h"
 #include "app/shell/localized.h"
@@ -22,6 +28,10 @@
 #include "platform/appkit/application_menu.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
+#include "platform/foundation/bundle.h"
+#include "platform/packages/download_prompt_dialog.h"
+#include "platform/packages/language_pack_preparation.h"
+#include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "shared/app_info.h"
 
@@ -33,15 +43,51 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     application_ = std::make_unique<Application>();
     deepLinkStore_ = std::make_unique<TolvaneDeepLinkStore>();
     windowStore_ = std::make_unique<TolvaneWindowStore>(*application_);
+    if (!environment_.mailClient) {
+        environment_.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
+    }
+    if (!environment_.installDate) environment_.installDate = &MailLink::appInstallDate;
     TranslationSettingsStore::Services storeServices;
     storeServices.clock = environment_.clock;
     storeServices.track = environment_.track;
+    storeServices.mailNeedsRestart = environment_.mailNeedsRestart;
+    if (!storeServices.mailNeedsRestart) {
+        storeServices.mailNeedsRestart =
+            [client = environment_.mailClient,
+             installDate = environment_.installDate](const ExtensionStatus& status) {
+                return MailLink::needsRestart(MailLink::mailLaunchDate(*client), installDate(),
+                                              status.lastSeen);
+            };
+    }
+    storeServices.restartMail = environment_.restartMail;
+    if (!storeServices.restartMail) {
+        storeServices.restartMail = [client = environment_.mailClient,
+                                     clock = environment_.clock](std::function<void(bool)> done) {
+            MailLink::restartMail(*client, clock,
+                                  [done = std::move(done)](MailLink::RestartOutcome o) {
+                                      done(MailLink::succeeded(o));
+                                  });
+        };
+    }
     translationStore_ =
         std::make_unique<TranslationSettingsStore>(environment_.shared, std::move(storeServices));
     onboarding_ = std::make_unique<OnboardingModel>(makeOnboardingServices());
     launcher_ =
         std::make_unique<BackgroundLauncher>(environment_.loginItems, environment_.defaults);
-    mailSetupPanel_ = std::make_unique<MailSetupPanel>(*application_);
+    mailSetupPanel_ = std::make_unique<MailSetupPanel>(
+        *application_,
+        MailSetupPanel::Services{environment_.clock,
+                                 MailSetupPanel::reportOf(environment_.mailClient), nullptr});
+    // The panel shows onboarding's checklist and hints (or its proof content), read from the model.
+    mailSetupPanel_->setContentFactory([this](QWidget* panel) -> QWidget* {
+        auto* flow = new OnboardingModelFlow(*onboarding_, environment_.suggestionSystem, panel);
+        return new MailPanelView(
+            *flow, onboarding_->downloads(),
+            [this] {
+                if (mailSetupPanel_) mailSetupPanel_->close();
+            },
+            panel);
+    });
 
     menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
                                               QString::fromStdString(AppInfo::versionString()));
@@ -139,17 +185,68 @@ QWidget* TolvaneApp::makeRootContent() {
     sections.push_back([this](QWidget* parent) { return makeUpdatesSection(parent); });
     sections.insert(sections.end(), environment_.settingsSections.begin(),
                     environment_.settingsSections.end());
+    TranslationSettingsView::Services services = settingsWindowServices();
+    services.applicationSections = std::move(sections);
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
                                    *translationStore_, *onboarding_, onboardingServices()},
-        std::move(sections));
+        std::move(services));
 }
 
-OnboardingView::Services TolvaneApp::onboardingServices() const {
+TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
+    TranslationSettingsView::Services services;
+    services.checkSetup = environment_.checkSetup;
+    if (!services.checkSetup) {
+        services.checkSetup = [this](QWidget* parent, std::function<void(HomeProblem)> onFix) {
+            return makeCheckSetupSheet(parent, [onFix](const HomeProblem& problem) {
+                if (onFix) onFix(problem);
+            });
+        };
+    }
+    services.preparePair = environment_.preparePair;
+    if (!services.preparePair) {
+        services.preparePair = [this](const std::string& source, const std::string& target,
+                                      std::function<void(bool)> done) {
+            if (!packPreparation_) {
+                packPreparation_ = std::make_shared<LanguagePackPreparation>(
+                    std::make_shared<DialogDownloadPromptPresenter>(),
+                    std::make_shared<PackageKitInstaller>());
+            }
+            packPreparation_->prepareTranslation(
+                source, target,
+                [done](std::optional<LanguagePackError> error) { done(!error.has_value()); });
+        };
+    }
+    std::shared_ptr<Workspace> workspace = environment_.workspace;
+    services.openURL = [workspace](const std::string& url) {
+        if (workspace) workspace->openURL(url);
+    };
+    services.openTranslationLanguages = [workspace,
+                                         folder = environment_.translationLanguagesFolder] {
+        if (workspace) workspace->openFile(folder);
+    };
+    services.problemReports = problemReports_;
+    services.summaryLine = AppInfo::summaryLine();
+    services.about.channel = AppInfo::channel();
+    services.about.versionString = AppInfo::versionString();
+    services.about.feedbackURL = feedbackURL(supportAddress, services.summaryLine,
+                                             QSysInfo::prettyProductName().toStdString());
+    return services;
+}
+
+OnboardingView::Services TolvaneApp::onboardingServices() {
     OnboardingView::Services services;
     services.clock = environment_.clock;
     services.shared = environment_.shared;
-    services.preparation = environment_.packPreparation;
+    // One preparation for the whole application, so its prompts come one at a time.
+    if (!packPreparation_) {
+        packPreparation_ = environment_.packPreparation
+                               ? environment_.packPreparation
+                               : std::make_shared<LanguagePackPreparation>(
+                                     std::make_shared<DialogDownloadPromptPresenter>(),
+                                     std::make_shared<PackageKitInstaller>());
+    }
+    services.preparation = packPreparation_;
     services.suggestionSystem = environment_.suggestionSystem;
     return services;
 }
@@ -164,6 +261,33 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
                                                [section] { section->canCheckForUpdatesChanged(); });
     }
     return section;
+}
+
+CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
+                                                std::function<void(const HomeProblem&)> onFix) {
+    CheckSetupView::Services services;
+    services.clock = environment_.clock;
+    services.track = environment_.track;
+    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+                         shared = environment_.shared, track = environment_.track] {
+        SetupTest::Services test;
+        test.clock = clock;
+        test.openSample = [client, clock](const std::string& language,
+                                          std::function<void(bool)> done) {
+            const auto folder = SampleEmails::privateFolder();
+            done(folder && SampleEmails::open(language, clock->now(), *folder, *client));
+        };
+        test.loadStatus = [shared] { return ExtensionStatus::load(*shared); };
+        test.track = [track](const std::string& event,
+                             const std::map<std::string, std::string>& properties) {
+            if (!track) return;
+            PropertyValue::Dictionary values;
+            for (const auto& [key, value] : properties) values[key] = value;
+            track(event, values);
+        };
+        return std::make_unique<SetupTest>(std::move(test));
+    };
+    return new CheckSetupView(*translationStore_, std::move(onFix), std::move(services), parent);
 }
 
 TolvaneRootContent* TolvaneApp::rootContent(QWidget* window) {

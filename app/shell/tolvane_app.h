@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QAction>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "app/setup/mail_link.h"
 #include "app/shell/tolvane_settings_root_view.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/date.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -18,6 +21,8 @@ namespace tolvane {
 class Application;
 class ApplicationMenu;
 class BackgroundLauncher;
+class CheckSetupView;
+struct HomeProblem;
 class LanguagePackPreparation;
 class LoginItemService;
 class MailSetupPanel;
@@ -29,6 +34,10 @@ class TranslationSettingsStore;
 class UserNotificationCenter;
 class WindowGroup;
 class Workspace;
+
+namespace MailLink {
+class MailClient;
+}
 
 // The application: its delegate, its one window group titled "Tolvane" whose windows show the root
 // content, the application menu, and the state objects that every window shares (deep-link store,
@@ -57,18 +66,35 @@ class TolvaneApp {
         std::function<void()> checkForUpdates;
         std::function<void(QObject* context, std::function<void()> changed)>
             observeCanCheckForUpdates;
-        // Onboarding's view of the computer. A null mail client: none is found, opened or
-        // restarted. A null notification center: no ready notifications. A null availability
-        // check or suggestion system: the platform's.
-        std::shared_ptr<MailLink::MailClient> mailClient;
+        // Onboarding's view of the computer (the mail client is `mailClient` below). A null
+        // notification center: no ready notifications. A null availability check or suggestion
+        // system: the platform's.
         std::shared_ptr<UserNotificationCenter> notificationCenter;
         LanguageDownloads::CheckAvailability checkAvailability;
         std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
-        // Shows the download prompt and installs language packs for onboarding's downloads (null:
-        // no prompts).
+        // Shows the download prompt and installs language packs (null: the download prompt and
+        // PackageKit on the system bus, made when first needed).
         std::shared_ptr<LanguagePackPreparation> packPreparation;
+        // The mail client the application finds, restarts and places its setup panel beside.
+        // Null: the real one, beside the application bundle.
+        std::shared_ptr<MailLink::MailClient> mailClient;
+        // When this application was installed or updated. Null: MailLink::appInstallDate.
+        std::function<std::optional<Date>()> installDate;
+        // The settings window's Check Setup sheet. Null: makeCheckSetupSheet().
+        TranslationSettingsView::CheckSetupFactory checkSetup;
+        // Prepares a language pair (download prompt, then install). Null: the download prompt
+        // and PackageKit on the system bus.
+        LanguageDownloadTask::PreparePair preparePair;
+        // The mail client's restart: whether the running client needs one, given the extension's
+        // status record, and the quit-and-reopen itself (answers whether it reopened). Null:
+        // MailLink's rule and restart of `mailClient`.
+        std::function<bool(const ExtensionStatus&)> mailNeedsRestart;
+        std::function<void(std::function<void(bool reopened)>)> restartMail;
+        // Where the settings window's "Open Translation Languages" goes: the folder of installed
+        // translation pairs.
+        std::filesystem::path translationLanguagesFolder = "/usr/share/apertium/modes";
     };
 
     explicit TolvaneApp(Environment environment);
@@ -87,6 +113,13 @@ class TolvaneApp {
     WindowGroup& windowGroup() { return *windowGroup_; }
     ApplicationMenu& menu() { return *menu_; }
     Workspace& workspace() { return *environment_.workspace; }
+    MailLink::MailClient& mailClient() { return *environment_.mailClient; }
+
+    // The Check Setup sheet over the application's store; its test opens the sample in the mail
+    // client. `onFix` performs a fix the sheet reports (the settings window's, source
+    // "check_setup").
+    CheckSetupView* makeCheckSetupSheet(QWidget* parent,
+                                        std::function<void(const HomeProblem&)> onFix);
 
     // The root content of a window, when the window is one of the group's.
     static TolvaneRootContent* rootContent(QWidget* window);
@@ -94,8 +127,9 @@ class TolvaneApp {
   private:
     QWidget* makeRootContent();
     OnboardingModel::Services makeOnboardingServices();
+    TranslationSettingsView::Services settingsWindowServices();
     QWidget* makeUpdatesSection(QWidget* parent);
-    OnboardingView::Services onboardingServices() const;
+    OnboardingView::Services onboardingServices();
 
     Environment environment_;
     std::unique_ptr<Application> application_;
@@ -108,6 +142,11 @@ class TolvaneApp {
     std::unique_ptr<ApplicationMenu> menu_;
     std::unique_ptr<WindowGroup> windowGroup_;
     std::unique_ptr<TolvaneAppDelegate> delegate_;
+    // The settings window's preparations of language pairs, made on first use when the
+    // environment gives none.
+    std::shared_ptr<LanguagePackPreparation> packPreparation_;
+    // Problems reported as shown, for the whole process.
+    std::shared_ptr<ProblemReports> problemReports_ = std::make_shared<ProblemReports>();
 };
 
 }  // namespace tolvane

@@ -11,16 +11,16 @@
 
 namespace tolvane {
 
-TolvaneRootContent::TolvaneRootContent(
-    Stores stores, std::vector<TolvaneSettingsRootView::SectionFactory> applicationSections,
-    QWidget* parent)
+TolvaneRootContent::TolvaneRootContent(Stores stores,
+                                       TolvaneSettingsRootView::WindowServices windowServices,
+                                       QWidget* parent)
     : QWidget(parent), stores_(stores) {
     setObjectName("rootContent");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    rootView_ = new TolvaneSettingsRootView(stores_.translationStore, stores_.onboarding,
-                                            std::move(applicationSections),
-                                            stores_.onboardingServices, this);
+    rootView_ =
+        new TolvaneSettingsRootView(stores_.translationStore, stores_.onboarding,
+                                    std::move(windowServices), stores_.onboardingServices, this);
     layout->addWidget(rootView_);
     TolvaneWindowStore* windowStore = &stores_.windowStore;
     accessor_ = new WindowAccessor(

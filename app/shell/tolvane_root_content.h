@@ -30,8 +30,7 @@ class TolvaneRootContent : public QWidget {
         OnboardingView::Services onboardingServices;
     };
 
-    TolvaneRootContent(Stores stores,
-                       std::vector<TolvaneSettingsRootView::SectionFactory> applicationSections,
+    TolvaneRootContent(Stores stores, TolvaneSettingsRootView::WindowServices windowServices,
                        QWidget* parent = nullptr);
 
     TolvaneSettingsRootView* rootView() const { return rootView_; }

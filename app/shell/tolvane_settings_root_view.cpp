@@ -10,14 +10,16 @@ namespace tolvane {
 
 TolvaneSettingsRootView::TolvaneSettingsRootView(TranslationSettingsStore& translationStore,
                                                  OnboardingModel& onboarding,
-                                                 std::vector<SectionFactory> applicationSections,
+                                                 WindowServices windowServices,
                                                  OnboardingView::Services onboardingServices,
                                                  QWidget* parent)
     : QWidget(parent),
       translationStore_(translationStore),
       onboarding_(onboarding),
-      sections_(std::move(applicationSections)),
+      windowServices_(std::move(windowServices)),
       onboardingServices_(std::move(onboardingServices)) {
+    OnboardingModel* model = &onboarding_;
+    windowServices_.onSetUpMail = [model] { model->reopenMailStep(); };
     setObjectName("settingsRootView");
     setMinimumSize(minimumWidth, minimumHeight);
     auto* layout = new QVBoxLayout(this);
@@ -36,9 +38,7 @@ void TolvaneSettingsRootView::rebuild() {
     if (onboarding_.isActive()) {
         current_ = new OnboardingView(onboarding_, translationStore_, onboardingServices_, this);
     } else {
-        OnboardingModel* onboarding = &onboarding_;
-        current_ = new TranslationSettingsView(
-            translationStore_, [onboarding] { onboarding->reopenMailStep(); }, sections_, this);
+        current_ = new TranslationSettingsView(translationStore_, windowServices_, this);
     }
     current_->setMinimumSize(minimumWidth, minimumHeight);
     layout()->addWidget(current_);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/onboarding/onboarding_view.h"
+#include "app/settings/translation_settings_view.h"
 
 namespace tolvane {
 
@@ -20,10 +21,12 @@ class TolvaneSettingsRootView : public QWidget {
     static constexpr int minimumWidth = 620;
     static constexpr int minimumHeight = 560;
 
-    using SectionFactory = std::function<QWidget*(QWidget* parent)>;
+    using SectionFactory = TranslationSettingsView::SectionFactory;
+    // What the settings window is built with; its `onSetUpMail` is the onboarding's mail step.
+    using WindowServices = TranslationSettingsView::Services;
 
     TolvaneSettingsRootView(TranslationSettingsStore& translationStore, OnboardingModel& onboarding,
-                            std::vector<SectionFactory> applicationSections,
+                            WindowServices windowServices,
                             OnboardingView::Services onboardingServices = {},
                             QWidget* parent = nullptr);
 
@@ -35,7 +38,7 @@ class TolvaneSettingsRootView : public QWidget {
 
     TranslationSettingsStore& translationStore_;
     OnboardingModel& onboarding_;
-    std::vector<SectionFactory> sections_;
+    WindowServices windowServices_;
     OnboardingView::Services onboardingServices_;
     QWidget* current_ = nullptr;
 };

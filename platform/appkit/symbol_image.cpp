@@ -12,40 +12,50 @@ namespace tolvane::SymbolImage {
 
 namespace {
 
-QString resourcePath(const QString& name) {
-    return QStringLiteral(":/tolvane/symbols/") + name + QStringLiteral(".svg");
+QString resourcePath(const std::string& name) {
+    return QStringLiteral(":/tolvane/symbols/") + QString::fromStdString(name) +
+           QStringLiteral(".svg");
 }
 
 }  // namespace
 
-bool exists(const QString& name) {
+bool exists(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return false;
     return QFile::exists(resourcePath(name));
 }
 
-QPixmap pixmap(const QString& name, const QColor& color, int size) {
-    if (size <= 0 || !exists(name)) return {};
+QPixmap pixmap(const std::string& name, int size, const QColor& color, qreal devicePixelRatio) {
+    if (!exists(name) || size <= 0) return {};
     QSvgRenderer renderer(resourcePath(name));
     if (!renderer.isValid()) return {};
-    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
-    QPixmap result(QSize(size, size) * scale);
-    result.setDevicePixelRatio(scale);
+    const int pixels = qRound(size * devicePixelRatio);
+    QPixmap result(pixels, pixels);
     result.fill(Qt::transparent);
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(0, 0, size, size));
-    // Keep the drawn shape, take the colour.
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(QRectF(0, 0, size, size), color);
-    painter.end();
+    {
+        QPainter painter(&result);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(0, 0, pixels, pixels));
+        // The drawings are one colour on transparency (cut-outs are holes), so the colour
+        // replaces whatever they were drawn in.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(result.rect(), color);
+    }
+    result.setDevicePixelRatio(devicePixelRatio);
     return result;
 }
 
-QIcon icon(const QString& name, const QColor& color, int size) {
-    return QIcon(pixmap(name, color, size));
+QIcon icon(const std::string& name, const QColor& color) {
+    QIcon result;
+    for (int size : {16, 24, 32}) {
+        QPixmap image = pixmap(name, size, color, 2.0);
+        if (!image.isNull()) result.addPixmap(image);
+    }
+    return result;
 }
 
 void show(QLabel* label, const QString& name, const QColor& color, int size) {
-    label->setPixmap(pixmap(name, color, size));
+    label->setPixmap(
+        pixmap(name.toStdString(), size, color, qApp ? qApp->devicePixelRatio() : 1.0));
     label->setFixedSize(size, size);
     label->setProperty("symbol", name);
 }

@@ -1,8 +1,8 @@
 #include <QLabel>
 #include <QMainWindow>
-#include <QTabWidget>
 
 #include "app/settings/translation_settings_store.h"
+#include "app/settings/translation_settings_view.h"
 #include "app/setup/mail_setup_panel.h"
 #include "app/shell/tests/tolvane_app_fixture.h"
 #include "app/shell/tolvane_deep_link_store.h"
@@ -52,12 +52,12 @@ TEST_F(DeepLinkRoutingTest, LinksAndTheirEffects) {
     };
     launch();
     QMainWindow* window = groupWindows().front();
-    auto* tabs = window->findChild<QTabWidget*>("settingsTabs");
+    auto* tabs = window->findChild<TranslationSettingsView*>("translationSettingsView");
     ASSERT_TRUE(tabs);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         app->mailSetupPanel().show();
-        tabs->setCurrentIndex(0);
+        tabs->setTab(TranslationSettingsView::HomeTab::settings);
         const int reloads = app->translationStore().reloadCount();
         LogCapture log;
         application().openURLs({c.url});
@@ -69,7 +69,8 @@ TEST_F(DeepLinkRoutingTest, LinksAndTheirEffects) {
         EXPECT_EQ(requestedDownloads(log),
                   c.download ? std::vector<std::string>{*c.download} : std::vector<std::string>{});
         EXPECT_FALSE(app->translationStore().downloadRequest()) << "the window took the request";
-        EXPECT_EQ(tabs->currentIndex(), c.download ? 1 : 0);
+        EXPECT_EQ(tabs->tab(), c.download ? TranslationSettingsView::HomeTab::languages
+                                          : TranslationSettingsView::HomeTab::settings);
         EXPECT_EQ(groupWindows().size(), 1u);
         EXPECT_FALSE(app->deepLinkStore().pendingURL());
         if (!c.routed) app->mailSetupPanel().close();

@@ -121,8 +121,10 @@ TEST_F(StartUpTest, SetUpMailTurnsTheSameWindowIntoTheFirstRunFlowAtTheMailStep)
     launch();
     QMainWindow* window = groupWindows().front();
     auto* root = TolvaneApp::rootContent(window)->rootView();
-    auto* button = root->findChild<QPushButton*>("setUpMailButton");
+    // The extension was never seen in Mail: the problem card's "Show Me How" sets up mail.
+    auto* button = root->findChild<QPushButton*>("fixItButton");
     ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Show Me How");
     button->click();
     EXPECT_TRUE(qobject_cast<OnboardingView*>(root->current()));
     EXPECT_EQ(groupWindows().size(), 1u);

@@ -12,6 +12,7 @@
 
 #include "app/onboarding/onboarding_state.h"
 #include "app/setup/language_downloads.h"
+#include "app/setup/mail_link.h"
 #include "app/shell/tolvane_app.h"
 #include "app/shell/tolvane_app_delegate.h"
 #include "platform/appkit/application.h"
@@ -64,6 +65,15 @@ class TolvaneAppFixture : public ::testing::Test {
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
         environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
+        environment.mailClient = mailClient;
+        environment.track = track;
+        environment.installDate = installDate;
+        // No download prompt and no package service: each preparation is recorded and cancelled.
+        environment.preparePair = [this](const std::string& source, const std::string& target,
+                                         std::function<void(bool)> done) {
+            preparedPairs.push_back(source + "-" + target);
+            done(false);
+        };
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {
             services.push_back(std::filesystem::exists(home.configHome() / "autostart")
@@ -95,6 +105,8 @@ class TolvaneAppFixture : public ::testing::Test {
         }
     }
 
+    std::vector<std::string> preparedPairs;
+
     Application& application() { return app->application(); }
     std::vector<QMainWindow*> groupWindows() { return app->windowGroup().windows(); }
 
@@ -106,6 +118,10 @@ class TolvaneAppFixture : public ::testing::Test {
     std::filesystem::path program;
     LanguageDownloads downloads;
     std::vector<std::string> services;
+    // Null: the real ones (no mail client runs in the temporary home).
+    std::shared_ptr<MailLink::MailClient> mailClient;
+    std::function<std::optional<Date>()> installDate;
+    std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
     std::unique_ptr<TolvaneApp> app;
 };
 

@@ -1,0 +1,56 @@
+#include <memory>
+
+#include "app/screenshots/screenshot.h"
+#include "app/settings/translation_settings_store.h"
+#include "app/setup/check_setup_view.h"
+#include "platform/foundation/app_group_container.h"
+#include "shared/extension_status.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+namespace {
+
+using Status = TranslationAvailability::Status;
+
+// The Check Setup sheet of a user whose extension ran three hours ago, with Spanish downloaded
+// and German not yet.
+QWidget* checkSetupSheet() {
+    auto shared = UserDefaults::atPath(UserPaths::dataHome() / "shared-check-setup.json");
+    TranslationSettings settings = TranslationSettings::defaultValue();
+    settings.baseLanguage = "en";
+    settings.detectLanguages = {"en", "es", "de"};
+    settings.translateLanguages = {"es"};
+    settings.onRequestLanguages = std::vector<std::string>{"de"};
+    TranslationSettings::save(settings, *shared, [](const std::string&) { return true; });
+    ExtensionStatus status;
+    status.lastSeen =
+        Date::fromTimeIntervalSince1970(Clock::shared()->now().timeIntervalSince1970() - 3 * 3600);
+    const std::string json = *status.toJSON();
+    shared->set(ExtensionStatus::defaultsKey, Data(json.begin(), json.end()));
+
+    TranslationSettingsStore::Services services;
+    services.readStorage = false;
+    services.askAvailability = [](TranslationSettingsStore::PairMap pairs, bool, auto answer) {
+        TranslationSettingsStore::StatusMap result;
+        for (const auto& [code, pair] : pairs) {
+            result[code] = pair.source == "de" ? Status::supported : Status::installed;
+        }
+        answer(result);
+    };
+    auto* store = new TranslationSettingsStore(shared, services);
+    store->reload();
+    auto* sheet = new CheckSetupView(*store, [](const HomeProblem&) {}, {});
+    QObject::connect(sheet, &QObject::destroyed, [store] { delete store; });
+    return sheet;
+}
+
+}  // namespace
+
+std::vector<Screenshot> setupScreenshots() {
+    return {
+        {"check-setup-sheet.png", [] { return checkSetupSheet(); }},
+    };
+}
+
+}  // namespace tolvane

@@ -1,0 +1,74 @@
+#include "app/settings/language_download_task.h"
+
+#include "app/settings/translation_settings_store.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+using PairStatus = TranslationSettingsStore::PairStatus;
+
+LanguageDownloadTask::LanguageDownloadTask(TranslationSettingsStore& store, PreparePair prepare)
+    : store_(store),
+      prepare_(std::move(prepare)),
+      self_(std::make_shared<LanguageDownloadTask*>(this)) {}
+
+LanguageDownloadTask::~LanguageDownloadTask() {
+    *self_ = nullptr;
+}
+
+void LanguageDownloadTask::startLanguageDownload(const std::string& code,
+                                                 const std::string& source) {
+    auto translatable = TranslationSettings::translatableCode(code);
+    if (!translatable) return;
+    const std::string target = store_.settings().baseLanguage;
+    store_.markDownloadStarted(code, target, source);
+    if (configuration_ && configuration_->source == *translatable &&
+        configuration_->target == target) {
+        ++configuration_->version;
+    } else {
+        configuration_ = Configuration{*translatable, target, 0};
+    }
+    prepareLanguageDownload();
+}
+
+void LanguageDownloadTask::clearConfiguration() {
+    configuration_.reset();
+}
+
+void LanguageDownloadTask::handleDownloadRequest(const std::optional<std::string>& code,
+                                                 const std::function<void()>& showLanguages) {
+    if (!code) return;
+    const std::string requested = *code;
+    store_.setDownloadRequest(std::nullopt);
+    if (showLanguages) showLanguages();
+    std::weak_ptr<LanguageDownloadTask*> weak = self_;
+    store_.refreshStatuses([weak, requested] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        LanguageDownloadTask& task = **self;
+        const auto& statuses = task.store_.statuses();
+        auto found = statuses.find(requested);
+        if (found == statuses.end() || found->second != PairStatus::notDownloaded) return;
+        if (task.store_.downloadingCode() == requested) return;
+        task.startLanguageDownload(requested, "mail_popup");
+    });
+}
+
+void LanguageDownloadTask::prepareLanguageDownload() {
+    if (!configuration_) return;
+    ++runCount_;
+    const auto followed = store_.downloadingCode();
+    const auto target = configuration_->target;
+    TranslationSettingsStore* store = &store_;
+    auto done = [store, followed, target](bool ok) {
+        if (!ok && followed) store->downloadCancelled(*followed, target);
+        store->refreshStatuses();
+    };
+    if (!prepare_) {
+        done(false);
+        return;
+    }
+    prepare_(configuration_->source, target, std::move(done));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tolvane {
+
+class TranslationSettingsStore;
+
+// The settings window's language-pack downloads: the pair the window asks the platform to
+// prepare, and the starts that set it. Setting a new pair, or invalidating the same one, runs the
+// preparation once (the download prompt, then the install); a failed or cancelled preparation
+// tells the store, which stops following the download. The configuration lives as long as the
+// window's content.
+class LanguageDownloadTask {
+  public:
+    struct Configuration {
+        std::string source;  // translatable form ("nb" for "no")
+        std::string target;
+        uint64_t version = 0;  // raised by each invalidation
+        bool operator==(const Configuration&) const = default;
+    };
+
+    // Prepares the pair (prompts, then starts the install); answers once, on the main queue,
+    // whether the preparation went through.
+    using PreparePair = std::function<void(const std::string& source, const std::string& target,
+                                           std::function<void(bool ok)> done)>;
+
+    // `prepare` null: every preparation fails, as when no package service is there.
+    LanguageDownloadTask(TranslationSettingsStore& store, PreparePair prepare);
+    ~LanguageDownloadTask();
+    LanguageDownloadTask(const LanguageDownloadTask&) = delete;
+    LanguageDownloadTask& operator=(const LanguageDownloadTask&) = delete;
+
+    const std::optional<Configuration>& configuration() const { return configuration_; }
+    // How many preparations were started (one per new pair or invalidation).
+    int runCount() const { return runCount_; }
+
+    // Starts or restarts the download of (code, base language). A code without a translatable
+    // form does nothing.
+    void startLanguageDownload(const std::string& code, const std::string& source);
+    // The base language changed: no preparation runs for the old pair.
+    void clearConfiguration();
+    // The settings deep link's request: clears it, calls `showLanguages`, then, after a status
+    // refresh, starts the download when the language is chosen, missing and not yet followed.
+    void handleDownloadRequest(const std::optional<std::string>& code,
+                               const std::function<void()>& showLanguages);
+
+  private:
+    void prepareLanguageDownload();
+
+    TranslationSettingsStore& store_;
+    PreparePair prepare_;
+    std::optional<Configuration> configuration_;
+    int runCount_ = 0;
+    // Answers that come after the task is gone do nothing of the task's own.
+    std::shared_ptr<LanguageDownloadTask*> self_;
+};
+
+}  // namespace tolvane

@@ -1,0 +1,185 @@
+#include "app/settings/languages_tab_view.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/settings/add_language_model.h"
+#include "app/settings/languages_tab_model.h"
+#include "app/settings/settings_style.h"
+#include "app/settings/settings_texts.h"
+#include "app/settings/translation_settings_store.h"
+#include "platform/appkit/symbol_image.h"
+
+namespace tolvane {
+
+namespace {
+
+QString text(const std::string& key) {
+    return QString::fromStdString(SettingsTexts::localized(key));
+}
+
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
+}  // namespace
+
+LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions actions,
+                                   QWidget* parent)
+    : QWidget(parent), store_(store), actions_(std::move(actions)) {
+    setObjectName("languagesTab");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 10, 20, 20);
+    auto* header = new QHBoxLayout;
+    header->addStretch(1);
+    auto* translate = SettingsStyle::caption(text("Translate"), this);
+    translate->setWordWrap(false);
+    header->addWidget(translate);
+    header->addSpacing(36);
+    layout->addLayout(header);
+
+    auto* section = new QWidget(this);
+    section->setObjectName("languagesSection");
+    SettingsStyle::makeCard(section);
+    rows_ = new QVBoxLayout(section);
+    rows_->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(section);
+
+    footer_ = new QWidget(this);
+    footer_->setObjectName("languagesFooter");
+    footerLayout_ = new QVBoxLayout(footer_);
+    footerLayout_->setContentsMargins(4, 6, 4, 0);
+    footerLayout_->setSpacing(6);
+    layout->addWidget(footer_);
+    layout->addStretch(1);
+
+    connect(&store_, &TranslationSettingsStore::changed, this, &LanguagesTabView::rebuild);
+    connect(&store_, &TranslationSettingsStore::didReload, this, &LanguagesTabView::rebuild);
+    rebuild();
+}
+
+void LanguagesTabView::rebuild() {
+    clear(rows_);
+    const HomeValues values = HomeValues::of(store_);
+    for (const auto& row : languageRows(values)) {
+        auto* widget = new QWidget;
+        const QString code = QString::fromStdString(row.code);
+        widget->setObjectName("languageRow_" + code);
+        auto* line = new QHBoxLayout(widget);
+        line->setContentsMargins(0, 4, 0, 4);
+        line->setSpacing(10);
+        auto* names = new QVBoxLayout;
+        names->setSpacing(2);
+        auto* name = new QLabel(QString::fromStdString(row.name), widget);
+        name->setObjectName("languageName_" + code);
+        names->addWidget(name);
+        if (row.detail) {
+            auto* detail = SettingsStyle::caption(QString::fromStdString(*row.detail), widget);
+            detail->setObjectName("languageDetail_" + code);
+            names->addWidget(detail);
+        }
+        line->addLayout(names, 1);
+        if (row.showsDownloadControl) {
+            if (row.downloading) {
+                auto* spinner = new QProgressBar(widget);
+                spinner->setObjectName("languageSpinner_" + code);
+                spinner->setRange(0, 0);
+                spinner->setTextVisible(false);
+                spinner->setFixedWidth(36);
+                line->addWidget(spinner);
+            } else {
+                auto* download = new QPushButton(text("Download"), widget);
+                download->setObjectName("languageDownload_" + code);
+                const std::string rowCode = row.code;
+                connect(download, &QPushButton::clicked, this, [this, rowCode] {
+                    if (actions_.startDownload) actions_.startDownload(rowCode);
+                });
+                line->addWidget(download);
+            }
+        }
+        if (!row.showsModePicker) {
+            auto* never = SettingsStyle::caption(text("Never translated"), widget);
+            never->setObjectName("languageNeverTranslated_" + code);
+            line->addWidget(never);
+        } else {
+            auto* picker = new QComboBox(widget);
+            picker->setObjectName("languageMode_" + code);
+            picker->setAccessibleName(text("Translate"));
+            picker->setToolTip(QString::fromStdString(row.pickerHelp));
+            int current = 0;
+            for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
+                const auto mode = LanguageModes::allCases[i];
+                picker->addItem(QString::fromStdString(LanguageModes::title(mode)),
+                                static_cast<int>(i));
+                if (mode == row.mode) current = static_cast<int>(i);
+            }
+            picker->setCurrentIndex(current);
+            picker->setEnabled(row.modePickerEnabled);
+            const std::string rowCode = row.code;
+            connect(picker, &QComboBox::activated, this, [this, rowCode](int index) {
+                if (index < 0 || index >= static_cast<int>(LanguageModes::allCases.size())) return;
+                store_.setMode(LanguageModes::allCases[static_cast<size_t>(index)], rowCode);
+            });
+            line->addWidget(picker);
+        }
+        auto* remove = new QToolButton(widget);
+        remove->setObjectName("languageRemove_" + code);
+        remove->setAutoRaise(true);
+        remove->setIcon(SymbolImage::icon("minus.circle", SettingsStyle::color(Tint::secondary)));
+        remove->setToolTip(QString::fromStdString(row.removeHelp));
+        remove->setEnabled(row.removeEnabled);
+        const std::string rowCode = row.code;
+        connect(remove, &QToolButton::clicked, this,
+                [this, rowCode] { store_.removeLanguage(rowCode); });
+        line->addWidget(remove);
+        rows_->addWidget(widget);
+    }
+    auto* add = new QPushButton(text("Add Language…"));
+    add->setObjectName("addLanguageButton");
+    add->setFlat(true);
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (actions_.addLanguage) actions_.addLanguage();
+    });
+    rows_->addWidget(add, 0, Qt::AlignLeft);
+
+    clear(footerLayout_);
+    int index = 0;
+    for (const auto& line : languagesFooterTexts(store_.settings().baseLanguage)) {
+        auto* label = SettingsStyle::caption(QString::fromStdString(line), footer_);
+        label->setObjectName(QStringLiteral("languagesFooterText%1").arg(index++));
+        footerLayout_->addWidget(label);
+    }
+    const TranslationLimits limits = translationLimitsText();
+    auto* limitsBox = new QWidget(footer_);
+    limitsBox->setObjectName("translationLimitsText");
+    auto* limitsLayout = new QVBoxLayout(limitsBox);
+    limitsLayout->setContentsMargins(0, 0, 0, 0);
+    limitsLayout->setSpacing(4);
+    limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.languages)));
+    limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.length)));
+    footerLayout_->addWidget(limitsBox);
+    auto* open = new QPushButton(text("Open Translation Languages in System Settings"), footer_);
+    open->setObjectName("openTranslationLanguagesButton");
+    open->setFlat(true);
+    open->setCursor(Qt::PointingHandCursor);
+    open->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
+                            .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::accent))));
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (actions_.openTranslationLanguages) actions_.openTranslationLanguages();
+    });
+    footerLayout_->addWidget(open, 0, Qt::AlignLeft);
+}
+
+}  // namespace tolvane

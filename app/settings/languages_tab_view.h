@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QVBoxLayout;
+
+namespace tolvane {
+
+class TranslationSettingsStore;
+
+// The Languages tab: one row per detected language (name, detail, download control, mode picker,
+// remove button), "Add Language…", and the footer texts with the link to the installed
+// translation languages. Rows follow the store; every action is one call on the store or on the
+// callbacks the window gives.
+class LanguagesTabView : public QWidget {
+    Q_OBJECT
+
+  public:
+    struct Actions {
+        std::function<void(const std::string& code)> startDownload;
+        std::function<void()> addLanguage;
+        std::function<void()> openTranslationLanguages;
+    };
+
+    LanguagesTabView(TranslationSettingsStore& store, Actions actions, QWidget* parent = nullptr);
+
+  private:
+    void rebuild();
+
+    TranslationSettingsStore& store_;
+    Actions actions_;
+    QVBoxLayout* rows_;
+    QWidget* footer_;
+    QVBoxLayout* footerLayout_;
+};
+
+}  // namespace tolvane

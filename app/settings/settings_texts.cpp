@@ -1,0 +1,62 @@
+#include "app/settings/settings_texts.h"
+
+#include <unordered_map>
+
+namespace tolvane::SettingsTexts {
+
+namespace {
+
+// The translation engine here is Apertium, the computer is not the other platform's, its quit key
+// is Ctrl+Q, and the packs' progress shows in the desktop's software updates.
+const std::unordered_map<std::string, std::string>& english() {
+    static const std::unordered_map<std::string, std::string> table = {
+        {"Apple can't translate it into %@", "Apertium can't translate it into %@"},
+        {"Apple translates %lld languages on this Mac. Not yet: %@ and others.",
+         "Apertium translates %lld languages on this computer. Not yet: %@ and others."},
+        {"Quit Mail with ⌘Q, then open it again.", "Quit Mail with Ctrl+Q, then open it again."},
+        {"Always translate: emails are translated as they arrive. When I ask: emails stay as "
+         "written, with a Translate button on Tolvane's banner. Never translate: no banner; you "
+         "can still translate one from Tolvane's icon in Mail. Only languages Apple can translate "
+         "are listed.",
+         "Always translate: emails are translated as they arrive. When I ask: emails stay as "
+         "written, with a Translate button on Tolvane's banner. Never translate: no banner; you "
+         "can still translate one from Tolvane's icon in Mail. Only languages Apertium can "
+         "translate are listed."},
+        {"Translation runs on this Mac and needs each language downloaded. A download can take "
+         "several minutes; System Settings shows its progress.",
+         "Translation runs on this computer and needs each language downloaded. A download can "
+         "take several minutes; your desktop's software manager shows its progress."},
+        {"Open Translation Languages in System Settings", "Open Installed Translation Languages"},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::string localized(const std::string& key) {
+    auto it = english().find(key);
+    return it == english().end() ? key : it->second;
+}
+
+std::string format(const std::string& key, const std::vector<std::string>& values) {
+    const std::string text = localized(key);
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+        } else if (text.compare(i, 2, "%%") == 0) {
+            out += '%';
+            ++i;
+        } else if (text.compare(i, 2, "%@") == 0 || text.compare(i, 4, "%lld") == 0) {
+            if (next < values.size()) out += values[next];
+            ++next;
+            i += text[i + 1] == '@' ? 1 : 3;
+        } else {
+            out += '%';
+        }
+    }
+    return out;
+}
+
+}  // namespace tolvane::SettingsTexts
