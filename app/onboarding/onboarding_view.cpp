@@ -8,6 +8,8 @@
 #include "app/onboarding/onboarding_model_flow.h"
 #include "app/onboarding/onboarding_view_model.h"
 #include "app/onboarding/proof_views.h"
+#include "app/settings/add_language_model.h"
+#include "app/settings/add_language_sheet.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/download_request_host.h"
 
@@ -31,6 +33,18 @@ OnboardingView::OnboardingView(OnboardingModel& model, TranslationSettingsStore&
 void OnboardingView::build() {
     setObjectName("onboardingView");
     if (!services_.clock) services_.clock = Clock::shared();
+    if (!services_.presentAddLanguage) {
+        services_.presentAddLanguage = [](QWidget* parent, const std::set<std::string>& present,
+                                          std::function<void(const std::string&)> onAdd) {
+            auto* sheet = new AddLanguageSheet(present, std::move(onAdd), parent);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+    }
+    if (services_.limitsText.empty()) {
+        const auto limits = translationLimitsText();
+        services_.limitsText = limits.languages + " " + limits.length;
+    }
     if (services_.preparation) {
         requestHost_ =
             std::make_unique<DownloadRequestHost>(model_.downloads(), services_.preparation);

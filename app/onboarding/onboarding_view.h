@@ -30,7 +30,7 @@ class OnboardingView : public QWidget {
 
   public:
     // What the screens use besides the model and the store; null members have working defaults
-    // (the shared clock, no suggestions, "More…" disabled, no limits note, no download prompts).
+    // (the shared clock, the add-language sheet, the translation limits, no download prompts).
     struct Services {
         std::shared_ptr<Clock> clock;
         std::shared_ptr<UserDefaults> shared;  // the app-group suite, read by the proof screen

@@ -112,7 +112,6 @@ QWidget* onboardingAt(OnboardingState::Step step,
     if (adjust) adjust(fixture->flow);
     OnboardingView::Services services;
     services.shared = fixture->shared;
-    services.limitsText = "Some languages can't be translated yet.";
     auto* view = new OnboardingView(fixture->flow, *fixture->store, services);
     view->resize(620, step == OnboardingState::Step::languages ? 720 : 640);
     QObject::connect(view, &QObject::destroyed, [fixture] { delete fixture; });

@@ -10,10 +10,12 @@
 
 #include "app/onboarding/languages_screen.h"
 #include "app/onboarding/mail_setup_views.h"
+#include "app/onboarding/onboarding_view.h"
 #include "app/onboarding/proof_views.h"
 #include "app/onboarding/sample_email_card.h"
 #include "app/onboarding/tests/scripted_flow.h"
 #include "app/onboarding/welcome_screen.h"
+#include "app/settings/add_language_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
@@ -351,6 +353,32 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
 
     child<QPushButton>(screen, "languagesBackButton")->click();
     EXPECT_TRUE(flow_.called("back"));
+}
+
+TEST_F(OnboardingScreensTest, MoreOpensTheAddLanguageSheetAndAddsTheExtraLanguage) {
+    flow_.stateValue.step = Step::languages;
+    flow_.candidates = {"es", "fr"};
+    OnboardingView view(flow_, *store_, {});
+    view.show();
+    settle();
+    const auto limits = translationLimitsText();
+    EXPECT_EQ(text(view, "translationLimitsNote"), qt(limits.languages + " " + limits.length));
+    auto* more = child<QPushButton>(view, "moreLanguagesButton");
+    ASSERT_TRUE(more->isEnabled());
+    more->click();
+    settle();
+    auto* sheet = view.findChild<QWidget*>("addLanguageSheet");
+    ASSERT_NE(sheet, nullptr);
+    // The languages already offered, and the base language, are not offered again.
+    EXPECT_EQ(sheet->findChild<QWidget*>("addLanguageRow_fr"), nullptr);
+    EXPECT_EQ(sheet->findChild<QWidget*>("addLanguageRow_en"), nullptr);
+    auto* addGerman = sheet->findChild<QPushButton*>("addLanguageAdd_de");
+    ASSERT_NE(addGerman, nullptr);
+    addGerman->click();
+    settle();
+    EXPECT_TRUE(flow_.called("addExtra de"));
+    // The strip is absent at the languages step.
+    EXPECT_FALSE(shown(view, "downloadStrip"));
 }
 
 }  // namespace
