@@ -315,17 +315,20 @@ void OnboardingModel::startPolling() {
 
 void OnboardingModel::scheduleTick() {
     std::weak_ptr<OnboardingModel*> weak = self_;
-    statusTimer_ =
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(refreshInterval), [weak] {
-            MainQueue::queue()->async([weak] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                OnboardingModel& model = **self;
-                if (!model.statusTimer_) return;  // stopped meanwhile
-                model.scheduleTick();
-                model.refreshMailStatus(model.clock_->now());
-            });
-        });
+    const uint64_t generation = pollGeneration_;
+    statusTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(refreshInterval),
+                                    [weak, generation] {
+                                        MainQueue::queue()->async([weak, generation] {
+                                            auto self = weak.lock();
+                                            if (!self || !*self) return;
+                                            OnboardingModel& model = **self;
+                                            // Stopped meanwhile (and perhaps started again, with a
+                                            // timer of its own).
+                                            if (generation != model.pollGeneration_) return;
+                                            model.scheduleTick();
+                                            model.refreshMailStatus(model.clock_->now());
+                                        });
+                                    });
 }
 
 void OnboardingModel::showPanelIfWaiting() {
@@ -372,6 +375,7 @@ void OnboardingModel::refreshMailStatus(Date now) {
 }
 
 void OnboardingModel::stopPolling() {
+    ++pollGeneration_;
     if (statusTimer_) clock_->cancel(*statusTimer_);
     statusTimer_.reset();
     if (activationObserver_) {

@@ -209,6 +209,7 @@ class OnboardingModel final : public QObject {
     bool restartNeedsUser_ = false;
     std::optional<Date> waitingSince_;
     std::function<void()> activationObserver_;  // ends the registration
+    uint64_t pollGeneration_ = 0;               // raised by stopPolling; older ticks do nothing
     uint64_t sampleRun_ = 0;                    // the newest openSample; older ones do nothing
 };
 

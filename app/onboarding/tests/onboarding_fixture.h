@@ -86,7 +86,10 @@ class OnboardingFixture : public ::testing::Test {
             MainQueue::queue()->async([answer, status] { answer(status); });
         };
         s.suggestionSystem = system;
-        s.isMailRunning = [this] { return mailRunning; };
+        s.isMailRunning = [this] {
+            ++mailChecks;
+            return mailRunning;
+        };
         s.openMailApplication = [this] { ++mailOpens; };
         s.restartMail = [this](std::function<void(bool)> done) { restarts.push_back(done); };
         s.openSample = [this](const std::string& code, std::function<void(bool)> done) {
@@ -171,6 +174,7 @@ class OnboardingFixture : public ::testing::Test {
     std::vector<RecordedEvent> storeEvents;
     std::vector<std::string> asked;
     bool mailRunning = false;
+    int mailChecks = 0;  // one per refresh
     int mailOpens = 0;
     std::vector<std::function<void(bool)>> restarts;
     std::vector<std::pair<std::string, std::function<void(bool)>>> sampleOpens;

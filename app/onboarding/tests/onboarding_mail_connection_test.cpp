@@ -134,13 +134,30 @@ TEST_F(MailConnectionTest, WatchingRunsEverySecondWithOneTimerAndOneRegistration
     EXPECT_FALSE(model->mailIsRunning()) << "no refresh after stopping";
 }
 
+TEST_F(MailConnectionTest, ATickQueuedBeforeARestartOfWatchingLeavesOneTimer) {
+    makeAtMail();
+    model->startPolling();
+    // The tick falls due but has not run when watching stops and starts again.
+    clock->advance(1.0);
+    model->stopPolling();
+    model->startPolling();
+    settle();
+    const int before = mailChecks;
+    wait(1.0);
+    wait(1.0);
+    wait(1.0);
+    EXPECT_EQ(mailChecks - before, 3) << "one refresh a second";
+    EXPECT_EQ(clock->pendingTimers(), 1u);
+}
+
 TEST_F(MailConnectionTest, TheTimerStopsWithTheModel) {
     makeAtMail();
     model->startPolling();
+    ASSERT_TRUE(model->isPolling());
     model.reset();
     EXPECT_EQ(activationRemovals, 1);
+    EXPECT_EQ(clock->pendingTimers(), 0u) << "the refresh timer went with the model";
     wait(3.0);  // nothing runs against the gone model
-    SUCCEED();
 }
 
 TEST_F(MailConnectionTest, ActivatingTheMailClientShowsThePanelOnlyWhileWaitingAtMail) {
