@@ -64,7 +64,6 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::Configuration{
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
-        environment.mailClient = mailClient;
         environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
         environment.mailClient = mailClient;
         environment.track = track;
@@ -117,7 +116,6 @@ class TolvaneAppFixture : public ::testing::Test {
     std::shared_ptr<UserDefaults> shared;
     std::shared_ptr<test_support::RecordingWorkspace> workspace;
     std::filesystem::path program;
-    std::shared_ptr<MailLink::MailClient> mailClient;  // null: none
     LanguageDownloads downloads;
     std::vector<std::string> services;
     // Null: the real ones (no mail client runs in the temporary home).
