@@ -1,28 +1,107 @@
 #include "app/onboarding/onboarding_view.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/onboarding/onboarding_model.h"
+#include "app/onboarding/download_strip.h"
+#include "app/onboarding/mail_setup_views.h"
+#include "app/onboarding/onboarding_flow.h"
+#include "app/onboarding/onboarding_model_flow.h"
+#include "app/onboarding/onboarding_view_model.h"
+#include "app/onboarding/proof_views.h"
+#include "app/settings/add_language_model.h"
+#include "app/settings/add_language_sheet.h"
+#include "app/settings/translation_settings_store.h"
+#include "app/setup/download_request_host.h"
 
 namespace tolvane {
 
-OnboardingView::OnboardingView(OnboardingModel& model, QWidget* parent) : QWidget(parent) {
+OnboardingView::OnboardingView(OnboardingFlow& flow, TranslationSettingsStore& store,
+                               Services services, QWidget* parent)
+    : QWidget(parent), model_(flow), store_(store), services_(std::move(services)) {
+    build();
+}
+
+OnboardingView::OnboardingView(OnboardingModel& model, TranslationSettingsStore& store,
+                               Services services, QWidget* parent)
+    : QWidget(parent),
+      model_(*new OnboardingModelFlow(model, services.suggestionSystem, this)),
+      store_(store),
+      services_(std::move(services)) {
+    build();
+}
+
+void OnboardingView::build() {
     setObjectName("onboardingView");
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(tr("Welcome to Tolvane"), this);
-    title->setObjectName("onboardingTitle");
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.6);
-    font.setBold(true);
-    title->setFont(font);
-    layout->addStretch(1);
-    layout->addWidget(title, 0, Qt::AlignHCenter);
-    auto* step =
-        new QLabel(QString::fromLatin1(OnboardingState::rawValue(model.state().step)), this);
-    step->setObjectName("onboardingStep");
-    layout->addWidget(step, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
+    if (!services_.clock) services_.clock = Clock::shared();
+    if (!services_.presentAddLanguage) {
+        services_.presentAddLanguage = [](QWidget* parent, const std::set<std::string>& present,
+                                          std::function<void(const std::string&)> onAdd) {
+            auto* sheet = new AddLanguageSheet(present, std::move(onAdd), parent);
+            sheet->setAttribute(Qt::WA_DeleteOnClose);
+            sheet->open();
+        };
+    }
+    if (services_.limitsText.empty()) {
+        const auto limits = translationLimitsText();
+        services_.limitsText = limits.languages + " " + limits.length;
+    }
+    if (services_.preparation) {
+        requestHost_ =
+            std::make_unique<DownloadRequestHost>(model_.downloads(), services_.preparation);
+    }
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    strip_ = new DownloadStrip(model_.downloads(), model_.state().requestedLanguages, this);
+    layout_->addWidget(strip_);
+    connect(&model_, &OnboardingFlow::changed, this, &OnboardingView::render);
+    render();
+}
+
+OnboardingView::~OnboardingView() = default;
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    store_.load();
+}
+
+void OnboardingView::render() {
+    using Step = OnboardingState::Step;
+    const auto& state = model_.state();
+    if (shownStep_ != state.step) {
+        shownStep_ = state.step;
+        if (screen_) {
+            layout_->removeWidget(screen_);
+            screen_->hide();
+            screen_->deleteLater();
+        }
+        switch (state.step) {
+            case Step::welcome:
+                screen_ = new WelcomeScreen(model_, store_, services_.clock, this);
+                break;
+            case Step::languages:
+                screen_ =
+                    new LanguagesScreen(model_, store_, model_.downloads(),
+                                        services_.presentAddLanguage, services_.limitsText, this);
+                break;
+            case Step::mail:
+                screen_ = new MailScreen(model_, this);
+                break;
+            case Step::proof:
+                screen_ = new ProofScreen(model_, model_.downloads(), services_.shared,
+                                          services_.clock, this);
+                break;
+            case Step::done:
+                screen_ = new DoneScreen(model_, this);
+                break;
+        }
+        screen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        layout_->insertWidget(0, screen_, 1);
+        if (isVisible()) screen_->show();
+    }
+    strip_->setCodes(state.requestedLanguages);
+    strip_->setVisible(
+        OnboardingViewModel::showsDownloadStrip(state.step, state.requestedLanguages));
 }
 
 }  // namespace tolvane

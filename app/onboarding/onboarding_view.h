@@ -1,17 +1,71 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
+#include <string>
+
+#include "app/onboarding/language_suggestions.h"
+#include "app/onboarding/languages_screen.h"
+#include "app/onboarding/onboarding_state.h"
+#include "app/onboarding/welcome_screen.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/user_defaults.h"
+
+class QVBoxLayout;
 
 namespace tolvane {
 
+class DownloadRequestHost;
+class DownloadStrip;
+class LanguagePackPreparation;
+class OnboardingFlow;
 class OnboardingModel;
+class TranslationSettingsStore;
 
-// The first-run flow's root view; so far a stand-in that names the current step.
+// The first-run flow's root view: the current step's screen, the download strip under the mail
+// and proof screens once languages were requested, and the download prompts of the model's
+// downloads. It loads the settings store when it comes on screen.
 class OnboardingView : public QWidget {
     Q_OBJECT
 
   public:
-    OnboardingView(OnboardingModel& model, QWidget* parent = nullptr);
+    // What the screens use besides the model and the store; null members have working defaults
+    // (the shared clock, the add-language sheet, the translation limits, no download prompts).
+    struct Services {
+        std::shared_ptr<Clock> clock;
+        std::shared_ptr<UserDefaults> shared;  // the app-group suite, read by the proof screen
+        LanguagesScreen::PresentAddLanguage presentAddLanguage;
+        std::string limitsText;
+        std::shared_ptr<LanguagePackPreparation> preparation;
+        // What the welcome card's suggestions read (null: the real system).
+        std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
+    };
+
+    OnboardingView(OnboardingFlow& flow, TranslationSettingsStore& store, Services services,
+                   QWidget* parent = nullptr);
+    // The application's form: the screens read `model` through an `OnboardingModelFlow`.
+    OnboardingView(OnboardingModel& model, TranslationSettingsStore& store, Services services,
+                   QWidget* parent = nullptr);
+    ~OnboardingView() override;
+
+    // The screen of the current step (tests, pictures).
+    QWidget* currentScreen() const { return screen_; }
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void build();
+    void render();
+
+    OnboardingFlow& model_;
+    TranslationSettingsStore& store_;
+    Services services_;
+    std::unique_ptr<DownloadRequestHost> requestHost_;
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* screen_ = nullptr;
+    std::optional<OnboardingState::Step> shownStep_;
+    DownloadStrip* strip_ = nullptr;
 };
 
 }  // namespace tolvane

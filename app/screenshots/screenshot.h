@@ -17,6 +17,8 @@ struct Screenshot {
 
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();
+// The first-run flow's steps and the setup panel's content.
+std::vector<Screenshot> onboardingScreenshots();
 // The mail setup's pictures (the Check Setup sheet).
 std::vector<Screenshot> setupScreenshots();
 // The settings window's pictures: its two tabs and the add-language sheet.

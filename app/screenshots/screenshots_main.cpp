@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     auto shots = shellScreenshots();
+    for (auto& shot : onboardingScreenshots()) shots.push_back(std::move(shot));
     for (auto& shot : setupScreenshots()) shots.push_back(std::move(shot));
     for (auto& shot : settingsScreenshots()) shots.push_back(std::move(shot));
     for (const auto& shot : shots) {

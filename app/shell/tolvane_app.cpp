@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include "app/onboarding/mail_activation_watch.h"
+#include "app/onboarding/mail_setup_views.h"
 #include "app/onboarding/onboarding_model.h"
+#include "app/onboarding/onboarding_model_flow.h"
 #include "app/settings/settings_tab_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/check_setup_view.h"
@@ -76,6 +78,16 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
         *application_,
         MailSetupPanel::Services{environment_.clock,
                                  MailSetupPanel::reportOf(environment_.mailClient), nullptr});
+    // The panel shows onboarding's checklist and hints (or its proof content), read from the model.
+    mailSetupPanel_->setContentFactory([this](QWidget* panel) -> QWidget* {
+        auto* flow = new OnboardingModelFlow(*onboarding_, environment_.suggestionSystem, panel);
+        return new MailPanelView(
+            *flow, onboarding_->downloads(),
+            [this] {
+                if (mailSetupPanel_) mailSetupPanel_->close();
+            },
+            panel);
+    });
 
     menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
                                               QString::fromStdString(AppInfo::versionString()));
@@ -177,7 +189,7 @@ QWidget* TolvaneApp::makeRootContent() {
     services.applicationSections = std::move(sections);
     return new TolvaneRootContent(
         TolvaneRootContent::Stores{*application_, *windowStore_, *deepLinkStore_,
-                                   *translationStore_, *onboarding_},
+                                   *translationStore_, *onboarding_, onboardingServices()},
         std::move(services));
 }
 
@@ -219,6 +231,23 @@ TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
     services.about.versionString = AppInfo::versionString();
     services.about.feedbackURL = feedbackURL(supportAddress, services.summaryLine,
                                              QSysInfo::prettyProductName().toStdString());
+    return services;
+}
+
+OnboardingView::Services TolvaneApp::onboardingServices() {
+    OnboardingView::Services services;
+    services.clock = environment_.clock;
+    services.shared = environment_.shared;
+    // One preparation for the whole application, so its prompts come one at a time.
+    if (!packPreparation_) {
+        packPreparation_ = environment_.packPreparation
+                               ? environment_.packPreparation
+                               : std::make_shared<LanguagePackPreparation>(
+                                     std::make_shared<DialogDownloadPromptPresenter>(),
+                                     std::make_shared<PackageKitInstaller>());
+    }
+    services.preparation = packPreparation_;
+    services.suggestionSystem = environment_.suggestionSystem;
     return services;
 }
 

@@ -66,13 +66,17 @@ class TolvaneApp {
         std::function<void()> checkForUpdates;
         std::function<void(QObject* context, std::function<void()> changed)>
             observeCanCheckForUpdates;
-        // Onboarding's view of the computer. A null notification center: no ready notifications.
-        // A null availability check or suggestion system: the platform's.
+        // Onboarding's view of the computer (the mail client is `mailClient` below). A null
+        // notification center: no ready notifications. A null availability check or suggestion
+        // system: the platform's.
         std::shared_ptr<UserNotificationCenter> notificationCenter;
         LanguageDownloads::CheckAvailability checkAvailability;
         std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
         // The application's further sections of the settings window, after the Updates section.
         std::vector<TolvaneSettingsRootView::SectionFactory> settingsSections;
+        // Shows the download prompt and installs language packs (null: the download prompt and
+        // PackageKit on the system bus, made when first needed).
+        std::shared_ptr<LanguagePackPreparation> packPreparation;
         // The mail client the application and onboarding find, open, restart and place the setup
         // panel beside. Null: the real one, beside the application bundle.
         std::shared_ptr<MailLink::MailClient> mailClient;
@@ -125,6 +129,7 @@ class TolvaneApp {
     OnboardingModel::Services makeOnboardingServices();
     TranslationSettingsView::Services settingsWindowServices();
     QWidget* makeUpdatesSection(QWidget* parent);
+    OnboardingView::Services onboardingServices();
 
     Environment environment_;
     std::unique_ptr<Application> application_;

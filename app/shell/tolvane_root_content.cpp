@@ -18,8 +18,9 @@ TolvaneRootContent::TolvaneRootContent(Stores stores,
     setObjectName("rootContent");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    rootView_ = new TolvaneSettingsRootView(stores_.translationStore, stores_.onboarding,
-                                            std::move(windowServices), this);
+    rootView_ =
+        new TolvaneSettingsRootView(stores_.translationStore, stores_.onboarding,
+                                    std::move(windowServices), stores_.onboardingServices, this);
     layout->addWidget(rootView_);
     TolvaneWindowStore* windowStore = &stores_.windowStore;
     accessor_ = new WindowAccessor(

@@ -27,6 +27,7 @@ class TolvaneRootContent : public QWidget {
         TolvaneDeepLinkStore& deepLinkStore;
         TranslationSettingsStore& translationStore;
         OnboardingModel& onboarding;
+        OnboardingView::Services onboardingServices;
     };
 
     TolvaneRootContent(Stores stores, TolvaneSettingsRootView::WindowServices windowServices,

@@ -10,11 +10,14 @@ namespace tolvane {
 
 TolvaneSettingsRootView::TolvaneSettingsRootView(TranslationSettingsStore& translationStore,
                                                  OnboardingModel& onboarding,
-                                                 WindowServices windowServices, QWidget* parent)
+                                                 WindowServices windowServices,
+                                                 OnboardingView::Services onboardingServices,
+                                                 QWidget* parent)
     : QWidget(parent),
       translationStore_(translationStore),
       onboarding_(onboarding),
-      windowServices_(std::move(windowServices)) {
+      windowServices_(std::move(windowServices)),
+      onboardingServices_(std::move(onboardingServices)) {
     OnboardingModel* model = &onboarding_;
     windowServices_.onSetUpMail = [model] { model->reopenMailStep(); };
     setObjectName("settingsRootView");
@@ -33,7 +36,7 @@ void TolvaneSettingsRootView::rebuild() {
         current_->hide();
     }
     if (onboarding_.isActive()) {
-        current_ = new OnboardingView(onboarding_, this);
+        current_ = new OnboardingView(onboarding_, translationStore_, onboardingServices_, this);
     } else {
         current_ = new TranslationSettingsView(translationStore_, windowServices_, this);
     }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/onboarding/onboarding_view.h"
 #include "app/settings/translation_settings_view.h"
 
 namespace tolvane {
@@ -25,7 +26,9 @@ class TolvaneSettingsRootView : public QWidget {
     using WindowServices = TranslationSettingsView::Services;
 
     TolvaneSettingsRootView(TranslationSettingsStore& translationStore, OnboardingModel& onboarding,
-                            WindowServices windowServices, QWidget* parent = nullptr);
+                            WindowServices windowServices,
+                            OnboardingView::Services onboardingServices = {},
+                            QWidget* parent = nullptr);
 
     // The view shown now (an OnboardingView or a TranslationSettingsView).
     QWidget* current() const { return current_; }
@@ -36,6 +39,7 @@ class TolvaneSettingsRootView : public QWidget {
     TranslationSettingsStore& translationStore_;
     OnboardingModel& onboarding_;
     WindowServices windowServices_;
+    OnboardingView::Services onboardingServices_;
     QWidget* current_ = nullptr;
 };
 

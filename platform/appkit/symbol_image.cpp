@@ -1,7 +1,11 @@
 #include "platform/appkit/symbol_image.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QPalette>
 #include <QSvgRenderer>
 
 namespace tolvane::SymbolImage {
@@ -47,6 +51,40 @@ QIcon icon(const std::string& name, const QColor& color) {
         if (!image.isNull()) result.addPixmap(image);
     }
     return result;
+}
+
+void show(QLabel* label, const QString& name, const QColor& color, int size) {
+    label->setPixmap(
+        pixmap(name.toStdString(), size, color, qApp ? qApp->devicePixelRatio() : 1.0));
+    label->setFixedSize(size, size);
+    label->setProperty("symbol", name);
+}
+
+QPixmap applicationIcon(int size) {
+    if (qApp && !qApp->windowIcon().isNull()) return qApp->windowIcon().pixmap(size, size);
+    QSvgRenderer renderer(QStringLiteral(":/tolvane/application/tolvane.svg"));
+    const qreal scale = qApp ? qApp->devicePixelRatio() : 1.0;
+    QPixmap result(QSize(size, size) * scale);
+    result.setDevicePixelRatio(scale);
+    result.fill(Qt::transparent);
+    if (!renderer.isValid()) return result;
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    return result;
+}
+
+QColor green() {
+    return QColor(0x28, 0xa7, 0x45);
+}
+
+QColor accent() {
+    return QGuiApplication::palette().color(QPalette::Highlight);
+}
+
+QColor secondary() {
+    return QGuiApplication::palette().color(QPalette::PlaceholderText);
 }
 
 }  // namespace tolvane::SymbolImage

@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
+#include <QString>
 #include <string>
+
+class QLabel;
 
 namespace tolvane {
 
@@ -19,6 +22,19 @@ bool exists(const std::string& name);
 QPixmap pixmap(const std::string& name, int size, const QColor& color,
                qreal devicePixelRatio = 1.0);
 QIcon icon(const std::string& name, const QColor& color);
+
+// Shows the symbol in `label` at `size` and names it in the label's "symbol" property, so tests
+// can read which symbol a screen shows.
+void show(QLabel* label, const QString& name, const QColor& color, int size);
+
+// The application's icon (the application's window icon when one is set, else the one drawn for
+// this project) as a square pixmap of `size`.
+QPixmap applicationIcon(int size);
+
+// The few colours the screens use: green for done, the accent, and secondary text.
+QColor green();
+QColor accent();
+QColor secondary();
 
 }  // namespace SymbolImage
 }  // namespace tolvane

@@ -42,7 +42,12 @@ TEST_F(OnboardingWiringTest, OpeningMailStartsTheClientAndShowsThePanelBesideIt)
     EXPECT_FALSE(onboarding.isPolling());
 }
 
-TEST_F(OnboardingWiringTest, WithoutAMailClientNothingIsOpened) {
+// A null mail client means the real one beside the bundle, so "no mail client" is one that cannot
+// be started (not installed).
+TEST_F(OnboardingWiringTest, AMailClientThatCannotStartLeavesTheStepsShown) {
+    fakeMail->running = false;
+    fakeMail->launchWorks = false;
+    mailClient = fakeMail;
     launch();
     OnboardingModel& onboarding = app->onboarding();
     onboarding.restartMail();

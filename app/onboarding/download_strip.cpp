@@ -1,0 +1,82 @@
+#include "app/onboarding/download_strip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+
+#include "app/onboarding/download_strip_model.h"
+#include "app/onboarding/onboarding_widgets.h"
+#include "app/setup/language_downloads.h"
+#include "platform/appkit/symbol_image.h"
+
+namespace tolvane {
+
+using namespace OnboardingWidgets;
+
+DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::string> codes,
+                             QWidget* parent)
+    : QFrame(parent), downloads_(downloads), codes_(std::move(codes)) {
+    setObjectName("downloadStrip");
+    setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 10, 20, 10);
+    row->setSpacing(10);
+    auto* bar = new QProgressBar(this);
+    bar->setObjectName("downloadStripSpinner");
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    spinner_ = bar;
+    check_ = symbol("checkmark.circle.fill", SymbolImage::green(), 16, "downloadStripCheck", this);
+    status_ = new QLabel(this);
+    status_->setObjectName("downloadStripStatus");
+    status_->setTextFormat(Qt::PlainText);
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(spinner_);
+    row->addWidget(check_);
+    row->addWidget(status_, 1);
+    buttons_ = new QHBoxLayout;
+    buttons_->setSpacing(10);
+    row->addLayout(buttons_);
+    connect(&downloads_, &LanguageDownloads::changed, this, &DownloadStrip::render);
+    render();
+}
+
+void DownloadStrip::setCodes(std::vector<std::string> codes) {
+    if (codes == codes_) return;
+    codes_ = std::move(codes);
+    render();
+}
+
+void DownloadStrip::render() {
+    const bool busy = DownloadStripModel::showsSpinner(codes_, downloads_.statuses());
+    spinner_->setVisible(busy);
+    check_->setVisible(!busy);
+    const QString line = qt(downloads_.statusLine(codes_));
+    // One line, cut at the end.
+    status_->setText(
+        status_->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status_->width(), 240)));
+    status_->setToolTip(line);
+    status_->setProperty("fullText", line);
+    // Rebuilt later than the click that may have caused this redraw, never from inside it.
+    while (QLayoutItem* item = buttons_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    for (const auto& button :
+         DownloadStripModel::buttons(codes_, downloads_.statuses(), downloads_.stalled())) {
+        auto* push = new QPushButton(qt(button.title), this);
+        push->setObjectName(qt("downloadStripButton-" + button.code));
+        push->setAutoDefault(false);
+        const std::string code = button.code;
+        connect(push, &QPushButton::clicked, this, [this, code] { downloads_.retry(code); });
+        buttons_->addWidget(push);
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,260 @@
+#include "app/onboarding/mail_setup_views.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/onboarding/onboarding_flow.h"
+#include "app/onboarding/onboarding_texts.h"
+#include "app/onboarding/onboarding_widgets.h"
+#include "app/onboarding/proof_views.h"
+#include "app/setup/language_downloads.h"
+#include "platform/appkit/symbol_image.h"
+
+namespace tolvane {
+
+using namespace OnboardingWidgets;
+
+// A small busy indicator (a progress bar without a range).
+static QWidget* spinner(QWidget* parent, const char* objectName) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(16, 16);
+    return bar;
+}
+
+MailChecklist::MailChecklist(OnboardingFlow& model, bool compact, QWidget* parent)
+    : QWidget(parent), model_(model), compact_(compact) {
+    setObjectName("mailChecklist");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(compact ? 10 : 12);
+    const int iconSize = compact ? 16 : 22;
+    for (int i = 0; i < 3; ++i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        icons_[i] = new QLabel(this);
+        icons_[i]->setObjectName(QString("mailChecklistIcon%1").arg(i + 1));
+        icons_[i]->setFixedSize(iconSize, iconSize);
+        texts_[i] = textLabel({}, "", this);
+        texts_[i]->setObjectName(QString("mailChecklistText%1").arg(i + 1));
+        row->addWidget(icons_[i], 0, Qt::AlignTop);
+        row->addWidget(texts_[i], 1);
+        column->addLayout(row);
+    }
+    connect(&model_, &OnboardingFlow::changed, this, &MailChecklist::render);
+    render();
+}
+
+void MailChecklist::render() {
+    const auto steps = MailSetupContent::checklist(model_.mailWatch());
+    const int iconSize = compact_ ? 16 : 22;
+    for (int i = 0; i < 3; ++i) {
+        const auto& step = steps[static_cast<size_t>(i)];
+        SymbolImage::show(icons_[i], qt(step.symbol),
+                          step.done ? SymbolImage::green() : SymbolImage::secondary(), iconSize);
+        texts_[i]->setText(qt(step.text));
+        texts_[i]->setProperty("done", step.done);
+        QPalette palette = texts_[i]->palette();
+        palette.setColor(QPalette::WindowText, step.done
+                                                   ? SymbolImage::secondary()
+                                                   : this->palette().color(QPalette::WindowText));
+        texts_[i]->setPalette(palette);
+    }
+}
+
+MailHintView::MailHintView(OnboardingFlow& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setObjectName("mailHintView");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(6);
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName("mailHintSymbol");
+    text_ = textLabel({}, "mailHintText", this);
+    line->addWidget(symbol_, 0, Qt::AlignTop);
+    line->addWidget(text_, 1);
+    column->addLayout(line);
+
+    spinnerRow_ = new QWidget(this);
+    spinnerRow_->setObjectName("mailHintRestarting");
+    auto* spinnerLayout = new QHBoxLayout(spinnerRow_);
+    spinnerLayout->setContentsMargins(0, 0, 0, 0);
+    spinnerLayout->setSpacing(6);
+    spinnerLayout->addStretch(1);
+    spinnerLayout->addWidget(spinner(spinnerRow_, "mailHintSpinner"));
+    spinnerLayout->addWidget(textLabel("", "mailHintRestartingText", spinnerRow_, true));
+    spinnerLayout->addStretch(1);
+    column->addWidget(spinnerRow_);
+
+    instruction_ = textLabel({}, "mailHintInstruction", this);
+    column->addWidget(instruction_);
+    restart_ = new QPushButton(this);
+    restart_->setObjectName("quitAndReopenMailButton");
+    restart_->setAutoDefault(false);
+    connect(restart_, &QPushButton::clicked, this, [this] { model_.restartMail(); });
+    column->addWidget(restart_, 0, Qt::AlignLeft);
+
+    connect(&model_, &OnboardingFlow::changed, this, &MailHintView::render);
+    render();
+}
+
+void MailHintView::render() {
+    const auto hint = MailSetupContent::hint(model_.mailWatch());
+    using Action = MailSetupContent::HintAction;
+    symbol_->setVisible(hint.connected);
+    if (hint.connected) {
+        SymbolImage::show(symbol_, "checkmark.seal.fill", SymbolImage::green(), 16);
+    }
+    text_->setText(qt(hint.text));
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::WindowText,
+                     hint.connected ? SymbolImage::green() : SymbolImage::secondary());
+    text_->setPalette(palette);
+
+    spinnerRow_->setVisible(hint.action == Action::restartingSpinner);
+    spinnerRow_->findChild<QLabel*>("mailHintRestartingText")
+        ->setText(hint.action == Action::restartingSpinner ? qt(hint.actionText) : QString());
+    instruction_->setVisible(hint.action == Action::manualInstruction);
+    instruction_->setText(hint.action == Action::manualInstruction ? qt(hint.actionText)
+                                                                   : QString());
+    restart_->setVisible(hint.action == Action::restartButton);
+    restart_->setText(hint.action == Action::restartButton ? qt(hint.actionText) : QString());
+}
+
+MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads,
+                             std::function<void()> closePanel, QWidget* parent)
+    : QWidget(parent), model_(model), downloads_(downloads), closePanel_(std::move(closePanel)) {
+    setObjectName("mailPanelView");
+    setFixedWidth(330);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+
+    setup_ = new QWidget(this);
+    setup_->setObjectName("mailPanelSetup");
+    auto* column = new QVBoxLayout(setup_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+    auto* header =
+        textLabel(OnboardingTexts::localized("Turn on Tolvane in Mail"), "mailPanelHeader", setup_);
+    applyFont(header, header->font().pointSizeF() * 1.1, true);
+    column->addWidget(header);
+    column->addWidget(new MailChecklist(model_, true, setup_));
+    column->addWidget(new MailHintView(model_, setup_));
+    statusLine_ = textLabel({}, "mailPanelStatusLine", setup_, true);
+    applyFont(statusLine_, statusLine_->font().pointSizeF() * 0.85);
+    // At most two lines.
+    statusLine_->setMaximumHeight(statusLine_->fontMetrics().lineSpacing() * 2 + 2);
+    column->addWidget(statusLine_);
+    auto* buttons = new QHBoxLayout;
+    auto* back = new QPushButton(qt(OnboardingTexts::localized("Back to Tolvane")), setup_);
+    back->setObjectName("backToTolvaneButton");
+    back->setAutoDefault(false);
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (closePanel_) closePanel_();
+    });
+    continue_ = new QPushButton(qt(OnboardingTexts::localized("Continue")), setup_);
+    continue_->setObjectName("mailPanelContinueButton");
+    continue_->setDefault(true);
+    connect(continue_, &QPushButton::clicked, this,
+            [this] { model_.advance(OnboardingState::Step::proof); });
+    buttons->addWidget(back);
+    buttons->addStretch(1);
+    buttons->addWidget(continue_);
+    column->addLayout(buttons);
+    outer->addWidget(setup_);
+
+    proof_ = new ProofPanelContent(model_, downloads_, closePanel_, this);
+    outer->addWidget(proof_);
+    outer->addStretch(1);
+
+    connect(&model_, &OnboardingFlow::changed, this, &MailPanelView::render);
+    connect(&downloads_, &LanguageDownloads::changed, this, &MailPanelView::render);
+    render();
+}
+
+void MailPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.startPolling();
+}
+
+void MailPanelView::render() {
+    const bool atProof = model_.state().step == OnboardingState::Step::proof;
+    setup_->setVisible(!atProof);
+    proof_->setVisible(atProof);
+    const auto& requested = model_.state().requestedLanguages;
+    statusLine_->setVisible(!requested.empty());
+    statusLine_->setText(requested.empty() ? QString() : qt(downloads_.statusLine(requested)));
+    continue_->setVisible(MailSetupContent::panelShowsContinue(model_.mailWatch()));
+}
+
+MailScreen::MailScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setObjectName("mailScreen");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(22);
+    column->addStretch(1);
+    symbol_ = new QLabel(this);
+    symbol_->setObjectName("mailScreenSymbol");
+    column->addWidget(symbol_, 0, Qt::AlignHCenter);
+    title_ = textLabel({}, "mailScreenTitle", this);
+    title_->setAlignment(Qt::AlignCenter);
+    applyFont(title_, 20, true);
+    column->addWidget(title_);
+    explanation_ = textLabel({}, "mailScreenExplanation", this, true);
+    explanation_->setAlignment(Qt::AlignCenter);
+    // A fixed width lets the wrapped lines take their full height.
+    explanation_->setFixedWidth(440);
+    column->addWidget(explanation_, 0, Qt::AlignHCenter);
+    auto* checklist = new MailChecklist(model_, false, this);
+    checklist->setFixedWidth(440);
+    column->addWidget(checklist, 0, Qt::AlignHCenter);
+    auto* hint = new MailHintView(model_, this);
+    hint->setFixedWidth(440);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addSpacing(6);
+    main_ = new OnboardingButton(
+        {},
+        [this] {
+            if (model_.mailWatch().connected) {
+                model_.advance(OnboardingState::Step::proof);
+            } else {
+                model_.openMail();
+            }
+        },
+        this);
+    main_->setObjectName("mailScreenMainButton");
+    column->addWidget(main_, 0, Qt::AlignHCenter);
+    finishLater_ =
+        linkButton(OnboardingTexts::localized("Finish Later"), "finishLaterButton", this);
+    connect(finishLater_, &QPushButton::clicked, this, [this] { model_.finish(false); });
+    column->addWidget(finishLater_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(&model_, &OnboardingFlow::changed, this, &MailScreen::render);
+    render();
+}
+
+void MailScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.startPolling();
+}
+
+void MailScreen::render() {
+    const auto content = MailSetupContent::mailScreen(model_.mailWatch());
+    SymbolImage::show(symbol_, qt(content.symbol),
+                      model_.mailWatch().connected ? SymbolImage::green() : SymbolImage::accent(),
+                      44);
+    title_->setText(qt(content.title));
+    explanation_->setVisible(!content.explanation.empty());
+    explanation_->setText(qt(content.explanation));
+    main_->setText(qt(content.mainButton));
+    finishLater_->setVisible(content.showsFinishLater);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFrame>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/clock.h"
+
+class QLabel;
+
+namespace tolvane {
+
+// The welcome screen's card: one short message that shows in a foreign language for 2.5 s, then
+// in the user's own for 4.0 s, and so on while the card exists. Setting another pair of languages
+// starts again on the foreign side. The flips run on `clock`'s timers and the main queue; a timer
+// of an earlier pair, or of a card that is gone, changes nothing.
+class SampleEmailCard : public QFrame {
+    Q_OBJECT
+
+  public:
+    SampleEmailCard(std::string source, std::string target, std::shared_ptr<Clock> clock,
+                    QWidget* parent = nullptr);
+    ~SampleEmailCard() override;
+
+    void setLanguages(const std::string& source, const std::string& target);
+    const std::string& source() const { return source_; }
+    const std::string& target() const { return target_; }
+    bool translated() const { return translated_; }
+
+  private:
+    void restart();
+    void scheduleFlip();
+    void render();
+
+    std::string source_;
+    std::string target_;
+    std::shared_ptr<Clock> clock_;
+    bool translated_ = false;
+    uint64_t generation_ = 0;  // raised by every restart; a flip of an older one does nothing
+    std::optional<Clock::TimerId> timer_;
+    std::shared_ptr<SampleEmailCard*> self_;
+
+    QLabel* symbol_ = nullptr;
+    QLabel* caption_ = nullptr;
+    QLabel* subject_ = nullptr;
+    QLabel* body_ = nullptr;
+};
+
+}  // namespace tolvane

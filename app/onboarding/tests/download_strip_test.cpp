@@ -1,0 +1,84 @@
+#include "app/onboarding/download_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/setup/language_downloads.h"
+#include "platform/appkit/testing/offscreen_application.h"
+#include "platform/foundation/main_queue.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+namespace {
+
+using Status = LanguageDownloads::Status;
+
+class DownloadStripTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test_support::ensureOffscreenApplication();
+        LanguageDownloads::Services services;
+        services.clock = clock_;
+        // Never asked here: every status is set by the test.
+        services.checkAvailability = [](const std::string&, const std::string&,
+                                        LanguageDownloads::AvailabilityAnswer) {};
+        services.track = [this](const std::string& event, const PropertyValue::Dictionary&) {
+            events_.push_back(event);
+        };
+        downloads_ = std::make_unique<LanguageDownloads>(std::move(services));
+        downloads_->analyticsSource = "onboarding";
+    }
+    void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        MainQueue::drain();
+    }
+    // The titles of the buttons on show, in order.
+    static std::vector<std::string> buttons(const DownloadStrip& strip) {
+        std::vector<std::string> titles;
+        for (auto* button : strip.findChildren<QPushButton*>()) {
+            if (!button->isHidden()) titles.push_back(button->text().toStdString());
+        }
+        return titles;
+    }
+
+    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
+    std::vector<std::string> events_;
+    std::unique_ptr<LanguageDownloads> downloads_;
+};
+
+TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
+    downloads_->track({"fr", "de"}, "en");
+    downloads_->setStatusForTesting("fr", Status::notDownloaded);
+    downloads_->setStatusForTesting("de", Status::downloading);
+    DownloadStrip strip(*downloads_, {"fr", "de"});
+    strip.resize(600, 50);
+    settle();
+
+    EXPECT_FALSE(strip.findChild<QWidget*>("downloadStripSpinner")->isHidden());
+    EXPECT_TRUE(strip.findChild<QWidget*>("downloadStripCheck")->isHidden());
+    EXPECT_EQ(strip.findChild<QLabel*>("downloadStripStatus")->property("fullText").toString(),
+              QString::fromStdString(downloads_->statusLine({"fr", "de"})));
+    EXPECT_EQ(buttons(strip),
+              std::vector<std::string>{"Download " + TranslationSettings::displayName("fr")});
+
+    // Clicking asks the tracker for the pack again (a new request for the prompt).
+    strip.findChild<QPushButton*>("downloadStripButton-fr")->click();
+    settle();
+    EXPECT_EQ(downloads_->requests().count("fr"), 1u);
+    EXPECT_EQ(downloads_->status("fr"), Status::requested);
+    EXPECT_TRUE(buttons(strip).empty());
+
+    downloads_->setStatusForTesting("fr", Status::ready);
+    downloads_->setStatusForTesting("de", Status::ready);
+    settle();
+    EXPECT_TRUE(strip.findChild<QWidget*>("downloadStripSpinner")->isHidden());
+    EXPECT_FALSE(strip.findChild<QWidget*>("downloadStripCheck")->isHidden());
+    EXPECT_TRUE(buttons(strip).empty());
+}
+
+}  // namespace
+}  // namespace tolvane
