@@ -5,7 +5,7 @@ include(GoogleTest)
 add_custom_target(tolvane_engine_tests)
 
 # tolvane_add_tests(<name> SOURCES ... LIBS ... [LABELS ...])
-# LABELS lets the sanitizer run pick the engine tests ("engine").
+# LABELS lets the sanitizer run pick the engine tests ("engine"); "plugin" tests run alone.
 function(tolvane_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -22,6 +22,11 @@ function(tolvane_add_tests name)
     endif()
     if("engine" IN_LIST ARG_LABELS)
         add_dependencies(tolvane_engine_tests ${name})
+    endif()
+    # The plug-in's tests run the real engines against the decode's wall-clock budget: a machine
+    # busy with other tests would turn a translation into "Translating…", so they run alone.
+    if("plugin" IN_LIST ARG_LABELS)
+        list(APPEND _properties RUN_SERIAL TRUE)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
