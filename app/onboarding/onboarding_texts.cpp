@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane::OnboardingTexts {
 
 namespace {
@@ -29,22 +31,7 @@ std::string localized(const std::string& key) {
 }
 
 std::string format(const std::string& key, const std::vector<std::string>& values) {
-    const std::string text = localized(key);
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        size_t length = 0;
-        if (text.compare(i, 2, "%@") == 0) length = 2;
-        if (text.compare(i, 4, "%lld") == 0) length = 4;
-        if (length == 0) {
-            out += text[i];
-            continue;
-        }
-        if (next < values.size()) out += values[next];
-        ++next;
-        i += length - 1;
-    }
-    return out;
+    return TextCatalogue::fill(localized(key), values);
 }
 
 }  // namespace tolvane::OnboardingTexts

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane::SettingsTexts {
 
 namespace {
@@ -39,24 +41,7 @@ std::string localized(const std::string& key) {
 }
 
 std::string format(const std::string& key, const std::vector<std::string>& values) {
-    const std::string text = localized(key);
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-        } else if (text.compare(i, 2, "%%") == 0) {
-            out += '%';
-            ++i;
-        } else if (text.compare(i, 2, "%@") == 0 || text.compare(i, 4, "%lld") == 0) {
-            if (next < values.size()) out += values[next];
-            ++next;
-            i += text[i + 1] == '@' ? 1 : 3;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
+    return TextCatalogue::fill(localized(key), values);
 }
 
 }  // namespace tolvane::SettingsTexts

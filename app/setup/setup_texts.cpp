@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane::SetupTexts {
 namespace {
 
@@ -21,26 +23,7 @@ std::string localized(const std::string& key) {
 }
 
 std::string format(const std::string& key, const std::vector<std::string>& values) {
-    const std::string pattern = localized(key);
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%') {
-            out += pattern[i];
-            continue;
-        }
-        if (pattern.compare(i, 2, "%%") == 0) {
-            out += '%';
-            i += 1;
-        } else if (pattern.compare(i, 2, "%@") == 0 || pattern.compare(i, 4, "%lld") == 0) {
-            // A missing value leaves nothing rather than reading past the list.
-            if (next < values.size()) out += values[next++];
-            i += pattern[i + 1] == '@' ? 1 : 3;
-        } else {
-            out += '%';
-        }
-    }
-    return out;
+    return TextCatalogue::fill(localized(key), values);
 }
 
 }  // namespace tolvane::SetupTexts

@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane {
 namespace OptionsTexts {
 
@@ -32,40 +34,7 @@ std::string localized(const std::string& key) {
 }
 
 std::string format(const std::string& key, const std::vector<std::string>& values) {
-    const std::string text = localized(key);
-    std::string out;
-    size_t next = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (text.compare(i, 2, "%%") == 0) {
-            out += '%';
-            ++i;
-            continue;
-        }
-        size_t length = 0;
-        size_t index = next;
-        if (text.compare(i, 2, "%@") == 0) {
-            length = 2;
-        } else if (text.compare(i, 4, "%lld") == 0) {
-            length = 4;
-        } else if (i + 3 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9' &&
-                   text[i + 2] == '$') {
-            index = static_cast<size_t>(text[i + 1] - '1');
-            if (text.compare(i + 3, 1, "@") == 0) length = 4;
-            if (text.compare(i + 3, 3, "lld") == 0) length = 6;
-        }
-        if (length == 0) {
-            out += '%';
-            continue;
-        }
-        if (index < values.size()) out += values[index];
-        next = index + 1;
-        i += length - 1;
-    }
-    return out;
+    return TextCatalogue::fill(localized(key), values);
 }
 
 }  // namespace OptionsTexts
