@@ -127,7 +127,11 @@ void addLanguageDebug(const json& debug, std::vector<std::string>& lines) {
         if (const auto found = languageDebug->find(key); found != languageDebug->end())
             line(key, *found);
     // nlohmann's object keeps its keys sorted by byte value, which is the ascending order wanted.
-    for (const auto& [key, value] : languageDebug->items()) {
+    // Named members rather than a structured binding: the lambda below captures the key, which
+    // clang (the fuzz build's compiler) refuses for a binding.
+    for (const auto& item : languageDebug->items()) {
+        const std::string& key = item.key();
+        const json& value = item.value();
         if (key == "languageProcessedText") continue;
         if (std::find_if(std::begin(languageDebugOrder), std::end(languageDebugOrder),
                          [&](const char* fixed) { return key == fixed; }) !=
