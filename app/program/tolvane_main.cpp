@@ -2,10 +2,12 @@
 // the standard defaults and the shared suite, the desktop, the login item, the services) and hands
 // them to the application.
 #include <QApplication>
+#include <cstdio>
 #include <memory>
 
 #include "app/setup/mail_link.h"
 #include "app/shell/analytics.h"
+#include "app/shell/application_relauncher.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/check_for_updates_command.h"
 #include "app/shell/desktop_integration.h"
@@ -75,6 +77,12 @@ int main(int argc, char** argv) {
     if (auto path = InstanceChannel::socketPath("app.tolvane.mac")) {
         const auto claim = claimSingleInstance(*path, messageForRunningInstance(launch), server);
         if (claim.role == SingleInstanceClaim::Role::handedOff) return 0;
+        // Going on would make a second running program beside the one that said no.
+        if (claim.role == SingleInstanceClaim::Role::refused) {
+            std::fprintf(stderr, "Tolvane is already running and refused this start: %s\n",
+                         claim.error.c_str());
+            return 1;
+        }
         if (claim.role == SingleInstanceClaim::Role::failed) {
             startLog().error("Single instance: %{public}s", {claim.error});
         }
@@ -108,7 +116,7 @@ int main(int argc, char** argv) {
         Analytics::setTelemetry(telemetry);
         telemetry->start();
     };
-    environment.makeUpdater = [&updater, &running] {
+    environment.makeUpdater = [&updater, &running, &server] {
         Updater::Hooks hooks;
         hooks.activate = [&running] {
             if (running) BackgroundLauncher::activate(running->application());
@@ -118,6 +126,9 @@ int main(int argc, char** argv) {
                 *MailLink::makeMailClient(Bundle::application().bundlePath()));
         };
         hooks.showAlert = &UpdateDialogs::showRestartMailAlert;
+        hooks.relaunch = [&server](const std::filesystem::path& bundle) {
+            ApplicationRelauncher::relaunchFromBundle(bundle, &server);
+        };
         updater = Updater::makeForApplication(std::move(hooks));
     };
     // After the Updates section: the Privacy section.

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "platform/appkit/instance_channel.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane::ApplicationRelauncher {
@@ -19,7 +20,7 @@ std::optional<std::filesystem::path> programInBundle(const std::filesystem::path
     return bundle / relative;
 }
 
-void relaunchFromBundle(const std::filesystem::path& bundle) {
+void relaunchFromBundle(const std::filesystem::path& bundle, InstanceServer* instance) {
     static const Logger logger("app.tolvane.mac", "Updates");
     std::error_code error;
     const auto running = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -30,8 +31,16 @@ void relaunchFromBundle(const std::filesystem::path& bundle) {
     }
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
+    const auto socket = instance && instance->isListening()
+                            ? std::optional<std::filesystem::path>(instance->path())
+                            : std::nullopt;
+    if (socket) instance->close();
     if (!QProcess::startDetached(QString::fromStdString(program->string()), arguments)) {
         logger.error("Relaunch failed");
+        std::string reason;
+        if (socket && !instance->listen(*socket, &reason)) {
+            logger.error("Single instance: %{public}s", {reason});
+        }
         return;
     }
     QCoreApplication::quit();

@@ -76,7 +76,13 @@ std::unique_ptr<Updater> Updater::makeForApplication(Hooks hooks, QObject* paren
     dependencies.clock = Clock::shared();
     dependencies.http = std::make_shared<QtHttpClient>();
     dependencies.userDriver = std::make_shared<UpdateDialogs>();
-    dependencies.relaunch = ApplicationRelauncher::relaunchFromBundle;
+    if (hooks.relaunch) {
+        dependencies.relaunch = hooks.relaunch;
+    } else {
+        dependencies.relaunch = [](const std::filesystem::path& bundle) {
+            ApplicationRelauncher::relaunchFromBundle(bundle);
+        };
+    }
     auto controller = StandardUpdaterController::make(std::move(dependencies));
     if (!hooks.showAlert) hooks.showAlert = UpdateDialogs::showRestartMailAlert;
     return std::make_unique<Updater>(std::move(controller), configuration, std::move(hooks),

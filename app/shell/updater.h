@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +40,9 @@ class Updater : public QObject {
         std::function<void(const RestartMailAlert&, std::function<void()> closed)> showAlert;
         // Records a usage event. Null uses Analytics::track.
         std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
+        // Starts the program from the installed bundle and quits (used by makeForApplication).
+        // Null: ApplicationRelauncher::relaunchFromBundle without a single-instance server.
+        std::function<void(const std::filesystem::path& bundle)> relaunch;
     };
 
     // Builds the updater around `controller` (created unstarted) and starts the controller when

@@ -8,7 +8,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QVariant>
@@ -16,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/appkit/local_listener.h"
 #include "platform/foundation/app_group_container.h"
 
 namespace tolvane {
@@ -214,9 +214,8 @@ InstanceServer::InstanceServer(std::vector<std::string> acceptedSchemes,
     : QObject(parent),
       schemes_(std::move(acceptedSchemes)),
       onMessage_(std::move(onMessage)),
-      server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
+      listener_(new LocalListener(LocalListener::kDefaultMaxConnections, this)) {
+    connect(listener_, &LocalListener::newConnection, this, &InstanceServer::accept);
 }
 
 InstanceServer::~InstanceServer() {
@@ -224,40 +223,40 @@ InstanceServer::~InstanceServer() {
 }
 
 bool InstanceServer::listen(const std::filesystem::path& path, std::string* error) {
-    const QString name = QString::fromStdString(path.string());
     if (InstanceChannel::send(path, InstanceMessage{}, 1000) !=
         InstanceChannel::HandOff::noInstance) {
         if (error) *error = "another instance listens at " + path.string();
         return false;
     }
-    QLocalServer::removeServer(name);
-    if (!server_->listen(name)) {
-        if (error) *error = server_->errorString().toStdString();
-        return false;
-    }
-    // Owner only, whatever the umask made of it.
-    ::chmod(path.c_str(), 0600);
-    return true;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return listener_->listen(path, error);
+}
+
+bool InstanceServer::isListening() const {
+    return listener_->isListening();
+}
+
+std::filesystem::path InstanceServer::path() const {
+    return listener_->path();
 }
 
 void InstanceServer::close() {
-    if (server_ && server_->isListening()) server_->close();
+    listener_->close();
 }
 
-void InstanceServer::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        auto peer = InstanceChannel::peerUserId(static_cast<int>(socket->socketDescriptor()));
-        if (!peer || *peer != geteuid()) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        // A client that stalls is dropped.
-        QTimer::singleShot(kServerReadTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
-        if (socket->bytesAvailable() > 0) read(socket);
+void InstanceServer::accept(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    auto peer = InstanceChannel::peerUserId(static_cast<int>(socket->socketDescriptor()));
+    if (!peer || *peer != geteuid()) {
+        socket->abort();
+        socket->deleteLater();
+        return;
     }
+    // A client that stalls is dropped.
+    QTimer::singleShot(kServerReadTimeoutMs, socket, [socket] { socket->abort(); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+    if (socket->bytesAvailable() > 0) read(socket);
 }
 
 void InstanceServer::read(QLocalSocket* socket) {
@@ -303,6 +302,7 @@ SingleInstanceClaim claimSingleInstance(const std::filesystem::path& path,
             claim.role = SingleInstanceClaim::Role::handedOff;
             return claim;
         case InstanceChannel::HandOff::refused:
+            claim.role = SingleInstanceClaim::Role::refused;
             claim.error = "the running instance refused the request";
             return claim;
         case InstanceChannel::HandOff::noInstance:

@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-class QLocalServer;
 class QLocalSocket;
 
 namespace tolvane {
+
+class LocalListener;
 
 // What a second start of the application hands to the running one: links to open, or a reopen.
 struct InstanceMessage {
@@ -64,23 +65,27 @@ class InstanceServer : public QObject {
     // Listens at `path`, replacing a stale socket file that no instance answers on. False (with
     // `error` set) when it cannot.
     bool listen(const std::filesystem::path& path, std::string* error = nullptr);
+    bool isListening() const;
+    // Where it listens, or listened last.
+    std::filesystem::path path() const;
+    // Stops listening and removes the socket file: the next start becomes the running instance.
     void close();
 
   private:
-    void accept();
+    void accept(QLocalSocket* socket);
     void read(QLocalSocket* socket);
 
     std::vector<std::string> schemes_;
     std::function<void(const InstanceMessage&)> onMessage_;
-    QLocalServer* server_;
+    LocalListener* listener_;
 };
 
 // The start-up decision, made under a lock so that two starts at once do not both become the
 // running instance: hand the message to the running instance, or become it.
 struct SingleInstanceClaim {
-    enum class Role { primary, handedOff, failed };
+    enum class Role { primary, handedOff, refused, failed };
     Role role = Role::failed;
-    std::string error;  // for failed
+    std::string error;  // for refused and failed
 };
 
 SingleInstanceClaim claimSingleInstance(const std::filesystem::path& path,

@@ -1,12 +1,11 @@
 #include "platform/mail_client/instance_server.h"
 
-#include <sys/stat.h>
-
-#include <QLocalServer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QTimer>
 #include <QVariant>
 
+#include "platform/appkit/local_listener.h"
 #include "platform/foundation/logger.h"
 #include "platform/mail_client/peer_credentials.h"
 
@@ -26,46 +25,38 @@ InstanceServer::InstanceServer(Delegate delegate, uid_t owner, QObject* parent)
     : QObject(parent),
       delegate_(std::move(delegate)),
       owner_(owner),
-      server_(new QLocalServer(this)) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &InstanceServer::accept);
+      listener_(new LocalListener(LocalListener::kDefaultMaxConnections, this)) {
+    connect(listener_, &LocalListener::newConnection, this, &InstanceServer::accept);
 }
 
 InstanceServer::~InstanceServer() {
-    const QString path = server_->fullServerName();
-    server_->close();
-    if (!path.isEmpty()) QLocalServer::removeServer(path);
+    listener_->close();
 }
 
 bool InstanceServer::listen(const QString& path, QString* error) {
-    QLocalServer::removeServer(path);
-    // Created owner-only from the start, not narrowed afterwards.
-    const mode_t previous = umask(077);
-    const bool listening = server_->listen(path);
-    umask(previous);
-    if (!listening) {
-        if (error) *error = server_->errorString();
+    QFile::remove(path);
+    std::string reason;
+    if (!listener_->listen(QFile::encodeName(path).toStdString(), &reason)) {
+        if (error) *error = QString::fromStdString(reason);
         return false;
     }
     return true;
 }
 
-void InstanceServer::accept() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!PeerCredentials::isAllowed(
-                PeerCredentials::of(static_cast<int>(socket->socketDescriptor())), owner_)) {
-            logger().error("Refused a control connection from another user");
-            reply(socket, InstanceProtocol::encodeResult({false, "forbidden"}));
-            continue;
-        }
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-        idle->start(kIdleMilliseconds);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-        if (socket->bytesAvailable() > 0) serve(socket);
+void InstanceServer::accept(QLocalSocket* socket) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    if (!PeerCredentials::isAllowed(
+            PeerCredentials::of(static_cast<int>(socket->socketDescriptor())), owner_)) {
+        logger().error("Refused a control connection from another user");
+        reply(socket, InstanceProtocol::encodeResult({false, "forbidden"}));
+        return;
     }
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    idle->start(kIdleMilliseconds);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
+    if (socket->bytesAvailable() > 0) serve(socket);
 }
 
 void InstanceServer::reply(QLocalSocket* socket, const std::string& line) {
@@ -97,8 +88,7 @@ void InstanceServer::serve(QLocalSocket* socket) {
         case InstanceProtocol::Command::open: {
             QStringList files;
             for (const std::string& file : request->files) files << QString::fromStdString(file);
-            reply(socket, InstanceProtocol::encodeResult({true, {}}));
-            delegate_.open(files);
+            reply(socket, InstanceProtocol::encodeResult(delegate_.open(files)));
             return;
         }
         case InstanceProtocol::Command::quit: {

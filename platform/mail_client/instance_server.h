@@ -9,20 +9,26 @@
 
 #include "platform/mail_client/instance_protocol.h"
 
-class QLocalServer;
 class QLocalSocket;
+
+namespace tolvane {
+class LocalListener;
+}
 
 namespace tolvane::mail_client {
 
 // The running mail client's end of its control socket. Only connections from processes of
 // `owner` are served (checked with SO_PEERCRED); the socket file is created owner-only in a
-// private folder. One request per connection; a client that sends nothing for 5 s is dropped.
+// private folder. One request per connection; a client that sends nothing for 5 s is dropped, and
+// connections beyond the few served at once are closed (the socket keeps listening).
 class InstanceServer : public QObject {
     Q_OBJECT
   public:
     struct Delegate {
         std::function<InstanceProtocol::Info()> info;
-        std::function<void(const QStringList& files)> open;
+        // Checks that every file can be shown: an error answer when one cannot, and then none is
+        // shown. Otherwise it shows them after the answer has gone out.
+        std::function<InstanceProtocol::Result(const QStringList& files)> open;
         // Whether the instance agrees to quit; when it does, quitAccepted() follows the answer.
         std::function<bool()> mayQuit;
     };
@@ -40,13 +46,13 @@ class InstanceServer : public QObject {
     void quitAccepted();
 
   private:
-    void accept();
+    void accept(QLocalSocket* socket);
     void serve(QLocalSocket* socket);
     void reply(QLocalSocket* socket, const std::string& line);
 
     Delegate delegate_;
     uid_t owner_;
-    QLocalServer* server_;
+    LocalListener* listener_;
 };
 
 }  // namespace tolvane::mail_client

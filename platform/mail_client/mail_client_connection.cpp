@@ -126,7 +126,7 @@ std::optional<InstanceProtocol::Info> MailClientConnection::info() const {
     return InstanceProtocol::parseInfo(*answer);
 }
 
-bool MailClientConnection::open(const std::vector<std::string>& files) const {
+bool MailClientConnection::open(const std::vector<std::string>& files, std::string* refusal) const {
     InstanceProtocol::Request request{InstanceProtocol::Command::open, {}};
     for (const std::string& file : files) {
         std::error_code error;
@@ -137,6 +137,7 @@ bool MailClientConnection::open(const std::vector<std::string>& files) const {
     auto answer = exchange(InstanceProtocol::encodeRequest(request));
     if (!answer) return false;
     auto result = InstanceProtocol::parseResult(*answer);
+    if (result && !result->ok && refusal) *refusal = result->error;
     return result && result->ok;
 }
 

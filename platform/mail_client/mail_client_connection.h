@@ -33,8 +33,9 @@ class MailClientConnection {
     std::optional<InstanceProtocol::Info> info() const;
     bool isRunning() const { return info().has_value(); }
     // Hands files (made absolute here) to the instance, which lists and shows them and comes to
-    // the front; with no files it only comes to the front. False when no instance took them.
-    bool open(const std::vector<std::string>& files) const;
+    // the front; with no files it only comes to the front. False when no instance took them;
+    // `refusal` then holds the instance's reason when it answered (a file it cannot show).
+    bool open(const std::vector<std::string>& files, std::string* refusal = nullptr) const;
     // Asks the instance to quit. It may refuse, and it may take its time after accepting: poll
     // isRunning() to see it go.
     QuitAnswer quit() const;

@@ -35,14 +35,16 @@ const Logger& logger() {
     return instance;
 }
 
-// A second start: the instance may still be starting, so it gets a few seconds to listen.
-bool handOver(const QStringList& files) {
+// A second start: the instance may still be starting, so it gets a few seconds to listen. An
+// instance that answers with a reason (a file it cannot show) is not asked again.
+bool handOver(const QStringList& files, std::string* refusal) {
     std::vector<std::string> paths;
     for (const QString& file : files)
         paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
     MailClientConnection connection(MailClientPaths::instanceSocket().toStdString());
     for (int attempt = 0; attempt < 50; ++attempt) {
-        if (connection.open(paths)) return true;
+        if (connection.open(paths, refusal)) return true;
+        if (!refusal->empty()) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
@@ -92,7 +94,12 @@ int runWindow(QApplication& application) {
         }
         QString lockError;
         if (!lock.tryLock(MailClientPaths::instanceLock(), &lockError)) {
-            if (handOver(files)) return 0;
+            std::string refusal;
+            if (handOver(files, &refusal)) return 0;
+            if (!refusal.empty()) {
+                QTextStream(stderr) << "tolvane-mail: " << QString::fromStdString(refusal) << "\n";
+                return 1;
+            }
             QTextStream(stderr) << "tolvane-mail: Mail is already running but does not answer ("
                                 << lockError << ")\n";
             return 1;
@@ -130,9 +137,20 @@ int runWindow(QApplication& application) {
         }
         return info;
     };
-    delegate.open = [&window](const QStringList& opened) {
-        window.openFiles(opened);
-        window.bringToFront();
+    delegate.open = [&window](const QStringList& opened) -> InstanceProtocol::Result {
+        for (const QString& file : opened) {
+            const QString problem = Mailbox::messageFileProblem(file);
+            if (!problem.isEmpty()) {
+                return {false,
+                        QStringLiteral("cannot open %1: %2").arg(file, problem).toStdString()};
+            }
+        }
+        // Shown once the answer is out, so that a slow parse never keeps the caller waiting.
+        QTimer::singleShot(0, &window, [&window, opened] {
+            window.openFiles(opened);
+            window.bringToFront();
+        });
+        return {true, {}};
     };
     delegate.mayQuit = [behaviour = *quitBehaviour]() { return !behaviour.refuse; };
     InstanceServer server(delegate, getuid());

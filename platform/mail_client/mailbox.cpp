@@ -1,5 +1,12 @@
 #include "platform/mail_client/mailbox.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +24,42 @@ QStringList regularFiles(const QDir& folder, const QStringList& filters) {
     return files;
 }
 
+QString tooLarge() {
+    return QStringLiteral("larger than %1 MiB").arg(kMaximumMessageBytes / (1024 * 1024));
+}
+
+// A descriptor of `file` when it is a regular file small enough to be a message, else -1 with
+// the reason. Anything else is refused before it is opened, and the open itself never waits (a
+// FIFO swapped in meanwhile opens at once and is refused by what the descriptor shows).
+int openMessageFile(const QString& file, QString* problem) {
+    const QByteArray path = QFile::encodeName(file);
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0) {
+        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *problem = QStringLiteral("not a regular file");
+        return -1;
+    }
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        *problem = QString::fromLocal8Bit(std::strerror(errno));
+        return -1;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *problem = QStringLiteral("not a regular file");
+        return -1;
+    }
+    if (info.st_size > kMaximumMessageBytes) {
+        ::close(fd);
+        *problem = tooLarge();
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 QStringList messageFiles(const QString& folder) {
@@ -29,12 +72,40 @@ QStringList messageFiles(const QString& folder) {
     return regularFiles(root, {QStringLiteral("*.eml"), QStringLiteral("*.EML")});
 }
 
-std::optional<QByteArray> readMessage(const QString& file) {
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) return std::nullopt;
-    if (input.size() > kMaximumMessageBytes) return std::nullopt;
-    QByteArray bytes = input.read(kMaximumMessageBytes + 1);
-    if (bytes.size() > kMaximumMessageBytes || input.error() != QFileDevice::NoError) {
+QString messageFileProblem(const QString& file) {
+    QString problem;
+    const int fd = openMessageFile(file, &problem);
+    if (fd >= 0) ::close(fd);
+    return problem;
+}
+
+std::optional<QByteArray> readMessage(const QString& file, QString* problem) {
+    QString reason;
+    const int fd = openMessageFile(file, &reason);
+    if (fd < 0) {
+        if (problem) *problem = reason;
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            reason = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (count == 0) break;
+        bytes.append(buffer, count);
+        // It may have grown since it was measured.
+        if (bytes.size() > kMaximumMessageBytes) {
+            reason = tooLarge();
+            break;
+        }
+    }
+    ::close(fd);
+    if (!reason.isEmpty()) {
+        if (problem) *problem = reason;
         return std::nullopt;
     }
     return bytes;

@@ -70,8 +70,9 @@ class DeepLinkProcessTest : public ::testing::Test {
         }
     }
 
-    // Starts the program a second time and waits for it to end; its exit code.
-    int startSecond(const QStringList& arguments) {
+    // Starts the program a second time and waits for it to end; its exit code (-1 when it went on
+    // running), and what it wrote to its standard error.
+    int startSecond(const QStringList& arguments, std::string* errors = nullptr) {
         QProcess second;
         second.setProcessEnvironment(environment);
         second.start(QString::fromStdString(programPath().string()), arguments);
@@ -80,6 +81,7 @@ class DeepLinkProcessTest : public ::testing::Test {
             second.waitForFinished();
             return -1;
         }
+        if (errors) *errors = second.readAllStandardError().toStdString();
         return second.exitCode();
     }
 
@@ -114,6 +116,27 @@ TEST_F(DeepLinkProcessTest, ASecondStartHandsItsLinkToTheRunningProgram) {
     ASSERT_TRUE(waitForLine("Download requested for fr")) << log;
     EXPECT_EQ(log.find("example.com"), std::string::npos);
     EXPECT_EQ(running.state(), QProcess::Running);
+}
+
+TEST_F(DeepLinkProcessTest, AStartTheRunningProgramRefusesEndsWithAnError) {
+    QStringList manyLinks;
+    for (int i = 0; i < 33; ++i) manyLinks << "tolvane://settings";
+    const QStringList cases[] = {
+        {"tolvane://settings?download=de x"},
+        {"tolvane://settings?download=" + QString(8200, 'a')},
+        manyLinks,
+    };
+    startRunning({});
+    ASSERT_TRUE(waitForLine("Registered main window")) << log;
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(arguments.first().left(40).toStdString());
+        std::string errors;
+        EXPECT_EQ(startSecond(arguments, &errors), 1);  // never a second running program
+        EXPECT_NE(errors.find("Tolvane is already running and refused"), std::string::npos)
+            << errors;
+    }
+    EXPECT_EQ(startSecond({"tolvane://settings?download=fr"}), 0);
+    EXPECT_TRUE(waitForLine("Download requested for fr")) << log;
 }
 
 TEST_F(DeepLinkProcessTest, ALaunchAtLoginRunsWithoutAWindowUntilALinkArrives) {

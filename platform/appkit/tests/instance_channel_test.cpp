@@ -13,6 +13,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/appkit/testing/connection_flood.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/testing/temp_home.h"
 
@@ -145,6 +146,32 @@ TEST_F(InstanceServerTest, ClaimReplacesAStaleSocketAndASecondClaimHandsOff) {
     EXPECT_EQ(handOff.role, SingleInstanceClaim::Role::handedOff) << handOff.error;
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0], link);
+}
+
+TEST_F(InstanceServerTest, KeepsListeningAfterConnectionsUsedUpTheOpenFiles) {
+    auto path = InstanceChannel::socketPath("app.tolvane.mac");
+    ASSERT_TRUE(path);
+    std::vector<InstanceMessage> received;
+    InstanceServer server(kSchemes, [&](const InstanceMessage& m) { received.push_back(m); });
+    ASSERT_TRUE(server.listen(*path));
+    {
+        test_support::DescriptorLimit limit(48);
+        ASSERT_TRUE(limit.lowered());
+        test_support::ConnectionFlood flood(*path, 1000, [] { QCoreApplication::processEvents(); });
+        EXPECT_TRUE(flood.exhausted() || flood.serverGone()) << flood.size() << " connections";
+        EXPECT_FALSE(flood.serverGone());
+        flood.release();
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(*path));
+    const InstanceMessage reopen{true, {}};
+    EXPECT_EQ(whileServing([&] { return InstanceChannel::send(*path, reopen, 5000); }),
+              InstanceChannel::HandOff::delivered);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], reopen);
 }
 
 // The peer check: a process of another user that reaches the socket is told apart by its user

@@ -1,6 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +64,60 @@ TEST_F(MailboxTest, RefusesMissingAndOversizedFiles) {
     ASSERT_TRUE(big.resize(Mailbox::kMaximumMessageBytes + 1));  // sparse, so this is quick
     big.close();
     EXPECT_FALSE(Mailbox::readMessage(root + "/big.eml"));
+}
+
+TEST_F(MailboxTest, OpensOnlyRegularFilesAndNeverWaitsOnAFifo) {
+    const QString fifo = root + "/pipe.eml";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::optional<QByteArray> bytes;
+    std::thread reader([&] {
+        bytes = Mailbox::readMessage(fifo);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    const bool answeredAtOnce = done;
+    if (!done) {  // a reader stuck in open(): a writer that comes and goes lets it end
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    reader.join();
+    EXPECT_TRUE(answeredAtOnce);
+    EXPECT_FALSE(bytes);
+}
+
+TEST_F(MailboxTest, SaysWhyAFileIsNoMessage) {
+    QDir().mkpath(root + "/folder.eml");
+    ASSERT_EQ(mkfifo(QFile::encodeName(root + "/pipe.eml").constData(), 0600), 0);
+    QFile::link("/dev/zero", root + "/zero.eml");
+    QFile big(root + "/big.eml");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(Mailbox::kMaximumMessageBytes + 1));  // sparse, so this is quick
+    big.close();
+    writeFile(root + "/good.eml", "Subject: A\r\n\r\nhola\r\n");
+    struct Case {
+        QString file;
+        QString problem;
+    };
+    const Case cases[] = {
+        {"/dev/zero", "not a regular file"},
+        {root + "/zero.eml", "not a regular file"},
+        {root + "/pipe.eml", "not a regular file"},
+        {root + "/folder.eml", "not a regular file"},
+        {root + "/big.eml", "larger than 64 MiB"},
+        {root + "/missing.eml", "No such file or directory"},
+        {root + "/good.eml", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        EXPECT_EQ(Mailbox::messageFileProblem(c.file), c.problem);
+        QString problem;
+        const auto bytes = Mailbox::readMessage(c.file, &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(bytes.has_value(), c.problem.isEmpty());
+    }
+    EXPECT_EQ(Mailbox::readMessage(root + "/good.eml"), "Subject: A\r\n\r\nhola\r\n");
 }
 
 TEST_F(MailboxTest, SeedsTheDefaultMailboxOnceWithTheDemonstrationMessages) {

@@ -1,5 +1,6 @@
 // The program itself, started as a separate process: the headless decode, the hand-over of a
 // second start, and the control socket's quit.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/appkit/testing/connection_flood.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/mail_client/instance_lock.h"
 #include "platform/mail_client/instance_server.h"
@@ -111,7 +113,10 @@ TEST_F(ProgramTest, ASecondStartHandsItsFilesToTheRunningInstance) {
     QStringList opened;
     InstanceServer::Delegate delegate;
     delegate.info = [] { return InstanceProtocol::Info{}; };
-    delegate.open = [&opened](const QStringList& files) { opened << files; };
+    delegate.open = [&opened](const QStringList& files) {
+        opened << files;
+        return InstanceProtocol::Result{true, {}};
+    };
     delegate.mayQuit = [] { return false; };
     InstanceServer server(delegate, getuid());
     ASSERT_TRUE(server.listen(MailClientPaths::instanceSocket(), nullptr));
@@ -133,7 +138,10 @@ TEST_F(ProgramTest, AConnectionFromAnotherUserIsRefused) {
         asked = true;
         return InstanceProtocol::Info{};
     };
-    delegate.open = [&asked](const QStringList&) { asked = true; };
+    delegate.open = [&asked](const QStringList&) {
+        asked = true;
+        return InstanceProtocol::Result{true, {}};
+    };
     delegate.mayQuit = [&asked] { return asked = true; };
     // The server believes it belongs to another user, so this process is the stranger.
     InstanceServer server(delegate, getuid() + 1);
@@ -152,6 +160,44 @@ TEST_F(ProgramTest, AConnectionFromAnotherUserIsRefused) {
     EXPECT_FALSE(info);
     EXPECT_EQ(quit, MailClientConnection::QuitAnswer::refused);
     EXPECT_FALSE(asked);
+}
+
+TEST_F(ProgramTest, TheControlSocketOutlivesConnectionsThatUsedUpTheOpenFiles) {
+    const QString socket = root + "/control.sock";
+    InstanceServer::Delegate delegate;
+    delegate.info = [] {
+        InstanceProtocol::Info info;
+        info.identifier = "app.tolvane.mail";
+        return info;
+    };
+    delegate.open = [](const QStringList&) { return InstanceProtocol::Result{true, {}}; };
+    delegate.mayQuit = [] { return false; };
+    InstanceServer server(delegate, getuid());
+    ASSERT_TRUE(server.listen(socket, nullptr));
+    {
+        test_support::DescriptorLimit limit(48);
+        ASSERT_TRUE(limit.lowered());
+        test_support::ConnectionFlood flood(socket.toStdString(), 1000,
+                                            [] { QCoreApplication::processEvents(); });
+        EXPECT_TRUE(flood.exhausted() || flood.serverGone()) << flood.size() << " connections";
+        EXPECT_FALSE(flood.serverGone());
+        flood.release();
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    std::optional<InstanceProtocol::Info> info;
+    bool done = false;
+    std::thread client([&] {
+        info = MailClientConnection(socket.toStdString(), 5.0).info();
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
+    client.join();
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->identifier, "app.tolvane.mail");
 }
 
 class RunningInstance {
@@ -200,6 +246,28 @@ TEST_F(ProgramTest, AnInstanceInRefuseModeStaysRunning) {
     RunningInstance instance({"--mailbox", root + "/empty", "--quit-test", "refuse"});
     ASSERT_TRUE(instance.waitUntilAnswering());
     EXPECT_EQ(MailClientConnection().quit(), MailClientConnection::QuitAnswer::refused);
+    EXPECT_TRUE(MailClientConnection().isRunning());
+}
+
+TEST_F(ProgramTest, AnOpenNamingSomethingButARegularFileIsRefusedAndMailStaysResponsive) {
+    const QString fifo = root + "/pipe.eml";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    writeMessage(root + "/good.eml", "Subject: Good\r\n\r\nhola\r\n");
+    RunningInstance instance({"--mailbox", root + "/empty"});
+    ASSERT_TRUE(instance.waitUntilAnswering());
+    for (const QString& file : {fifo, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(file.toStdString());
+        std::string refusal;
+        EXPECT_FALSE(MailClientConnection().open({file.toStdString()}, &refusal));
+        EXPECT_EQ(refusal, "cannot open " + file.toStdString() + ": not a regular file");
+        EXPECT_TRUE(MailClientConnection().isRunning());
+    }
+    // A second start with such a file says why and ends.
+    QByteArray err;
+    EXPECT_EQ(run({fifo}, nullptr, &err), 1);
+    EXPECT_TRUE(err.contains("cannot open " + QFile::encodeName(fifo) + ": not a regular file"))
+        << err.toStdString();
+    EXPECT_TRUE(MailClientConnection().open({(root + "/good.eml").toStdString()}));
     EXPECT_TRUE(MailClientConnection().isRunning());
 }
 
