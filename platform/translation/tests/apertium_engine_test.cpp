@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_catalogue.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/translation_session.h"
@@ -103,6 +104,62 @@ TEST_F(ApertiumEngineTest, TranslatesEnglishToSpanish) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_NE(answers[0].find("perro"), std::string::npos) << answers[0];
     EXPECT_NE(answers[1].find("amigo"), std::string::npos) << answers[1];
+}
+
+// Routes through Spanish: French and Italian into English, as Debian's packages allow.
+class ApertiumRouteEngineTest : public ApertiumEngineTest {
+  protected:
+    void SetUp() override {
+        ApertiumEngineTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* mode : {"fr-es", "ita-spa"}) {
+            if (!std::filesystem::exists(std::string("/usr/share/apertium/modes/") + mode +
+                                         ".mode")) {
+                GTEST_SKIP() << mode << " is not installed";
+            }
+        }
+    }
+};
+
+TEST_F(ApertiumRouteEngineTest, FrenchAndItalianReachEnglishWithTheirMarkersInPlace) {
+    LanguageAvailability availability(std::nullopt, service_);
+    EXPECT_EQ(availability.status("fr", "en"), Status::installed);
+    EXPECT_EQ(availability.status("it", "en"), Status::installed);
+    EXPECT_TRUE(service_->missingPackages("fr", "en").empty());
+
+    auto french =
+        translate("fr", "en",
+                  {"Bonjour Marie, merci pour ton message.",
+                   "La <x1>bibliothèque</x1> ouvre le <x2>samedi</x2>.", "Xqzvw Tolvane."});
+    ASSERT_EQ(french.size(), 3u);
+    EXPECT_NE(french[0].find("thank you for your message"), std::string::npos) << french[0];
+    EXPECT_NE(french[1].find("<x1>library</x1>"), std::string::npos) << french[1];
+    EXPECT_NE(french[1].find("<x2>Saturday</x2>"), std::string::npos) << french[1];
+    // Words neither leg knows come through as they were, unmarked.
+    EXPECT_EQ(french[2], "Xqzvw Tolvane.");
+
+    auto italian = translate(
+        "it", "en", {"Grazie per il tuo messaggio.", "Nuovi <x1>libri</x1> nella biblioteca."});
+    ASSERT_EQ(italian.size(), 2u);
+    EXPECT_NE(italian[0].find("your message"), std::string::npos) << italian[0];
+    EXPECT_NE(italian[1].find("<x1>books</x1>"), std::string::npos) << italian[1];
+    EXPECT_NE(italian[1].find("library"), std::string::npos) << italian[1];
+    // fr-es, ita-spa and spa-eng: the Spanish leg's pipeline served both routes.
+    EXPECT_EQ(service_->pipelinesStarted(), 3u);
+}
+
+TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {
+    size_t installed = 0;
+    for (const auto& row : ApertiumCatalogue::pairs()) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + row.mode + ".mode")) continue;
+        ++installed;
+        std::string error;
+        EXPECT_TRUE(service_->pipelineStages(row, &error)) << row.mode << ": " << error;
+        EXPECT_EQ(LanguageAvailability(std::nullopt, service_).status(row.source, row.target),
+                  Status::installed)
+            << row.mode;
+    }
+    EXPECT_GE(installed, 2u);
 }
 
 }  // namespace
