@@ -162,5 +162,58 @@ TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {
     EXPECT_GE(installed, 2u);
 }
 
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+TEST_F(ApertiumEngineTest, NoncharactersNeverCutATextShort) {
+    std::string everyNoncharacter;
+    for (char32_t c = 0xFDD0; c <= 0xFDEF; ++c) everyNoncharacter += utf8(c) + " ";
+    for (char32_t plane = 0; plane <= 0x10; ++plane) {
+        everyNoncharacter += utf8(plane * 0x10000 + 0xFFFE) + utf8(plane * 0x10000 + 0xFFFF) + " ";
+    }
+    const std::string ffff = utf8(0xFFFF);
+    const std::vector<std::string> texts = {
+        "El perro " + ffff + " come 111 manzanas rojas.",
+        ffff + ffff + "Hola " + ffff + " mundo 222." + ffff,
+        "Tengo " + everyNoncharacter + " 333 perros.",
+        // What a malformed UTF-7 part decodes to ("+//8-" and "+AAA-"): U+FFFF and NUL.
+        "Buenos d\xC3\xAD"
+        "as " +
+            ffff + std::string("\0", 1) + ffff + " amigo 444.",
+        "Adi\xC3\xB3s 555.",
+    };
+    auto answers = translate("es", "en", texts);
+    ASSERT_EQ(answers.size(), texts.size());
+    const std::vector<std::vector<std::string>> expected = {{"dog", "111", "red apples"},
+                                                            {"Hello", "World", "222"},
+                                                            {"333", "dogs"},
+                                                            {"Good morning", "Fellow", "444"},
+                                                            {"555"}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (const auto& part : expected[i]) {
+            EXPECT_NE(answers[i].find(part), std::string::npos) << part << " in " << answers[i];
+        }
+    }
+    EXPECT_NE(answers[0].find("\xEF\xBF\xBD"), std::string::npos) << answers[0];
+    EXPECT_EQ(service_->pipelinesStarted(), 1u);  // the pipeline never fell out of step
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -206,5 +206,24 @@ TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish)
     EXPECT_EQ(service->pipelinesStarted(), 2u);  // one per leg
 }
 
+TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    AppleTextTranslator translator(service, Clock::shared());
+    const std::string html =
+        "<p>El perro &#xFFFF; come <b>manzanas</b>.</p>\n"
+        "<p>Hola \xEF\xBF\xBF mundo, &#xFFFF;&#65535; adi\xC3\xB3s.</p>\n<p>Muchas gracias.</p>";
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+    EXPECT_EQ(markup(english), markup(html));
+    for (const char* part : {"dog", "apples</b>", "Hello", "World", "goodbye", "Thank you"}) {
+        EXPECT_NE(english.find(part), std::string::npos) << part << " in " << english;
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 1u);
+}
+
 }  // namespace
 }  // namespace tolvane
