@@ -50,10 +50,11 @@ bool isExecutableFile(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<std::vector<ApertiumStage>> parse(std::string_view text, std::string* error) {
-    // A trailing line break (and blanks) is how the files end; anything after a line break is not.
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || isBlank(text.back()))) {
-        text.remove_suffix(1);
-    }
+    // The pipeline is one line. Some packages write it between blank lines and indent it; any
+    // other line is not accepted.
+    auto isSpace = [](char c) { return c == '\n' || c == '\r' || isBlank(c); };
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
     std::vector<ApertiumStage> stages;
     ApertiumStage stage;
     std::string word;

@@ -11,6 +11,7 @@ namespace ApertiumStream {
 namespace {
 
 constexpr std::string_view kChunkEnd = "[][\n]";
+constexpr std::string_view kEndOfInput = "\xEF\xBF\xBF";  // U+FFFF
 
 bool isReserved(char c) {
     switch (c) {
@@ -90,7 +91,11 @@ std::string encode(std::string_view text, uint64_t sequence) {
             continue;
         }
         const Utf8::Step step = Utf8::next(text, pos);
-        if (step.wellFormed) {
+        if (step.wellFormed && text.substr(pos, step.length) == kEndOfInput) {
+            // The engine's readers take U+FFFF for the end of their input and would cut the
+            // text there; it can only travel as the replacement character.
+            out.append(Utf8::replacementCharacter);
+        } else if (step.wellFormed) {
             out.append(text.substr(pos, step.length));
         } else {
             out.append(Utf8::replacementCharacter);

@@ -19,7 +19,9 @@ namespace tolvane {
 //    again next to the words it belonged to (the HTML translator relies on this);
 //  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]".
 // A NUL byte becomes a space (it would end the chunk, and the words on either side of it stay
-// apart) and every maximal ill-formed UTF-8 subpart becomes one U+FFFD.
+// apart), U+FFFF becomes U+FFFD (the engine's readers stop at it as at the end of their input;
+// every other noncharacter passes through them) and every maximal ill-formed UTF-8 subpart
+// becomes one U+FFFD.
 //
 // Every chunk starts with a format block holding its sequence number ("[17]"), which the stages
 // pass through in front of the answer: an answer that does not start with the number of the

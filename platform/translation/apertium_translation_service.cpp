@@ -227,98 +227,64 @@ std::string directionText(const std::string& source, const std::string& target) 
     return source + " to " + target;
 }
 
+// A session over a route: each batch goes through the legs in turn, each leg on a warm pipeline
+// of its own direction leased from the pool for as long as the session lives.
 class ApertiumSession final : public TranslationServiceSession {
   public:
     ApertiumSession(std::shared_ptr<ApertiumTranslationService::Pool> pool,
-                    std::optional<ApertiumPair> pair, std::string source, std::string target)
+                    std::optional<ApertiumRoute> route, std::string source, std::string target)
         : pool_(std::move(pool)),
-          pair_(std::move(pair)),
+          route_(std::move(route)),
           source_(std::move(source)),
-          target_(std::move(target)) {}
+          target_(std::move(target)) {
+        if (route_) pipelines_.resize(route_->legs.size());
+    }
 
     ~ApertiumSession() override {
-        if (pair_ && pipeline_) pool_->give(pair_->mode, std::move(pipeline_));
+        if (!route_) return;
+        for (size_t leg = 0; leg < pipelines_.size(); ++leg) {
+            if (pipelines_[leg]) pool_->give(route_->legs[leg].mode, std::move(pipelines_[leg]));
+        }
     }
 
     TranslationSession::Result translate(const std::vector<TranslationSession::Request>& requests,
                                          const CancellationToken* cancel) override {
         TranslationSession::Result result;
-        if (!pair_) {
+        if (!route_) {
             result.error =
                 "Translation from " + directionText(source_, target_) + " is not supported";
             return result;
         }
-        ModeFileState state;
-        std::string detail;
-        auto stages = prepareStages(pool_->configuration, *pair_, state, &detail);
-        if (!stages) {
-            result.error =
-                state == ModeFileState::absent
-                    ? "The language pair " + directionText(source_, target_) + " is not installed"
-                    : "The language pair " + directionText(source_, target_) + " cannot be used (" +
-                          detail + ")";
-            return result;
+        // Every leg is checked before any text is sent: a route is usable only as a whole.
+        std::vector<std::vector<ApertiumStage>> legStages;
+        for (const auto& leg : route_->legs) {
+            ModeFileState state;
+            std::string detail;
+            auto stages = prepareStages(pool_->configuration, leg, state, &detail);
+            if (!stages) {
+                result.error = state == ModeFileState::absent
+                                   ? "The language pair " + directionText(source_, target_) +
+                                         " is not installed"
+                                   : "The language pair " + directionText(source_, target_) +
+                                         " cannot be used (" + detail + ")";
+                return result;
+            }
+            legStages.push_back(std::move(*stages));
         }
         if (requests.empty()) return result;
 
-        std::vector<std::string> answers;
-        bool restarted = false;
-        while (answers.size() < requests.size()) {
-            if (cancel && cancel->isCancelled()) return failure("Translation was cancelled");
-            if (!pipeline_) {
-                pipeline_ = pool_->take(pair_->mode);
-                if (!pipeline_) {
-                    std::string error;
-                    auto process = ApertiumPipeline::start(*stages, &error);
-                    if (!process)
-                        return failure("The translation engine could not start: " + error);
-                    pool_->started.fetch_add(1);
-                    pipeline_ = std::make_unique<WarmPipeline>();
-                    pipeline_->process = std::move(process);
-                }
-            }
-            const uint64_t firstSequence = pipeline_->nextSequence;
-            std::vector<std::string> chunks;
-            for (size_t i = answers.size(); i < requests.size(); ++i) {
-                chunks.push_back(
-                    ApertiumStream::encode(requests[i].sourceText, pipeline_->nextSequence++));
-            }
-            auto exchange =
-                pipeline_->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
-            bool inStep = true;
-            for (size_t i = 0; i < exchange.answers.size(); ++i) {
-                auto text = ApertiumStream::decode(exchange.answers[i], firstSequence + i);
-                if (!text) {
-                    inStep = false;
-                    break;
-                }
-                answers.push_back(std::move(*text));
-            }
-            if (!inStep) {
-                pipeline_->process->stop();
-                exchange.ending = ApertiumPipeline::Ending::died;
-            }
-            switch (exchange.ending) {
-                case ApertiumPipeline::Ending::answered:
-                    break;
-                case ApertiumPipeline::Ending::cancelled:
-                    pipeline_.reset();
-                    return failure("Translation was cancelled");
-                case ApertiumPipeline::Ending::stalled:
-                    pipeline_.reset();
-                    return failure("The translation engine stopped answering");
-                case ApertiumPipeline::Ending::died:
-                    pipeline_.reset();
-                    // One fresh pipeline for the texts still unanswered; a text that brings the
-                    // engine down twice fails the batch.
-                    if (restarted) return failure("The translation engine stopped unexpectedly");
-                    restarted = true;
-                    break;
-            }
+        std::vector<std::string> texts;
+        texts.reserve(requests.size());
+        for (const auto& request : requests) texts.push_back(request.sourceText);
+        for (size_t leg = 0; leg < legStages.size(); ++leg) {
+            std::string error;
+            auto answers = runLeg(leg, legStages[leg], texts, cancel, error);
+            if (!answers) return failure(std::move(error));
+            texts = std::move(*answers);
         }
         for (size_t i = 0; i < requests.size(); ++i) {
             result.responses.push_back(
-                {requests[i].sourceText, std::move(answers[i]), requests[i].clientIdentifier});
+                {requests[i].sourceText, std::move(texts[i]), requests[i].clientIdentifier});
         }
         return result;
     }
@@ -330,11 +296,87 @@ class ApertiumSession final : public TranslationServiceSession {
         return result;
     }
 
+    // One answer per text from the leg's pipeline, or none with `error` set.
+    std::optional<std::vector<std::string>> runLeg(size_t leg,
+                                                   const std::vector<ApertiumStage>& stages,
+                                                   const std::vector<std::string>& texts,
+                                                   const CancellationToken* cancel,
+                                                   std::string& error) {
+        const std::string& mode = route_->legs[leg].mode;
+        auto& pipeline = pipelines_[leg];
+        std::vector<std::string> answers;
+        answers.reserve(texts.size());
+        bool restarted = false;
+        while (answers.size() < texts.size()) {
+            if (cancel && cancel->isCancelled()) {
+                error = "Translation was cancelled";
+                return std::nullopt;
+            }
+            if (!pipeline) {
+                pipeline = pool_->take(mode);
+                if (!pipeline) {
+                    std::string detail;
+                    auto process = ApertiumPipeline::start(stages, &detail);
+                    if (!process) {
+                        error = "The translation engine could not start: " + detail;
+                        return std::nullopt;
+                    }
+                    pool_->started.fetch_add(1);
+                    pipeline = std::make_unique<WarmPipeline>();
+                    pipeline->process = std::move(process);
+                }
+            }
+            const uint64_t firstSequence = pipeline->nextSequence;
+            std::vector<std::string> chunks;
+            for (size_t i = answers.size(); i < texts.size(); ++i) {
+                chunks.push_back(ApertiumStream::encode(texts[i], pipeline->nextSequence++));
+            }
+            auto exchange =
+                pipeline->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
+            bool inStep = true;
+            for (size_t i = 0; i < exchange.answers.size(); ++i) {
+                auto text = ApertiumStream::decode(exchange.answers[i], firstSequence + i);
+                if (!text) {
+                    inStep = false;
+                    break;
+                }
+                answers.push_back(std::move(*text));
+            }
+            if (!inStep) {
+                pipeline->process->stop();
+                exchange.ending = ApertiumPipeline::Ending::died;
+            }
+            switch (exchange.ending) {
+                case ApertiumPipeline::Ending::answered:
+                    break;
+                case ApertiumPipeline::Ending::cancelled:
+                    pipeline.reset();
+                    error = "Translation was cancelled";
+                    return std::nullopt;
+                case ApertiumPipeline::Ending::stalled:
+                    pipeline.reset();
+                    error = "The translation engine stopped answering";
+                    return std::nullopt;
+                case ApertiumPipeline::Ending::died:
+                    pipeline.reset();
+                    // One fresh pipeline for the texts still unanswered; a text that brings the
+                    // engine down twice fails the batch.
+                    if (restarted) {
+                        error = "The translation engine stopped unexpectedly";
+                        return std::nullopt;
+                    }
+                    restarted = true;
+                    break;
+            }
+        }
+        return answers;
+    }
+
     std::shared_ptr<ApertiumTranslationService::Pool> pool_;
-    std::optional<ApertiumPair> pair_;
+    std::optional<ApertiumRoute> route_;
     std::string source_;
     std::string target_;
-    std::unique_ptr<WarmPipeline> pipeline_;
+    std::vector<std::unique_ptr<WarmPipeline>> pipelines_;  // one per leg
 };
 
 }  // namespace
@@ -352,19 +394,25 @@ ApertiumTranslationService::~ApertiumTranslationService() {
 LanguageAvailability::Status ApertiumTranslationService::status(const std::string& source,
                                                                 const std::string& target,
                                                                 std::optional<Strategy>) {
-    auto pair = ApertiumCatalogue::pair(source, target);
-    if (!pair) return LanguageAvailability::Status::unsupported;
-    ModeFileState state;
-    auto stages = prepareStages(pool_->configuration, *pair, state, nullptr);
-    if (stages) return LanguageAvailability::Status::installed;
-    return state == ModeFileState::absent ? LanguageAvailability::Status::supported
-                                          : LanguageAvailability::Status::unsupported;
+    auto route = ApertiumCatalogue::route(source, target);
+    if (!route) return LanguageAvailability::Status::unsupported;
+    // Installed when every leg is; supported while a leg's pack is missing; a leg that is
+    // present but unusable makes the whole route unusable.
+    bool missing = false;
+    for (const auto& leg : route->legs) {
+        ModeFileState state;
+        if (prepareStages(pool_->configuration, leg, state, nullptr)) continue;
+        if (state != ModeFileState::absent) return LanguageAvailability::Status::unsupported;
+        missing = true;
+    }
+    return missing ? LanguageAvailability::Status::supported
+                   : LanguageAvailability::Status::installed;
 }
 
 std::unique_ptr<TranslationServiceSession> ApertiumTranslationService::makeSession(
     const std::string& source, const std::string& target, std::optional<Strategy>) {
-    return std::make_unique<ApertiumSession>(pool_, ApertiumCatalogue::pair(source, target), source,
-                                             target);
+    return std::make_unique<ApertiumSession>(pool_, ApertiumCatalogue::route(source, target),
+                                             source, target);
 }
 
 std::optional<std::vector<ApertiumStage>> ApertiumTranslationService::pipelineStages(

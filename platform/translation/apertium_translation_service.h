@@ -15,15 +15,18 @@ namespace tolvane {
 
 // The on-device translation service over Debian's Apertium packages.
 //
-// Availability: a direction of the fixed table (ApertiumCatalogue) is `installed` when its mode
-// file is in the modes folder and can be used, `supported` when the file is absent (its
-// language pack can be installed), and everything else is `unsupported`.
+// Availability: two languages are joined by a route of the fixed table (ApertiumCatalogue::route:
+// one direction, or two through an intermediate language). A route is `installed` when the mode
+// file of every leg is in the modes folder and can be used, `supported` when every leg is usable
+// or absent and at least one is absent (its language pack can be installed), and everything else
+// is `unsupported`.
 //
-// Translation: a session leases one warm pipeline of its direction from a pool, feeds it the
-// batch in the stream format (ApertiumStream) and gives the pipeline back when it ends. Starting
-// a pipeline costs about half a second, so up to `idlePipelinesPerPair` idle pipelines of each
-// direction are kept for `idleLifetimeSeconds`. A pipeline that dies is restarted once for the
-// texts still unanswered; one that stalls or whose batch is cancelled is killed.
+// Translation: a session leases one warm pipeline per leg from a pool, feeds the batch through
+// the first leg and its answers through the second, in the stream format (ApertiumStream), and
+// gives the pipelines back when it ends. Starting a pipeline costs about half a second, so up to
+// `idlePipelinesPerPair` idle pipelines of each direction are kept for `idleLifetimeSeconds`; a
+// direction's pipelines serve every route that uses it. A pipeline that dies is restarted once
+// for the texts still unanswered; one that stalls or whose batch is cancelled is killed.
 class ApertiumTranslationService final : public TranslationService {
   public:
     struct Configuration {

@@ -1,8 +1,10 @@
 #include "platform/translation/translation_service.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
+#include "platform/translation/apertium_catalogue.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace tolvane {
@@ -34,6 +36,20 @@ std::shared_ptr<TranslationService> TranslationService::shared() {
     auto& slot = sharedSlot();
     if (!slot) slot = engine();
     return slot;
+}
+
+std::vector<std::string> TranslationService::missingPackages(const std::string& source,
+                                                             const std::string& target) {
+    std::vector<std::string> missing;
+    auto route = ApertiumCatalogue::route(source, target);
+    if (!route) return missing;
+    for (const auto& leg : route->legs) {
+        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
+            continue;
+        if (std::find(missing.begin(), missing.end(), leg.package) == missing.end())
+            missing.push_back(leg.package);
+    }
+    return missing;
 }
 
 void TranslationService::setShared(std::shared_ptr<TranslationService> service) {

@@ -34,6 +34,12 @@ class TranslationService {
     virtual std::unique_ptr<TranslationServiceSession> makeSession(
         const std::string& source, const std::string& target, std::optional<Strategy> strategy) = 0;
 
+    // The language packs a translation between two language identifiers still needs: the package
+    // of each leg of its route (ApertiumCatalogue::route) that this service reports `supported`
+    // (not downloaded), each once, in leg order. Empty when nothing is missing, when there is no
+    // route, and for a leg that is present but unusable (installing it again would not help).
+    std::vector<std::string> missingPackages(const std::string& source, const std::string& target);
+
     static std::shared_ptr<TranslationService> shared();
     // Installs `service` as the shared one (tests); null goes back to the Apertium engine.
     static void setShared(std::shared_ptr<TranslationService> service);

@@ -107,12 +107,16 @@ void AppleTextTranslator::run(const std::vector<std::string>& texts, const std::
         return;
     }
 
-    TranslationSession session(from, to, preferredStrategy(), service_);
     std::vector<TranslationSession::Request> requests;
     requests.reserve(texts.size());
     for (size_t i = 0; i < texts.size(); ++i) requests.push_back({texts[i], std::to_string(i)});
-
-    auto result = session.translations(requests, &cancel);
+    TranslationSession::Result result;
+    {
+        // The session ends before the caller hears the answer, so its warm pipelines are back
+        // with the service for the caller's next message.
+        TranslationSession session(from, to, preferredStrategy(), service_);
+        result = session.translations(requests, &cancel);
+    }
     if (!result.succeeded()) {
         store(box, semaphore,
               TranslationOutcome(std::nullopt, "installed", *result.error, false, 0));

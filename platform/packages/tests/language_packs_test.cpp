@@ -34,7 +34,10 @@ TEST(LanguagePacksTest, PackagesComeOnlyFromTheTable) {
 TEST(LanguagePacksTest, SupportedLanguagesAreTheTablesEachOnce) {
     EXPECT_EQ(
         LanguagePacks::supportedLanguages(),
-        (std::vector<std::string>{"ca", "da", "en", "es", "fr", "it", "pt", "ru", "sv", "uk"}));
+        (std::vector<std::string>{"af", "an", "ast", "be", "bg",  "br", "bs",  "ca", "da", "en",
+                                  "eo", "es", "eu",  "fr", "frp", "gl", "hi",  "hr", "id", "is",
+                                  "it", "mk", "ms",  "nb", "nl",  "nn", "oc",  "pl", "pt", "ro",
+                                  "ru", "sc", "sh",  "sl", "sr",  "sv", "szl", "uk", "ur"}));
 }
 
 TEST(LanguagePacksTest, InstalledFollowsTheEngine) {

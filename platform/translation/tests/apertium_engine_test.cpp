@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_catalogue.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/translation_session.h"
@@ -103,6 +104,115 @@ TEST_F(ApertiumEngineTest, TranslatesEnglishToSpanish) {
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_NE(answers[0].find("perro"), std::string::npos) << answers[0];
     EXPECT_NE(answers[1].find("amigo"), std::string::npos) << answers[1];
+}
+
+// Routes through Spanish: French and Italian into English, as Debian's packages allow.
+class ApertiumRouteEngineTest : public ApertiumEngineTest {
+  protected:
+    void SetUp() override {
+        ApertiumEngineTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* mode : {"fr-es", "ita-spa"}) {
+            if (!std::filesystem::exists(std::string("/usr/share/apertium/modes/") + mode +
+                                         ".mode")) {
+                GTEST_SKIP() << mode << " is not installed";
+            }
+        }
+    }
+};
+
+TEST_F(ApertiumRouteEngineTest, FrenchAndItalianReachEnglishWithTheirMarkersInPlace) {
+    LanguageAvailability availability(std::nullopt, service_);
+    EXPECT_EQ(availability.status("fr", "en"), Status::installed);
+    EXPECT_EQ(availability.status("it", "en"), Status::installed);
+    EXPECT_TRUE(service_->missingPackages("fr", "en").empty());
+
+    auto french =
+        translate("fr", "en",
+                  {"Bonjour Marie, merci pour ton message.",
+                   "La <x1>bibliothèque</x1> ouvre le <x2>samedi</x2>.", "Xqzvw Tolvane."});
+    ASSERT_EQ(french.size(), 3u);
+    EXPECT_NE(french[0].find("thank you for your message"), std::string::npos) << french[0];
+    EXPECT_NE(french[1].find("<x1>library</x1>"), std::string::npos) << french[1];
+    EXPECT_NE(french[1].find("<x2>Saturday</x2>"), std::string::npos) << french[1];
+    // Words neither leg knows come through as they were, unmarked.
+    EXPECT_EQ(french[2], "Xqzvw Tolvane.");
+
+    auto italian = translate(
+        "it", "en", {"Grazie per il tuo messaggio.", "Nuovi <x1>libri</x1> nella biblioteca."});
+    ASSERT_EQ(italian.size(), 2u);
+    EXPECT_NE(italian[0].find("your message"), std::string::npos) << italian[0];
+    EXPECT_NE(italian[1].find("<x1>books</x1>"), std::string::npos) << italian[1];
+    EXPECT_NE(italian[1].find("library"), std::string::npos) << italian[1];
+    // fr-es, ita-spa and spa-eng: the Spanish leg's pipeline served both routes.
+    EXPECT_EQ(service_->pipelinesStarted(), 3u);
+}
+
+TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {
+    size_t installed = 0;
+    for (const auto& row : ApertiumCatalogue::pairs()) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + row.mode + ".mode")) continue;
+        ++installed;
+        std::string error;
+        EXPECT_TRUE(service_->pipelineStages(row, &error)) << row.mode << ": " << error;
+        EXPECT_EQ(LanguageAvailability(std::nullopt, service_).status(row.source, row.target),
+                  Status::installed)
+            << row.mode;
+    }
+    EXPECT_GE(installed, 2u);
+}
+
+std::string utf8(char32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+TEST_F(ApertiumEngineTest, NoncharactersNeverCutATextShort) {
+    std::string everyNoncharacter;
+    for (char32_t c = 0xFDD0; c <= 0xFDEF; ++c) everyNoncharacter += utf8(c) + " ";
+    for (char32_t plane = 0; plane <= 0x10; ++plane) {
+        everyNoncharacter += utf8(plane * 0x10000 + 0xFFFE) + utf8(plane * 0x10000 + 0xFFFF) + " ";
+    }
+    const std::string ffff = utf8(0xFFFF);
+    const std::vector<std::string> texts = {
+        "El perro " + ffff + " come 111 manzanas rojas.",
+        ffff + ffff + "Hola " + ffff + " mundo 222." + ffff,
+        "Tengo " + everyNoncharacter + " 333 perros.",
+        // What a malformed UTF-7 part decodes to ("+//8-" and "+AAA-"): U+FFFF and NUL.
+        "Buenos d\xC3\xAD"
+        "as " +
+            ffff + std::string("\0", 1) + ffff + " amigo 444.",
+        "Adi\xC3\xB3s 555.",
+    };
+    auto answers = translate("es", "en", texts);
+    ASSERT_EQ(answers.size(), texts.size());
+    const std::vector<std::vector<std::string>> expected = {{"dog", "111", "red apples"},
+                                                            {"Hello", "World", "222"},
+                                                            {"333", "dogs"},
+                                                            {"Good morning", "Fellow", "444"},
+                                                            {"555"}};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (const auto& part : expected[i]) {
+            EXPECT_NE(answers[i].find(part), std::string::npos) << part << " in " << answers[i];
+        }
+    }
+    EXPECT_NE(answers[0].find("\xEF\xBF\xBD"), std::string::npos) << answers[0];
+    EXPECT_EQ(service_->pipelinesStarted(), 1u);  // the pipeline never fell out of step
 }
 
 }  // namespace

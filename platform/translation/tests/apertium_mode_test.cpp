@@ -55,6 +55,10 @@ TEST(ApertiumModeTest, AcceptsQuotingThatSplitsExactly) {
          {{"cg-proc", "-w", "/p/x.rlx.bin"}, {"lsx-proc", "x=1,y:2+z@h%"}}},
         {"a $2|b $1", {{"a"}, {"b", "-n"}}},
         {"a\r\n\n", {{"a"}}},
+        // As apertium-br-fr, apertium-eo-fr, apertium-ind-zlm and others write theirs.
+        {"\n          \n    lt-proc 'x.bin' | apertium-tagger -g $2 'y.prob'| lt-proc $1 'z' \n  "
+         "\n\n",
+         {{"lt-proc", "x.bin"}, {"apertium-tagger", "-g", "y.prob"}, {"lt-proc", "-n", "z"}}},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -96,6 +100,7 @@ TEST(ApertiumModeTest, RejectsEverythingAShellWouldTreatSpecially) {
         "a # comment",
         "a\nb",
         "a | b\nc | d",
+        "\n a\n b\n",
         "a !b",
     };
     for (const auto& text : cases) {

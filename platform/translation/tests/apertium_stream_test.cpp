@@ -42,6 +42,17 @@ TEST(ApertiumStreamTest, NulPartsTheWordsOnEitherSideInsteadOfGluingThem) {
     EXPECT_EQ(ApertiumStream::encode(std::string("\0a\0\0b\0", 6), 7), chunk(" a  b "));
 }
 
+TEST(ApertiumStreamTest, UFFFFIsSentAsTheReplacementCharacterAndOtherNoncharactersAsTheyAre) {
+    // The engine's readers take U+FFFF for the end of their input.
+    EXPECT_EQ(ApertiumStream::encode("a\xEF\xBF\xBF b \xEF\xBF\xBF\xEF\xBF\xBF", 7),
+              chunk("a\xEF\xBF\xBD b \xEF\xBF\xBD\xEF\xBF\xBD"));
+    for (const char* carried : {"\xEF\xBF\xBE", "\xEF\xB7\x90", "\xEF\xB7\xAF", "\xF0\x9F\xBF\xBF",
+                                "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD"}) {
+        EXPECT_EQ(ApertiumStream::encode(std::string("a") + carried + "b", 7),
+                  chunk(std::string("a") + carried + "b"));
+    }
+}
+
 TEST(ApertiumStreamTest, DecodeUndoesEscapesAndFormatBlocks) {
     struct Case {
         std::string answer;

@@ -334,5 +334,94 @@ TEST_F(ApertiumServiceTest, DestroyingTheServiceStopsItsIdlePipelines) {
     EXPECT_EQ(childProcessCount(), 0u);
 }
 
+TEST_F(ApertiumServiceTest, ARouteIsInstalledOnlyWhenEveryLegIs) {
+    ApertiumTranslationService service(configuration());
+    struct Step {
+        std::vector<std::string> modes;  // the folder's mode files, the rest absent
+        Status frenchIntoEnglish;
+        std::vector<std::string> missing;
+    };
+    const std::vector<Step> steps = {
+        {{}, Status::supported, {"apertium-fr-es", "apertium-eng-spa"}},
+        {{"spa-eng"}, Status::supported, {"apertium-fr-es"}},
+        {{"fr-es"}, Status::supported, {"apertium-eng-spa"}},
+        {{"fr-es", "spa-eng"}, Status::installed, {}},
+    };
+    for (const auto& step : steps) {
+        for (const char* mode : {"fr-es", "spa-eng"})
+            std::filesystem::remove(modes_ / (std::string(mode) + ".mode"));
+        for (const auto& mode : step.modes) writeMode(mode, "sed -u s/a/b/");
+        EXPECT_EQ(service.status("fr", "en", std::nullopt), step.frenchIntoEnglish)
+            << step.modes.size();
+        EXPECT_EQ(service.missingPackages("fr-FR", "en-GB"), step.missing) << step.modes.size();
+    }
+    // A leg that is there but unusable makes the route unusable; it is not a missing pack.
+    writeMode("fr-es", "sed x; rm -rf /");
+    EXPECT_EQ(service.status("fr", "en", std::nullopt), Status::unsupported);
+    EXPECT_TRUE(service.missingPackages("fr", "en").empty());
+    std::filesystem::remove(modes_ / "spa-eng.mode");
+    EXPECT_EQ(service.status("fr", "en", std::nullopt), Status::unsupported);
+    EXPECT_EQ(service.missingPackages("fr", "en"), (std::vector<std::string>{"apertium-eng-spa"}));
+    // No route, nothing to install.
+    EXPECT_EQ(service.status("de", "en", std::nullopt), Status::unsupported);
+    EXPECT_TRUE(service.missingPackages("de", "en").empty());
+    EXPECT_TRUE(service.missingPackages("../fr", "en").empty());
+}
+
+TEST_F(ApertiumServiceTest, ARouteRunsEveryTextThroughBothLegsOnWarmPipelines) {
+    writeMode("fr-es", "sed -u s/Bonjour/Hola/g | sed -u s/monde/mundo/g");
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g | sed -u s/mundo/world/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    {
+        TranslationSession session("fr", "en", std::nullopt, service);
+        auto result = session.translations(
+            requests({"Bonjour monde", "<x1>Bonjour</x1> [<x2>monde</x2>] a@b.c ~ \\", ""}));
+        ASSERT_TRUE(result.succeeded()) << *result.error;
+        EXPECT_EQ(targets(result),
+                  (std::vector<std::string>{"Hello world",
+                                            "<x1>Hello</x1> [<x2>world</x2>] a@b.c ~ \\", ""}));
+        EXPECT_EQ(result.responses[1].sourceText, "<x1>Bonjour</x1> [<x2>monde</x2>] a@b.c ~ \\");
+        EXPECT_EQ(result.responses[1].clientIdentifier, "1");
+        auto second = session.translations(requests({"monde"}));
+        ASSERT_TRUE(second.succeeded());
+        EXPECT_EQ(targets(second), (std::vector<std::string>{"world"}));
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 2u);  // one per leg, for both batches
+    EXPECT_EQ(service->idlePipelineCount(), 2u);
+    {
+        // The legs' pipelines are the directions' own: a direct Spanish session reuses one.
+        TranslationSession session("es", "en", std::nullopt, service);
+        EXPECT_EQ(targets(session.translations(requests({"Hola"}))),
+                  (std::vector<std::string>{"Hello"}));
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 2u);
+}
+
+TEST_F(ApertiumServiceTest, ARouteWithALegMissingOrFailingTranslatesNothing) {
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    {
+        TranslationSession session("fr", "en", std::nullopt, service);
+        auto result = session.translations(requests({"Bonjour"}));
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_NE(result.error->find("fr to en is not installed"), std::string::npos)
+            << *result.error;
+        EXPECT_EQ(service->pipelinesStarted(), 0u);
+    }
+    // The second leg brings its engine down on every text: the batch fails, nothing half-done
+    // comes back, and the first leg's pipeline is kept for later.
+    writeMode("fr-es", "sed -u s/Bonjour/Hola/g");
+    writeMode("spa-eng", "sed -u /Hola/Q");
+    {
+        TranslationSession session("fr", "en", std::nullopt, service);
+        auto result = session.translations(requests({"Bonjour"}));
+        ASSERT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.responses.empty());
+        EXPECT_NE(result.error->find("stopped unexpectedly"), std::string::npos) << *result.error;
+    }
+    EXPECT_EQ(service->idlePipelineCount(), 1u);
+    EXPECT_EQ(childProcessCount(), 1u);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -297,5 +297,26 @@ TEST(AppleTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReach
     EXPECT_EQ(service->pipelinesStarted(), 0u);
 }
 
+TEST(AppleTextTranslatorSharedTest, TheEnginesPipelinesAreBackInThePoolWhenTheAnswerIs) {
+    test_support::TemporaryHome home;
+    auto c = ApertiumTranslationService::Configuration{};
+    c.modesDirectory = home.root() / "modes";
+    c.requireSystemOwned = false;
+    std::filesystem::create_directories(c.modesDirectory);
+    std::ofstream(c.modesDirectory / "fr-es.mode") << "sed -u s/Bonjour/Hola/\n";
+    std::ofstream(c.modesDirectory / "spa-eng.mode") << "sed -u s/Hola/Hello/\n";
+    auto service = std::make_shared<ApertiumTranslationService>(c);
+    AppleTextTranslator translator(service, std::make_shared<FakeClock>());
+    // Message after message, each one finds the warm pipelines of both legs waiting: none is
+    // still held by the session of the message before.
+    for (int i = 0; i < 30; ++i) {
+        auto outcome = translator.translate({"Bonjour"}, "fr", "en", 30.0);
+        ASSERT_TRUE(outcome.texts) << outcome.error.value_or("");
+        EXPECT_EQ(*outcome.texts, std::vector<std::string>{"Hello"});
+        ASSERT_EQ(service->idlePipelineCount(), 2u) << i;
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 2u);
+}
+
 }  // namespace
 }  // namespace tolvane

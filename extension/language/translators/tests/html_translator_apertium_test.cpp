@@ -169,5 +169,61 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
     EXPECT_NE(result.html->find("<i>thank you</i>"), std::string::npos) << *result.html;
 }
 
+TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish) {
+    test_support::TemporaryHome home;
+    auto service = std::make_shared<ApertiumTranslationService>();
+    if (service->status("fr", "en", std::nullopt) != LanguageAvailability::Status::installed)
+        GTEST_SKIP() << "fr-es and spa-eng are not both installed";
+    AppleTextTranslator bridge(service, Clock::shared());
+    RecordingTranslator translator(bridge);
+
+    const std::string html = readFixture("html_newsletter_fr.html");
+    ASSERT_FALSE(html.empty());
+    const Result result =
+        translate(html, "fr", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+
+    EXPECT_EQ(markup(english), markup(html));
+    const std::string quoteStart = "<div class=\"gmail_quote\">";
+    const std::string quote = between(html, quoteStart, "<script>");
+    ASSERT_FALSE(quote.empty());
+    EXPECT_EQ(between(english, quoteStart, "<script>"), quote);
+
+    const std::string written = english.substr(0, english.find(quoteStart));
+    for (const char* french : {"bibliothèque", "nous avons", "livres", "prochaine", "équipe"}) {
+        EXPECT_EQ(written.find(french), std::string::npos) << french;
+    }
+    for (const char* english_ : {"library", "books", "meeting", "poetry"}) {
+        EXPECT_NE(written.find(english_), std::string::npos) << english_;
+    }
+    // Both legs carried the markers: every inline element came back around its English words,
+    // and no segment needed the per-run fallback.
+    EXPECT_NE(written.find("<b>three novelties</b>"), std::string::npos) << written;
+    EXPECT_NE(written.find("<em>poetry</em>"), std::string::npos) << written;
+    EXPECT_EQ(result.markerFallbacks, 0);
+    ASSERT_EQ(translator.calls.size(), 1u);
+    EXPECT_EQ(service->pipelinesStarted(), 2u);  // one per leg
+}
+
+TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    AppleTextTranslator translator(service, Clock::shared());
+    const std::string html =
+        "<p>El perro &#xFFFF; come <b>manzanas</b>.</p>\n"
+        "<p>Hola \xEF\xBF\xBF mundo, &#xFFFF;&#65535; adi\xC3\xB3s.</p>\n<p>Muchas gracias.</p>";
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+    EXPECT_EQ(markup(english), markup(html));
+    for (const char* part : {"dog", "apples</b>", "Hello", "World", "goodbye", "Thank you"}) {
+        EXPECT_NE(english.find(part), std::string::npos) << part << " in " << english;
+    }
+    EXPECT_EQ(service->pipelinesStarted(), 1u);
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -85,5 +85,63 @@ TEST_F(PlainTextApertiumTest, TranslatesAnEnglishEmailIntoSpanish) {
     EXPECT_TRUE(has(text, "\n-- \n")) << text;
 }
 
+// The languages without a direct pair into English go through Spanish: two legs, one answer.
+class PlainTextRouteApertiumTest : public PlainTextApertiumTest {
+  protected:
+    void SetUp() override {
+        PlainTextApertiumTest::SetUp();
+        if (IsSkipped()) return;
+        for (const char* mode : {"fr-es", "ita-spa"}) {
+            if (!std::filesystem::exists(std::string("/usr/share/apertium/modes/") + mode +
+                                         ".mode")) {
+                GTEST_SKIP() << mode << " is not installed";
+            }
+        }
+    }
+};
+
+TEST_F(PlainTextRouteApertiumTest, TranslatesFrenchAndItalianEmailsIntoEnglishThroughSpanish) {
+    struct Case {
+        std::string source, email;
+        std::vector<std::string> english, foreign;
+    };
+    const std::vector<Case> cases = {
+        {"fr",
+         "Bonjour Marie,\r\n"
+         "\r\n"
+         "Merci pour ton message. Demain j'ai une réunion avec l'équipe\r\n"
+         "à dix heures.\r\n"
+         "\r\n"
+         "- Nouveaux livres dans la bibliothèque\r\n"
+         "\r\n"
+         "Amitiés,\r\n"
+         "Paul\r\n",
+         {"Good morning Marie,\r\n\r\n", "your message", "meeting",
+          "\r\n- New books in the library\r\n", "Paul\r\n"},
+         {"Bonjour", "Merci", "réunion", "bibliothèque"}},
+        {"it",
+         "Buongiorno Anna,\n"
+         "\n"
+         "grazie per il tuo messaggio. Domani ho una riunione\n"
+         "alle dieci.\n"
+         "\n"
+         "1. Nuovi libri nella biblioteca\n",
+         {"Good morning Anna,\n\n", "your message", "meeting", "\n1. New books in the library\n"},
+         {"Buongiorno", "grazie", "riunione", "biblioteca"}},
+    };
+    for (const auto& c : cases) {
+        auto result = PlainTextTranslator::translate(c.email, c.source, "en", 30.0, translator_,
+                                                     std::nullopt);
+        ASSERT_TRUE(result.text) << c.source << ": " << result.outcome.error.value_or("");
+        const std::string& text = *result.text;
+        EXPECT_EQ(result.outcome.pairStatus, "installed") << c.source;
+        for (const auto& part : c.english) EXPECT_TRUE(has(text, part)) << part << " in " << text;
+        for (const auto& part : c.foreign) EXPECT_FALSE(has(text, part)) << part << " in " << text;
+        // Words neither leg knows pass through as they are, without the engine's marks.
+        EXPECT_FALSE(has(text, "*")) << text;
+        EXPECT_FALSE(has(text, "#")) << text;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane
