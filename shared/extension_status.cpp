@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -25,10 +26,27 @@ ProcessState& processState() {
     return *state;
 }
 
-void store(const ExtensionStatus& status, UserDefaults& defaults) {
-    auto json = status.toJSON();
-    if (!json) return;
-    defaults.set(ExtensionStatus::defaultsKey, Data(json->begin(), json->end()));
+// The record stored now, decoded; an empty record when none decodes.
+ExtensionStatus decodeStored(const std::optional<PropertyValue>& value) {
+    const Data* data = value ? value->get<Data>() : nullptr;
+    if (!data) return {};
+    return ExtensionStatus::fromJSON(
+               std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
+        .value_or(ExtensionStatus{});
+}
+
+// Changes the stored record under the suite's lock, so two processes recording at once (the mail
+// client and a decode run beside it) each build on the other's record.
+void store(UserDefaults& defaults, const std::function<void(ExtensionStatus&)>& change) {
+    defaults.update(
+        ExtensionStatus::defaultsKey,
+        [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
+            ExtensionStatus status = decodeStored(current);
+            change(status);
+            auto json = status.toJSON();
+            if (!json) return std::nullopt;
+            return PropertyValue(Data(json->begin(), json->end()));
+        });
 }
 
 // Reads one optional field; false when the value is present with the wrong JSON type.
@@ -99,10 +117,7 @@ std::optional<ExtensionStatus> ExtensionStatus::fromJSON(std::string_view json) 
 }
 
 ExtensionStatus ExtensionStatus::load(const UserDefaults& defaults) {
-    auto data = defaults.data(defaultsKey);
-    if (!data) return {};
-    return fromJSON(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()))
-        .value_or(ExtensionStatus{});
+    return decodeStored(defaults.object(defaultsKey));
 }
 
 void ExtensionStatus::markSeen(Date now, UserDefaults& defaults) {
@@ -110,9 +125,7 @@ void ExtensionStatus::markSeen(Date now, UserDefaults& defaults) {
     std::lock_guard guard(state.lock);
     if (state.lastWrite && now.timeIntervalSince(*state.lastWrite) < markSeenInterval) return;
     state.lastWrite = now;
-    ExtensionStatus status = load(defaults);
-    status.lastSeen = now;
-    store(status, defaults);
+    store(defaults, [&](ExtensionStatus& status) { status.lastSeen = now; });
 }
 
 void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
@@ -120,20 +133,26 @@ void ExtensionStatus::recordTranslation(const std::optional<std::string>& langua
                                         Date now, UserDefaults& defaults) {
     auto& state = processState();
     std::lock_guard guard(state.lock);
-    ExtensionStatus status = load(defaults);
-    status.lastSeen = now;
     state.lastWrite = now;
-    if (!status.firstTranslation) status.firstTranslation = now;
-    status.lastTranslation = now;
-    status.lastTranslatedLanguage = language;
-    if (auto sample = sampleLanguage(data)) {
-        status.lastSampleTranslation = now;
-        status.lastSampleLanguage = *sample;
+    const auto sample = sampleLanguage(data);
+    bool counted = false;
+    store(defaults, [&](ExtensionStatus& status) {
+        status.lastSeen = now;
+        if (!status.firstTranslation) status.firstTranslation = now;
+        status.lastTranslation = now;
+        status.lastTranslatedLanguage = language;
+        if (sample) {
+            status.lastSampleTranslation = now;
+            status.lastSampleLanguage = *sample;
+        } else {
+            counted = status.countMessage(messageKey, now);
+        }
+    });
+    if (sample) {
         UsageCounters::record(UsageCounters::Key::samples, now);
-    } else if (status.countMessage(messageKey, now)) {
+    } else if (counted) {
         UsageCounters::record(UsageCounters::Key::translated, now);
     }
-    store(status, defaults);
 }
 
 bool ExtensionStatus::countMessage(const std::string& messageKey, Date now) {

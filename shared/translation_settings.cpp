@@ -1,5 +1,6 @@
 #include "shared/translation_settings.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/foundation/locale.h"
@@ -177,32 +178,64 @@ std::optional<TranslationSettings> TranslationSettings::fromJSON(const std::stri
     return settings;
 }
 
-TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
-    if (auto data = defaults.data(defaultsKey)) {
-        if (auto settings = fromJSON(std::string(data->begin(), data->end())))
+namespace {
+
+// The record a stored value holds, normalised; the default record when it holds none.
+TranslationSettings decodeStored(const std::optional<PropertyValue>& value) {
+    const Data* data = value ? value->get<Data>() : nullptr;
+    if (data) {
+        if (auto settings = TranslationSettings::fromJSON(std::string(data->begin(), data->end())))
             return settings->normalized();
     }
-    return defaultValue();
+    return TranslationSettings::defaultValue();
+}
+
+// A version at the top of its range stays there rather than wrapping to a negative number,
+// which readers would take for an older record.
+int64_t raised(int64_t version) {
+    return version < INT64_MAX ? version + 1 : version;
+}
+
+}  // namespace
+
+TranslationSettings TranslationSettings::load(const UserDefaults& defaults) {
+    return decodeStored(defaults.object(defaultsKey));
 }
 
 TranslationSettings TranslationSettings::save(const TranslationSettings& settings,
                                               UserDefaults& defaults, const Poster& post) {
     if (auto stored = trySave(settings, defaults, post)) return *stored;
     TranslationSettings stored = settings.normalized();
-    if (stored.version < INT64_MAX) stored.version += 1;
+    stored.version = raised(stored.version);
     return stored;
 }
 
 std::optional<TranslationSettings> TranslationSettings::trySave(const TranslationSettings& settings,
                                                                 UserDefaults& defaults,
                                                                 const Poster& post) {
-    TranslationSettings stored = settings.normalized();
-    // A version at the top of its range stays there rather than wrapping to a negative number,
-    // which readers would take for an older record.
-    if (stored.version < INT64_MAX) stored.version += 1;
-    auto json = stored.toJSON();
-    // Nothing changed for other processes when the file could not be written.
-    if (!json || !defaults.set(defaultsKey, Data(json->begin(), json->end()))) return std::nullopt;
+    return update(
+        defaults, [&](TranslationSettings& record) { record = settings; }, post);
+}
+
+std::optional<TranslationSettings> TranslationSettings::update(
+    UserDefaults& defaults, const std::function<void(TranslationSettings&)>& transform,
+    const Poster& post) {
+    std::optional<TranslationSettings> stored;
+    const bool reached =
+        defaults.update(defaultsKey, [&](const std::optional<PropertyValue>& current) {
+            const TranslationSettings before = decodeStored(current);
+            TranslationSettings after = before;
+            transform(after);
+            TranslationSettings next = after.normalized();
+            // Above every version stored so far, so no two records ever share one.
+            next.version = raised(std::max(before.version, after.version));
+            auto json = next.toJSON();
+            if (!json) return std::optional<PropertyValue>();
+            stored = next;
+            return std::optional<PropertyValue>(Data(json->begin(), json->end()));
+        });
+    // Nothing changed for other processes when the record did not reach the file.
+    if (!reached || !stored) return std::nullopt;
     post(changedNotification);
     return stored;
 }

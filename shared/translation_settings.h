@@ -44,8 +44,18 @@ struct TranslationSettings {
     // Posts a system-wide notification by name (Notify::post unless a caller gives another).
     using Poster = std::function<bool(const std::string& name)>;
 
-    // Stores a normalised copy with the version raised by one, posts the change notification and
-    // returns the record as stored.
+    // Changes the stored record: under the suite's lock, reads the record stored now (the
+    // default when none), applies `transform` to it, and stores the normalised result with a
+    // version one above both the stored one and the transformed one, so a change made meanwhile
+    // by another process is never lost and no two records share a version. Posts the change
+    // notification and returns the record as stored; none when it did not reach the file (then
+    // nothing is posted). `transform` is called once.
+    static std::optional<TranslationSettings> update(
+        UserDefaults& defaults, const std::function<void(TranslationSettings&)>& transform,
+        const Poster& post = Notify::post);
+    // Stores a normalised copy of `settings` in place of the stored record (an update whose
+    // transform replaces the record): the version one above both the given and the stored one.
+    // Returns the record as stored, or the one that would have been when it could not be written.
     static TranslationSettings save(const TranslationSettings& settings, UserDefaults& defaults,
                                     const Poster& post = Notify::post);
     // As save(), for callers that must tell the user when a change was lost: none when the record

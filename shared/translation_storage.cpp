@@ -76,11 +76,16 @@ void clearCache() {
             }
         }
     }
-    auto defaults = TranslationSettings::sharedDefaults();
-    int64_t generation = defaults->integer(cacheGenerationKey);
-    // At the top of the range the generation stays put; wrapping would bring back old results.
-    if (generation < std::numeric_limits<int64_t>::max()) ++generation;
-    defaults->set(cacheGenerationKey, generation);
+    // Raised from the value stored at the moment of the write, under the suite's lock, so two
+    // clears never leave the same generation.
+    TranslationSettings::sharedDefaults()->update(
+        cacheGenerationKey, [](const std::optional<PropertyValue>& current) {
+            int64_t generation = current ? current->asInteger().value_or(0) : 0;
+            // At the top of the range the generation stays put; wrapping would bring back old
+            // results.
+            if (generation < std::numeric_limits<int64_t>::max()) ++generation;
+            return std::optional<PropertyValue>(PropertyValue(generation));
+        });
 }
 
 int64_t cacheGeneration() {

@@ -28,6 +28,23 @@ std::shared_ptr<DispatchQueue> queue() {
     return instance;
 }
 
+// The counts a stored value holds; entries of other kinds are skipped.
+Table decode(const std::optional<PropertyValue>& value) {
+    Table table;
+    const auto* stored = value ? value->get<PropertyValue::Dictionary>() : nullptr;
+    if (!stored) return table;
+    for (const auto& [day, dayValue] : *stored) {
+        const auto* counts = dayValue.get<PropertyValue::Dictionary>();
+        if (!counts) continue;
+        DayCounts& dayCounts = table[day];
+        for (const auto& [name, count] : *counts) {
+            if (auto number = count.asInteger(); number && !count.is<bool>())
+                dayCounts[name] = *number;
+        }
+    }
+    return table;
+}
+
 }  // namespace
 
 const char* rawValue(Key key) {
@@ -79,39 +96,32 @@ void flush(UserDefaults& defaults) {
     }
     if (taken.empty() || !isEnabled(defaults)) return;
 
-    Table merged = load(defaults);
-    for (const auto& [day, counts] : taken) {
-        for (const auto& [name, count] : counts) {
-            // Stored counts come from a file anyone can edit: hold at the top rather than overflow.
-            int64_t& total = merged[day][name];
-            total = saturatingAdd(total, count);
+    // Merged into the counts stored at the moment of the write, under the suite's lock, so the
+    // counts another process flushed meanwhile are kept.
+    defaults.update(countersKey, [&](const std::optional<PropertyValue>& current) {
+        Table merged = decode(current);
+        for (const auto& [day, counts] : taken) {
+            for (const auto& [name, count] : counts) {
+                // Stored counts come from a file anyone can edit: hold at the top rather than
+                // overflow.
+                int64_t& total = merged[day][name];
+                total = saturatingAdd(total, count);
+            }
         }
-    }
-    while (merged.size() > keepDays) merged.erase(merged.begin());  // std::map sorts day keys
+        while (merged.size() > keepDays) merged.erase(merged.begin());  // std::map sorts days
 
-    PropertyValue::Dictionary stored;
-    for (const auto& [day, counts] : merged) {
-        PropertyValue::Dictionary dayValue;
-        for (const auto& [name, count] : counts) dayValue.emplace(name, PropertyValue(count));
-        stored.emplace(day, PropertyValue(std::move(dayValue)));
-    }
-    defaults.set(countersKey, PropertyValue(std::move(stored)));
+        PropertyValue::Dictionary stored;
+        for (const auto& [day, counts] : merged) {
+            PropertyValue::Dictionary dayValue;
+            for (const auto& [name, count] : counts) dayValue.emplace(name, PropertyValue(count));
+            stored.emplace(day, PropertyValue(std::move(dayValue)));
+        }
+        return std::optional<PropertyValue>(PropertyValue(std::move(stored)));
+    });
 }
 
 Table load(const UserDefaults& defaults) {
-    Table table;
-    auto stored = defaults.dictionary(countersKey);
-    if (!stored) return table;
-    for (const auto& [day, value] : *stored) {
-        const auto* counts = value.get<PropertyValue::Dictionary>();
-        if (!counts) continue;
-        DayCounts& dayCounts = table[day];
-        for (const auto& [name, count] : *counts) {
-            if (auto number = count.asInteger(); number && !count.is<bool>())
-                dayCounts[name] = *number;
-        }
-    }
-    return table;
+    return decode(defaults.object(countersKey));
 }
 
 bool isEnabled(const UserDefaults& defaults) {

@@ -277,17 +277,30 @@ void TranslationSettingsStore::loadBaseLanguageOptions() {
 
 void TranslationSettingsStore::update(const std::function<void(TranslationSettings&)>& transform,
                                       bool track) {
-    TranslationSettings after =
-        shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
-    const TranslationSettings before = after;
-    transform(after);
-    if (track) reportSettingChanges(before.normalized(), after.normalized());
+    // The transform applies to the record stored at the moment of the write (read under the
+    // suite's lock), so a change the options popup saved meanwhile is never lost. Nothing else
+    // runs under that lock: the usage events go out once it is released.
+    std::optional<TranslationSettings> before;
+    TranslationSettings after;
+    auto change = [&](TranslationSettings& record) {
+        before = record;
+        transform(record);
+        after = record;
+    };
+    std::optional<TranslationSettings> stored;
+    if (shared_) stored = TranslationSettings::update(*shared_, change);
+    if (!before) {
+        // Nothing could be stored: the change applies to what a reader sees now.
+        after = shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
+        change(after);
+    }
+    if (track) reportSettingChanges(before->normalized(), after.normalized());
     const bool baseChanged = after.baseLanguage != settings_.baseLanguage;
-    if (shared_) {
-        settings_ = TranslationSettings::save(after, *shared_);
+    if (stored) {
+        settings_ = *stored;
     } else {
         after = after.normalized();
-        after.version += 1;
+        if (after.version < INT64_MAX) after.version += 1;
         settings_ = after;
     }
     emit changed();

@@ -35,8 +35,10 @@ std::optional<Data> encode(const State& state) {
 
 }  // namespace
 
-State loadState(const UserDefaults& defaults) {
-    const std::optional<Data> stored = defaults.data(stateKey);
+namespace {
+
+State decodeState(const std::optional<PropertyValue>& value) {
+    const Data* stored = value ? value->get<Data>() : nullptr;
     if (!stored || stored->size() > maxStoredBytes) return {};
     const std::optional<nlohmann::json> parsed = StoredJSON::parse(
         std::string_view(reinterpret_cast<const char*>(stored->data()), stored->size()));
@@ -56,17 +58,31 @@ State loadState(const UserDefaults& defaults) {
     return state;
 }
 
+}  // namespace
+
+State loadState(const UserDefaults& defaults) {
+    return decodeState(defaults.object(stateKey));
+}
+
 bool shouldShowOptionsHint(const std::string& planReason, bool translated,
                            const std::string& messageKey, UserDefaults& defaults) {
     const std::string kind = BannerPolicy::splitReason(planReason).first;
-    std::lock_guard guard(stateLock());
-    State state = loadState(defaults);
     if (kind != "translate" || !translated) return false;
-    if (!state.optionsMessage) {
+    std::lock_guard guard(stateLock());
+    // Taken under the suite's lock from the state stored at that moment, so a decode in another
+    // process cannot take the hint for a message of its own at the same time.
+    std::optional<std::string> holder;
+    defaults.update(stateKey, [&](const std::optional<PropertyValue>& current) {
+        State state = decodeState(current);
+        holder = state.optionsMessage;
+        if (state.optionsMessage) return std::optional<PropertyValue>();
         state.optionsMessage = messageKey;
-        if (std::optional<Data> data = encode(state)) defaults.set(stateKey, std::move(*data));
-    }
-    return *state.optionsMessage == messageKey;
+        std::optional<Data> data = encode(state);
+        if (!data) return std::optional<PropertyValue>();
+        holder = messageKey;
+        return std::optional<PropertyValue>(PropertyValue(std::move(*data)));
+    });
+    return holder == messageKey;
 }
 
 }  // namespace tolvane::BannerHints

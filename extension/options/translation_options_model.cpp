@@ -456,12 +456,14 @@ void TranslationOptionsModel::apply(const std::string& note) {
     bool savedLanguageMode = false;
     auto code = effectiveLanguage();
     if (languageChoice_ != savedLanguageChoice_ && code) {
-        auto fresh = loadSettings();
-        fresh.setMode(languageChoice_, *code);
+        // The mode is set on the record stored at the moment of the write, under the suite's
+        // lock, so a change the application saved meanwhile is kept.
         std::optional<TranslationSettings> stored;
         if (services_.defaults) {
-            stored = TranslationSettings::trySave(
-                fresh, *services_.defaults,
+            const auto mode = languageChoice_;
+            stored = TranslationSettings::update(
+                *services_.defaults,
+                [&](TranslationSettings& record) { record.setMode(mode, *code); },
                 services_.postNotification ? services_.postNotification : Notify::post);
         }
         if (stored) {

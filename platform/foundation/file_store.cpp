@@ -205,7 +205,7 @@ FileStore::UpdateResult FileStore::update(
     Lock lock(lockPath());
     if (!lock.held()) return {};
     StoredFile current = read();
-    if (current.state == StoredFile::State::unreadable) return {};
+    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true};
     Update update = change(current);
     switch (update.action) {
         case Update::Action::fail:

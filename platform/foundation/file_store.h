@@ -104,6 +104,7 @@ class FileStore {
     struct UpdateResult {
         bool ok = false;                       // false: nothing was written
         std::optional<FileIdentity> identity;  // of the version now there (written or left)
+        bool unreadable = false;  // the file could not be read, so nothing was written over it
     };
     // Locked read-change-write: takes the lock, reads the file and hands it to `change` (never
     // an unreadable one: the update then fails without calling it). An oversized file is kept

@@ -8,6 +8,7 @@
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_store.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/stored_json.h"
 
 namespace tolvane {
@@ -114,26 +115,47 @@ bool containsNonFiniteNumber(const PropertyValue& value) {
     return false;
 }
 
-// Changes one member of the store under its lock: re-reads the file, applies `change` to the
-// document and writes it back. A file that was read but is not a JSON object is kept aside as
-// "<file>.corrupt" (replacing an older one) instead of being overwritten; a file that could not
-// be read refuses the write, so a passing error never costs the settings it holds.
-// `change` returns false when it left the document as it was; nothing is written then.
-bool modify(const std::filesystem::path& file, const std::function<bool(nlohmann::json&)>& change) {
+const Logger& logger() {
+    static const Logger instance("app.tolvane.foundation", "UserDefaults");
+    return instance;
+}
+
+// What a change made of the document.
+enum class Outcome { write, leave, fail };
+
+// Changes the store under its lock: re-reads the file, applies `change` to the document and
+// writes it back, so a change always builds on what the file holds at the moment it is written.
+// Only a missing file starts from an empty document: a file that was read but is not a JSON
+// object (or is too large or too deep to be read) is never replaced by a change of one key, which
+// would drop every other setting it holds; the change is skipped and the file kept as it is. A
+// file that could not be read refuses the write the same way.
+bool modify(const std::filesystem::path& file, const std::string& key,
+            const std::function<Outcome(nlohmann::json&)>& change) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     FileStore store(file);
     auto entry = cacheEntry(file);
     std::optional<nlohmann::json> written;
+    bool unreadable = false;
     auto result = store.update([&](const StoredFile& current) {
         std::shared_ptr<const Snapshot> snapshot;
         {
             std::lock_guard lock(entry->mutex);
             snapshot = isCurrent(entry->snapshot, current) ? entry->snapshot : snapshotOf(current);
         }
-        bool corrupt = snapshot->state == Snapshot::State::corrupt;
-        nlohmann::json document = corrupt ? nlohmann::json::object() : snapshot->document;
-        if (!change(document)) return FileStore::Update::leave();
+        if (snapshot->state == Snapshot::State::corrupt) {
+            unreadable = true;
+            return FileStore::Update::fail();
+        }
+        nlohmann::json document = snapshot->document;
+        switch (change(document)) {
+            case Outcome::leave:
+                return FileStore::Update::leave();
+            case Outcome::fail:
+                return FileStore::Update::fail();
+            case Outcome::write:
+                break;
+        }
         std::string bytes;
         try {
             bytes = document.dump();
@@ -141,15 +163,35 @@ bool modify(const std::filesystem::path& file, const std::function<bool(nlohmann
             return FileStore::Update::fail();  // a string that is not UTF-8 has no JSON form
         }
         written = std::move(document);
-        return FileStore::Update::write(std::move(bytes), corrupt);
+        return FileStore::Update::write(std::move(bytes));
     });
-    if (!result.ok || !written) return result.ok;
+    if (!result.ok) {
+        if (unreadable || result.unreadable)
+            logger().error(
+                "Not writing %{public}s: %{public}s could not be read and is kept as it is",
+                {key, file.string()});
+        return false;
+    }
+    if (!written) return true;
 
     // The new version is known, so no reader in this process has to parse it again.
     auto snapshot = snapshotOf(std::move(*written), result.identity);
     std::lock_guard entryLock(entry->mutex);
     entry->snapshot = std::move(snapshot);
     return true;
+}
+
+// The stored form of `value`; none when it has no JSON form that reads back.
+std::optional<nlohmann::json> storableForm(const PropertyValue& value) {
+    // A value nested too deeply could not be read back (the file would be refused); it is
+    // measured first, since encoding it and every other walk recurse once per level.
+    if (value.nestingDepth(StoredJSON::maxDepth) >= StoredJSON::maxDepth) return std::nullopt;
+    // JSON has no form for NaN or the infinities; storing them would lose the value silently.
+    if (containsNonFiniteNumber(value)) return std::nullopt;
+    nlohmann::json encoded = value.toJSON();
+    // Tags can add levels to the encoded form; the file's own object adds one more.
+    if (StoredJSON::nestingDepth(encoded) >= StoredJSON::maxDepth) return std::nullopt;
+    return encoded;
 }
 
 }  // namespace
@@ -210,22 +252,32 @@ bool UserDefaults::boolean(const std::string& key) const {
 }
 
 bool UserDefaults::set(const std::string& key, PropertyValue value) {
-    // A value nested too deeply could not be read back (the file would be refused); it is
-    // measured first, since encoding it and every other walk recurse once per level.
-    if (value.nestingDepth(StoredJSON::maxDepth) >= StoredJSON::maxDepth) return false;
-    // JSON has no form for NaN or the infinities; storing them would lose the value silently.
-    if (containsNonFiniteNumber(value)) return false;
-    nlohmann::json encoded = value.toJSON();
-    // Tags can add levels to the encoded form; the file's own object adds one more.
-    if (StoredJSON::nestingDepth(encoded) >= StoredJSON::maxDepth) return false;
-    return modify(path_, [&](nlohmann::json& document) {
-        document[key] = std::move(encoded);
-        return true;
+    auto encoded = storableForm(value);
+    if (!encoded) return false;
+    return modify(path_, key, [&](nlohmann::json& document) {
+        document[key] = std::move(*encoded);
+        return Outcome::write;
+    });
+}
+
+bool UserDefaults::update(const std::string& key, const Change& change) {
+    return modify(path_, key, [&](nlohmann::json& document) {
+        std::optional<PropertyValue> current;
+        if (auto it = document.find(key); it != document.end())
+            current = PropertyValue::fromJSON(*it);
+        auto value = change(current);
+        if (!value) return Outcome::leave;
+        auto encoded = storableForm(*value);
+        if (!encoded) return Outcome::fail;
+        document[key] = std::move(*encoded);
+        return Outcome::write;
     });
 }
 
 bool UserDefaults::remove(const std::string& key) {
-    return modify(path_, [&](nlohmann::json& document) { return document.erase(key) > 0; });
+    return modify(path_, key, [&](nlohmann::json& document) {
+        return document.erase(key) > 0 ? Outcome::write : Outcome::leave;
+    });
 }
 
 }  // namespace tolvane

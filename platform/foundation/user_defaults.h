@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +12,9 @@ namespace tolvane {
 
 // A user-defaults store: one JSON file of typed values, shared by every process of the user.
 // Writers lock the file (flock on a sidecar lock file), re-read it, change one key, write a
-// temporary file, fsync and rename; readers re-read only when the file's identity or
-// modification time changed, so a write in one process is seen by the next read in another and
-// an unchanged file is never parsed twice.
+// temporary file, fsync and rename, all under the lock; readers re-read only when the file's
+// identity or modification time changed, so a write in one process is seen by the next read in
+// another and an unchanged file is never parsed twice.
 class UserDefaults {
   public:
     // The suite named `suiteName`: a file in the app-group container of that name
@@ -33,9 +34,21 @@ class UserDefaults {
     int64_t integer(const std::string& key) const;  // 0 when absent or not a number
     bool boolean(const std::string& key) const;     // false when absent or unreadable
 
-    // Both return false when the file could not be written (the value is then not stored).
+    // Both return false when the file could not be written (the value is then not stored). A
+    // file that is there but cannot be read (or does not hold a JSON object) is never written
+    // over: the change is skipped and logged, and the file keeps every setting it holds.
     bool set(const std::string& key, PropertyValue value);
     bool remove(const std::string& key);
+
+    // Gives a key's new value from the value stored now (none when absent or undecodable), or
+    // none to leave the file as it is.
+    using Change =
+        std::function<std::optional<PropertyValue>(const std::optional<PropertyValue>& current)>;
+    // Locked read-change-write of one key: `change` is called once, under the same lock as the
+    // write, with the value read afresh from the file, so a writer in another process cannot slip
+    // in between and have its change lost. True when the new value reached the file or `change`
+    // left it; false when nothing could be written (as for set).
+    bool update(const std::string& key, const Change& change);
 
     explicit UserDefaults(std::filesystem::path file);
 

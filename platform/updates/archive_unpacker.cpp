@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace tolvane::ArchiveUnpacker {
@@ -70,6 +71,49 @@ bool linkStaysInside(const std::vector<std::string>& parts, const std::string& t
     return true;
 }
 
+// The parts of a link target, "." and empty ones dropped.
+std::deque<std::string> targetParts(const std::string& target) {
+    std::deque<std::string> parts;
+    size_t start = 0;
+    while (start <= target.size()) {
+        size_t end = target.find('/', start);
+        if (end == std::string::npos) end = target.size();
+        std::string part = target.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Where the link at `at` leads in the unpacked tree, following every link of the archive met on
+// the way as the file system will (a link's ".." climbs from where the link leads, not from where
+// it stands); none when it climbs out of the folder, is absolute on the way or loops. Each link
+// read on its own may stay inside while a chain of them leads out.
+std::optional<std::vector<std::string>> resolveLink(const std::map<std::string, std::string>& links,
+                                                    const std::vector<std::string>& at) {
+    std::vector<std::string> path(at.begin(), at.end() - 1);
+    std::deque<std::string> pending = targetParts(links.at(joined(at, at.size())));
+    size_t hops = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part == "..") {
+            if (path.empty()) return std::nullopt;
+            path.pop_back();
+            continue;
+        }
+        path.push_back(std::move(part));
+        const auto link = links.find(joined(path, path.size()));
+        if (link == links.end()) continue;
+        if (++hops > maxLinkHops || link->second.empty() || link->second.front() == '/')
+            return std::nullopt;
+        path.pop_back();
+        auto more = targetParts(link->second);
+        pending.insert(pending.begin(), more.begin(), more.end());
+    }
+    return path;
+}
+
 struct Entry {
     std::vector<std::string> parts;
     mode_t type;
@@ -83,7 +127,8 @@ std::optional<std::string> walk(
     const std::function<std::optional<std::string>(const Entry&, struct archive*)>& onEntry) {
     ArchivePtr reader = openArchive(bytes);
     if (!reader) return "archive cannot be read";
-    std::set<std::string> links;
+    std::map<std::string, std::string> links;  // path -> target
+    std::vector<std::vector<std::string>> linkPaths;
     uint64_t totalBytes = 0;
     size_t count = 0;
     while (true) {
@@ -107,7 +152,8 @@ std::optional<std::string> walk(
             entry.linkTarget = target ? target : "";
             if (!linkStaysInside(*parts, entry.linkTarget))
                 return "archive link leaves the folder: " + path;
-            links.insert(joined(*parts, parts->size()));
+            links.emplace(joined(*parts, parts->size()), entry.linkTarget);
+            linkPaths.push_back(*parts);
         } else if (entry.type == AE_IFREG) {
             if (archive_entry_size_is_set(header)) {
                 const la_int64_t size = archive_entry_size(header);
@@ -119,6 +165,14 @@ std::optional<std::string> walk(
             return "archive holds a special file: " + path;
         }
         if (auto error = onEntry(entry, reader.get())) return error;
+    }
+    // Once every link is known (a link may lead through one that comes later in the archive),
+    // each must lead to a place inside the bundle folder it belongs to: never to that folder's
+    // parent, which is where the bundle will be installed.
+    for (const auto& at : linkPaths) {
+        const auto resolved = resolveLink(links, at);
+        if (!resolved || resolved->empty() || resolved->front() != at.front())
+            return "archive link leads outside the bundle: " + joined(at, at.size());
     }
     return std::nullopt;
 }

@@ -14,10 +14,14 @@ namespace ArchiveUnpacker {
 
 inline constexpr uint64_t maxUnpackedBytes = uint64_t{2} << 30;
 inline constexpr size_t maxEntries = 100'000;
+// Links followed in a row before a chain counts as a loop (the kernel's own limit).
+inline constexpr size_t maxLinkHops = 40;
 
 // Refused: absolute paths, ".." components, paths through a link the archive made, links with an
-// absolute target or one that climbs out of the folder, hard links, devices, pipes and sockets,
-// more than `maxEntries` entries or `maxUnpackedBytes` bytes. Returns the error, or none.
+// absolute target or one that climbs out of the folder, links that lead outside their bundle
+// folder once every link on the way is followed (chains included) or loop, hard links, devices,
+// pipes and sockets, more than `maxEntries` entries or `maxUnpackedBytes` bytes. Returns the error,
+// or none.
 std::optional<std::string> check(std::string_view archive);
 // check(), then unpacks into `destination` (an existing, empty folder). Files keep their
 // permission bits less set-id, sticky and group/world write.

@@ -7,13 +7,33 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
+#include "platform/foundation/file_store.h"
+#include "platform/foundation/stored_json.h"
 #include "platform/updates/archive_unpacker.h"
+#include "platform/updates/update_configuration.h"
 
 namespace tolvane::BundleInstaller {
 
 void discard(const Staged& staged) {
     std::error_code error;
     std::filesystem::remove_all(staged.folder, error);
+}
+
+std::optional<std::string> shortVersion(const std::filesystem::path& bundle) {
+    FileStore::Options options;
+    options.sizeLimit = size_t{1} << 20;
+    // Read without blocking and only when it is a regular file (a FIFO in an archive is refused
+    // anyway, but the installed bundle is read the same way).
+    const StoredFile file =
+        FileStore(bundle / "Resources" / UpdateConfiguration::infoFileName, options).read();
+    if (file.state != StoredFile::State::read) return std::nullopt;
+    const auto info = StoredJSON::parse(file.bytes);
+    if (!info || !info->is_object()) return std::nullopt;
+    const auto version = info->find("CFBundleShortVersionString");
+    if (version == info->end() || !version->is_string()) return std::nullopt;
+    return version->get<std::string>();
 }
 
 std::variant<Staged, std::string> stage(std::string_view archive,

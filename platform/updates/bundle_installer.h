@@ -26,6 +26,9 @@ std::variant<Staged, std::string> stage(std::string_view archive,
 std::optional<std::string> swapIn(const Staged& staged,
                                   const std::filesystem::path& installedBundle);
 void discard(const Staged& staged);
+// The version a bundle says it is ("CFBundleShortVersionString" of its Resources/Info.json); none
+// when the file is missing, unreadable, larger than 1 MiB or has no such string.
+std::optional<std::string> shortVersion(const std::filesystem::path& bundle);
 
 }  // namespace BundleInstaller
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "platform/foundation/main_queue.h"
+#include "platform/updates/appcast.h"
 #include "platform/updates/bundle_installer.h"
 #include "platform/updates/ed25519_signature.h"
 #include "platform/updates/http_client.h"
@@ -222,7 +223,18 @@ void StandardUpdaterController::archiveArrived(const AppcastItem& item, UpdateUs
         fail("The update could not be unpacked: " + *message, state);
         return;
     }
-    install(item, std::get<BundleInstaller::Staged>(staged).folder);
+    // The signature covers the archive, not the version it is offered under: a signed older
+    // archive offered as a newer version would roll the application back.
+    const auto& unpacked = std::get<BundleInstaller::Staged>(staged);
+    const auto version = BundleInstaller::shortVersion(unpacked.bundle);
+    if (!version || Appcast::compareVersions(*version, item.version) != 0) {
+        BundleInstaller::discard(unpacked);
+        fail("The update archive holds version " + version.value_or("(none)") +
+                 ", not the announced " + item.version + ".",
+             state);
+        return;
+    }
+    install(item, unpacked.folder);
 }
 
 void StandardUpdaterController::install(const AppcastItem& item,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/testing/file_contents.h"
 #include "shared/calendar_keys.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_settings.h"
@@ -226,6 +227,39 @@ TEST_F(ExtensionStatusTest, AnUnreadableStoredRecordIsReplacedOnTheNextWrite) {
     ExtensionStatus::markSeen(at(kNoon), *defaults_);
     EXPECT_EQ(stored().lastSeen, at(kNoon));
     EXPECT_FALSE(stored().totalCount);
+}
+
+// A suite file the extension cannot read (one value nested 100,000 levels) still holds the user's
+// settings: the status writes of a decode leave it as it is instead of writing their record alone.
+TEST_F(ExtensionStatusTest, AStatusWriteNeverReplacesASuiteFileItCouldNotRead) {
+    const std::filesystem::path file = defaults_->path();
+    const std::string content = R"({"TolvaneTranslation.Settings":{"$data":"e30="},"deep":)" +
+                                std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    ASSERT_TRUE(test_support::replaceFileContents(file, content));
+    ExtensionStatus::markSeen(at(kNoon), *defaults_);
+    ExtensionStatus::recordTranslation("es", "body", key(1), at(kNoon + 60), *defaults_);
+    EXPECT_EQ(test_support::fileContents(file), content);
+    EXPECT_EQ(stored(), ExtensionStatus{});
+}
+
+// Twenty processes record a translation each at the same moment: every one is counted.
+TEST(ChildProcess, RecordsOneTranslation) {
+    CHILD_PROCESS_ONLY();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    auto defaults = UserDefaults::atPath(std::filesystem::path(getenv("HOME")) / "suite.json");
+    ExtensionStatus::recordTranslation(
+        "es", "body", "mid-" + std::to_string(testing_support::childIndex()), at(kNoon), *defaults);
+}
+
+TEST_F(ExtensionStatusTest, TranslationsRecordedByTwentyProcessesAtOnceAreAllCounted) {
+    std::filesystem::create_directories(getenv("HOME"));
+    ASSERT_TRUE(testing_support::runChildProcessesTogether("RecordsOneTranslation", 20));
+    auto status = ExtensionStatus::load(
+        *UserDefaults::atPath(std::filesystem::path(getenv("HOME")) / "suite.json"));
+    EXPECT_EQ(status.totalCount, 20);
+    EXPECT_EQ(status.monthCount, 20);
+    EXPECT_EQ(status.monthMessages->size(), 20u);
 }
 
 }  // namespace

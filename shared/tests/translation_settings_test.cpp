@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
@@ -189,7 +190,8 @@ TEST_F(TranslationSettingsTest, ModesAndActiveLanguages) {
     EXPECT_EQ(LanguageModes::title(TranslationSettings::LanguageMode::onRequest), "When I ask");
 }
 
-TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPostsOnce) {
+TEST_F(TranslationSettingsTest,
+       SaveRaisesTheVersionAboveGivenAndStoredStoresCompactJsonAndPostsOnce) {
     // Every post is seen here: the notification layer may merge a burst into one delivery.
     std::vector<std::string> posts;
     const TranslationSettings::Poster record = [&](const std::string& name) {
@@ -208,7 +210,8 @@ TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPos
     s.translateLanguages = {"de"};
     s.detectLanguages.push_back("de");
     TranslationSettings stored = TranslationSettings::save(s, *defaults(), record);
-    EXPECT_EQ(stored.version, 8);  // the version already stored (21) is not consulted
+    // Above the version already stored (21) too, so no two records ever share a version.
+    EXPECT_EQ(stored.version, 22);
     EXPECT_EQ(TranslationSettings::load(*defaults()), stored);
     auto data = defaults()->data(TranslationSettings::defaultsKey);
     ASSERT_TRUE(data);
@@ -216,6 +219,73 @@ TEST_F(TranslationSettingsTest, SaveRaisesTheGivenVersionStoresCompactJsonAndPos
     EXPECT_EQ(json.find('\n'), std::string::npos);
     EXPECT_NE(json.find(R"("onRequestLanguages":[])"), std::string::npos);
     EXPECT_EQ(posts, std::vector<std::string>{TranslationSettings::changedNotification});
+}
+
+TEST_F(TranslationSettingsTest, UpdateBuildsOnTheRecordStoredNowAndRaisesItsVersion) {
+    Locale::setCurrentForTesting("en-US");
+    int posts = 0;
+    const TranslationSettings::Poster count = [&](const std::string&) { return ++posts > 0; };
+    // What this process loaded earlier is out of date: another process saved meanwhile.
+    const TranslationSettings old = TranslationSettings::load(*defaults());
+    storeJSON(R"({"enabled":true,"baseLanguage":"en","detectLanguages":["en","fr"],)"
+              R"("translateLanguages":["fr"],"alwaysShowBanner":false,"version":9})");
+    int calls = 0;
+    auto stored = TranslationSettings::update(
+        *defaults(),
+        [&](TranslationSettings& record) {
+            ++calls;
+            EXPECT_EQ(record.translateLanguages, Strings{"fr"});
+            record.alwaysShowBanner = true;
+        },
+        count);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(old.version, 1);
+    EXPECT_EQ(stored->version, 10);
+    EXPECT_EQ(stored->translateLanguages, Strings{"fr"});
+    EXPECT_TRUE(stored->alwaysShowBanner);
+    EXPECT_EQ(TranslationSettings::load(*defaults()), *stored);
+}
+
+// Twenty processes change one language each in the record at the same moment, as the
+// application and the options popup do: every change is kept and every save has its own version.
+TEST(ChildProcess, ChangesOneLanguagesMode) {
+    CHILD_PROCESS_ONLY();
+    const auto languages = TranslationSettings::translatableLanguages();
+    const std::string code = languages.at(1 + test_support::childIndex());  // after "en"
+    auto stored = TranslationSettings::update(
+        *TranslationSettings::sharedDefaults(), [&](TranslationSettings& record) {
+            record.setMode(TranslationSettings::LanguageMode::never, code);
+        });
+    ASSERT_TRUE(stored);
+    std::ofstream(std::filesystem::path(getenv("HOME")) / ("version-" + code)) << stored->version;
+}
+
+TEST_F(TranslationSettingsTest, TwentyProcessesChangingTheRecordAtOnceKeepEveryChange) {
+    Locale::setCurrentForTesting("en-US");
+    TranslationSettings start = TranslationSettings::defaultValue();
+    start.baseLanguage = "en";
+    start.detectLanguages = {"en"};
+    start.version = 4;
+    ASSERT_TRUE(TranslationSettings::trySave(start, *defaults(), [](const auto&) { return true; }));
+    ASSERT_TRUE(testing_support::runChildProcessesTogether("ChangesOneLanguagesMode", 20));
+
+    const TranslationSettings final = TranslationSettings::load(*defaults());
+    const auto languages = TranslationSettings::translatableLanguages();
+    std::set<int64_t> versions;
+    for (int i = 0; i < 20; ++i) {
+        const std::string& code = languages.at(1 + i);
+        EXPECT_EQ(final.mode(code), TranslationSettings::LanguageMode::never) << code;
+        std::ifstream file(std::filesystem::path(getenv("HOME")) / ("version-" + code));
+        int64_t version = 0;
+        ASSERT_TRUE(file >> version) << code;
+        versions.insert(version);
+    }
+    EXPECT_EQ(final.neverLanguages->size(), 20u);
+    EXPECT_EQ(versions.size(), 20u);
+    EXPECT_EQ(*versions.begin(), 6);
+    EXPECT_EQ(final.version, 25);
 }
 
 TEST_F(TranslationSettingsTest, TextThatIsNotUtf8IsNotStoredAndDoesNotThrow) {

@@ -57,10 +57,15 @@ class StoreTest : public ::testing::Test {
     }
 
     void write(const std::function<void(TranslationSettings&)>& edit, int64_t version) {
+        // Stored as it stands, with exactly this version (as another writer or a reset leaves it):
+        // a save would raise it above the stored one.
         TranslationSettings settings = TranslationSettings::load(*shared);
         edit(settings);
-        settings.version = version - 1;  // save raises it by one
-        TranslationSettings::save(settings, *shared, [](const std::string&) { return true; });
+        settings = settings.normalized();
+        settings.version = version;
+        const auto json = settings.toJSON();
+        ASSERT_TRUE(json && shared->set(TranslationSettings::defaultsKey,
+                                        Data(json->begin(), json->end())));
     }
 
     void makeStore() {

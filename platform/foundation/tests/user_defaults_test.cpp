@@ -7,10 +7,13 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "platform/foundation/file_store.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/stored_json.h"
+#include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
 #include "temp_home.h"
 
@@ -93,26 +96,29 @@ TEST_F(UserDefaultsTest, AChangeOfTheFileByAnotherWriterIsSeen) {
     EXPECT_FALSE(defaults->object("key").has_value());
 }
 
-TEST_F(UserDefaultsTest, UnreadableFileReadsEmptyAndIsKeptAsideBeforeAWrite) {
+TEST_F(UserDefaultsTest, AFileThatDoesNotDecodeReadsEmptyAndIsNeverWrittenOver) {
     std::filesystem::create_directories(file().parent_path());
-    { std::ofstream(file()) << "{ not json"; }
+    for (const char* content : {"{ not json", "[1, 2]"}) {
+        { std::ofstream(file()) << content; }
+        auto defaults = UserDefaults::atPath(file());
+        EXPECT_FALSE(defaults->object("anything").has_value()) << content;
+        LogCapture capture;
+        // Writing one key over it would lose every other setting the user may still have there.
+        EXPECT_FALSE(defaults->set("fresh", "value")) << content;
+        EXPECT_FALSE(defaults->update("fresh", [](const auto&) { return PropertyValue(1); }))
+            << content;
+        EXPECT_FALSE(defaults->remove("anything")) << content;
+        EXPECT_EQ(test_support::fileContents(file()), content);
+        EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << content;
+        EXPECT_EQ(capture.matching("Not writing fresh").size(), 2u) << content;
+        EXPECT_EQ(capture.matching("could not be read and is kept as it is").size(), 3u);
+    }
+    // Once the file reads again, writes go on from what it holds.
+    ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"kept": 1})"));
     auto defaults = UserDefaults::atPath(file());
-    EXPECT_FALSE(defaults->object("anything").has_value());
-    EXPECT_TRUE(defaults->remove("anything"));  // nothing to remove: the file stays as it is
-    EXPECT_TRUE(std::filesystem::exists(file()));
-    EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt"));
-
     ASSERT_TRUE(defaults->set("fresh", "value"));
+    EXPECT_EQ(defaults->integer("kept"), 1);
     EXPECT_EQ(defaults->string("fresh"), "value");
-    std::filesystem::path aside = file().string() + ".corrupt";
-    EXPECT_EQ(test_support::fileContents(aside), "{ not json");
-
-    // A newer unreadable version replaces the older one kept aside.
-    { std::ofstream(file()) << "[1, 2]"; }
-    EXPECT_FALSE(defaults->string("fresh").has_value());
-    ASSERT_TRUE(defaults->set("again", 1));
-    EXPECT_EQ(test_support::fileContents(aside), "[1, 2]");
-    EXPECT_EQ(defaults->integer("again"), 1);
 }
 
 TEST_F(UserDefaultsTest, MembersThatDoNotDecodeSurviveWritesOfOtherKeys) {
@@ -235,7 +241,7 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
     }
 }
 
-TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWrite) {
+TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreNeverWrittenOver) {
     auto nested = [](size_t levels) {
         return std::string(levels, '[') + "1" + std::string(levels, ']');
     };
@@ -247,6 +253,8 @@ TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWr
     const Case cases[] = {
         // 20,000 levels in 40 KB crashed every process that read the suite.
         {"a member nested 20,000 levels", R"({"a":1,"deep":)" + nested(20'000) + "}"},
+        // The status write of a decode replaced such a file with its own record alone.
+        {"a member nested 100,000 levels", R"({"a":1,"deep":)" + nested(100'000) + "}"},
         {"a member one level past the limit",
          R"({"a":1,"deep":)" + nested(StoredJSON::maxDepth) + "}"},
         // A valid object just over 4 MiB: reading it whole would let any size in.
@@ -258,10 +266,10 @@ TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWr
         { std::ofstream(file(), std::ios::binary) << c.content; }
         auto defaults = UserDefaults::atPath(file());
         EXPECT_FALSE(defaults->object("a").has_value()) << c.name;
-        ASSERT_TRUE(defaults->set("fresh", 1)) << c.name;
-        EXPECT_EQ(defaults->integer("fresh"), 1) << c.name;
-        EXPECT_EQ(std::filesystem::file_size(file().string() + ".corrupt"), c.content.size())
-            << c.name;
+        EXPECT_FALSE(defaults->set("fresh", 1)) << c.name;
+        EXPECT_FALSE(defaults->object("fresh").has_value()) << c.name;
+        EXPECT_EQ(std::filesystem::file_size(file()), c.content.size()) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << c.name;
     }
 
     // One level less than the limit inside the file's own object reads back.
@@ -272,6 +280,53 @@ TEST_F(UserDefaultsTest, FilesTooDeepOrTooLargeReadEmptyAndAreKeptAsideBeforeAWr
     auto defaults = UserDefaults::atPath(file());
     ASSERT_TRUE(defaults->object("a").has_value());
     EXPECT_EQ(defaults->object("a")->nestingDepth(1000), StoredJSON::maxDepth - 1);
+}
+
+TEST_F(UserDefaultsTest, UpdateChangesAKeyFromItsStoredValueOrLeavesTheFile) {
+    auto defaults = UserDefaults::atPath(file());
+    std::vector<std::optional<PropertyValue>> seen;
+    auto increment = [&](const std::optional<PropertyValue>& current) {
+        seen.push_back(current);
+        return PropertyValue(current ? current->asInteger().value_or(0) + 1 : 1);
+    };
+    ASSERT_TRUE(defaults->update("n", increment));
+    // Another writer's value is what the next change builds on, not this process's cached copy.
+    ASSERT_TRUE(UserDefaults::atPath(file())->set("n", 10));
+    ASSERT_TRUE(defaults->update("n", increment));
+    EXPECT_EQ(seen, (std::vector<std::optional<PropertyValue>>{std::nullopt, PropertyValue(10)}));
+    EXPECT_EQ(defaults->integer("n"), 11);
+
+    // None leaves the file untouched; a value without a JSON form is refused.
+    const auto before = FileStore(file()).stat().identity;
+    EXPECT_TRUE(defaults->update("n", [](const auto&) { return std::nullopt; }));
+    EXPECT_EQ(FileStore(file()).stat().identity, before);
+    EXPECT_FALSE(defaults->update("n", [](const auto&) { return PropertyValue(std::nan("")); }));
+    EXPECT_EQ(defaults->integer("n"), 11);
+}
+
+TEST(ChildProcess, AppendsItsNameToASharedList) {
+    CHILD_PROCESS_ONLY();
+    auto defaults = UserDefaults::atPath(std::filesystem::path(getenv("HOME")) / "list.json");
+    const std::string name = "writer-" + std::to_string(test_support::childIndex());
+    ASSERT_TRUE(defaults->update("names", [&](const std::optional<PropertyValue>& current) {
+        PropertyValue::Array names;
+        if (current && current->is<PropertyValue::Array>())
+            names = *current->get<PropertyValue::Array>();
+        names.emplace_back(name);
+        return PropertyValue(std::move(names));
+    }));
+}
+
+TEST_F(UserDefaultsTest, TwentyProcessesChangingOneListAtOnceKeepEveryChange) {
+    std::filesystem::create_directories(home.home());
+    ASSERT_TRUE(test_support::runChildProcessesTogether("AppendsItsNameToASharedList", 20));
+    auto names = UserDefaults::atPath(home.home() / "list.json")->object("names");
+    ASSERT_TRUE(names && names->is<PropertyValue::Array>());
+    std::set<std::string> distinct;
+    for (const auto& name : *names->get<PropertyValue::Array>())
+        distinct.insert(*name.get<std::string>());
+    EXPECT_EQ(names->get<PropertyValue::Array>()->size(), 20u);
+    EXPECT_EQ(distinct.size(), 20u);
 }
 
 TEST_F(UserDefaultsTest, ValuesNestedTooDeeplyToReadBackAreRefused) {

@@ -81,7 +81,7 @@ TEST_F(ExtensionCatalogueTest, EveryExtensionIsOffUntilTickedAndTheTickIsRemembe
     EXPECT_EQ(reread.enabledIdentifiers(), QStringList{"Tolvane.app/TolvaneExtension.appex"});
 }
 
-TEST_F(ExtensionCatalogueTest, ASettingsFileThatIsNotJsonCountsAsNothingTicked) {
+TEST_F(ExtensionCatalogueTest, ASettingsFileThatIsNotJsonCountsAsNothingTickedAndIsKept) {
     const QString file = MailClientPaths::settingsFile();
     QDir().mkpath(QFileInfo(file).path());
     QFile broken(file);
@@ -90,8 +90,11 @@ TEST_F(ExtensionCatalogueTest, ASettingsFileThatIsNotJsonCountsAsNothingTicked) 
     broken.close();
     ExtensionSettings settings(file);
     EXPECT_TRUE(settings.enabledIdentifiers().isEmpty());
-    EXPECT_TRUE(settings.setEnabled("A.app/B.appex", true));
-    EXPECT_EQ(ExtensionSettings(file).enabledIdentifiers(), QStringList{"A.app/B.appex"});
+    // A tick is not written over a file that may still hold the user's other settings.
+    EXPECT_FALSE(settings.setEnabled("A.app/B.appex", true));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"EnabledExtensions\": [\"Tolvane.app/Tolv"));
 }
 
 TEST_F(ExtensionCatalogueTest, AModuleThatCannotBeLoadedStaysUnticked) {

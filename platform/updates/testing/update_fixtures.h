@@ -94,10 +94,17 @@ inline std::string makeTarGz(const std::vector<ArchiveEntrySpec>& entries) {
     return std::string(buffer.data(), used);
 }
 
-// A good update of "Tolvane.app" whose version file says `version`.
+// The bundle information file of a bundle of `version`.
+inline std::string bundleInfo(const std::string& version) {
+    return R"({"CFBundleIdentifier":"app.tolvane.mac","CFBundleShortVersionString":")" + version +
+           "\"}";
+}
+
+// A good update of "Tolvane.app" whose information and version file say `version`.
 inline std::string makeBundleArchive(const std::string& version) {
     return makeTarGz({
         {ArchiveEntrySpec::directory, "Tolvane.app", "", 0755},
+        {ArchiveEntrySpec::file, "Tolvane.app/Resources/Info.json", bundleInfo(version), 0644},
         {ArchiveEntrySpec::directory, "Tolvane.app/bin", "", 0755},
         {ArchiveEntrySpec::file, "Tolvane.app/bin/Tolvane", "#!/bin/sh\necho " + version + "\n",
          0755},
@@ -156,6 +163,7 @@ inline std::filesystem::path makeInstalledBundle(const std::filesystem::path& pr
     std::filesystem::create_directories(bundle / "Resources");
     std::filesystem::create_directories(bundle / "bin");
     std::ofstream(bundle / "Resources" / "version.txt") << version;
+    std::ofstream(bundle / "Resources" / "Info.json") << bundleInfo(version);
     std::ofstream(bundle / "bin" / "Tolvane") << "#!/bin/sh\necho " << version << "\n";
     return bundle;
 }

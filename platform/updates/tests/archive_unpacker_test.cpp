@@ -56,16 +56,49 @@ TEST_F(ArchiveUnpackerTest, RefusesEverythingThatReachesOutsideAndWritesNothing)
          {inside,
           {ArchiveEntrySpec::symlink, "Tolvane.app/l", "."},
           {ArchiveEntrySpec::file, "Tolvane.app/l/x", "x"}}},
+        // Each link stays inside on its own; followed as the file system follows them, b leads
+        // to the folder that holds the bundle.
+        {"chain of links",
+         {inside,
+          {ArchiveEntrySpec::symlink, "Tolvane.app/a", ".."},
+          {ArchiveEntrySpec::symlink, "Tolvane.app/b", "a/../.."}}},
+        {"chain whose first link comes later",
+         {inside,
+          {ArchiveEntrySpec::symlink, "Tolvane.app/b", "x/y/../../.."},
+          {ArchiveEntrySpec::symlink, "Tolvane.app/x", "z"},
+          {ArchiveEntrySpec::symlink, "Tolvane.app/z", "."}}},
+        {"link to the bundle's parent",
+         {inside, {ArchiveEntrySpec::symlink, "Tolvane.app/a", ".."}}},
+        {"link into another top folder",
+         {inside, {ArchiveEntrySpec::symlink, "Tolvane.app/a", "../Other.app"}}},
+        {"loop",
+         {inside,
+          {ArchiveEntrySpec::symlink, "Tolvane.app/a", "b"},
+          {ArchiveEntrySpec::symlink, "Tolvane.app/b", "a"}}},
         {"hard link", {inside, {ArchiveEntrySpec::hardlink, "Tolvane.app/h", "/etc/passwd"}}},
         {"fifo", {inside, {ArchiveEntrySpec::fifo, "Tolvane.app/p", ""}}},
     };
     for (const auto& c : cases) {
+        EXPECT_TRUE(ArchiveUnpacker::check(makeTarGz(c.entries))) << c.name;
         EXPECT_TRUE(ArchiveUnpacker::unpack(makeTarGz(c.entries), destination)) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(destination)) << c.name;
         EXPECT_FALSE(std::filesystem::exists(home.root() / "evil.txt")) << c.name;
     }
     EXPECT_TRUE(ArchiveUnpacker::unpack("not an archive", destination));
     EXPECT_TRUE(ArchiveUnpacker::unpack("", destination));
+}
+
+TEST_F(ArchiveUnpackerTest, ChainsOfLinksThatStayInTheBundleAreUnpacked) {
+    const std::string archive = makeTarGz({
+        {ArchiveEntrySpec::file, "Tolvane.app/bin/Tolvane", "program", 0755},
+        {ArchiveEntrySpec::symlink, "Tolvane.app/Resources/current", "../lib/bin/Tolvane"},
+        {ArchiveEntrySpec::symlink, "Tolvane.app/lib", "Resources/up"},
+        {ArchiveEntrySpec::symlink, "Tolvane.app/Resources/up", ".."},
+        {ArchiveEntrySpec::symlink, "Tolvane.app/self", "."},
+    });
+    ASSERT_EQ(ArchiveUnpacker::unpack(archive, destination), std::nullopt);
+    EXPECT_EQ(std::filesystem::canonical(destination / "Tolvane.app/Resources/current"),
+              std::filesystem::canonical(destination / "Tolvane.app/bin/Tolvane"));
 }
 
 TEST_F(ArchiveUnpackerTest, StagingBesideTheBundleThenSwappingReplacesItWhole) {

@@ -154,6 +154,31 @@ TEST_F(UpdaterControllerTest, BadUpdatesAreRefusedAndNothingChangesOnDisk) {
              t.item.signature = t.key.sign(t.archive);
          },
          "link leaves the folder"},
+        {"chain of links leaving",
+         [](UpdaterControllerTest& t) {
+             t.archive = makeTarGz(
+                 {{ArchiveEntrySpec::file, "Tolvane.app/Resources/Info.json", bundleInfo("1.1.0")},
+                  {ArchiveEntrySpec::symlink, "Tolvane.app/a", ".."},
+                  {ArchiveEntrySpec::symlink, "Tolvane.app/b", "a/../.."}});
+             t.item.length = t.archive.size();
+             t.item.signature = t.key.sign(t.archive);
+         },
+         "link leads outside the bundle"},
+        // A genuinely signed older archive offered as the newer version.
+        {"older archive offered as newer",
+         [](UpdaterControllerTest& t) {
+             t.archive = makeBundleArchive("0.9.0");
+             t.item.length = t.archive.size();
+             t.item.signature = t.key.sign(t.archive);
+         },
+         "holds version 0.9.0, not the announced 1.1.0"},
+        {"archive without bundle information",
+         [](UpdaterControllerTest& t) {
+             t.archive = makeTarGz({{ArchiveEntrySpec::file, "Tolvane.app/bin/Tolvane", "x"}});
+             t.item.length = t.archive.size();
+             t.item.signature = t.key.sign(t.archive);
+         },
+         "holds version (none)"},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -1,0 +1,111 @@
+// tolvane-first-settings, run as scripts/run runs it: a record is stored once, and a settings
+// file it cannot write is reported, never announced as saved.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/temp_home.h"
+#include "shared/translation_settings.h"
+
+extern char** environ;
+
+namespace tolvane {
+namespace {
+
+struct ProgramRun {
+    int status = -1;  // the exit status; 124 when it did not end within the time allowed
+    std::string out;
+};
+
+// Runs the program under timeout(1), so that a run blocked on a FIFO fails the test instead of
+// hanging it.
+ProgramRun runFirstSettings(const std::filesystem::path& folder) {
+    const std::string outFile = (folder / "out.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::string timeout = "timeout", seconds = "20", program = TOLVANE_FIRST_SETTINGS_PROGRAM;
+    char* argv[] = {timeout.data(), seconds.data(), program.data(), nullptr};
+    pid_t pid = 0;
+    ProgramRun run;
+    if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv, environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = test_support::fileContents(outFile).value_or("");
+    return run;
+}
+
+class FirstSettingsTest : public ::testing::Test {
+  protected:
+    std::filesystem::path suiteFile() { return TranslationSettings::sharedDefaults()->path(); }
+    test_support::TemporaryHome home;
+};
+
+TEST_F(FirstSettingsTest, StoresTheRecordOnceAndLeavesAStoredOneAlone) {
+    ProgramRun first = runFirstSettings(home.root());
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.out.find("settings saved"), std::string::npos);
+    auto stored = TranslationSettings::load(*TranslationSettings::sharedDefaults());
+    EXPECT_EQ(stored.translateLanguages, (std::vector<std::string>{"es", "fr"}));
+    EXPECT_EQ(stored.version, 2);
+
+    auto changed = stored;
+    changed.translateLanguages = {"de"};
+    changed.detectLanguages.push_back("de");
+    ASSERT_TRUE(TranslationSettings::trySave(changed, *TranslationSettings::sharedDefaults(),
+                                             [](const auto&) { return true; }));
+    const auto before = test_support::fileContents(suiteFile());
+    ProgramRun second = runFirstSettings(home.root());
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(test_support::fileContents(suiteFile()), before);
+}
+
+TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedAndLeftAsItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const Case cases[] = {
+        {"a folder", [](const auto& file) { std::filesystem::create_directories(file); }},
+        {"a FIFO", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a value nested 100,000 levels",
+         [](const auto& file) {
+             std::ofstream(file) << R"({"TolvaneUsage.Enabled":false,"deep":)"
+                                 << std::string(100'000, '[') << std::string(100'000, ']') << "}";
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto file = suiteFile();
+        std::filesystem::remove_all(file);
+        std::filesystem::create_directories(file.parent_path());
+        c.make(file);
+        const auto kind = std::filesystem::status(file).type();
+        const auto size =
+            std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
+        ProgramRun run = runFirstSettings(home.root());
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.out.find("settings saved"), std::string::npos) << c.name;
+        EXPECT_EQ(std::filesystem::status(file).type(), kind) << c.name;
+        if (std::filesystem::is_regular_file(file))
+            EXPECT_EQ(std::filesystem::file_size(file), size) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
