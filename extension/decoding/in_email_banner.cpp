@@ -1,5 +1,7 @@
 #include "extension/decoding/in_email_banner.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
@@ -13,39 +15,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr const char* rawTextElements[] = {"script", "style",  "title",   "textarea",
-                                           "xmp",    "iframe", "noembed", "noframes"};
-
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isNameCharacter(char c) {
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == ':';
-}
-bool isWhitespace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-char lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Position of `needle` (lower-case ASCII) in `text` from `from`, ignoring ASCII case.
-size_t findIgnoringCase(std::string_view text, std::string_view needle, size_t from) {
-    if (needle.size() > text.size()) return std::string_view::npos;
-    for (size_t at = from; at + needle.size() <= text.size(); ++at) {
-        size_t i = 0;
-        while (i < needle.size() && lower(text[at + i]) == needle[i]) ++i;
-        if (i == needle.size()) return at;
-    }
-    return std::string_view::npos;
-}
-
-bool isRawTextElement(std::string_view name) {
-    for (const char* element : rawTextElements)
-        if (name == element) return true;
-    return false;
-}
-
 std::string escapeText(std::string text) {
     const auto replaceAll = [&text](std::string_view from, std::string_view to) {
         for (size_t at = text.find(from); at != std::string::npos;
@@ -56,6 +25,20 @@ std::string escapeText(std::string text) {
     replaceAll("<", "&lt;");
     replaceAll(">", "&gt;");
     return text;
+}
+
+// Each declaration of an inline style made important: an inline important declaration wins over
+// every rule of a style sheet, so the message's own styles cannot restyle or hide the banner.
+std::string important(std::string_view declarations) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < declarations.size()) {
+        const std::size_t semicolon = std::min(declarations.find(';', start), declarations.size());
+        out.append(declarations.substr(start, semicolon - start));
+        out += " !important;";
+        start = semicolon + 1;
+    }
+    return out;
 }
 
 std::optional<std::string> pngBase64(const QImage& image) {
@@ -82,7 +65,7 @@ std::optional<QImage> renderSvg(const QString& resource, QSize size, QRectF targ
 }
 
 std::string imageElement(const std::optional<std::string>& base64, const char* before,
-                         const char* after) {
+                         const std::string& after) {
     if (!base64) return {};
     return std::string(before) + *base64 + after;
 }
@@ -107,10 +90,12 @@ const std::string& markImageHTML() {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(0, 0, 40, 40), *icon);
         painter.end();
-        return imageElement(
-            pngBase64(mark), "<img class=\"tolvane-banner-mark\" src=\"data:image/png;base64,",
-            "\" alt=\"\" aria-hidden=\"true\" width=\"20\" height=\"20\" style=\"all: initial; "
-            "display:block; flex-shrink:0; width:20px; height:20px; margin-top:-1px;\" />");
+        return imageElement(pngBase64(mark),
+                            "<img class=\"tolvane-banner-mark\" src=\"data:image/png;base64,",
+                            "\" alt=\"\" aria-hidden=\"true\" width=\"20\" height=\"20\" style=\"" +
+                                important("all: initial; display:block; flex-shrink:0; width:20px; "
+                                          "height:20px; margin-top:-1px;") +
+                                "\" />");
     }();
     return value;
 }
@@ -129,130 +114,73 @@ const std::string& iconImageHTML() {
         return imageElement(pngBase64(*symbol),
                             "<img class=\"tolvane-banner-icon\" src=\"data:image/png;base64,",
                             "\" alt=\"\" aria-hidden=\"true\" width=\"18\" height=\"18\" "
-                            "style=\"display:inline-block; vertical-align:-4px;\" />");
+                            "style=\"" +
+                                important("display:inline-block; vertical-align:-4px;") + "\" />");
     }();
     return value;
 }
 
-std::size_t insertionIndex(std::string_view text) {
-    const size_t end = text.size();
-    size_t p = 0;
-    std::string pendingRaw;
-    std::optional<size_t> fallback;
-    const size_t result = [&]() -> size_t {
-        while (true) {
-            while (!pendingRaw.empty()) {
-                const size_t match = findIgnoringCase(text, "</" + pendingRaw, p);
-                if (match == std::string_view::npos) return 0;
-                const size_t matchEnd = match + 2 + pendingRaw.size();
-                if (matchEnd >= end) return 0;
-                const char next = text[matchEnd];
-                if (isWhitespace(next) || next == '>' || next == '/') {
-                    pendingRaw.clear();
-                    p = match;
-                } else {
-                    p = matchEnd;
-                }
-            }
-            const size_t t = text.find('<', p);
-            if (t == std::string_view::npos) return 0;
-            const std::string_view rest = text.substr(t);
-            const auto skipTo = [&](std::string_view closer) -> bool {
-                const size_t close = text.find(closer, t);
-                if (close == std::string_view::npos) return false;
-                p = close + closer.size();
-                return p < end;
-            };
-            if (rest.starts_with("<!--")) {
-                if (!skipTo("-->")) return 0;
-                continue;
-            }
-            if (rest.starts_with("<![CDATA[")) {
-                if (!skipTo("]]>")) return 0;
-                continue;
-            }
-            size_t q = t + 1;
-            if (q >= end) return 0;
-            const bool closing = text[q] == '/';
-            if (closing) ++q;
-            if (q >= end) return 0;
-            if (!isAsciiLetter(text[q]) && text[q] != '!' && text[q] != '?') {
-                p = t + 1;
-                if (p >= end) return 0;
-                continue;
-            }
-            size_t nameEnd = q;
-            while (nameEnd < end && isNameCharacter(text[nameEnd])) ++nameEnd;
-            if (nameEnd >= end) return 0;
-            std::string name(text.substr(q, nameEnd - q));
-            for (char& c : name) c = lower(c);
-            size_t close = nameEnd;
-            char quote = 0;
-            for (; close < end; ++close) {
-                const char c = text[close];
-                if (quote) {
-                    if (c == quote) quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (close >= end) return 0;
-            const size_t after = close + 1;
-            if (!closing && name == "body") return after;
-            if (closing && name == "head" && !fallback) fallback = after;
-            if (!closing && isRawTextElement(name)) pendingRaw = name;
-            if (!closing && name == "plaintext") return 0;
-            p = after;
-            if (p >= end) return 0;
-        }
-    }();
-    // 0 from a stop means "scan ended without a body tag"; a body tag is never at position 0.
-    if (result != 0) return result;
-    return fallback.value_or(0);
-}
-
 std::string html(const std::string& sentence) {
+    // Every inline declaration is important, so no rule of the message's own style sheets, even
+    // an important one, restyles or hides the block. What the block's own rules still change
+    // (the close control hides it, a dark appearance recolours it) goes through custom
+    // properties, which "all" leaves alone; a sender's rule on them loses to the more specific
+    // rule of the block's style element.
     const std::string lines[] = {
         marker(),
         "<style type=\"text/css\">",
-        "  #tolvane-banner-dismiss:checked + #tolvane-banner { display: none !important; }",
+        "  #tolvane-banner-dismiss + #tolvane-banner { --tolvane-banner-display: block !important; "
+        "} #tolvane-banner-dismiss:checked + #tolvane-banner { --tolvane-banner-display: none "
+        "!important; }",
         "  @media (prefers-color-scheme: dark) {",
-        "    #tolvane-banner { background: #2c2c2e !important; color: #f2f2f7 !important; }",
-        "    #tolvane-banner .tolvane-banner-close { background: #3a3a3c !important; color: "
-        "#aeaeb2 !important; }",
+        "    #tolvane-banner { --tolvane-banner-background: #2c2c2e !important; "
+        "--tolvane-banner-color: #f2f2f7 !important; }",
+        "    #tolvane-banner .tolvane-banner-close { --tolvane-banner-close-background: #3a3a3c "
+        "!important; --tolvane-banner-close-color: #aeaeb2 !important; }",
         "    #tolvane-banner .tolvane-banner-icon { filter: brightness(1.8) !important; }",
         "  }",
         "</style>",
         "<input id=\"tolvane-banner-dismiss\" type=\"checkbox\" style=\"display:none "
         "!important;\" />",
-        "<div id=\"tolvane-banner\" style=\"all: initial; display:block; "
-        "box-sizing:border-box; width:100%; padding:8px 8px 8px 10px; margin:0 0 10px 0; "
-        "background:#f2f2f7; border-radius:12px; "
-        "font-family:-apple-system,BlinkMacSystemFont,'Helvetica Neue',Helvetica,Arial,sans-"
-        "serif; font-size:13px; line-height:1.35; color:#1d1d1f;\">",
-        "  <div style=\"all: initial; display:flex; align-items:flex-start; "
-        "justify-content:space-between; gap:10px; font-family:inherit; font-size:inherit; "
-        "line-height:inherit; color:inherit;\">",
+        "<div id=\"tolvane-banner\" style=\"" +
+            important("all: initial; display:var(--tolvane-banner-display, block); "
+                      "box-sizing:border-box; width:100%; padding:8px 8px 8px 10px; "
+                      "margin:0 0 10px 0; background:var(--tolvane-banner-background, #f2f2f7); "
+                      "border-radius:12px; "
+                      "font-family:-apple-system,BlinkMacSystemFont,'Helvetica Neue',Helvetica,"
+                      "Arial,sans-serif; font-size:13px; line-height:1.35; "
+                      "color:var(--tolvane-banner-color, #1d1d1f);") +
+            "\">",
+        "  <div style=\"" +
+            important("all: initial; display:flex; align-items:flex-start; "
+                      "justify-content:space-between; gap:10px; font-family:inherit; "
+                      "font-size:inherit; line-height:inherit; color:inherit;") +
+            "\">",
         "    " + markImageHTML(),
-        "    <div style=\"all: initial; display:block; flex:1 1 auto; font-family:inherit; "
-        "font-size:inherit; line-height:inherit; color:inherit;\">",
-        "      <div style=\"all: initial; display:block; font-family:inherit; "
-        "font-size:inherit; line-height:inherit; color:inherit; font-weight:600;\">" +
-            escapeText(sentence) + "</div>",
-        "      <div style=\"all: initial; display:block; font-family:inherit; font-size:12px; "
-        "line-height:inherit; color:inherit; opacity:0.7;\">" +
-            escapeText(BannerTexts::text("To change translation options, click the ")) +
+        "    <div style=\"" +
+            important("all: initial; display:block; flex:1 1 auto; font-family:inherit; "
+                      "font-size:inherit; line-height:inherit; color:inherit;") +
+            "\">",
+        "      <div style=\"" +
+            important("all: initial; display:block; font-family:inherit; font-size:inherit; "
+                      "line-height:inherit; color:inherit; font-weight:600;") +
+            "\">" + escapeText(sentence) + "</div>",
+        "      <div style=\"" +
+            important("all: initial; display:block; font-family:inherit; font-size:12px; "
+                      "line-height:inherit; color:inherit; opacity:0.7;") +
+            "\">" + escapeText(BannerTexts::text("To change translation options, click the ")) +
             iconImageHTML() + escapeText(BannerTexts::text(" icon at the top of the message")) +
             "</div>",
         "    </div>",
         "    <label class=\"tolvane-banner-close\" for=\"tolvane-banner-dismiss\" "
-        "role=\"button\" aria-label=\"Hide banner\" title=\"Hide\" style=\"all: initial; "
-        "display:inline-flex; align-items:center; justify-content:center; flex-shrink:0; "
-        "width:22px; height:22px; border-radius:999px; background:#e5e5ea; color:#6e6e73; "
-        "cursor:pointer; font-family:inherit; font-size:14px; line-height:1; "
-        "user-select:none;\">×</label>",
+        "role=\"button\" aria-label=\"Hide banner\" title=\"Hide\" style=\"" +
+            important("all: initial; display:inline-flex; align-items:center; "
+                      "justify-content:center; flex-shrink:0; width:22px; height:22px; "
+                      "border-radius:999px; "
+                      "background:var(--tolvane-banner-close-background, #e5e5ea); "
+                      "color:var(--tolvane-banner-close-color, #6e6e73); cursor:pointer; "
+                      "font-family:inherit; font-size:14px; line-height:1; user-select:none;") +
+            "\">×</label>",
         "  </div>",
         "</div>",
     };

@@ -24,7 +24,10 @@ const std::string& iconImageHTML();
 std::optional<std::string> apply(const std::string& sentence, std::string_view message);
 std::string insert(const std::string& sentence, const std::string& html);
 std::string html(const std::string& sentence);
-// Byte position right after the opening body tag, else after the first closing head tag, else 0.
+// Byte position where an HTML parser begins the body's content: right after the body start tag
+// when nothing that only a body holds comes before it, else right before the first such thing
+// (an element other than a head element, text other than white space, a body or document end
+// tag); the end of the text when there is none.
 std::size_t insertionIndex(std::string_view html);
 
 }  // namespace InEmailBanner

@@ -49,40 +49,96 @@ bool endsDocumentHead(std::string_view text) {
     return text.find_first_not_of(" \t\r\n\f") != std::string_view::npos;
 }
 
+namespace {
+
+// The tokenizer's states from the tag name to the ">" that ends the tag. Its self-closing state
+// reads every character as the state before an attribute name does, so it is not kept apart.
+enum class TagState {
+    tagName,
+    beforeAttributeName,
+    attributeName,
+    afterAttributeName,
+    beforeAttributeValue,
+    quotedValue,
+    afterQuotedValue,
+    unquotedValue
+};
+
+bool isTagSpace(std::string_view c) {
+    return c == " " || c == "\t" || c == "\n" || c == "\r" || c == "\f" || c == "\r\n";
+}
+
+// The state after one character other than ">" (c0 is its first byte; a character longer than
+// one byte is a letter or mark for the tokenizer, and so is whatever follows c0 in it).
+TagState afterCharacter(TagState state, char c0, bool space, char quote) {
+    const bool slash = c0 == '/';
+    const bool equals = c0 == '=';
+    const bool quotation = c0 == '"' || c0 == '\'';
+    switch (state) {
+        case TagState::tagName:
+            return space || slash ? TagState::beforeAttributeName : TagState::tagName;
+        case TagState::beforeAttributeName:
+            // "=" here is the first character of an attribute name, not a value to come.
+            return space || slash ? TagState::beforeAttributeName : TagState::attributeName;
+        case TagState::attributeName:
+            if (space) return TagState::afterAttributeName;
+            if (slash) return TagState::beforeAttributeName;
+            return equals ? TagState::beforeAttributeValue : TagState::attributeName;
+        case TagState::afterAttributeName:
+            if (space) return TagState::afterAttributeName;
+            if (slash) return TagState::beforeAttributeName;
+            return equals ? TagState::beforeAttributeValue : TagState::attributeName;
+        case TagState::beforeAttributeValue:
+            if (space) return TagState::beforeAttributeValue;
+            return quotation ? TagState::quotedValue : TagState::unquotedValue;
+        case TagState::quotedValue:
+            return c0 == quote ? TagState::afterQuotedValue : TagState::quotedValue;
+        case TagState::afterQuotedValue:
+            return space || slash ? TagState::beforeAttributeName : TagState::attributeName;
+        case TagState::unquotedValue:
+            // A quotation mark inside an unquoted value is just a character of it.
+            return space ? TagState::beforeAttributeName : TagState::unquotedValue;
+    }
+    return state;
+}
+
+}  // namespace
+
 std::size_t HtmlTagScanner::tagEnd(std::size_t start) const {
-    enum class State { attributeText, afterEquals, unquotedValue, quoted };
     const std::size_t n = chars_.size();
-    State state = State::attributeText;
+    TagState state = TagState::tagName;
     char quote = '"';
     std::size_t p = start;
+    // Right after "<", a "/" opens an end tag, whose name and attributes read as a start tag's.
+    if (p > 0 && chars_.text()[p - 1] == '<' && chars_.is(p, '/')) p = chars_.next(p);
     while (p < n) {
         const std::size_t after = chars_.next(p);
         const std::string_view c = chars_.text().substr(p, after - p);
-        const bool isGt = c == ">";
-        switch (state) {
-            case State::attributeText:
-                if (isGt) return p;
-                if (c == "=") state = State::afterEquals;
-                break;
-            case State::afterEquals:
-                if (isGt) return p;
-                if (TextUnits::isWhiteSpace(c)) break;
-                if (c == "\"" || c == "'") {
-                    quote = c[0];
-                    state = State::quoted;
-                } else {
-                    state = State::unquotedValue;
-                }
-                break;
-            case State::unquotedValue:
-                if (isGt) return p;
-                if (TextUnits::isWhiteSpace(c)) state = State::attributeText;
-                break;
-            case State::quoted:
-                if (c.size() == 1 && c[0] == quote) state = State::attributeText;
-                break;
-        }
+        if (c == ">" && state != TagState::quotedValue) return p;
+        const bool space = isTagSpace(c);
+        const TagState next = afterCharacter(state, c[0], space, quote);
+        if (next == TagState::quotedValue && state == TagState::beforeAttributeValue) quote = c[0];
+        state = next;
+        // The rest of a longer character (a mark on the quotation mark, say) is one more
+        // ordinary character.
+        if (!space && c.size() > 1) state = afterCharacter(state, c[1], false, quote);
         p = after;
+    }
+    return n;
+}
+
+bool HtmlTagScanner::opensBogusComment(std::size_t j) const {
+    if (chars_.is(j, '?')) return true;
+    if (chars_.is(j, '!')) return !opensComment(j);
+    if (!chars_.is(j, '/')) return false;
+    const std::size_t k = chars_.next(j);
+    return k < chars_.size() && !TextUnits::isLetter(chars_.at(k));
+}
+
+std::size_t HtmlTagScanner::bogusCommentEnd(std::size_t j) const {
+    const std::size_t n = chars_.size();
+    for (std::size_t p = j < n ? chars_.next(j) : n; p < n; p = chars_.next(p)) {
+        if (chars_.is(p, '>')) return p;
     }
     return n;
 }
@@ -109,10 +165,8 @@ bool HtmlTagScanner::isTagStart(std::size_t position, std::string_view rawTextEl
     }
     const std::string_view c = chars_.at(q);
     if (c == "!" || c == "?" || TextUnits::isLetter(c)) return true;
-    if (c == "/") {
-        const std::size_t r = chars_.next(q);
-        return r < n && TextUnits::isLetter(chars_.at(r));
-    }
+    // "</" before anything at all is markup: an end tag, or a comment up to the next ">".
+    if (c == "/") return chars_.next(q) < n;
     return false;
 }
 

@@ -13,12 +13,15 @@ namespace HtmlTextTransformer {
 // Positions in these functions are byte offsets into the UTF-8 text, on character boundaries.
 
 // Position of the ">" that ends the tag whose inside starts at start (just after the "<", or at
-// the end of the tag name); a ">" inside a quoted attribute value does not count. The end of the
-// text when the tag has no end.
+// the end of the tag name); a ">" inside a quoted attribute value does not count. Attributes read
+// as browsers read them: a quotation mark opens a value only right after the "=" that follows an
+// attribute name ("<a =\"x>" ends at its first ">"), and one inside an unquoted value is a plain
+// character. The end of the text when the tag has no end.
 std::size_t tagEnd(std::string_view html, std::size_t start);
 
-// Whether markup begins at the "<" at position. rawTextElement is the raw-text element the walk
-// is inside ("script" or "style"), or empty for none: inside one, only its own end tag is markup.
+// Whether markup begins at the "<" at position: before a letter, "!", "?", or "/" and any
+// character. rawTextElement is the raw-text element the walk is inside ("script" or "style"), or
+// empty for none: inside one, only its own end tag is markup.
 bool isTagStart(std::string_view html, std::size_t position, std::string_view rawTextElement = {});
 
 }  // namespace HtmlTextTransformer
@@ -53,6 +56,13 @@ class HtmlTagScanner {
     HtmlTagName readTagName(std::size_t j) const;
     // Whether the three characters from j are "!--".
     bool opensComment(std::size_t j) const;
+    // Whether the markup whose inside starts at j (just after the "<") is read as a comment that
+    // ends at the first ">": "</" before anything but a letter ("</>", "</ b>", "</1>"), "<?" and
+    // "<!" other than "<!--" (a document type declaration ends the same way).
+    bool opensBogusComment(std::size_t j) const;
+    // Position of the ">" that ends such a comment, the first after j; the end of the text when
+    // there is none.
+    std::size_t bogusCommentEnd(std::size_t j) const;
     // The position just after the first "-->" whose first dash lies at or after scanStart, or
     // npos when the comment never ends.
     std::size_t commentEnd(std::size_t scanStart) const;

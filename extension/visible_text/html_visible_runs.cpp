@@ -119,6 +119,12 @@ class VisibleRunWalker {
             copy(j, stop);
             return stop;
         }
+        if (scanner_.opensBogusComment(j)) {
+            const std::size_t end = scanner_.bogusCommentEnd(j);
+            const std::size_t stop = end < n ? chars_.next(end) : n;
+            copy(j, stop);
+            return stop;
+        }
         const std::size_t end = scanner_.tagEnd(j);
         const HtmlTagName tag = scanner_.readTagName(j);
         if (tag.isEnd) out_.push_back('/');

@@ -45,6 +45,11 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
                 p = end;
                 continue;
             }
+            if (scanner.opensBogusComment(j)) {
+                const std::size_t end = scanner.bogusCommentEnd(j);
+                p = end < n ? chars.next(end) : n;
+                continue;
+            }
             const std::size_t end = scanner.tagEnd(j);
             const std::size_t afterTag = end < n ? chars.next(end) : n;
             const HtmlTagName tag = scanner.readTagName(j);

@@ -8,7 +8,7 @@
 namespace tolvane {
 namespace {
 
-TEST(InEmailBannerTest, InsertionIndexFollowsTheRealBodyTag) {
+TEST(InEmailBannerTest, InsertionIndexIsWhereTheBodysContentBegins) {
     struct Case {
         const char* label;
         std::string html;
@@ -21,10 +21,42 @@ TEST(InEmailBannerTest, InsertionIndexFollowsTheRealBodyTag) {
          "<html><head><title>a <body> b</title></head><BODY class=\"x\">"},
         {"quoted > in attribute", "<body data-a=\"1>2\" title='x>y'>Hi",
          "<body data-a=\"1>2\" title='x>y'>"},
-        {"body in a comment", "<!-- <body> --><p>x</p><body id=b>Hi",
-         "<!-- <body> --><p>x</p><body id=b>"},
+        // Anything that only a body holds opens it: a later body tag changes nothing.
+        {"body in a comment, then a paragraph", "<!-- <body> --><p>x</p><body id=b>Hi",
+         "<!-- <body> -->"},
+        {"hidden div before the body tag", "<div style='display:none'><body>Hi", ""},
+        {"after the head", "<html><head><title>T</title></head>\n<div hidden><body>Hi",
+         "<html><head><title>T</title></head>\n"},
+        {"text before the body tag", "<html><head></head>\n Hola<body>x", "<html><head></head>\n "},
+        {"a reference is text", "<head></head>&nbsp;<body>", "<head></head>"},
+        {"white space, comments and head elements before the body",
+         "<!DOCTYPE html>\n<html lang=es>\n<head><meta charset=utf-8><link rel=x><base href=y>"
+         "<noscript><style>a{}</style></noscript></head>\n<!-- c -->\n<body>Hi",
+         "<!DOCTYPE html>\n<html lang=es>\n<head><meta charset=utf-8><link rel=x><base href=y>"
+         "<noscript><style>a{}</style></noscript></head>\n<!-- c -->\n<body>"},
+        {"end tags the head drops", "<head></p></div></head><body>Hi",
+         "<head></p></div></head><body>"},
+        {"end tag of the body or a line break opens it", "<head></head></br><body>",
+         "<head></head>"},
+        {"only a head", "<html><head><title>T</title></head></html>",
+         "<html><head><title>T</title></head>"},
+        {"only a document type", "<!DOCTYPE html>", "<!DOCTYPE html>"},
+        {"template content is no body", "<head><template><div>x</div></template></head><body>Hi",
+         "<head><template><div>x</div></template></head><body>"},
+        {"unclosed template", "<head><template><p>x", "<head>"},
+        {"comment ended by --!>", "<!-- a --!><body>Hi", "<!-- a --!><body>"},
+        // Attribute values as the tokenizer reads them.
+        {"quotation mark in an unquoted value", "<body class=a'b><p>Hola</p><img alt='x>y'>",
+         "<body class=a'b>"},
+        {"quotation mark after a bare =", "<meta =\"><body>x\">", "<meta =\"><body>"},
+        {"tag name holding =\"", "<c=\"><!--\"><body>", ""},
+        // "</" before a non-letter reads up to the next ">"; "</>" is nothing.
+        {"end tag open then >", "<html></><body>Hi", "<html></><body>"},
+        {"end tag open then space", "<html></ b><body>Hi", "<html></ b><body>"},
+        {"such a comment hides a body tag", "<html></ <body> x>y", "<html></ <body> "},
         {"comment that ends itself", "<!--><body>Hi", "<!--><body>"},
-        {"body in cdata", "<![CDATA[<body>]]><body>Hi", "<![CDATA[<body>]]><body>"},
+        {"cdata outside foreign content ends at its first >", "<![CDATA[<body>]]><body>Hi",
+         "<![CDATA[<body>"},
         {"body in script", "<script>var s='<body>';</script ><body>Hi",
          "<script>var s='<body>';</script ><body>"},
         {"script closer that is not one", "<script>a</scripty><body></script><body>Hi",
@@ -34,9 +66,9 @@ TEST(InEmailBannerTest, InsertionIndexFollowsTheRealBodyTag) {
         {"head only", "<html><head><style>p{}</style></head><p>Hi</p></head>x",
          "<html><head><style>p{}</style></head>"},
         {"neither", "<p>Hello</p>", ""},
-        {"plaintext ends the scan", "<head></head><plaintext><body>Hi", "<head></head>"},
-        {"plaintext without head", "<plaintext><body>Hi", ""},
-        {"stray less-than", "a < b <3 <body>Hi", "a < b <3 <body>"},
+        {"plaintext opens the body", "<head></head><plaintext><body>Hi", "<head></head>"},
+        {"plaintext at the start", "<plaintext><body>Hi", ""},
+        {"stray less-than", "<head>< b <3 <body>Hi", "<head>"},
         {"unclosed comment", "<head></head><!-- <body>", "<head></head>"},
         {"unclosed raw text", "<title><body>", ""},
         {"body tag at the very end", "<body>", "<body>"},
@@ -58,9 +90,11 @@ TEST(InEmailBannerTest, BlockEscapesTheSentenceAndKeepsItsContract) {
               std::string::npos);
     EXPECT_NE(block.find("/> icon at the top of the message</div>"), std::string::npos);
     EXPECT_NE(block.find("\n    <img class=\"tolvane-banner-mark\""), std::string::npos);
-    EXPECT_NE(block.find("user-select:none;\">×</label>"), std::string::npos);
-    EXPECT_NE(block.find("background:#f2f2f7;"), std::string::npos);
-    EXPECT_NE(block.find("#tolvane-banner { background: #2c2c2e !important;"), std::string::npos);
+    EXPECT_NE(block.find("user-select:none !important;\">×</label>"), std::string::npos);
+    EXPECT_NE(block.find("background:var(--tolvane-banner-background, #f2f2f7) !important;"),
+              std::string::npos);
+    EXPECT_NE(block.find("#tolvane-banner { --tolvane-banner-background: #2c2c2e !important;"),
+              std::string::npos);
 }
 
 QImage imageFromElement(const std::string& element, const char* className) {
@@ -77,7 +111,7 @@ QImage imageFromElement(const std::string& element, const char* className) {
 TEST(InEmailBannerTest, ImagesAreValidPngOfTheirSizes) {
     const QImage mark = imageFromElement(InEmailBanner::markImageHTML(), "tolvane-banner-mark");
     EXPECT_EQ(mark.size(), QSize(40, 40));
-    EXPECT_TRUE(InEmailBanner::markImageHTML().ends_with("margin-top:-1px;\" />"));
+    EXPECT_TRUE(InEmailBanner::markImageHTML().ends_with("margin-top:-1px !important;\" />"));
     const QImage icon = imageFromElement(InEmailBanner::iconImageHTML(), "tolvane-banner-icon");
     ASSERT_EQ(icon.size(), QSize(48, 48));
     // The symbol is tinted mid-grey; its surroundings stay transparent.

@@ -122,7 +122,9 @@ class Tokenizer {
             }
             i = lt;
             flush(i);
-            i = html_.compare(i, 4, "<!--") == 0 ? comment(i) : tag(i);
+            i = html_.compare(i, 4, "<!--") == 0    ? comment(i)
+                : scanner_.opensBogusComment(i + 1) ? bogusComment(i)
+                                                    : tag(i);
             pendingStart_ = i;
         }
         flush(html_.size());
@@ -141,6 +143,15 @@ class Tokenizer {
     std::size_t comment(std::size_t i) {
         const std::size_t close = html_.find("-->", i);
         const std::size_t end = close == std::string_view::npos ? html_.size() : close + 3;
+        tokens_.push_back(Token::makeOther(std::string(html_.substr(i, end - i))));
+        return end;
+    }
+
+    // "</ b>", "</>", "<?…>", "<!DOCTYPE …>": up to the first ">", as the visible-text walk reads
+    // them.
+    std::size_t bogusComment(std::size_t i) {
+        const std::size_t gt = scanner_.bogusCommentEnd(i + 1);
+        const std::size_t end = gt < html_.size() ? gt + 1 : html_.size();
         tokens_.push_back(Token::makeOther(std::string(html_.substr(i, end - i))));
         return end;
     }

@@ -60,6 +60,11 @@ TEST(MimeVisibleSpans, FindsTheTextAReaderSees) {
         {"body-only element ends an open head", "<head><meta a=b><h1>Hi</h1>", {{20, 22}}},
         {"text ends an open head", "<head><title>T</title>\n Hi", {{24, 26}}},
         {"white space and head elements leave it open", "<head>\n<link a=b>\n<title>T</title>", {}},
+        // Already read as browsers read them: "</" before a non-letter hides up to the next ">",
+        // and a tag ends at its first ">" whatever quotation marks it holds.
+        {"end tag open then >", "a</>o", {{0, 1}, {4, 5}}},
+        {"end tag open then space", "Hola </ b> mundo", {{0, 5}, {10, 16}}},
+        {"quotation mark after a bare =", "z<O=\"><!--\">T", {{0, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

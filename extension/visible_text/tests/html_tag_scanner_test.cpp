@@ -34,6 +34,17 @@ TEST(TagEndTest, FindsTheGreaterThanThatEndsTheTag) {
         {"<a title=\"\xE6\x97\xA5>\xE6\x9C\xAC\">x", 1, ">x"},
         {"<div class=\"q\">", 4, ">"},  // from the end of the name
         {"", 0, ""},
+        // A quotation mark opens a value only after the "=" that follows an attribute name.
+        {"<c=\"><!--\">o", 1, "><!--\">o"},  // "c=\"" is the tag's name
+        {"<a =\"x>y\">z", 1, ">y\">z"},      // "=\"x" is an attribute's name
+        {"<a b= =\"x>y\">z", 1, ">y\">z"},   // the value of b is "=\"x"
+        {"<a/=\"x>y\">z", 1, ">y\">z"},
+        {"<a b=\"c\"=\"d>e\">f", 1, ">e\">f"},
+        {"<a b=c'd>e'>f", 1, ">e'>f"},  // a quotation mark inside an unquoted value
+        {"</b=\"x>y\">", 1, ">y\">"},
+        {"</b x=\"y>z\">w", 1, ">w"},
+        {"<a x=\"\xCC\x81y>z\">w", 1, ">w"},        // a mark on the opening quotation mark
+        {"<a x=\"y\"\xCC\x81=\"z>w\">v", 1, ">v"},  // and on the closing one
     };
     for (const Case& c : cases) {
         const std::size_t end = tagEnd(c.html, c.start);
@@ -56,9 +67,10 @@ TEST(IsTagStartTest, OutsideRawText) {
         {"<\xC3\xA9>", 0, true},
         {"< b>", 0, false},
         {"<1>", 0, false},
-        {"</ p>", 0, false},
+        {"</ p>", 0, true},  // a comment up to the next ">"
+        {"</>", 0, true},
         {"</", 0, false},
-        {"</1", 0, false},
+        {"</1", 0, true},
         {"<", 0, false},
         {"a<", 1, false},
         {"<<b", 0, false},
@@ -70,6 +82,35 @@ TEST(IsTagStartTest, OutsideRawText) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isTagStart(c.html, c.position), c.expected) << c.html << " @" << c.position;
+    }
+}
+
+TEST(BogusCommentTest, EndsAtTheFirstGreaterThan) {
+    struct Case {
+        std::string html;
+        bool opens;
+        std::string rest;  // the text from the end on, when it opens one
+    } cases[] = {
+        {"</>x", true, ">x"},
+        {"</ b x=\">\">y", true, ">\">y"},
+        {"</1 x>y", true, ">y"},
+        {"</@x>y", true, ">y"},
+        {"<//p>y", true, ">y"},
+        {"<? a=\"> b\">", true, "> b\">"},
+        {"<!DOCTYPE html>x", true, ">x"},
+        {"<!x", true, ""},
+        {"</ b", true, ""},
+        {"<!-- c -->", false, ""},
+        {"</b>", false, ""},
+        {"<b>", false, ""},
+    };
+    for (const Case& c : cases) {
+        CharacterView chars(c.html);
+        const HtmlTagScanner scanner(chars);
+        EXPECT_EQ(scanner.opensBogusComment(1), c.opens) << c.html;
+        if (c.opens) {
+            EXPECT_EQ(c.html.substr(scanner.bogusCommentEnd(1)), c.rest) << c.html;
+        }
     }
 }
 

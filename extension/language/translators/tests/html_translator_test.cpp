@@ -18,6 +18,7 @@ namespace tolvane {
 namespace {
 
 using namespace HtmlTranslator;
+using namespace std::string_literals;
 
 using Texts = std::vector<std::string>;
 using tolvane::testing::FakeTranslationService;
@@ -266,12 +267,71 @@ TEST_F(HtmlTranslatorTest, APrefixThatTheInputHappensToHoldIsMadeAgain) {
 // own text.
 TEST_F(HtmlTranslatorTest, MarkupReadAcrossLaterRunsNeverLeaksPlaceholders) {
     const std::string html =
-        "<p>Hola mundo</p><blockquote>si x <= \"a entonces</blockquote><p>Adi\xC3\xB3s amigos</p>";
+        "<p>Hola mundo</p><blockquote>si x <2 y=\"a entonces</blockquote><p>Adi\xC3\xB3s "
+        "amigos</p>";
     const Result result = translate(html);
     ASSERT_TRUE(result.html);
+    EXPECT_EQ(*result.html,
+              "<p>HOLA MUNDO</p><blockquote>si x <2 y=\"a entonces</blockquote><p>Adi\xC3\xB3s "
+              "amigos</p>");
+    // A quotation mark right after a bare "=" quotes nothing, so that "tag" ends at the first ">".
+    const std::string bareEquals =
+        "<p>Hola mundo</p><blockquote>si x <= \"a entonces</blockquote><p>Adi\xC3\xB3s amigos</p>";
+    const Result translated = translate(bareEquals);
+    ASSERT_TRUE(translated.html);
     EXPECT_EQ(
-        *result.html,
-        "<p>HOLA MUNDO</p><blockquote>si x <= \"a entonces</blockquote><p>Adi\xC3\xB3s amigos</p>");
+        *translated.html,
+        "<p>HOLA MUNDO</p><blockquote>si x <= \"a entonces</blockquote><p>ADI\xC3\xB3S AMIGOS</p>");
+}
+
+// End tags that do not start with a letter, and a quotation mark right after a bare "=" in a
+// tag, read as browsers read them: what a reader never sees is never rewritten, and markup is
+// never turned into text.
+TEST_F(HtmlTranslatorTest, MarkupEdgesReadAsBrowsersReadThem) {
+    struct Case {
+        const char* label;
+        std::string html;
+        std::string expected;
+        Texts sent;
+    };
+    const std::vector<Case> cases = {
+        {"end tag open then >", "\0</>o"s, "\0</>O"s, {"o"}},
+        {"end tag open then space",
+         "\0Hola </ b> mundo"s,
+         "\0HOLA </ b> MUNDO"s,
+         {"\0Hola"s, "mundo"}},
+        {"end tag open then digit",
+         "<p>Hola </1 x> mundo</p>",
+         "<p>HOLA </1 x> MUNDO</p>",
+         {"Hola", "mundo"}},
+        {"end tag open then @",
+         "<p>Hola </@x> mundo</p>",
+         "<p>HOLA </@x> MUNDO</p>",
+         {"Hola", "mundo"}},
+        {"a second slash", "<b>Hola<//b> mundo</b>", "<b>HOLA<//b> MUNDO</b>", {"Hola", "mundo"}},
+        {"tag name holding =\"", "\0<c=\"><!--\">o\r"s, "\0<c=\"><!--\">o\r"s, {}},
+        {"tag name holding =\" after text", "z<O=\"><!--\">T", "Z<O=\"><!--\">T", {"z"}},
+        {"visible text after such a tag",
+         "<f=\"> Adios amigo \">",
+         "<f=\"> ADIOS AMIGO \"&gt;",
+         {"Adios amigo \">"}},
+        {"a quotation mark in the comment opens nothing",
+         "<p>a</ b x=\">\" c>d</p>",
+         "<p>A</ b x=\">\" C&gt;D</p>",
+         {"a", "\" c>d"}},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = fake_->batches().size();
+        const Result result = translate(c.html);
+        ASSERT_TRUE(result.html) << c.label;
+        EXPECT_EQ(*result.html, c.expected) << c.label;
+        Texts sent;
+        const auto batches = fake_->batches();
+        for (std::size_t b = before; b < batches.size(); ++b) {
+            for (const auto& request : batches[b].requests) sent.push_back(request.sourceText);
+        }
+        EXPECT_EQ(sent, c.sent) << c.label;
+    }
 }
 
 TEST_F(HtmlTranslatorTest, DeeplyNestedInlineTagsAreTranslatedWithoutRecursion) {
