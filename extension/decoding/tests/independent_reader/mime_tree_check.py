@@ -70,11 +70,15 @@ def text_of(part):
 
 
 def shape(message):
-    """The tree as a list of nodes in walk order: type, boundary, child count."""
+    """The tree as a list of nodes in walk order: type, boundary, child count, and for a
+    multipart its header fields, preamble and epilogue (a leaf's fields are compared apart)."""
     nodes = []
     for part in message.walk():
-        children = len(part.get_payload()) if part.is_multipart() else 0
-        nodes.append((part.get_content_type(), part.get_boundary(), children))
+        if part.is_multipart():
+            nodes.append((part.get_content_type(), part.get_boundary(), len(part.get_payload()),
+                          part.items(), part.preamble, part.epilogue))
+        else:
+            nodes.append((part.get_content_type(), part.get_boundary(), 0))
     return nodes
 
 
