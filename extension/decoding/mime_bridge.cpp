@@ -199,6 +199,11 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
     std::shared_ptr<LosslessMime> mime = LosslessMime::init(data);
     if (!mime) return MimeProcessingResult::unchanged(std::string(data));
     if (mime->looksSignedOrEncrypted()) return MimeProcessingResult::unchanged(std::string(data));
+    // Where a delimiter line is one that stricter mail readers do not take (indented, followed
+    // by text, a longer boundary that begins with this one), they see other parts than the
+    // engine does, and a replaced "part" could rewrite what they show: the message stays as it
+    // arrived.
+    if (!mime->delimiterLinesAreStrict()) return MimeProcessingResult::unchanged(std::string(data));
     recordTiming("parse", timings, start, *clock);
 
     // 5-6. Language.

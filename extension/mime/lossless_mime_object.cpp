@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "extension/mime/lossless_mime.h"
+#include "extension/mime/mime_document.h"
 #include "extension/mime/utf8_repair.h"
 
 namespace tolvane {
@@ -137,6 +138,10 @@ std::int64_t LosslessMime::textPartCount() const {
 
 bool LosslessMime::isSignedOrEncrypted() const {
     return lm_is_signed_or_encrypted(doc_);
+}
+
+bool LosslessMime::delimiterLinesAreStrict() const {
+    return tolvane::mime::delimiterLinesAreStrict(doc_);
 }
 
 bool LosslessMime::looksSignedOrEncrypted() {

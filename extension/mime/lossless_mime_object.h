@@ -142,6 +142,8 @@ class LosslessMime {
     bool isSignedOrEncrypted() const;
     // Also true when a text part carries an inline PGP block.
     bool looksSignedOrEncrypted();
+    // Whether readers that take only strict delimiter lines see the tree the engine read.
+    bool delimiterLinesAreStrict() const;
     std::optional<std::int64_t> preferredRenderableTextPartIndex(bool preferHtml) const;
     std::optional<TextPartInfo> textPartInfo(std::int64_t index) const;
     std::optional<std::string> textPartUTF8(std::int64_t index);

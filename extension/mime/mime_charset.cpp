@@ -1,6 +1,7 @@
 // Conversion between a part's declared charset and UTF-8, over the C library's iconv.
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/mime_document.h"
+#include "extension/mime/utf8_repair.h"
 
 #include <iconv.h>
 #include <cerrno>
@@ -82,6 +83,69 @@ void copyName(char (&name)[64], const char* charset, const char* fallback) {
                                (charset == nullptr || charset[0] == '\0') ? fallback : charset);
 }
 
+// The names under which ASCII is declared. A part that declares ASCII but carries eight-bit
+// bytes is common (a mail program that labels everything "us-ascii"), and a strict reading would
+// lose every accented letter of it.
+bool isAsciiName(const char* name) {
+    static const char* const names[] = {
+        "us-ascii",         "ascii",    "us",     "ansi_x3.4-1968", "ansi_x3.4-1986", "iso646-us",
+        "iso_646.irv:1991", "iso-ir-6", "ibm367", "cp367",          "csascii"};
+    for (const char* candidate : names) {
+        if (tolvane::mime::equalsIgnoringCase(name, candidate)) return true;
+    }
+    return false;
+}
+
+bool hasEightBitByte(const uint8_t* bytes, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (bytes[i] >= 0x80) return true;
+    }
+    return false;
+}
+
+// Windows-1252 at 0x80-0x9F (0 where it names no character); from 0xA0 on it is Latin-1.
+constexpr uint16_t windows1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// Text declared ASCII that holds eight-bit bytes: read as UTF-8 when it is well-formed UTF-8,
+// else byte by byte as Windows-1252 (a byte that names no character there becomes U+FFFD), so
+// that no byte is lost.
+int readEightBitAscii(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
+    if (tolvane::isWellFormedUtf8(src, length)) {
+        auto* buffer = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
+        if (buffer == nullptr) return -1;
+        std::memcpy(buffer, src, length);
+        *out = buffer;
+        *outLength = length;
+        return 0;
+    }
+    if (length > (SIZE_MAX - 1) / 3) return -1;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(3 * length + 1));
+    if (buffer == nullptr) return -1;
+    size_t used = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t b = src[i];
+        if (b < 0x80) {
+            buffer[used++] = b;
+            continue;
+        }
+        uint16_t c = b >= 0xA0 ? b : windows1252High[b - 0x80];
+        if (c == 0) c = 0xFFFD;
+        if (c < 0x800) {
+            buffer[used++] = static_cast<uint8_t>(0xC0 | (c >> 6));
+        } else {
+            buffer[used++] = static_cast<uint8_t>(0xE0 | (c >> 12));
+            buffer[used++] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        }
+        buffer[used++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    }
+    *out = buffer;
+    *outLength = used;
+    return 0;
+}
+
 int copyUnchanged(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
     if (buffer == nullptr) return -1;
@@ -93,6 +157,16 @@ int copyUnchanged(const uint8_t* src, size_t length, uint8_t** out, size_t* outL
 
 }  // namespace
 
+namespace tolvane::mime {
+
+const char* eightBitAsciiReading(const char* charset, const uint8_t* bytes, size_t length) {
+    if (charset == nullptr || !isAsciiName(charset) || !hasEightBitByte(bytes, length))
+        return nullptr;
+    return isWellFormedUtf8(bytes, length) ? "utf-8" : "windows-1252";
+}
+
+}  // namespace tolvane::mime
+
 extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char* charset,
                                   uint8_t** out, size_t* outLength) {
     if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
@@ -100,6 +174,8 @@ extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char*
     char name[64];
     copyName(name, charset, "iso-8859-1");
     if (isUtf8Name(name)) return copyUnchanged(src, length, out, outLength);
+    if (isAsciiName(name) && hasEightBitByte(src, length))
+        return readEightBitAscii(src, length, out, outLength);
     if (length > (SIZE_MAX - 1) / 4) return -1;
 
     iconv_t cd = openConverter("UTF-8//IGNORE", name, false);

@@ -28,6 +28,8 @@ struct lm_part {
     char* start;
     char* contentId;
     bool isAttachment;
+    // A multipart one of whose delimiter lines is not one that a strict reader takes.
+    bool laxDelimiterLines;
     int32_t transferEncoding;
     int32_t lineEndingStyle;
 };
@@ -47,6 +49,9 @@ struct lm_text_part {
     // The charset the decoder chose for a part that names none ("us-ascii" or "iso-8859-1"), so
     // that its own text can be written back in it; null until decoded.
     const char* defaultCharset;
+    // The charset a part declared ASCII was read in because it holds eight-bit bytes ("utf-8"
+    // or "windows-1252"), so that its own text can go back as it came; null otherwise.
+    const char* eightBitAsciiCharset;
     // Set once the part's replacement is recorded; a second one would splice over the first.
     bool replaced;
 };
@@ -84,6 +89,10 @@ bool flagByteIsOne(const bool* flag);
 // Collects the text parts of a freshly parsed tree in document order.
 void collectTextParts(lm_doc* doc);
 
+// How a part declared ASCII is read when it holds eight-bit bytes: "utf-8" when they are
+// well-formed UTF-8, else "windows-1252"; null for any other charset or pure ASCII.
+const char* eightBitAsciiReading(const char* charset, const uint8_t* bytes, size_t length);
+
 // Decodes one text part into its cache (no-op when already decoded); false on failure.
 bool decodeTextPart(lm_doc* doc, size_t index);
 
@@ -101,12 +110,17 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, HeaderRewrite rewr
                       int32_t transferEncoding, bool crlf, uint8_t** out, size_t* outLength);
 
 // Finds where a part's header block ends, as the parser does: the header length and the
-// separator length (0 when the part has no blank line, so that everything is body).
+// separator length (both 0 when the part has no header block, so that everything is body).
 void separateHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength);
 
 // Whether a line of `body` is a delimiter line of the multipart `multipart`, read as the
 // multipart walk reads its body.
 bool holdsDelimiterLine(const uint8_t* body, size_t length, const lm_part* multipart);
+
+// True when every delimiter line the multipart walk took is one that a strict reader takes too
+// (the delimiter at the start of the line followed only by blanks, or by "--" and blanks), so
+// that such readers see the same tree; false for a null document.
+bool delimiterLinesAreStrict(const lm_doc* doc);
 
 // The visible spans of HTML text (the engine's own scan); false when memory runs out.
 bool htmlVisibleSpans(const uint8_t* text, size_t length, lm_span_t** spans, size_t* count);

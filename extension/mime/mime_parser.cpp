@@ -23,8 +23,49 @@ char* duplicate(const char* s) {
     return copy;
 }
 
-// Finds where the header block ends: sets the header length and the separator length (0 when
-// the part has no blank line, so that everything is body).
+// Whether a line reads as a header field: a name of visible ASCII characters other than the
+// colon, then the colon.
+bool isFieldLine(const uint8_t* line, size_t length) {
+    size_t i = 0;
+    while (i < length && line[i] > ' ' && line[i] < 0x7F && line[i] != ':') ++i;
+    return i > 0 && i < length && line[i] == ':';
+}
+
+// A part without a blank line: its leading lines that read as header fields (with their
+// continuation lines) are still its header block, as other mail readers take them, and the line
+// break after the last of them stands for the separator. An attachment whose body is empty is
+// written that way, and reading its fields as text would offer them for translation. A part
+// whose first line is no field has no header block.
+void splitUnseparatedHeader(const uint8_t* p, size_t length, size_t* headerLength,
+                            size_t* separatorLength) {
+    const auto afterBreak = [&](size_t at) {
+        if (at >= length) return at;
+        return at + ((p[at] == CR && at + 1 < length && p[at + 1] == LF) ? 2 : 1);
+    };
+    size_t position = 0;
+    size_t fieldsEnd = 0;
+    bool sawField = false;
+    while (position < length) {
+        const size_t end = findLineBreak(p, position, length);
+        const uint8_t* line = p + position;
+        const size_t n = end - position;
+        const bool continuation = sawField && n > 0 && (line[0] == ' ' || line[0] == '\t');
+        if (!continuation && !isFieldLine(line, n)) {
+            // An empty line (CR LF then LF) still ends the block as a blank line.
+            if (sawField && n == 0) position = afterBreak(end);
+            break;
+        }
+        sawField = true;
+        fieldsEnd = end;
+        position = afterBreak(end);
+    }
+    if (!sawField) return;
+    *headerLength = fieldsEnd;
+    *separatorLength = position - fieldsEnd;
+}
+
+// Finds where the header block ends: sets the header length and the separator length (both 0
+// when the part has no header block, so that everything is body).
 void splitHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength) {
     *headerLength = 0;
     *separatorLength = 0;
@@ -53,6 +94,7 @@ void splitHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* 
         }
         i = findLineBreak(p, i + 1, length);
     }
+    splitUnseparatedHeader(p, length, headerLength, separatorLength);
 }
 
 // Counts CR LF pairs and bare LFs; a bare LF that is the last byte is not counted.
@@ -165,9 +207,24 @@ size_t lineLength(const uint8_t* body, size_t length, size_t start, size_t limit
     return findLineBreak(body, start, length - start > limit ? start + limit : length) - start;
 }
 
-// Records the starts of the delimiter lines of a multipart body; returns how many.
+// Whether a delimiter line the walk took is one that a strict reader takes too: the delimiter
+// at the very start of the line, followed only by blanks, or by "--" and blanks for the close.
+// Mail readers that read this way see another tree where the walk is more lenient (an indented
+// line, a longer boundary that begins with this one, text after the delimiter).
+bool isStrictDelimiterLine(const uint8_t* body, size_t length, size_t position,
+                           const char* delimiter, size_t delimiterLength) {
+    if (position > 0 && body[position - 1] != CR && body[position - 1] != LF) return false;
+    if (!startsWith(body + position, length - position, delimiter, delimiterLength)) return false;
+    size_t i = position + delimiterLength;
+    if (i + 1 < length && body[i] == '-' && body[i + 1] == '-') i += 2;
+    while (i < length && (body[i] == ' ' || body[i] == '\t')) ++i;
+    return i == length || body[i] == CR || body[i] == LF;
+}
+
+// Records the starts of the delimiter lines of a multipart body; returns how many. Sets `lax`
+// when a recorded line is not one that a strict reader takes.
 size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimiter,
-                          size_t delimiterLength, bool quotedPrintable, size_t* lines) {
+                          size_t delimiterLength, bool quotedPrintable, size_t* lines, bool* lax) {
     size_t count = 0;
     uint8_t decoded[qpDelimiterWindow];
     for (size_t position = nextDashLine(body, length, 0);
@@ -189,6 +246,7 @@ size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimi
             }
         }
         if (!matches) continue;
+        if (!isStrictDelimiterLine(body, length, position, delimiter, delimiterLength)) *lax = true;
         lines[count++] = position;
         if (closes) break;
     }
@@ -218,9 +276,9 @@ void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
     const size_t length = part->bodyLength;
     size_t* lines = static_cast<size_t*>(std::malloc(maxDelimiterLines * sizeof(size_t)));
     if (lines == nullptr) return;
-    const size_t count =
-        findDelimiterLines(body, length, delimiter, delimiterLength,
-                           part->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE, lines);
+    const size_t count = findDelimiterLines(body, length, delimiter, delimiterLength,
+                                            part->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE,
+                                            lines, &part->laxDelimiterLines);
     if (count >= 2) {
         part->children = static_cast<lm_part**>(std::malloc((count - 1) * sizeof(lm_part*)));
     }
@@ -310,6 +368,14 @@ size_t countDelimiterLines(const uint8_t* body, size_t length, const char* delim
     return count;
 }
 
+bool takesLaxDelimiterLines(const lm_part* part) {
+    if (part->laxDelimiterLines) return true;
+    for (size_t i = 0; i < part->childCount; ++i) {
+        if (takesLaxDelimiterLines(part->children[i])) return true;
+    }
+    return false;
+}
+
 void fillParseDiagnostics(lm_doc* doc) {
     lm_debug_info_t& d = doc->diagnostics;
     const lm_part* root = doc->root;
@@ -369,6 +435,10 @@ bool holdsDelimiterLine(const uint8_t* body, size_t length, const lm_part* multi
         }
     }
     return false;
+}
+
+bool delimiterLinesAreStrict(const lm_doc* doc) {
+    return doc != nullptr && !takesLaxDelimiterLines(doc->root);
 }
 
 }  // namespace tolvane::mime

@@ -133,11 +133,21 @@ bool holdsEnclosingDelimiter(const lm_part* part, const uint8_t* body, size_t le
     return false;
 }
 
-// A part without a header block is read back as all body only while its new body has no
-// header/body separator of its own, does not begin a line break (or, after a lone CR
-// separator, a line feed), is not empty (an empty part is no part), and starts a line.
+// Whether the part's header block ends in a blank line (not only in the line break after its
+// last field).
+bool closedByBlankLine(const lm_doc* doc, const lm_part* part) {
+    const uint8_t* separator = doc->data + part->separatorOffset;
+    return part->separatorLength == 4 ||
+           (part->separatorLength == 2 && !(separator[0] == '\r' && separator[1] == '\n'));
+}
+
+// A header block that no blank line closes gets one, or the new body's first line could read as
+// a field of it. A part without a header block is read back as all body only while its new body
+// has no header of its own (a separator, or a first line that reads as a field), does not
+// begin a line break (or, after a lone CR separator, a line feed), is not empty (an empty part
+// is no part), and starts a line.
 bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body, size_t length) {
-    if (part->headerLength > 0) return false;
+    if (part->headerLength > 0) return !closedByBlankLine(doc, part);
     if (part->separatorLength > 0) {
         return part->separatorLength == 1 && doc->data[part->separatorOffset] == '\r' &&
                length > 0 && body[0] == '\n';
@@ -148,7 +158,7 @@ bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body
     size_t headerLength = 0;
     size_t separatorLength = 0;
     separateHeader(body, length, &headerLength, &separatorLength);
-    return separatorLength > 0;
+    return headerLength > 0 || separatorLength > 0;
 }
 
 bool reserveSplices(lm_doc* doc, size_t needed) {
@@ -202,6 +212,14 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
             if (result != 0 && !named && readAsLatin1(doc, entry)) {
                 result =
                     lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
+            }
+            // A part declared ASCII that was read as UTF-8 or Windows-1252 (its eight-bit bytes)
+            // goes back the same way when its label may not be corrected, so that its own text
+            // comes back as it arrived.
+            if (result != 0 && named && !allowCharsetUpgrade && decodeTextPart(doc, index) &&
+                entry.eightBitAsciiCharset != nullptr) {
+                result = lm_utf8_to_charset(text, length, entry.eightBitAsciiCharset, &converted,
+                                            &convertedLength);
             }
             if (result == 0) {
                 bytes = converted;

@@ -23,7 +23,36 @@ Lead leadOf(uint8_t b) {
     return {0, 0, 0};
 }
 
+// How many bytes of the sequence that starts at `i` are well-formed (the whole length of the
+// sequence when it is complete).
+size_t wellFormedPrefix(const uint8_t* bytes, size_t length, size_t i, const Lead& lead) {
+    size_t valid = 1;
+    while (valid < lead.length && i + valid < length) {
+        const uint8_t c = bytes[i + valid];
+        const uint8_t low = valid == 1 ? lead.secondLow : 0x80;
+        const uint8_t high = valid == 1 ? lead.secondHigh : 0xBF;
+        if (c < low || c > high) break;
+        ++valid;
+    }
+    return valid;
+}
+
 }  // namespace
+
+bool isWellFormedUtf8(const uint8_t* bytes, size_t length) {
+    size_t i = 0;
+    while (i < length) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const Lead lead = leadOf(bytes[i]);
+        if (lead.length == 0 || wellFormedPrefix(bytes, length, i, lead) != lead.length)
+            return false;
+        i += lead.length;
+    }
+    return true;
+}
 
 std::string repairUtf8(const uint8_t* bytes, size_t length) {
     std::string text;
@@ -45,14 +74,7 @@ std::string repairUtf8(const uint8_t* bytes, size_t length) {
             ++i;
             continue;
         }
-        size_t valid = 1;
-        while (valid < lead.length && i + valid < length) {
-            const uint8_t c = bytes[i + valid];
-            const uint8_t low = valid == 1 ? lead.secondLow : 0x80;
-            const uint8_t high = valid == 1 ? lead.secondHigh : 0xBF;
-            if (c < low || c > high) break;
-            ++valid;
-        }
+        const size_t valid = wellFormedPrefix(bytes, length, i, lead);
         if (valid == lead.length) {
             text.append(reinterpret_cast<const char*>(bytes + i), valid);
         } else {

@@ -10,4 +10,7 @@ namespace tolvane {
 // Replaces each maximal ill-formed subsequence with one U+FFFD; well-formed text is unchanged.
 std::string repairUtf8(const uint8_t* bytes, size_t length);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool isWellFormedUtf8(const uint8_t* bytes, size_t length);
+
 }  // namespace tolvane

@@ -128,6 +128,36 @@ TEST_F(MimeBridgeRules, ProtectedMessagesAreUnchangedAfterParsing) {
     EXPECT_EQ(translator.calls, 0);
 }
 
+TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchanged) {
+    // "--X1" begins with the delimiter of "X": read as a delimiter of "X" it would cut the inner
+    // multipart into pieces that other mail readers do not see, and rewriting one of them could
+    // rewrite what they show. Such messages stay as they arrived.
+    ScriptedTranslator translator(prefixed);
+    const std::string input = fixture("nested_boundary_prefix_es.eml");
+    EXPECT_EQ(run(input, false, userLanguage("es"), translator),
+              MimeProcessingResult::unchanged(input));
+    EXPECT_EQ(translator.calls, 0);
+}
+
+TEST_F(MimeBridgeRules, AttachmentFieldsWithoutBlankLineAreNotTranslated) {
+    ScriptedTranslator translator(prefixed);
+    for (const char* name : {"attachment_fields_without_blank_line_es.eml",
+                             "attachment_fields_without_blank_line_en.eml"}) {
+        SCOPED_TRACE(name);
+        const std::string input = fixture(name);
+        const std::string fields =
+            input.substr(input.find("--sep-bill\n"),
+                         input.find("Content-Type: text/plain") - input.find("--sep-bill\n"));
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied);
+        const std::string& output = result.transport().reserialized;
+        EXPECT_EQ(output.substr(0, input.find("Content-Type: text/plain")),
+                  input.substr(0, input.find("Content-Type: text/plain")));
+        EXPECT_NE(output.find("EN Hola Tom,"), std::string::npos) << output;
+        EXPECT_NE(output.find(fields), std::string::npos) << output;
+    }
+}
+
 TEST_F(MimeBridgeRules, UserLanguageSkipsDetectionAndTranslates) {
     ScriptedTranslator translator(prefixed);
     MimeProcessingResult result = run(kPlainSpanish, true, userLanguage("es"), translator);

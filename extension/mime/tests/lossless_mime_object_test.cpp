@@ -120,10 +120,52 @@ TEST(LosslessMime, RepairsInvalidUtf8) {
     EXPECT_EQ(mime->textPartUTF8(0),
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBDz\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    // Another charset loses the bytes it cannot read instead.
+    // Eight-bit bytes in a part declared ASCII are kept, read as Windows-1252 when they are not
+    // UTF-8.
     const auto ascii = LosslessMime::init(
         std::string_view("Content-Type: text/plain; charset=us-ascii\n\na\xFFz"));
-    EXPECT_EQ(ascii->textPartUTF8(0), "az");
+    EXPECT_EQ(ascii->textPartUTF8(0), "a\xC3\xBFz");
+}
+
+TEST(LosslessMime, TellsWhetherStrictReadersSeeTheSameDelimiterLines) {
+    const auto multipart = [](const std::string& lines) {
+        return "Content-Type: multipart/mixed; boundary=X\n\n" + lines;
+    };
+    struct Case {
+        const char* name;
+        std::string message;
+        bool strict;
+    } cases[] = {
+        {"no multipart", "Content-Type: text/plain\n\n--X\n", true},
+        {"plain delimiter lines", multipart("--X\n\na\n--X\n\nb\n--X--\n"), true},
+        {"blanks after the delimiter", multipart("--X \t\n\na\n--X--  \r\n"), true},
+        {"a dash line that is no delimiter", multipart("--X\n\na\n-- X\n--X--\n"), true},
+        {"nested multiparts",
+         multipart("--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
+                   "--Y\n\na\n--Y--\n--X--\n"),
+         true},
+        {"indented delimiter", multipart("--X\n\na\n  --X--\n"), false},
+        {"text after the delimiter", multipart("--X\n\na\n--X padding\n\nb\n--X--\n"), false},
+        {"text after the close", multipart("--X\n\na\n--X--end\n"), false},
+        {"inner boundary that begins with the outer one",
+         multipart("--X\nContent-Type: multipart/alternative; boundary=X1\n\n"
+                   "--X1\n\na\n--X1--\n--X--\n"),
+         false},
+        {"lax line inside a nested multipart",
+         multipart("--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
+                   "--Y\n\na\n--Yes\n\nb\n--Y--\n--X--\n"),
+         false},
+        {"quoted-printable delimiter",
+         "Content-Type: multipart/mixed; boundary=\"a=b\"\nContent-Transfer-Encoding: "
+         "quoted-printable\n\n--a=3Db\n\nx\n--a=3Db--\n",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mime = LosslessMime::init(c.message);
+        ASSERT_NE(mime, nullptr);
+        EXPECT_EQ(mime->delimiterLinesAreStrict(), c.strict);
+    }
 }
 
 TEST(LosslessMime, ReplacesAndSerializes) {

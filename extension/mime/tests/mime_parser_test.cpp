@@ -36,10 +36,18 @@ TEST(MimeParser, SeparatesHeaderFromBody) {
         {"CR LF CR LF", "Content-Type: text/html\r\n\r\n<p>x</p>", 27, LM_CONTENT_TEXT_HTML},
         {"LF LF", "Content-Type: text/html\n\n<p>x</p>", 25, LM_CONTENT_TEXT_HTML},
         {"CR CR", "Content-Type: text/html\r\r<p>x</p>", 25, LM_CONTENT_TEXT_HTML},
-        // Without a blank line everything is body and no header field is read.
-        {"no blank line", "Content-Type: text/html\nstill header", 0, LM_CONTENT_TEXT_PLAIN},
-        // A CR LF followed by a lone LF is not a separator: the pair is stepped over.
-        {"CR LF then LF", "Content-Type: text/html\r\n\nx", 0, LM_CONTENT_TEXT_PLAIN},
+        // Without a blank line the leading lines that read as fields are still the header
+        // block; the body starts at the first line that is no field.
+        {"no blank line", "Content-Type: text/html\nstill header", 24, LM_CONTENT_TEXT_HTML},
+        {"fields only", "Content-Type: text/html\nContent-ID: <x@y>", 41, LM_CONTENT_TEXT_HTML},
+        {"fields only, last line broken", "Content-Type: text/html\r\n", 25, LM_CONTENT_TEXT_HTML},
+        {"folded field without blank line", "Content-Type: text/html;\n\tcharset=utf-8\nbody", 40,
+         LM_CONTENT_TEXT_HTML},
+        {"first line is no field", "Hola, buenos dias\nContent-Type: text/html", 0,
+         LM_CONTENT_TEXT_PLAIN},
+        {"blank before the colon is no field", "Note : text/html\nx", 0, LM_CONTENT_TEXT_PLAIN},
+        // A CR LF followed by a lone LF is an empty line that ends the block.
+        {"CR LF then LF", "Content-Type: text/html\r\n\nx", 26, LM_CONTENT_TEXT_HTML},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +203,26 @@ TEST(MimeParser, FindsDelimiterLines) {
         ASSERT_NE(doc.get(), nullptr);
         EXPECT_EQ(lm_text_part_count(doc.get()), c.textParts);
     }
+}
+
+TEST(MimeParser, FieldsWithoutBlankLineAreTheHeaderOfAnEmptyPart) {
+    // An attachment written without a blank line before the next delimiter has an empty body;
+    // its fields are its header, so it is no text part and the text part after it is the one
+    // offered.
+    const std::string message =
+        "Content-Type: multipart/mixed; boundary=\"sep\"\n\n"
+        "--sep\n"
+        "Content-Type: application/pdf; name=\"bill.pdf\"\n"
+        "Content-Disposition: attachment; filename=\"bill.pdf\"\n"
+        "Content-Description: Factura de diciembre\n"
+        "--sep\n"
+        "Content-Type: text/plain; charset=utf-8\n\n"
+        "Hola Tom, te envio la factura.\n"
+        "--sep--\n";
+    Doc doc(message);
+    ASSERT_EQ(lm_text_part_count(doc.get()), 1u);
+    EXPECT_EQ(partText(doc.get(), 0), "Hola Tom, te envio la factura.");
+    EXPECT_EQ(lm_preferred_renderable_text_part_index(doc.get(), true), 0);
 }
 
 TEST(MimeParser, QuotedPrintableMultipartRecognisesEncodedDelimiter) {

@@ -510,6 +510,10 @@ TEST(MimeReplace, PartWithoutHeaderKeepsItsNewTextAsBody) {
         "Content-Type: text/html\r\n\r\n<p>other</p>\r\n--X--\r\n";
     const std::string loneCrSeparator =
         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n\rbody\r\n--X--\r\n";
+    // Fields that only a line break (no blank line) separates from the body.
+    const std::string fieldsThenBody =
+        "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n"
+        "Content-Type: text/plain\r\nold text\r\n--X--\r\n";
     struct Case {
         const char* name;
         std::string message;
@@ -524,6 +528,11 @@ TEST(MimeReplace, PartWithoutHeaderKeepsItsNewTextAsBody) {
         {"empty text for a message without header", "no header at all", ""},
         {"line feed after a lone CR separator", loneCrSeparator, "\nabc"},
         {"plain text needs no header", inMultipart, "just text\r\nmore"},
+        {"first line that reads as a field", inMultipart, "Nota: el viernes\r\nmore"},
+        {"first line that reads as a field, message without header", "no header at all",
+         "Nota: el viernes"},
+        {"fields without a blank line", fieldsThenBody, "Nota: el viernes\r\nmore"},
+        {"fields without a blank line, plain text", fieldsThenBody, "new text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,6 +637,42 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
         Doc unread(c.message);
         EXPECT_EQ(replace(unread.get(), 0, text, true, false), c.result);
         EXPECT_EQ(serialize(unread.get()), output);
+    }
+}
+
+TEST(MimeReplace, PartDeclaredAsciiWithEightBitBytesKeepsThem) {
+    // Read as UTF-8 when the bytes are UTF-8, else as Windows-1252: its own text goes back byte
+    // for byte while the label stays; when the label may be corrected, the part becomes UTF-8.
+    const std::string header = "Content-Type: text/plain; charset=us-ascii\n\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string text;
+    } cases[] = {
+        {"UTF-8 bytes",
+         "s\xC3\xA1"
+         "bado, 5 \xE2\x82\xAC",
+         "s\xC3\xA1"
+         "bado, 5 \xE2\x82\xAC"},
+        {"Windows-1252 bytes",
+         "s\xE1"
+         "bado, 5 \x80",
+         "s\xC3\xA1"
+         "bado, 5 \xE2\x82\xAC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = header + c.body;
+        Doc doc(message);
+        EXPECT_EQ(partText(doc.get(), 0), c.text);
+        ASSERT_EQ(replace(doc.get(), 0, c.text, true, false), 0);
+        EXPECT_EQ(serialize(doc.get()), message);
+        Doc upgraded(message);
+        ASSERT_EQ(replace(upgraded.get(), 0, c.text, true, true), 0);
+        const std::string output = serialize(upgraded.get());
+        EXPECT_NE(output.find("charset=\"UTF-8\""), std::string::npos) << output;
+        Doc reparsed(output);
+        EXPECT_EQ(partText(reparsed.get(), 0), c.text);
     }
 }
 
