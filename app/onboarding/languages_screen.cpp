@@ -2,9 +2,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -40,6 +42,7 @@ LanguageChip::LanguageChip(const std::string& code, bool selected, bool ready,
     texts->setSpacing(0);
     auto* name = new QLabel(qt(chip.name), this);
     name->setObjectName("languageChipName");
+    name->setTextFormat(Qt::PlainText);
     texts->addWidget(name);
     if (!chip.caption.empty()) {
         auto* caption = textLabel(chip.caption, "languageChipCaption", this, true);
@@ -94,7 +97,9 @@ void LanguageModeRows::render() {
         row->setObjectName(qt("languageModeRow-" + code));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new QLabel(qt(TranslationSettings::displayName(code)), row));
+        auto* name = new QLabel(qt(TranslationSettings::displayName(code)), row);
+        name->setTextFormat(Qt::PlainText);
+        line->addWidget(name);
         line->addStretch(1);
         auto* group = new QButtonGroup(row);
         group->setExclusive(true);
@@ -132,8 +137,18 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
       presentAddLanguage_(std::move(presentAddLanguage)),
       self_(std::make_shared<LanguagesScreen*>(this)) {
     setObjectName("languagesScreen");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
+    // The choices scroll when the window is lower than they need; Back and Continue stay in view.
+    auto* screen = new QVBoxLayout(this);
+    screen->setContentsMargins(0, 0, 0, 0);
+    screen->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("languagesScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto* body = new QWidget;
+    body->setObjectName("languagesBody");
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(32, 32, 32, 12);
     column->setSpacing(20);
     auto* heading = textLabel(LanguagesScreenModel::heading(), "languagesHeading", this);
     heading->setAlignment(Qt::AlignCenter);
@@ -169,6 +184,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(8);
     auto* noteRow = new QHBoxLayout;
+    noteRow->setSpacing(6);  // the note's fixed width below counts on it
     noteRow->addWidget(
         symbol("arrow.down.circle", SymbolImage::secondary(), 16, "downloadNoteSymbol", notes), 0,
         Qt::AlignTop);
@@ -190,8 +206,11 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     }
     column->addWidget(notes, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    scroll->setWidget(body);
+    screen->addWidget(scroll, 1);
 
     auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(32, 8, 32, 32);
     buttons->setSpacing(16);
     buttons->addStretch(1);
     auto* back = new QPushButton(qt(OnboardingTexts::localized("Back")), this);
@@ -204,7 +223,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     continue_->setObjectName("languagesContinueButton");
     buttons->addWidget(continue_);
     buttons->addStretch(1);
-    column->addLayout(buttons);
+    screen->addLayout(buttons);
 
     connect(&model_, &OnboardingFlow::changed, this, &LanguagesScreen::render);
     connect(&downloads_, &LanguageDownloads::changed, this, &LanguagesScreen::render);

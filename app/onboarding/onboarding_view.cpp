@@ -1,5 +1,8 @@
 #include "app/onboarding/onboarding_view.h"
 
+#include <QFrame>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "app/onboarding/download_strip.h"
@@ -52,6 +55,13 @@ void OnboardingView::build() {
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    // The window keeps its size from step to step; a step that needs more height than it gives
+    // scrolls rather than squeezing its rows onto each other.
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName("onboardingStepScroll");
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    layout_->addWidget(scroll_, 1);
     strip_ = new DownloadStrip(model_.downloads(), model_.state().requestedLanguages, this);
     layout_->addWidget(strip_);
     connect(&model_, &OnboardingFlow::changed, this, &OnboardingView::render);
@@ -71,8 +81,8 @@ void OnboardingView::render() {
     if (shownStep_ != state.step) {
         shownStep_ = state.step;
         if (screen_) {
-            layout_->removeWidget(screen_);
             screen_->hide();
+            scroll_->takeWidget();
             screen_->deleteLater();
         }
         switch (state.step) {
@@ -96,8 +106,8 @@ void OnboardingView::render() {
                 break;
         }
         screen_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        layout_->insertWidget(0, screen_, 1);
-        if (isVisible()) screen_->show();
+        scroll_->setWidget(screen_);
+        scroll_->verticalScrollBar()->setValue(0);
     }
     strip_->setCodes(state.requestedLanguages);
     strip_->setVisible(

@@ -11,6 +11,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tolvane {
@@ -22,9 +23,10 @@ class OnboardingFlow;
 class OnboardingModel;
 class TranslationSettingsStore;
 
-// The first-run flow's root view: the current step's screen, the download strip under the mail
-// and proof screens once languages were requested, and the download prompts of the model's
-// downloads. It loads the settings store when it comes on screen.
+// The first-run flow's root view: the current step's screen (scrolling when it is taller than the
+// window), the download strip under the mail and proof screens once languages were requested, and
+// the download prompts of the model's downloads. It loads the settings store when it comes on
+// screen.
 class OnboardingView : public QWidget {
     Q_OBJECT
 
@@ -63,6 +65,7 @@ class OnboardingView : public QWidget {
     Services services_;
     std::unique_ptr<DownloadRequestHost> requestHost_;
     QVBoxLayout* layout_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QWidget* screen_ = nullptr;
     std::optional<OnboardingState::Step> shownStep_;
     DownloadStrip* strip_ = nullptr;

@@ -101,7 +101,7 @@ struct Fixture {
     }
 };
 
-// A window-sized picture of the onboarding root view at one step.
+// The main window showing the onboarding root view at one step.
 QWidget* onboardingAt(OnboardingState::Step step,
                       const std::function<void(FixedFlow&)>& adjust = nullptr) {
     auto* fixture = new Fixture;
@@ -113,9 +113,8 @@ QWidget* onboardingAt(OnboardingState::Step step,
     OnboardingView::Services services;
     services.shared = fixture->shared;
     auto* view = new OnboardingView(fixture->flow, *fixture->store, services);
-    view->resize(620, step == OnboardingState::Step::languages ? 720 : 640);
     QObject::connect(view, &QObject::destroyed, [fixture] { delete fixture; });
-    return view;
+    return mainWindowShowing(view);
 }
 
 QWidget* setupPanel() {

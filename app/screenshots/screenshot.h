@@ -15,6 +15,10 @@ struct Screenshot {
     std::function<QWidget*()> build;
 };
 
+// The application's main window showing `content` (the first-run flow or the settings window),
+// opened as the application opens it: at its first size, never at one picked for the picture.
+QWidget* mainWindowShowing(QWidget* content);
+
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();
 // The first-run flow's steps and the setup panel's content.

@@ -69,14 +69,10 @@ QWidget* settingsWindow(TranslationSettingsView::HomeTab tab, bool problem) {
     window.about.versionString = "1.0 (1)";
     window.summaryLine = "Tolvane 1.0 (1), " + AppInfo::displayName(AppInfo::Channel::local);
     window.checkSetup = [](QWidget*, std::function<void(HomeProblem)>) { return nullptr; };
-    auto* host = new QMainWindow;
-    host->setWindowTitle("Tolvane");
-    auto* view = new TranslationSettingsView(*store, window, host);
+    auto* view = new TranslationSettingsView(*store, window);
     view->setTab(tab);
-    host->setCentralWidget(view);
-    host->resize(680, tab == TranslationSettingsView::HomeTab::settings ? 900 : 900);
-    QObject::connect(host, &QObject::destroyed, [store] { delete store; });
-    return host;
+    QObject::connect(view, &QObject::destroyed, [store] { delete store; });
+    return mainWindowShowing(view);
 }
 
 }  // namespace

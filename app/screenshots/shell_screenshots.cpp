@@ -5,6 +5,7 @@
 #include "app/screenshots/screenshot.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/tolvane_app.h"
+#include "app/shell/tolvane_settings_root_view.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
@@ -55,12 +56,21 @@ QWidget* mainWindow(bool onboardingFinished) {
     auto* app = new TolvaneApp(std::move(environment));
     app->launcher().applyDefaultOnce();  // on, as after a first start
     QMainWindow* window = app->windowGroup().openWindow();
-    window->resize(620, 640);
     QObject::connect(window, &QObject::destroyed, [app] { delete app; });
     return window;
 }
 
 }  // namespace
+
+QWidget* mainWindowShowing(QWidget* content) {
+    // The root view's minimum, and the window group's own opening.
+    content->setMinimumSize(TolvaneSettingsRootView::minimumWidth,
+                            TolvaneSettingsRootView::minimumHeight);
+    auto* group = new WindowGroup("Tolvane", [content] { return content; });
+    QMainWindow* window = group->openWindow();
+    QObject::connect(window, &QObject::destroyed, [group] { delete group; });
+    return window;
+}
 
 std::vector<Screenshot> shellScreenshots() {
     return {

@@ -74,7 +74,9 @@ void AddLanguageSheet::rebuild() {
         row->setObjectName(QString::fromStdString("addLanguageRow_" + code));
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 2, 0, 2);
-        line->addWidget(new QLabel(QString::fromStdString(TranslationSettings::displayName(code))));
+        auto* name = new QLabel(QString::fromStdString(TranslationSettings::displayName(code)));
+        name->setTextFormat(Qt::PlainText);
+        line->addWidget(name);
         line->addStretch(1);
         auto* add = new QPushButton(text("Add"));
         add->setObjectName(QString::fromStdString("addLanguageAdd_" + code));

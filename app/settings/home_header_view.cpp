@@ -61,6 +61,7 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
         tiles_[i].symbol->setObjectName(QString(names[i]) + "Symbol");
         tiles_[i].value = new QLabel(tile);
         tiles_[i].value->setObjectName(QString(names[i]) + "Value");
+        tiles_[i].value->setTextFormat(Qt::PlainText);
         QFont big = tiles_[i].value->font();
         big.setPointSizeF(big.pointSizeF() * 1.35);
         big.setWeight(QFont::DemiBold);
@@ -89,12 +90,14 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
     texts->setSpacing(4);
     cardTitle_ = new QLabel(card_);
     cardTitle_->setObjectName("fixItTitle");
+    cardTitle_->setTextFormat(Qt::PlainText);
     QFont headline = cardTitle_->font();
     headline.setWeight(QFont::DemiBold);
     cardTitle_->setFont(headline);
     cardTitle_->setWordWrap(true);
     cardBody_ = new QLabel(card_);
     cardBody_->setObjectName("fixItBody");
+    cardBody_->setTextFormat(Qt::PlainText);
     cardBody_->setWordWrap(true);
     cardBody_->setStyleSheet(QStringLiteral("color: %1;")
                                  .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::secondary))));
@@ -120,6 +123,7 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
     spinner->setTextVisible(false);
     cardProgressText_ = new QLabel(cardProgress_);
     cardProgressText_->setObjectName("fixItProgressText");
+    cardProgressText_->setTextFormat(Qt::PlainText);
     progressRow->addWidget(spinner);
     progressRow->addWidget(cardProgressText_);
     cardRow->addWidget(cardProgress_, 0, Qt::AlignTop);

@@ -84,6 +84,7 @@ void LanguagesTabView::rebuild() {
         names->setSpacing(2);
         auto* name = new QLabel(QString::fromStdString(row.name), widget);
         name->setObjectName("languageName_" + code);
+        name->setTextFormat(Qt::PlainText);
         names->addWidget(name);
         if (row.detail) {
             auto* detail = SettingsStyle::caption(QString::fromStdString(*row.detail), widget);

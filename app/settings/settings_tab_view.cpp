@@ -228,6 +228,8 @@ void SettingsTabView::rebuildSenders() {
         line->setContentsMargins(0, 0, 0, 0);
         auto* address = new QLabel(QString::fromStdString(rule.address));
         address->setObjectName(QStringLiteral("senderRuleAddress%1").arg(index));
+        // A sender writes this address: markup in it is shown, never obeyed.
+        address->setTextFormat(Qt::PlainText);
         line->addWidget(address);
         line->addStretch(1);
         auto* mode = SettingsStyle::caption(QString::fromStdString(senderRuleText(rule.mode)));

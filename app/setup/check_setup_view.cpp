@@ -215,11 +215,14 @@ QWidget* CheckSetupView::makeRow(const CheckRow& row) {
     texts->setSpacing(2);
     auto* title = new QLabel(qt(row.title), widget);
     title->setObjectName("checkRowTitle");
+    // Rows name languages and the system as they were read.
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     texts->addWidget(title);
     if (row.detail) {
         auto* detail = new QLabel(qt(*row.detail), widget);
         detail->setObjectName("checkRowDetail");
+        detail->setTextFormat(Qt::PlainText);
         detail->setWordWrap(true);
         QPalette palette = detail->palette();
         palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));

@@ -55,8 +55,12 @@ QWidget* MailSetupPanel::makePanel() {
     }
     layout->addWidget(content);
     panel->resize(static_cast<int>(contentWidth), static_cast<int>(contentHeight));
-    // The panel takes the size its content asks for.
-    if (contentFactory_) panel->adjustSize();
+    // The panel takes the size its content asks for, also when the content changes, and cannot be
+    // made smaller than its wrapped lines need.
+    if (contentFactory_) {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        panel->adjustSize();
+    }
     panel->installEventFilter(this);
     return panel;
 }
