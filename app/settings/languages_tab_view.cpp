@@ -37,8 +37,7 @@ void clear(QLayout* layout) {
 
 // Whether a row shown as `shown` has the controls `row` needs, so it can be updated in place.
 bool sameControls(const LanguageRowModel& shown, const LanguageRowModel& row) {
-    return shown.code == row.code && shown.detail.has_value() == row.detail.has_value() &&
-           shown.showsDownloadControl == row.showsDownloadControl &&
+    return shown.code == row.code && shown.showsDownloadControl == row.showsDownloadControl &&
            shown.downloading == row.downloading && shown.showsModePicker == row.showsModePicker;
 }
 
@@ -118,11 +117,13 @@ void LanguagesTabView::refresh() {
         auto* name = new QLabel(QString::fromStdString(row.name), widget);
         name->setObjectName("languageName_" + code);
         names->addWidget(name);
-        if (row.detail) {
-            auto* detail = SettingsStyle::caption(QString::fromStdString(*row.detail), widget);
-            detail->setObjectName("languageDetail_" + code);
-            names->addWidget(detail);
-        }
+        // Always made, hidden without a detail, so a row whose detail comes or goes is updated
+        // in place.
+        auto* detail =
+            SettingsStyle::caption(QString::fromStdString(row.detail.value_or("")), widget);
+        detail->setObjectName("languageDetail_" + code);
+        detail->setVisible(row.detail.has_value());
+        names->addWidget(detail);
         line->addLayout(names, 1);
         if (row.showsDownloadControl) {
             if (row.downloading) {
@@ -222,8 +223,10 @@ void LanguagesTabView::updateRow(QWidget& widget, const LanguageRowModel& row) {
     const QString code = QString::fromStdString(row.code);
     if (auto* name = widget.findChild<QLabel*>("languageName_" + code))
         name->setText(QString::fromStdString(row.name));
-    if (auto* detail = widget.findChild<QLabel*>("languageDetail_" + code); detail && row.detail)
-        detail->setText(QString::fromStdString(*row.detail));
+    if (auto* detail = widget.findChild<QLabel*>("languageDetail_" + code)) {
+        detail->setText(QString::fromStdString(row.detail.value_or("")));
+        detail->setVisible(row.detail.has_value());
+    }
     if (auto* picker = widget.findChild<QComboBox*>("languageMode_" + code)) {
         picker->setToolTip(QString::fromStdString(row.pickerHelp));
         const auto mode =
