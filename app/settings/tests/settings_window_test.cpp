@@ -529,9 +529,14 @@ TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
     ASSERT_TRUE(base);
     base->showPopup();
     ASSERT_TRUE(base->view()->isVisible());
+    // The user has moved to French in the open list, not chosen it yet.
+    const int french = base->findData(QStringLiteral("fr"));
+    ASSERT_GE(french, 0);
+    base->view()->setCurrentIndex(base->model()->index(french, 0));
     statusChanges();
     ASSERT_TRUE(base);
     EXPECT_TRUE(base->view()->isVisible()) << "\"Translate into\" stays open";
+    EXPECT_EQ(base->view()->currentIndex().row(), french) << "the user's place in the list stays";
     EXPECT_EQ(base->currentData().toString(), "en");
     base->hidePopup();
 
