@@ -41,7 +41,7 @@ using StatusProvider = std::function<Status(const std::string& source, const std
 // 1 s, then 3 s: the waits before the first and the second re-check pass.
 const std::vector<double>& defaultRecheckDelays();
 
-// Asks the on-device service afresh each time (low-latency strategy from OS 26.4 on).
+// Asks the on-device service afresh each time, with the strategy sessions ask for.
 const StatusProvider& defaultStatusProvider();
 // The same asks, of the given service (null: the platform's own, as the default provider does).
 StatusProvider statusProvider(std::shared_ptr<TranslationService> service);

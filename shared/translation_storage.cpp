@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "platform/foundation/app_group_container.h"
-#include "platform/foundation/bundle.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -97,7 +96,7 @@ int64_t cacheGeneration() {
 namespace BannerSettings {
 
 bool defaultUseInEmailBanner() {
-    return ProcessInfo::operatingSystemVersion().majorVersion < 27;
+    return inEmailBannerByDefault;
 }
 
 bool useInEmailBanner() {

@@ -34,6 +34,11 @@ namespace BannerSettings {
 
 inline constexpr const char* defaultsKey = "TolvaneExtension.UseInEmailBanner";
 
+// The switch's value while the user has not set it. One fixed answer on this system, whatever its
+// version: the banner inside the message. The mail client's own banner, with its Options button,
+// is what a user gets who switches this off.
+inline constexpr bool inEmailBannerByDefault = true;
+
 bool useInEmailBanner();
 bool defaultUseInEmailBanner();
 

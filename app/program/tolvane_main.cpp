@@ -98,9 +98,9 @@ int main(int argc, char** argv) {
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
     environment.launchArguments = launch.arguments;
-    environment.track = [](const std::string& event, const PropertyValue::Dictionary& properties) {
-        Analytics::track(event, properties);
-    };
+    // Usage events go to Analytics::track (the application's default), whose service is made on
+    // the first event: the first-run model records one while the application is being built.
+    Analytics::setTelemetryMaker(&Telemetry::shared);
     environment.notificationCenter = std::make_shared<UserNotificationCenter>();
 
     // The mail client that onboarding, the settings window's restart rule and fix, the setup panel
@@ -108,13 +108,10 @@ int main(int argc, char** argv) {
     environment.mailClient = MailLink::makeMailClient(Bundle::application().bundlePath());
 
     // The services that the start-up starts once launching has finished.
-    std::shared_ptr<Telemetry> telemetry;
     std::unique_ptr<Updater> updater;
     TolvaneApp* running = nullptr;
-    environment.startTelemetry = [&telemetry] {
-        telemetry = Telemetry::shared();
-        Analytics::setTelemetry(telemetry);
-        telemetry->start();
+    environment.startTelemetry = [] {
+        if (auto telemetry = Analytics::telemetry()) telemetry->start();
     };
     environment.makeUpdater = [&updater, &running, &server] {
         Updater::Hooks hooks;
@@ -132,7 +129,8 @@ int main(int argc, char** argv) {
         updater = Updater::makeForApplication(std::move(hooks));
     };
     // After the Updates section: the Privacy section.
-    environment.settingsSections.push_back([&telemetry](QWidget* parent) -> QWidget* {
+    environment.settingsSections.push_back([](QWidget* parent) -> QWidget* {
+        auto telemetry = Analytics::telemetry();
         return telemetry ? new UsageStatisticsSection(telemetry, parent) : nullptr;
     });
     environment.commandsAfterAbout.push_back([&updater](QObject* parent) -> QAction* {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/settings/add_language_model.h"
 #include "app/settings/languages_tab_model.h"
@@ -34,6 +35,12 @@ void clear(QLayout* layout) {
     }
 }
 
+// Whether a row shown as `shown` has the controls `row` needs, so it can be updated in place.
+bool sameControls(const LanguageRowModel& shown, const LanguageRowModel& row) {
+    return shown.code == row.code && shown.showsDownloadControl == row.showsDownloadControl &&
+           shown.downloading == row.downloading && shown.showsModePicker == row.showsModePicker;
+}
+
 }  // namespace
 
 LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions actions,
@@ -56,6 +63,13 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     rows_ = new QVBoxLayout(section);
     rows_->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(section);
+    auto* add = new QPushButton(text("Add Language…"));
+    add->setObjectName("addLanguageButton");
+    add->setFlat(true);
+    connect(add, &QPushButton::clicked, this, [this] {
+        if (actions_.addLanguage) actions_.addLanguage();
+    });
+    rows_->addWidget(add, 0, Qt::AlignLeft);
 
     footer_ = new QWidget(this);
     footer_->setObjectName("languagesFooter");
@@ -65,15 +79,33 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     layout->addWidget(footer_);
     layout->addStretch(1);
 
-    connect(&store_, &TranslationSettingsStore::changed, this, &LanguagesTabView::rebuild);
-    connect(&store_, &TranslationSettingsStore::didReload, this, &LanguagesTabView::rebuild);
-    rebuild();
+    connect(&store_, &TranslationSettingsStore::changed, this, &LanguagesTabView::refresh);
+    connect(&store_, &TranslationSettingsStore::didReload, this, &LanguagesTabView::refresh);
+    refresh();
 }
 
-void LanguagesTabView::rebuild() {
-    clear(rows_);
+// A row whose controls stay the same kind is updated in place: rebuilding it would close a mode
+// picker the user holds open, and the store changes often (the extension's status record alone
+// every half minute). Only a row that needs other controls is made anew.
+void LanguagesTabView::refresh() {
     const HomeValues values = HomeValues::of(store_);
+    std::vector<ShownRow> before = std::move(shown_);
+    shown_.clear();
     for (const auto& row : languageRows(values)) {
+        const int position = static_cast<int>(shown_.size());
+        auto kept = std::find_if(before.begin(), before.end(), [&row](const ShownRow& shown) {
+            return shown.widget && sameControls(shown.row, row);
+        });
+        if (kept != before.end()) {
+            if (!(kept->row == row)) updateRow(*kept->widget, row);
+            if (rows_->indexOf(kept->widget) != position) {
+                rows_->removeWidget(kept->widget);
+                rows_->insertWidget(position, kept->widget);
+            }
+            shown_.push_back({kept->widget, row});
+            before.erase(kept);
+            continue;
+        }
         auto* widget = new QWidget;
         const QString code = QString::fromStdString(row.code);
         widget->setObjectName("languageRow_" + code);
@@ -86,11 +118,13 @@ void LanguagesTabView::rebuild() {
         name->setObjectName("languageName_" + code);
         name->setTextFormat(Qt::PlainText);
         names->addWidget(name);
-        if (row.detail) {
-            auto* detail = SettingsStyle::caption(QString::fromStdString(*row.detail), widget);
-            detail->setObjectName("languageDetail_" + code);
-            names->addWidget(detail);
-        }
+        // Always made, hidden without a detail, so a row whose detail comes or goes is updated
+        // in place.
+        auto* detail =
+            SettingsStyle::caption(QString::fromStdString(row.detail.value_or("")), widget);
+        detail->setObjectName("languageDetail_" + code);
+        detail->setVisible(row.detail.has_value());
+        names->addWidget(detail);
         line->addLayout(names, 1);
         if (row.showsDownloadControl) {
             if (row.downloading) {
@@ -145,16 +179,19 @@ void LanguagesTabView::rebuild() {
         connect(remove, &QToolButton::clicked, this,
                 [this, rowCode] { store_.removeLanguage(rowCode); });
         line->addWidget(remove);
-        rows_->addWidget(widget);
+        rows_->insertWidget(position, widget);
+        shown_.push_back({widget, row});
     }
-    auto* add = new QPushButton(text("Add Language…"));
-    add->setObjectName("addLanguageButton");
-    add->setFlat(true);
-    connect(add, &QPushButton::clicked, this, [this] {
-        if (actions_.addLanguage) actions_.addLanguage();
-    });
-    rows_->addWidget(add, 0, Qt::AlignLeft);
+    for (const ShownRow& gone : before) {
+        if (!gone.widget) continue;
+        rows_->removeWidget(gone.widget);
+        gone.widget->hide();
+        gone.widget->deleteLater();
+    }
 
+    // The footer follows the base language only.
+    if (footerBaseLanguage_ == store_.settings().baseLanguage) return;
+    footerBaseLanguage_ = store_.settings().baseLanguage;
     clear(footerLayout_);
     int index = 0;
     for (const auto& line : languagesFooterTexts(store_.settings().baseLanguage)) {
@@ -181,6 +218,30 @@ void LanguagesTabView::rebuild() {
         if (actions_.openTranslationLanguages) actions_.openTranslationLanguages();
     });
     footerLayout_->addWidget(open, 0, Qt::AlignLeft);
+}
+
+void LanguagesTabView::updateRow(QWidget& widget, const LanguageRowModel& row) {
+    const QString code = QString::fromStdString(row.code);
+    if (auto* name = widget.findChild<QLabel*>("languageName_" + code))
+        name->setText(QString::fromStdString(row.name));
+    if (auto* detail = widget.findChild<QLabel*>("languageDetail_" + code)) {
+        detail->setText(QString::fromStdString(row.detail.value_or("")));
+        detail->setVisible(row.detail.has_value());
+    }
+    if (auto* picker = widget.findChild<QComboBox*>("languageMode_" + code)) {
+        picker->setToolTip(QString::fromStdString(row.pickerHelp));
+        const auto mode =
+            std::find(LanguageModes::allCases.begin(), LanguageModes::allCases.end(), row.mode);
+        const int index = mode == LanguageModes::allCases.end()
+                              ? 0
+                              : static_cast<int>(mode - LanguageModes::allCases.begin());
+        if (picker->currentIndex() != index) picker->setCurrentIndex(index);
+        picker->setEnabled(row.modePickerEnabled);
+    }
+    if (auto* remove = widget.findChild<QToolButton*>("languageRemove_" + code)) {
+        remove->setToolTip(QString::fromStdString(row.removeHelp));
+        remove->setEnabled(row.removeEnabled);
+    }
 }
 
 }  // namespace tolvane

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "app/settings/languages_tab_model.h"
 
 class QVBoxLayout;
 
@@ -27,13 +32,21 @@ class LanguagesTabView : public QWidget {
     LanguagesTabView(TranslationSettingsStore& store, Actions actions, QWidget* parent = nullptr);
 
   private:
-    void rebuild();
+    struct ShownRow {
+        QPointer<QWidget> widget;
+        LanguageRowModel row;
+    };
+
+    void refresh();
+    void updateRow(QWidget& widget, const LanguageRowModel& row);
 
     TranslationSettingsStore& store_;
     Actions actions_;
     QVBoxLayout* rows_;
     QWidget* footer_;
     QVBoxLayout* footerLayout_;
+    std::vector<ShownRow> shown_;  // the rows on screen, in order
+    std::optional<std::string> footerBaseLanguage_;
 };
 
 }  // namespace tolvane

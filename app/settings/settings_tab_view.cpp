@@ -189,21 +189,29 @@ void SettingsTabView::refresh() {
         enabled_->setChecked(settings.enabled);
         alwaysShowBanner_->setChecked(settings.alwaysShowBanner);
         inEmailBanner_->setChecked(store_.useInEmailBanner());
-        baseLanguage_->clear();
-        for (const auto& code : store_.baseLanguageOptions()) {
-            baseLanguage_->addItem(QString::fromStdString(TranslationSettings::displayName(code)),
-                                   QString::fromStdString(code));
+        // Refilled only when the choices changed: refilling closes a picker the user holds open,
+        // and the store changes often (the extension's status record alone every half minute).
+        const auto& options = store_.baseLanguageOptions();
+        if (options != shownBaseOptions_) {
+            baseLanguage_->clear();
+            for (const auto& code : options) {
+                baseLanguage_->addItem(
+                    QString::fromStdString(TranslationSettings::displayName(code)),
+                    QString::fromStdString(code));
+            }
+            shownBaseOptions_ = options;
         }
-        baseLanguage_->setCurrentIndex(
-            baseLanguage_->findData(QString::fromStdString(settings.baseLanguage)));
+        const int current = baseLanguage_->findData(QString::fromStdString(settings.baseLanguage));
+        if (baseLanguage_->currentIndex() != current) baseLanguage_->setCurrentIndex(current);
     }
     cacheSize_->setText(QString::fromStdString(store_.cacheSizeText()));
     resetChoices_->setText(QString::fromStdString(resetChoicesTitle(store_.overrideCount())));
     resetChoices_->setEnabled(store_.overrideCount() > 0);
-    rebuildSenders();
+    if (!shownSenderRules_ || *shownSenderRules_ != store_.senderRules()) rebuildSenders();
 }
 
 void SettingsTabView::rebuildSenders() {
+    shownSenderRules_ = store_.senderRules();
     while (QLayoutItem* item = senders_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
             widget->hide();

@@ -2,9 +2,11 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/settings/translation_settings_store.h"
 #include "shared/app_info.h"
 
 class QCheckBox;
@@ -14,8 +16,6 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace tolvane {
-
-class TranslationSettingsStore;
 
 // The Settings tab: the translation switches and base language, the in-email-banner switch, the
 // sender rules, the saved results, the application's own sections (updates, usage statistics),
@@ -48,6 +48,10 @@ class SettingsTabView : public QWidget {
     QVBoxLayout* senders_;
     QLabel* cacheSize_;
     QPushButton* resetChoices_;
+    // What the base-language picker and the sender rules show, so a store change that leaves
+    // them as they are does not rebuild them.
+    std::vector<std::string> shownBaseOptions_;
+    std::optional<std::vector<TranslationSettingsStore::SenderRule>> shownSenderRules_;
 };
 
 }  // namespace tolvane

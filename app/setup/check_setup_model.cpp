@@ -4,8 +4,9 @@
 
 #include "app/setup/sample_emails.h"
 #include "app/setup/setup_texts.h"
-#include "platform/foundation/bundle.h"
 #include "platform/foundation/formatters.h"
+#include "platform/foundation/operating_system.h"
+#include "shared/translation_storage.h"
 
 namespace tolvane {
 
@@ -50,11 +51,9 @@ CheckRow::Fix reportFix(const char* label, HomeProblem problem, bool dismissFirs
 }
 
 CheckRow systemRow(const Environment& environment) {
-    CheckRow row{"system", State::ok,
-                 text("macOS %lld", {std::to_string(environment.systemMajorVersion)}), std::nullopt,
+    CheckRow row{"system", State::ok, text("macOS %lld", {environment.systemName}), std::nullopt,
                  std::nullopt};
-    // The banner inside the message is the default below version 27.
-    row.detail = environment.systemMajorVersion < 27
+    row.detail = environment.inEmailBannerByDefault.value_or(BannerSettings::inEmailBannerByDefault)
                      ? text(
                            "On this version Tolvane's banner appears inside the email. For "
                            "options, click the extension icon at the top of the email.")
@@ -168,7 +167,8 @@ CheckRow testRow(const HomeValues& values, SetupTest::State test, const Environm
 
 Environment Environment::current() {
     Environment environment;
-    environment.systemMajorVersion = ProcessInfo::operatingSystemVersion().majorVersion;
+    environment.systemName = OperatingSystem::displayName();
+    environment.inEmailBannerByDefault = BannerSettings::defaultUseInEmailBanner();
     environment.displayName = &TranslationSettings::displayName;
     environment.hasSample = &SampleEmails::hasContent;
     environment.abbreviatedDate = &Formatters::abbreviatedDate;

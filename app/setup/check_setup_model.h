@@ -40,16 +40,19 @@ const char* symbolName(CheckRow::State state);
 // What the sheet shows, as pure functions of the store's values and the test's state.
 namespace CheckSetup {
 
-// What the rows need besides the store: the system's major version, the language names, whether
-// a sample message exists for a language, and the date style of the quiet warning.
+// What the rows need besides the store: the system's name and version, whether the banner sits
+// inside the message unless the user chose otherwise, the language names, whether a sample
+// message exists for a language, and the date style of the quiet warning.
 struct Environment {
-    int systemMajorVersion = 26;
+    std::string systemName;                      // "Debian GNU/Linux 12 (bookworm)"
+    std::optional<bool> inEmailBannerByDefault;  // none: BannerSettings's default
     std::function<std::string(const std::string& code)> displayName;
     std::function<bool(const std::string& code)> hasSample;
     std::function<std::string(Date)> abbreviatedDate;
     std::function<std::string(Date date, Date now)> lastUsedText;
 
-    // The platform's: the operating system's level, TranslationSettings::displayName,
+    // The platform's: OperatingSystem::displayName, BannerSettings::defaultUseInEmailBanner,
+    // TranslationSettings::displayName,
     // SampleEmails::hasContent, the locale's abbreviated date and lastUsedText.
     static Environment current();
 };

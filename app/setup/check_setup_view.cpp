@@ -60,6 +60,9 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
       self_(std::make_shared<CheckSetupView*>(this)) {
     const auto platform = CheckSetup::Environment::current();
     auto& environment = services_.environment;
+    if (environment.systemName.empty()) environment.systemName = platform.systemName;
+    if (!environment.inEmailBannerByDefault)
+        environment.inEmailBannerByDefault = platform.inEmailBannerByDefault;
     if (!environment.displayName) environment.displayName = platform.displayName;
     if (!environment.hasSample) environment.hasSample = platform.hasSample;
     if (!environment.abbreviatedDate) environment.abbreviatedDate = platform.abbreviatedDate;

@@ -32,7 +32,7 @@ class CheckSetupView : public QWidget {
     struct Services {
         std::shared_ptr<Clock> clock;               // null: the shared clock
         TranslationSettingsStore::EventSink track;  // null: events are dropped
-        // Null members are the platform's (CheckSetup::Environment::current()).
+        // Null or empty members are the platform's (CheckSetup::Environment::current()).
         CheckSetup::Environment environment;
         // Makes the sheet's sample test each time the sheet is shown.
         std::function<std::unique_ptr<SetupTest>()> makeTest;

@@ -1,6 +1,7 @@
 #include "app/setup/download_request_host.h"
 
 #include <set>
+#include <utility>
 
 #include "platform/foundation/main_queue.h"
 
@@ -18,8 +19,12 @@ DownloadRequestHost::DownloadRequestHost(LanguageDownloads& downloads,
 }
 
 DownloadRequestHost::~DownloadRequestHost() {
+    // Withdrawn while the link to the tracker still holds, so each prompt's cancellation reaches
+    // it and the language goes back to not downloaded: the host goes with onboarding's view,
+    // while the tracker and the shared preparation live on.
+    const auto tickets = std::exchange(tickets_, {});
+    for (const auto& [id, ticket] : tickets) preparation_->cancel(ticket);
     *self_ = nullptr;
-    for (const auto& [id, ticket] : tickets_) preparation_->cancel(ticket);
 }
 
 void DownloadRequestHost::scheduleSync() {

@@ -9,7 +9,8 @@ namespace {
 
 const std::map<std::string, std::string>& english() {
     static const std::map<std::string, std::string> catalogue = {
-        {"macOS %lld", "Linux, system level %lld"},
+        // The system's own name and version, as its os-release file gives them.
+        {"macOS %lld", "%@"},
         {"Apple can't translate %@ into %@", "Apertium can't translate %@ into %@"},
     };
     return catalogue;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/operating_system.h"
 #include "platform/updates/http_client.h"
 #include "platform/updates/qt_http_client.h"
 #include "shared/translation_settings.h"
@@ -51,10 +53,10 @@ std::vector<Telemetry::Record> storedQueue(const UserDefaults& defaults) {
     return queue;
 }
 
+// The system's version as three numbers: the running kernel's release ("6.1.0"), the one version
+// every Linux system has in that form.
 std::string osVersionString() {
-    const auto v = ProcessInfo::operatingSystemVersion();
-    return std::to_string(v.majorVersion) + "." + std::to_string(v.minorVersion) + "." +
-           std::to_string(v.patchVersion);
+    return OperatingSystem::versionNumbers(OperatingSystem::kernelRelease());
 }
 
 // Runs `work` on the main queue while `weak` still lives.
@@ -241,15 +243,16 @@ void Telemetry::flush() {
 
     batchInFlight_ = true;
     std::weak_ptr<Telemetry> weak = weak_from_this();
+    std::vector<Record> sent(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(count));
     dependencies_.http->postJSON(eventsEndpoint(), std::move(*body), batchTimeout,
-                                 [weak, count](HttpResponse response) {
-                                     onMain(weak, [count, response](Telemetry& self) {
-                                         self.finishBatch(count, response.status, response.error);
+                                 [weak, sent = std::move(sent)](HttpResponse response) {
+                                     onMain(weak, [sent, response](Telemetry& self) {
+                                         self.finishBatch(sent, response.status, response.error);
                                      });
                                  });
 }
 
-void Telemetry::finishBatch(size_t batchCount, int status,
+void Telemetry::finishBatch(const std::vector<Record>& sent, int status,
                             const std::optional<std::string>& error) {
     batchInFlight_ = false;
     const bool success = !error && status >= 200 && status <= 299;
@@ -259,8 +262,15 @@ void Telemetry::finishBatch(size_t batchCount, int status,
                        {static_cast<long>(status), error.value_or("")});
         return;
     }
-    const size_t removed = std::min(batchCount, queue_.size());
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<ptrdiff_t>(removed));
+    // The queue may have changed while the batch was under way (switching off empties it and
+    // queues the opt-out record): exactly the records this batch carried go, nothing else.
+    size_t removed = 0;
+    for (const Record& record : sent) {
+        auto found = std::find(queue_.begin(), queue_.end(), record);
+        if (found == queue_.end()) continue;
+        queue_.erase(found);
+        ++removed;
+    }
     saveQueue();
     if (success) {
         logger_.info("Usage events sent: %{public}ld status=%ld",

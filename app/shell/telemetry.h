@@ -108,7 +108,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     explicit Telemetry(Dependencies dependencies);
     void isEnabledDidSet(bool previous);
     void scheduleRepeating(double interval, std::function<void(Telemetry&)> action);
-    void finishBatch(size_t batchCount, int status, const std::optional<std::string>& error);
+    void finishBatch(const std::vector<Record>& sent, int status,
+                     const std::optional<std::string>& error);
     void finishPing(const std::string& event, const std::string& day, int status,
                     const std::optional<std::string>& error);
     bool onboardingHasBegun() const;

@@ -17,6 +17,7 @@
 #include "app/setup/ready_notifications.h"
 #include "app/setup/sample_emails.h"
 #include "app/setup/setup_test.h"
+#include "app/shell/analytics.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/background_updates_section.h"
 #include "app/shell/localized.h"
@@ -38,6 +39,7 @@
 namespace tolvane {
 
 TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environment)) {
+    if (!environment_.track) environment_.track = &Analytics::track;
     if (!environment_.anyDownloading)
         environment_.anyDownloading = &LanguageDownloads::anyDownloading;
     application_ = std::make_unique<Application>();
@@ -113,6 +115,7 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
         LanguageDownloads::downloadStallInterval,
         environment_.startTelemetry,
         environment_.makeUpdater,
+        environment_.notificationCenter,
     });
     application_->setDelegate(delegate_.get());
     application_->setWindowGroup(windowGroup_.get());
@@ -140,8 +143,9 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
         return OnboardingModel::mainWindowAmong(application_->windows());
     };
     // The panel is made after the model; these run only once both exist.
-    services.panel.show = [this](QWidget*) {
-        if (mailSetupPanel_) mailSetupPanel_->show();
+    // The model hands over the main window, which makes way for the panel until it closes.
+    services.panel.show = [this](QWidget* mainWindow) {
+        if (mailSetupPanel_) mailSetupPanel_->show(mainWindow);
     };
     services.panel.isShown = [this] { return mailSetupPanel_ && mailSetupPanel_->isShown(); };
     services.panel.close = [this] {

@@ -53,6 +53,7 @@ class TolvaneApp {
         std::shared_ptr<LoginItemService> loginItems;
         std::vector<std::string> launchArguments;
         std::function<bool()> anyDownloading;  // null: LanguageDownloads::anyDownloading
+        // Records a usage event. Null: Analytics::track.
         std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
         // The start-up's services, run once launching has finished.
         std::function<void()> startTelemetry;

@@ -39,6 +39,8 @@ TolvaneAppDelegate::TolvaneAppDelegate(Dependencies dependencies)
 
 TolvaneAppDelegate::~TolvaneAppDelegate() {
     if (quitTask_) quitTask_->cancel();
+    const auto& center = dependencies_.notificationCenter;
+    if (center && center->delegate() == this) center->setDelegate(nullptr);
 }
 
 void TolvaneAppDelegate::applicationWillFinishLaunching(Application& application) {
@@ -48,6 +50,7 @@ void TolvaneAppDelegate::applicationWillFinishLaunching(Application& application
 }
 
 void TolvaneAppDelegate::applicationDidFinishLaunching(Application& application) {
+    if (dependencies_.notificationCenter) dependencies_.notificationCenter->setDelegate(this);
     if (dependencies_.startTelemetry) dependencies_.startTelemetry();
     if (dependencies_.makeUpdater) dependencies_.makeUpdater();
     dependencies_.launcher.applyDefaultOnce();
@@ -55,6 +58,10 @@ void TolvaneAppDelegate::applicationDidFinishLaunching(Application& application)
         deepLinkLog().info("Launched at login: running in the background");
         BackgroundLauncher::enterBackground(application);
     }
+}
+
+unsigned TolvaneAppDelegate::willPresentNotification(const NotificationRequest&) {
+    return notificationPresentationOptions;
 }
 
 void TolvaneAppDelegate::applicationOpenURLs(Application& application,

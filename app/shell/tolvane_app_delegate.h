@@ -8,6 +8,7 @@
 #include "platform/appkit/application.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/usernotifications/user_notification_center.h"
 
 namespace tolvane {
 
@@ -20,8 +21,8 @@ class Workspace;
 
 // The application delegate: the start-up steps (launch at login and the background mode, the
 // services), links handed to the application, the last-window rule with its wait for downloads,
-// and reopening. Main thread only.
-class TolvaneAppDelegate : public ApplicationDelegate {
+// reopening, and how the application's notifications are presented. Main thread only.
+class TolvaneAppDelegate : public ApplicationDelegate, public UserNotificationCenterDelegate {
   public:
     struct Dependencies {
         BackgroundLauncher& launcher;
@@ -37,10 +38,14 @@ class TolvaneAppDelegate : public ApplicationDelegate {
         // Started, in this order, once launching has finished; null ones are skipped.
         std::function<void()> startTelemetry;
         std::function<void()> makeUpdater;
+        // The notification center whose delegate this becomes once launching has finished (null:
+        // none).
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
     };
 
-    // Banner and sound: how a notification shows while the application is in front.
-    static constexpr unsigned notificationPresentationOptions = 18;
+    // Banner and sound: how every notification of the application shows.
+    static constexpr unsigned notificationPresentationOptions =
+        NotificationPresentationOptions::banner | NotificationPresentationOptions::sound;
 
     explicit TolvaneAppDelegate(Dependencies dependencies);
     ~TolvaneAppDelegate() override;
@@ -54,6 +59,7 @@ class TolvaneAppDelegate : public ApplicationDelegate {
                              const std::vector<std::string>& urls) override;
     bool applicationShouldTerminateAfterLastWindowClosed(Application& application) override;
     bool applicationShouldHandleReopen(Application& application, bool hasVisibleWindows) override;
+    unsigned willPresentNotification(const NotificationRequest& request) override;
 
     void acceptOpenedURLs(Application& application, const std::vector<std::string>& urls);
     void quitAfterDownloads(Application& application);

@@ -193,7 +193,7 @@ TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsA
     EXPECT_NE(run.log.find("Decode processed"), std::string::npos);
 }
 
-TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsFromVersion27) {
+TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsWhenSwitchedOff) {
     saveSettings("en", {"es"});
     const fs::path html = demo("01-es-huerta-html.eml");
     const fs::path plain = demo("02-es-asturias-plain.eml");
@@ -216,7 +216,9 @@ TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsFromVersion2
         << inEmail.answers[1].banner;
     EXPECT_NE(inEmail.answers[1].banner.find("button=\"\" dismissable=yes"), std::string::npos);
 
-    DecodeRun mailBanner = decode({html}, "TOLVANE_OS_VERSION=27.0");
+    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
+                                                           PropertyValue(false)));
+    DecodeRun mailBanner = decode({html});
     ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
     ASSERT_EQ(mailBanner.answers.size(), 1u);
     EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
@@ -229,11 +231,10 @@ TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsFromVersion2
 
 TEST_F(PluginDecode, WithTheInEmailSwitchOnPlainTextGetsTheDismissableBannerWithoutAButton) {
     saveSettings("en", {"es"});
-    // Switched on by the user on a system whose default is the mail client's banner.
+    // Switched on by the user.
     ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
                                                            PropertyValue(true)));
-    DecodeRun run = decode({demo("02-es-asturias-plain.eml"), demo("01-es-huerta-html.eml")},
-                           "TOLVANE_OS_VERSION=27.0");
+    DecodeRun run = decode({demo("02-es-asturias-plain.eml"), demo("01-es-huerta-html.eml")});
     ASSERT_EQ(run.status, 0) << run.log;
     ASSERT_EQ(run.answers.size(), 2u);
     EXPECT_TRUE(run.answers[0].answered);

@@ -60,16 +60,6 @@ PropertyValue::Dictionary information(const std::string& identifier) {
 
 std::atomic<bool> mainIsExtension{false};
 
-bool parseVersionComponent(const std::string& text, int& value) {
-    if (text.empty() || text.size() > 6) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
 }  // namespace
 
 Bundle::Bundle(std::filesystem::path root, PropertyValue::Dictionary info)
@@ -131,36 +121,6 @@ std::optional<std::filesystem::path> Bundle::url(const std::string& name,
 }
 
 namespace ProcessInfo {
-
-bool OperatingSystemVersion::atLeast(int major, int minor, int patch) const {
-    if (majorVersion != major) return majorVersion > major;
-    if (minorVersion != minor) return minorVersion > minor;
-    return patchVersion >= patch;
-}
-
-OperatingSystemVersion operatingSystemVersion() {
-    OperatingSystemVersion defaults;
-    auto text = environment("TOLVANE_OS_VERSION");
-    if (!text) return defaults;
-    // "27", "27.0" or "26.4.1"; anything else keeps the default.
-    int parts[3] = {0, 0, 0};
-    size_t count = 0;
-    size_t start = 0;
-    while (true) {
-        size_t dot = text->find('.', start);
-        std::string part =
-            text->substr(start, dot == std::string::npos ? std::string::npos : dot - start);
-        if (count == 3 || !parseVersionComponent(part, parts[count])) return defaults;
-        ++count;
-        if (dot == std::string::npos) break;
-        start = dot + 1;
-    }
-    OperatingSystemVersion version;
-    version.majorVersion = parts[0];
-    version.minorVersion = parts[1];
-    version.patchVersion = parts[2];
-    return version;
-}
 
 int processIdentifier() {
     return static_cast<int>(getpid());

@@ -43,15 +43,6 @@ class Bundle {
 // Facts about the running process.
 namespace ProcessInfo {
 
-struct OperatingSystemVersion {
-    int majorVersion = 26;
-    int minorVersion = 4;
-    int patchVersion = 0;
-    bool atLeast(int major, int minor, int patch = 0) const;
-};
-
-// 26.4 (the level this Linux build provides) unless TOLVANE_OS_VERSION says otherwise ("27.0").
-OperatingSystemVersion operatingSystemVersion();
 int processIdentifier();
 std::optional<std::string> environment(const std::string& name);
 

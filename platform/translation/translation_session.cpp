@@ -1,6 +1,5 @@
 #include "platform/translation/translation_session.h"
 
-#include "platform/foundation/bundle.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -16,10 +15,7 @@ TranslationSession::TranslationSession(std::string installedSource, std::string 
 TranslationSession::~TranslationSession() = default;
 
 std::optional<TranslationSession::Strategy> preferredStrategy() {
-    if (ProcessInfo::operatingSystemVersion().atLeast(26, 4)) {
-        return TranslationSession::Strategy::lowLatency;
-    }
-    return std::nullopt;
+    return preferredStrategyOnThisSystem;
 }
 
 TranslationSession::Result TranslationSession::translations(const std::vector<Request>& requests,

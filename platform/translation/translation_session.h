@@ -70,7 +70,11 @@ class TranslationSession {
     std::unique_ptr<TranslationServiceSession> backend_;
 };
 
-// The strategy this system asks for: low latency from system version 26.4 on, the default before.
+// The strategy sessions ask for. Low latency: messages are translated while the user waits to read
+// them, and every system this build runs on offers it (the Apertium engine accepts the request
+// and translates the same way).
+inline constexpr std::optional<TranslationSession::Strategy> preferredStrategyOnThisSystem =
+    TranslationSession::Strategy::lowLatency;
 std::optional<TranslationSession::Strategy> preferredStrategy();
 
 }  // namespace tolvane

@@ -60,6 +60,25 @@ void UserNotificationCenter::add(const NotificationRequest& request, Completion 
     send(std::move(pending));
 }
 
+QVariantMap UserNotificationCenter::hints(const NotificationRequest& request,
+                                          UserNotificationCenterDelegate* delegate) {
+    QVariantMap hints;
+    if (!delegate) {
+        if (request.playsDefaultSound)
+            hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+        return hints;
+    }
+    const unsigned options = delegate->willPresentNotification(request);
+    const bool banner = (options & NotificationPresentationOptions::banner) != 0;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(banner ? 1 : 0)));
+    if (request.playsDefaultSound && (options & NotificationPresentationOptions::sound) != 0) {
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    } else {
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    }
+    return hints;
+}
+
 void UserNotificationCenter::send(Pending pending) {
     if (!bus_.isConnected()) {
         QMetaObject::invokeMethod(
@@ -76,10 +95,7 @@ void UserNotificationCenter::send(Pending pending) {
     if (auto shown = serverIds_.find(identifier); shown != serverIds_.end()) {
         replaces = shown->second;
     }
-    QVariantMap hints;
-    if (pending.request.playsDefaultSound) {
-        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
-    }
+    const QVariantMap hints = UserNotificationCenter::hints(pending.request, delegate_);
     auto message = methodCall(QStringLiteral("Notify"));
     message.setArguments(
         {applicationName_, replaces, QString(), QString::fromStdString(pending.request.title),

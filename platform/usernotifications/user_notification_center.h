@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,6 +18,28 @@ struct NotificationRequest {
     std::string title;
     std::string body;
     bool playsDefaultSound = true;
+};
+
+// How a notification is presented, as option bits (they combine).
+namespace NotificationPresentationOptions {
+inline constexpr unsigned badge = 1u << 0;
+inline constexpr unsigned sound = 1u << 1;
+inline constexpr unsigned list = 1u << 3;
+inline constexpr unsigned banner = 1u << 4;
+}  // namespace NotificationPresentationOptions
+
+// Decides how the application's notifications are presented. The desktop presents every
+// notification the same way whether the application is in front or not, so the delegate is asked
+// for each one. What the options become on the notification service:
+// - banner: urgency normal (1), shown as a pop-up; without it, urgency low (0), which servers keep
+//   in their list without a pop-up;
+// - sound (with a request that plays the default sound): the hint "sound-name" =
+//   "message-new-instant"; without it, the hint "suppress-sound" = true.
+// Badges do not exist on the desktop and are ignored.
+class UserNotificationCenterDelegate {
+  public:
+    virtual ~UserNotificationCenterDelegate() = default;
+    virtual unsigned willPresentNotification(const NotificationRequest& request) = 0;
 };
 
 // Local notifications through the desktop's notification service (freedesktop
@@ -50,6 +73,16 @@ class UserNotificationCenter final : public QObject {
     // Closes the shown notifications of these identifiers.
     void removeDeliveredNotifications(const std::vector<std::string>& identifiers);
 
+    // The object that decides how notifications are presented; null (the default): no urgency,
+    // and the default sound when the request plays it. Not owned; the delegate clears itself
+    // before it goes.
+    void setDelegate(UserNotificationCenterDelegate* delegate) { delegate_ = delegate; }
+    UserNotificationCenterDelegate* delegate() const { return delegate_; }
+
+    // The hints a request is sent with, given the delegate.
+    static QVariantMap hints(const NotificationRequest& request,
+                             UserNotificationCenterDelegate* delegate);
+
     // The server's id of the notification shown for an identifier (tests, diagnostics).
     std::optional<uint> serverIdentifier(const std::string& identifier) const;
 
@@ -59,6 +92,7 @@ class UserNotificationCenter final : public QObject {
   private:
     QString applicationName_;
     QDBusConnection bus_;
+    UserNotificationCenterDelegate* delegate_ = nullptr;
     std::map<std::string, uint> serverIds_;
     using Completion = std::function<void(std::optional<std::string> error)>;
     struct Pending {

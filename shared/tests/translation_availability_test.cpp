@@ -339,23 +339,21 @@ TEST_F(TranslationAvailabilityTest, ConstantsAndLabels) {
     EXPECT_STREQ(TranslationAvailability::statusLabel(static_cast<Status>(99)), "unknown");
 }
 
-TEST_F(TranslationAvailabilityTest,
-       TheDefaultProviderAsksTheServiceWithTheStrategyOfTheSystemVersion) {
+TEST_F(TranslationAvailabilityTest, TheDefaultProviderAsksTheServiceForLowLatency) {
     auto fake = std::make_shared<testing::FakeTranslationService>();
     fake->setStatus("es", "en", Status::installed);
     fake->setStatus("en", "es", Status::supported);
     TranslationService::setShared(fake);
 
     const auto& provider = TranslationAvailability::defaultStatusProvider();
-    EXPECT_EQ(provider("es", "en"), Status::installed);  // 26.4: low latency
-    home_.setEnvironment("TOLVANE_OS_VERSION", "26.3");
+    EXPECT_EQ(provider("es", "en"), Status::installed);
     EXPECT_EQ(TranslationAvailability::statusOnce("en", "es"), Status::supported);
-    home_.setEnvironment("TOLVANE_OS_VERSION", "27.0");
     EXPECT_EQ(TranslationAvailability::statusOnce("xx", "en"), Status::unsupported);
     TranslationService::setShared(nullptr);
 
     EXPECT_EQ(fake->statusStrategies(), (std::vector<std::optional<TranslationSession::Strategy>>{
-                                            TranslationSession::Strategy::lowLatency, std::nullopt,
+                                            TranslationSession::Strategy::lowLatency,
+                                            TranslationSession::Strategy::lowLatency,
                                             TranslationSession::Strategy::lowLatency}));
 }
 

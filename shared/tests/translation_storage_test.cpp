@@ -12,10 +12,6 @@ namespace {
 
 class TranslationStorageTest : public testing_support::IsolatedHome {
   protected:
-    void TearDown() override {
-        unsetenv("TOLVANE_OS_VERSION");
-        IsolatedHome::TearDown();
-    }
     void writeFile(const std::filesystem::path& path, size_t size) {
         std::ofstream(path, std::ios::binary) << std::string(size, 'x');
     }
@@ -60,26 +56,25 @@ TEST_F(TranslationStorageTest, ClearCacheEmptiesTheFolderAndRaisesTheGeneration)
     EXPECT_EQ(TranslationStorage::cacheGeneration(), 5);
 }
 
-TEST_F(TranslationStorageTest, BannerSwitchDefaultsByOperatingSystemVersion) {
+TEST_F(TranslationStorageTest, BannerSwitchIsTheUsersElseInsideTheMessage) {
     struct Case {
-        const char* os;
         std::optional<PropertyValue> stored;
         bool expected;
     };
     const Case cases[] = {
-        {"26.4", std::nullopt, true},          {"27.0", std::nullopt, false},
-        {"26.4", PropertyValue(false), false}, {"27.0", PropertyValue(true), true},
-        {"26.4", PropertyValue("no"), true},   {"27.0", PropertyValue(int64_t{1}), false},
+        {std::nullopt, true},        {PropertyValue(false), false},     {PropertyValue(true), true},
+        {PropertyValue("no"), true}, {PropertyValue(int64_t{0}), true},
     };
+    EXPECT_TRUE(BannerSettings::defaultUseInEmailBanner());
     for (const auto& c : cases) {
-        setenv("TOLVANE_OS_VERSION", c.os, 1);
         auto defaults = TranslationSettings::sharedDefaults();
         if (c.stored) {
             defaults->set(BannerSettings::defaultsKey, *c.stored);
         } else {
             defaults->remove(BannerSettings::defaultsKey);
         }
-        EXPECT_EQ(BannerSettings::useInEmailBanner(), c.expected) << c.os;
+        EXPECT_EQ(BannerSettings::useInEmailBanner(), c.expected)
+            << (c.stored ? c.stored->toJSON().dump() : "(unset)");
     }
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <fstream>
@@ -505,6 +507,59 @@ TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     EXPECT_TRUE(visible<QLabel>("sendersEmptyText"));
     EXPECT_FALSE(visible<QPushButton>("resetChoicesButton")->isEnabled());
     EXPECT_EQ(visible<QPushButton>("resetChoicesButton")->text(), "Reset Per-Email Choices (0)");
+}
+
+// Mail rewrites the extension's status record about every 30 s; a picker the user holds open
+// must not be rebuilt or refilled under them, on either tab.
+TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
+    markSeen(60);
+    makeStore();
+    makeView();
+    auto statusChanges = [this] {
+        clock->advance(30);
+        markSeen(0);
+        store->syncTick();
+        settle();
+        clock->advance(1);
+        store->reload();  // the application coming to the front reloads as well
+        settle();
+    };
+
+    QPointer<QComboBox> base = visible<QComboBox>("baseLanguagePicker");
+    ASSERT_TRUE(base);
+    base->showPopup();
+    ASSERT_TRUE(base->view()->isVisible());
+    // The user has moved to French in the open list, not chosen it yet.
+    const int french = base->findData(QStringLiteral("fr"));
+    ASSERT_GE(french, 0);
+    base->view()->setCurrentIndex(base->model()->index(french, 0));
+    statusChanges();
+    ASSERT_TRUE(base);
+    EXPECT_TRUE(base->view()->isVisible()) << "\"Translate into\" stays open";
+    EXPECT_EQ(base->view()->currentIndex().row(), french) << "the user's place in the list stays";
+    EXPECT_EQ(base->currentData().toString(), "en");
+    base->hidePopup();
+
+    view->setTab(HomeTab::languages);
+    settle();
+    QPointer<QComboBox> mode = visible<QComboBox>("languageMode_de");
+    ASSERT_TRUE(mode);
+    mode->showPopup();
+    ASSERT_TRUE(mode->view()->isVisible());
+    statusChanges();
+    ASSERT_TRUE(mode) << "the row is updated in place, not rebuilt";
+    EXPECT_TRUE(mode->view()->isVisible());
+    mode->hidePopup();
+
+    // A change the rows show still reaches the same picker.
+    writeSettings([](TranslationSettings& s) { s.translateLanguages = {"fr", "es", "en"}; });
+    clock->advance(2);
+    store->syncTick();
+    settle();
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode, visible<QComboBox>("languageMode_de"));
+    EXPECT_EQ(mode->currentText().toStdString(),
+              LanguageModes::title(TranslationSettings::LanguageMode::onRequest));
 }
 
 TEST_F(SettingsWindowTest, TilesFollowTheClockEveryMinute) {

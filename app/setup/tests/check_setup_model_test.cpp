@@ -18,9 +18,10 @@ Date ago(double seconds) {
     return Date::fromTimeIntervalSince1970(now.timeIntervalSince1970() - seconds);
 }
 
-CheckSetup::Environment environment(int major = 26) {
+CheckSetup::Environment environment(bool inEmailBannerByDefault = true) {
     CheckSetup::Environment e;
-    e.systemMajorVersion = major;
+    e.systemName = "Debian GNU/Linux 12 (bookworm)";
+    e.inEmailBannerByDefault = inEmailBannerByDefault;
     e.displayName = [](const std::string& code) {
         static const std::map<std::string, std::string> names = {
             {"en", "English"},  {"es", "Spanish"}, {"fr", "French"},  {"de", "German"},
@@ -72,7 +73,7 @@ TEST(CheckSetupModelTest, NothingSetUpYet) {
     ASSERT_EQ(ids(rows),
               (std::vector<std::string>{"system", "translation", "mail", "noLanguage", "test"}));
     EXPECT_EQ(rows[0].state, State::ok);
-    EXPECT_EQ(rows[0].title, "Linux, system level 26");
+    EXPECT_EQ(rows[0].title, "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(rows[1].title, "Translation is switched off");
     EXPECT_EQ(rows[1].detail, "Emails arrive in their original language.");
     EXPECT_EQ(rows[1].fix,
@@ -92,16 +93,16 @@ TEST(CheckSetupModelTest, NothingSetUpYet) {
               (std::vector<std::string>{"translation_off", "not_in_mail", "no_language"}));
 }
 
-TEST(CheckSetupModelTest, SystemRowByVersion) {
+TEST(CheckSetupModelTest, SystemRowByTheBannersDefault) {
     const HomeValues v = values({});
-    const auto below = CheckSetup::rows(v, SetupTest::State::notRun, now, environment(26));
-    EXPECT_EQ(below[0].detail,
+    const auto inEmail = CheckSetup::rows(v, SetupTest::State::notRun, now, environment(true));
+    EXPECT_EQ(inEmail[0].detail,
               "On this version Tolvane's banner appears inside the email. For options, click the "
               "extension icon at the top of the email.");
-    const auto from27 = CheckSetup::rows(v, SetupTest::State::notRun, now, environment(27));
-    EXPECT_EQ(from27[0].title, "Linux, system level 27");
-    EXPECT_EQ(from27[0].detail, "Fully supported.");
-    for (const auto& row : {below[0], from27[0]}) {
+    const auto mailBanner = CheckSetup::rows(v, SetupTest::State::notRun, now, environment(false));
+    EXPECT_EQ(mailBanner[0].detail, "Fully supported.");
+    for (const auto& row : {inEmail[0], mailBanner[0]}) {
+        EXPECT_EQ(row.title, "Debian GNU/Linux 12 (bookworm)");
         EXPECT_EQ(row.state, State::ok);
         EXPECT_FALSE(row.fix);
     }

@@ -9,6 +9,7 @@
 
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/operating_system.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -289,6 +290,14 @@ TEST_F(CheckSetupViewTest, RowsShowTheirStateSymbols) {
     EXPECT_EQ(symbol("mail"), "exclamationmark.triangle.fill");
     EXPECT_EQ(symbol("test"), "play.circle");
     EXPECT_FALSE(row("translation")->findChild<QLabel*>("checkRowIcon")->pixmap().isNull());
+}
+
+// The system row names the system the sheet runs on, as the system itself names it.
+TEST_F(CheckSetupViewTest, TheSystemRowNamesTheRunningSystem) {
+    makeSheet();
+    open();
+    EXPECT_EQ(title("system").toStdString(), OperatingSystem::displayName());
+    EXPECT_FALSE(title("system").contains("system level"));
 }
 
 }  // namespace

@@ -164,6 +164,27 @@ TEST_F(HostTest, TargetChangeWithdrawsThePrompt) {
     EXPECT_EQ(host->pendingCount(), 0u);
 }
 
+// Onboarding ends (its view and this host go) while one prompt shows and another waits: both are
+// withdrawn and reach the tracker as cancelled, so nothing stays "requested" and quitting does
+// not wait for downloads that will never start.
+TEST_F(HostTest, AHostThatGoesReportsItsWithdrawnPromptsAsCancelled) {
+    downloads->track({"fr", "es"}, "en");
+    settle();
+    downloads->request({"fr", "es"});
+    settle();
+    ASSERT_TRUE(presenter->shown());
+    ASSERT_EQ(host->pendingCount(), 2u) << "one shown, one waiting";
+
+    host.reset();
+    settle();
+    EXPECT_FALSE(presenter->shown());
+    EXPECT_EQ(presenter->dismissed, 1);
+    EXPECT_EQ(downloads->status("es"), Status::notDownloaded) << "the shown prompt";
+    EXPECT_EQ(downloads->status("fr"), Status::notDownloaded) << "the waiting prompt";
+    EXPECT_FALSE(LanguageDownloads::anyDownloading());
+    EXPECT_EQ(presenter->prompts.size(), 1u) << "the waiting prompt never shows";
+}
+
 TEST(ReadyNotificationsTest, OneIdentifierPerLanguageNamingBothLanguages) {
     const NotificationRequest request = ReadyNotifications::request("es", "en");
     EXPECT_EQ(request.identifier, "language-ready-es");

@@ -29,7 +29,7 @@ TEST_F(OnboardingWiringTest, OpeningMailStartsTheClientAndShowsThePanelBesideIt)
     EXPECT_EQ(fakeMail->launches.size(), 1u) << "not running: started";
     EXPECT_TRUE(onboarding.mailIsRunning());
     EXPECT_TRUE(app->mailSetupPanel().isShown());
-    EXPECT_EQ(onboarding.mainWindow(), groupWindows().front()) << "the panel is passed over";
+    EXPECT_NE(onboarding.mainWindow(), app->mailSetupPanel().panel()) << "the panel is passed over";
 
     // Running now: opening again asks it to come forward rather than starting a second one.
     onboarding.openMail();
@@ -40,6 +40,36 @@ TEST_F(OnboardingWiringTest, OpeningMailStartsTheClientAndShowsThePanelBesideIt)
     settle();
     EXPECT_FALSE(app->mailSetupPanel().isShown()) << "finishing closes the panel";
     EXPECT_FALSE(onboarding.isPolling());
+}
+
+// The mail step promises that the window shrinks to the panel beside the mail client: the group's
+// window goes while the panel shows and comes back, in front, when the panel closes.
+TEST_F(OnboardingWiringTest, TheMainWindowMakesWayForThePanelAndComesBackAfterIt) {
+    mailClient = fakeMail;
+    launch();
+    OnboardingModel& onboarding = app->onboarding();
+    QMainWindow* window = groupWindows().front();
+    ASSERT_TRUE(window->isVisible());
+
+    onboarding.advance(OnboardingState::Step::languages);
+    onboarding.advance(OnboardingState::Step::mail);
+    onboarding.openMail();
+    settle();
+    ASSERT_TRUE(app->mailSetupPanel().isShown());
+    EXPECT_FALSE(window->isVisible()) << "hidden while the panel shows";
+
+    app->mailSetupPanel().close();
+    settle();
+    EXPECT_TRUE(window->isVisible()) << "back when the panel closes";
+    EXPECT_EQ(groupWindows().size(), 1u) << "the same window, not a new one";
+
+    // Opening the mail client again shows the panel again, and the window goes once more.
+    onboarding.openMail();
+    settle();
+    EXPECT_FALSE(window->isVisible());
+    onboarding.finish(false);
+    settle();
+    EXPECT_TRUE(window->isVisible()) << "finishing closes the panel and brings the window back";
 }
 
 // A null mail client means the real one beside the bundle, so "no mail client" is one that cannot

@@ -5,11 +5,18 @@
 #include "app/onboarding/onboarding_view.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/settings/translation_settings_view.h"
+#include "app/setup/ready_notifications.h"
+#include "app/shell/analytics.h"
 #include "app/shell/background_launcher.h"
+#include "app/shell/telemetry.h"
 #include "app/shell/tests/tolvane_app_fixture.h"
 #include "app/shell/tolvane_root_content.h"
 #include "app/shell/tolvane_window_store.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/testing/private_bus.h"
+#include "platform/updates/qt_http_client.h"
+#include "platform/updates/testing/event_loop_wait.h"
+#include "platform/usernotifications/testing/fake_notification_server.h"
 
 namespace tolvane {
 namespace {
@@ -149,8 +156,59 @@ TEST_F(StartUpTest, TheWindowCannotBeSmallerThan620By560InBothViews) {
     }
 }
 
+// The first-run model records its first step while the application is being built, before the
+// start-up starts the usage statistics: the service is made for that event, not after it.
+TEST_F(StartUpTest, TheFirstUsageEventOfALaunchIsKept) {
+    std::shared_ptr<Telemetry> made;
+    Analytics::setTelemetryMaker([this, &made] {
+        Telemetry::Dependencies dependencies;
+        dependencies.clock = clock;
+        dependencies.defaults = defaults;
+        dependencies.shared = shared;
+        dependencies.http = std::make_shared<QtHttpClient>();
+        dependencies.environment = {AppInfo::Channel::direct, std::nullopt,
+                                    std::string("https://127.0.0.1:9/_e/app")};
+        made = Telemetry::make(std::move(dependencies));
+        return made;
+    });
+    launch();  // no recorder injected: the application's own usage events
+    ASSERT_TRUE(made) << "made on the first event";
+    std::vector<std::string> names;
+    for (const auto& record : made->queue())
+        names.push_back(std::get<std::string>(record.at("event").storage()));
+    EXPECT_EQ(names, std::vector<std::string>{"onboarding_step"});
+    EXPECT_EQ(Analytics::telemetry(), made) << "the start-up finds the same service";
+    Analytics::setTelemetry(nullptr);
+}
+
+// Once launching has finished the application decides how its notifications show: a banner (a
+// pop-up, urgency normal) with the default sound, as the notification service receives them.
 TEST_F(StartUpTest, NotificationsShowAsBannerWithSound) {
-    EXPECT_EQ(TolvaneAppDelegate::notificationPresentationOptions, 18u);
+    test_support::PrivateBus bus;
+    if (!bus.started()) GTEST_SKIP() << bus.error();
+    const QString address = QString::fromStdString(bus.address());
+    {
+        QDBusConnection client = QDBusConnection::connectToBus(address, "start-up-client");
+        QDBusConnection server = QDBusConnection::connectToBus(address, "start-up-server");
+        test_support::FakeNotificationServer fake(server);
+        ASSERT_TRUE(fake.start());
+        notificationCenter =
+            std::make_shared<UserNotificationCenter>(QStringLiteral("Tolvane"), client);
+        launch();
+        ReadyNotifications::notify(*notificationCenter, "es", "en");
+        ASSERT_TRUE(test_support::runEventLoopUntil([&fake] { return !fake.notified.empty(); }));
+        const QVariantMap hints = fake.notified.front().hints;
+        EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 1) << "a banner";
+        EXPECT_EQ(hints.value(QStringLiteral("sound-name")).toString(),
+                  QStringLiteral("message-new-instant"));
+        EXPECT_FALSE(hints.contains(QStringLiteral("suppress-sound")));
+
+        app.reset();
+        EXPECT_EQ(notificationCenter->delegate(), nullptr) << "the delegate leaves with the app";
+        notificationCenter.reset();
+    }
+    QDBusConnection::disconnectFromBus("start-up-client");
+    QDBusConnection::disconnectFromBus("start-up-server");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/shell/analytics.h"
 #include "app/shell/tests/telemetry_fixture.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/operating_system.h"
 #include "shared/usage_counters.h"
 
 namespace tolvane {
@@ -106,7 +107,9 @@ TEST_F(TelemetryTest, ABatchCarriesAtMostOneHundredRecordsAndTheRestFollowsAtOnc
         EXPECT_TRUE(sent[0][key].is_string()) << key;
     EXPECT_EQ(sent[0]["app"], "tolvane");
     EXPECT_EQ(sent[0]["channel"], "direct");
-    EXPECT_EQ(sent[0]["os"], "26.4.0");
+    EXPECT_EQ(sent[0]["os"], OperatingSystem::versionNumbers(OperatingSystem::kernelRelease()))
+        << "the running kernel's numbers, nothing made up";
+    EXPECT_NE(sent[0]["os"], "0.0.0");
     EXPECT_EQ(sent[0].size(), 7u);
 }
 
@@ -258,6 +261,28 @@ TEST_F(TelemetryTest, SwitchingOffLeavesOnlyTheOptOutRecordAndSendsItUntilTaken)
     telemetry->flush();
     settle();
     EXPECT_EQ(server->requests().size(), 2u);
+}
+
+// The opt-out record is the last one an installation sends: a batch that was under way when the
+// user switched off must not take it with it when it finishes.
+TEST_F(TelemetryTest, ABatchFinishingAfterSwitchingOffKeepsTheOptOutRecord) {
+    make();
+    for (int i = 0; i < 5; ++i) Analytics::track("e");
+    telemetry->flush();
+    ASSERT_TRUE(telemetry->isBatchInFlight());
+    telemetry->setEnabled(false);
+    ASSERT_EQ(queuedEvents(), std::vector<std::string>{"usage_statistics_changed"});
+    settle();  // the five records are taken
+    ASSERT_EQ(batches().size(), 1u);
+    EXPECT_EQ(batches()[0]["events"].size(), 5u);
+    EXPECT_EQ(queuedEvents(), std::vector<std::string>{"usage_statistics_changed"})
+        << "only the records that batch carried are removed";
+
+    telemetry->flush();
+    settle();
+    ASSERT_EQ(batches().size(), 2u);
+    EXPECT_EQ(batches()[1]["events"][0]["event"], "usage_statistics_changed");
+    EXPECT_TRUE(telemetry->queue().empty());
 }
 
 TEST_F(TelemetryTest, AssigningTheCurrentValueWritesAndQueuesNothing) {

@@ -13,6 +13,7 @@
 #include "app/onboarding/onboarding_state.h"
 #include "app/setup/language_downloads.h"
 #include "app/setup/mail_link.h"
+#include "app/shell/analytics.h"
 #include "app/shell/tolvane_app.h"
 #include "app/shell/tolvane_app_delegate.h"
 #include "platform/appkit/application.h"
@@ -23,6 +24,7 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/servicemanagement/login_item_service.h"
+#include "platform/usernotifications/user_notification_center.h"
 
 namespace tolvane {
 
@@ -42,6 +44,7 @@ class TolvaneAppFixture : public ::testing::Test {
 
     void TearDown() override {
         app.reset();
+        Analytics::setTelemetry(nullptr);  // a test's usage-statistics service goes with it
         for (QWidget* widget : QApplication::topLevelWidgets()) delete widget;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainQueue::drain();
@@ -68,6 +71,7 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.mailClient = mailClient;
         environment.track = track;
         environment.installDate = installDate;
+        environment.notificationCenter = notificationCenter;
         // No download prompt and no package service: each preparation is recorded and cancelled.
         environment.preparePair = [this](const std::string& source, const std::string& target,
                                          std::function<void(bool)> done) {
@@ -121,6 +125,7 @@ class TolvaneAppFixture : public ::testing::Test {
     // Null: the real ones (no mail client runs in the temporary home).
     std::shared_ptr<MailLink::MailClient> mailClient;
     std::function<std::optional<Date>()> installDate;
+    std::shared_ptr<UserNotificationCenter> notificationCenter;  // null: none
     std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
     std::unique_ptr<TolvaneApp> app;
 };

@@ -49,31 +49,6 @@ TEST_F(BundleTest, ResourceUrlsExistAndStayInsideTheResources) {
     EXPECT_FALSE(Bundle(root, {}).identifier().has_value());
 }
 
-TEST_F(BundleTest, OperatingSystemVersionDefaultsAndOverrides) {
-    struct Case {
-        std::optional<std::string> setting;
-        int major, minor, patch;
-    };
-    const std::vector<Case> cases = {
-        {std::nullopt, 26, 4, 0}, {"27.0", 27, 0, 0}, {"26", 26, 0, 0},       {"26.4.1", 26, 4, 1},
-        {"", 26, 4, 0},           {"27.x", 26, 4, 0}, {"27.", 26, 4, 0},      {"1.2.3.4", 26, 4, 0},
-        {"-1", 26, 4, 0},         {" 27", 26, 4, 0},  {"99999999", 26, 4, 0},
-    };
-    for (const auto& c : cases) {
-        home.setEnvironment("TOLVANE_OS_VERSION", c.setting);
-        auto version = ProcessInfo::operatingSystemVersion();
-        EXPECT_EQ(version.majorVersion, c.major) << c.setting.value_or("(unset)");
-        EXPECT_EQ(version.minorVersion, c.minor) << c.setting.value_or("(unset)");
-        EXPECT_EQ(version.patchVersion, c.patch) << c.setting.value_or("(unset)");
-    }
-    ProcessInfo::OperatingSystemVersion version{26, 4, 0};
-    EXPECT_TRUE(version.atLeast(26, 4));
-    EXPECT_TRUE(version.atLeast(26, 3, 9));
-    EXPECT_FALSE(version.atLeast(26, 4, 1));
-    EXPECT_FALSE(version.atLeast(27, 0));
-    EXPECT_TRUE(version.atLeast(25, 9));
-}
-
 TEST_F(BundleTest, ProcessFacts) {
     EXPECT_EQ(ProcessInfo::processIdentifier(), static_cast<int>(getpid()));
     home.setEnvironment("TOLVANE_TEST_VALUE", "set");

@@ -10,82 +10,12 @@
 #include <QTest>
 
 #include "platform/foundation/testing/private_bus.h"
+#include "platform/usernotifications/testing/fake_notification_server.h"
 
 namespace tolvane {
 namespace {
 
-// A notification server on the test's private bus: records every call and answers like a real
-// server (a new id for each notification, the same id for a replacement).
-class FakeNotificationServer final : public QDBusVirtualObject {
-  public:
-    explicit FakeNotificationServer(QDBusConnection bus) : bus_(std::move(bus)) {}
-
-    bool start() {
-        return bus_.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), this) &&
-               bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
-    }
-
-    struct Notification {
-        QString application;
-        uint replaces;
-        QString title;
-        QString body;
-        QVariantMap hints;
-        int timeout;
-        uint id;
-    };
-    std::vector<Notification> notified;
-    std::vector<uint> closed;
-    bool answersInformation = true;
-
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& message, const QDBusConnection&) override {
-        const auto args = message.arguments();
-        if (message.member() == QLatin1String("GetServerInformation")) {
-            if (!answersInformation) {
-                bus_.send(message.createErrorReply(
-                    QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("no")));
-                return true;
-            }
-            bus_.send(message.createReply({QStringLiteral("fake"), QStringLiteral("tests"),
-                                           QStringLiteral("1"), QStringLiteral("1.2")}));
-            return true;
-        }
-        if (message.member() == QLatin1String("Notify") && args.size() == 8) {
-            const uint replaces = args[1].toUInt();
-            const uint id = replaces != 0 ? replaces : ++lastId_;
-            notified.push_back({args[0].toString(), replaces, args[3].toString(),
-                                args[4].toString(), qdbus_cast<QVariantMap>(args[6]),
-                                args[7].toInt(), id});
-            bus_.send(message.createReply(QVariant::fromValue(id)));
-            return true;
-        }
-        if (message.member() == QLatin1String("CloseNotification")) {
-            const uint id = args.value(0).toUInt();
-            closed.push_back(id);
-            bus_.send(message.createReply());
-            closeByServer(id);
-            return true;
-        }
-        bus_.send(message.createErrorReply(
-            QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member()));
-        return true;
-    }
-
-    // The user (or the server) closed a notification.
-    void closeByServer(uint id) {
-        auto signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
-                                                 QStringLiteral("org.freedesktop.Notifications"),
-                                                 QStringLiteral("NotificationClosed"));
-        signal.setArguments({id, 2u});
-        bus_.send(signal);
-    }
-
-  private:
-    QDBusConnection bus_;
-    uint lastId_ = 40;
-};
+using test_support::FakeNotificationServer;
 
 class UserNotificationCenterTest : public ::testing::Test {
   protected:
@@ -214,6 +144,57 @@ TEST_F(UserNotificationCenterTest, ClosedNotificationsAreNotReplaced) {
         [&] { return !center->serverIdentifier("language-ready-es").has_value(); }, 10000));
     ASSERT_EQ(add({"language-ready-es", "Spanish is ready", "", true}), std::nullopt);
     EXPECT_EQ(fake->notified[2].replaces, 0u);
+}
+
+// Answers every notification with the options it is given.
+class FixedPresentation final : public UserNotificationCenterDelegate {
+  public:
+    explicit FixedPresentation(unsigned options) : options_(options) {}
+    unsigned willPresentNotification(const NotificationRequest& request) override {
+        asked.push_back(request.identifier);
+        return options_;
+    }
+    std::vector<std::string> asked;
+
+  private:
+    unsigned options_;
+};
+
+TEST_F(UserNotificationCenterTest, TheDelegateDecidesTheUrgencyAndTheSound) {
+    ASSERT_TRUE(fake->start());
+    namespace Options = NotificationPresentationOptions;
+    struct Case {
+        const char* name;
+        unsigned options;
+        bool playsSound;
+        int urgency;
+        bool soundName;
+        bool suppressed;
+    };
+    const Case cases[] = {
+        {"banner and sound", Options::banner | Options::sound, true, 1, true, false},
+        {"banner only", Options::banner, true, 1, false, true},
+        {"sound only", Options::sound, true, 0, true, false},
+        {"nothing", 0, true, 0, false, true},
+        {"a silent request", Options::banner | Options::sound, false, 1, false, true},
+        {"badge ignored", Options::badge | Options::banner | Options::sound, true, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        FixedPresentation delegate(c.options);
+        center->setDelegate(&delegate);
+        ASSERT_EQ(add({c.name, "Spanish is ready", "", c.playsSound}), std::nullopt) << c.name;
+        EXPECT_EQ(delegate.asked, std::vector<std::string>{c.name});
+        const auto hints = fake->notified.back().hints;
+        ASSERT_TRUE(hints.contains(QStringLiteral("urgency"))) << c.name;
+        EXPECT_EQ(hints.value(QStringLiteral("urgency")).metaType(), QMetaType::fromType<uchar>())
+            << "a byte, as the service reads it: " << c.name;
+        EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), c.urgency) << c.name;
+        EXPECT_EQ(hints.value(QStringLiteral("sound-name")).toString(),
+                  c.soundName ? QStringLiteral("message-new-instant") : QString())
+            << c.name;
+        EXPECT_EQ(hints.value(QStringLiteral("suppress-sound")).toBool(), c.suppressed) << c.name;
+        center->setDelegate(nullptr);
+    }
 }
 
 TEST_F(UserNotificationCenterTest, MissingServerIsAnErrorNotACrash) {

@@ -21,6 +21,7 @@
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/mailkit/extension_entry.h"
 #include "shared/translation_settings.h"
+#include "shared/translation_storage.h"
 
 namespace tolvane {
 namespace {
@@ -138,8 +139,10 @@ std::string bytesOf(const std::optional<mailkit::DecodedMessage>& answer) {
 class PluginHost : public ::testing::Test {
   protected:
     void SetUp() override {
-        // The mail client's banner and its button, rather than the banner inside the message.
-        home_.setEnvironment("TOLVANE_OS_VERSION", "27.0");
+        // The mail client's banner and its button, rather than the banner inside the message:
+        // the user switched the banner inside the message off.
+        ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
+                                                               PropertyValue(false)));
     }
 
     void saveSettings(const std::vector<std::string>& translate) {

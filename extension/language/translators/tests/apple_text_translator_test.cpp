@@ -200,13 +200,6 @@ TEST_F(AppleTextTranslatorTest, ANorwegianBaseReachesTheServiceAsBokmal) {
     EXPECT_TRUE(translator_.translate({"hei"}, "no", "en", 3.0).texts);
 }
 
-TEST_F(AppleTextTranslatorTest, BeforeOs264NoStrategyIsAskedFor) {
-    home_.setEnvironment("TOLVANE_OS_VERSION", "26.3");
-    fake_->setStatus("es", "en", Status::installed);
-    ASSERT_TRUE(translator_.translate({"hola"}, "es", "en", 3.0).texts);
-    EXPECT_EQ(fake_->statusStrategies().front(), std::nullopt);
-}
-
 // Passes everything to a fake service and notes the strategy each translation session asks for.
 class SessionStrategyRecorder final : public TranslationService {
   public:
@@ -235,18 +228,14 @@ class SessionStrategyRecorder final : public TranslationService {
     std::vector<std::optional<Strategy>> sessions_;
 };
 
-TEST_F(AppleTextTranslatorTest, TheSessionAsksForLowLatencyFromOs264On) {
+TEST_F(AppleTextTranslatorTest, TheSessionAsksForLowLatency) {
     fake_->setStatus("es", "en", Status::installed);
     auto recorder = std::make_shared<SessionStrategyRecorder>(fake_);
     AppleTextTranslator translator(recorder, clock_);
-    for (const char* version : {"26.0", "26.3", "26.4", "27.0"}) {
-        home_.setEnvironment("TOLVANE_OS_VERSION", version);
-        ASSERT_TRUE(translator.translate({"hola"}, "es", "en", 3.0).texts) << version;
-    }
-    using Strategy = TranslationSession::Strategy;
-    EXPECT_EQ(recorder->sessions(),
-              (std::vector<std::optional<Strategy>>{std::nullopt, std::nullopt,
-                                                    Strategy::lowLatency, Strategy::lowLatency}));
+    ASSERT_TRUE(translator.translate({"hola"}, "es", "en", 3.0).texts);
+    ASSERT_FALSE(recorder->sessions().empty());
+    for (const auto& strategy : recorder->sessions())
+        EXPECT_EQ(strategy, TranslationSession::Strategy::lowLatency);
 }
 
 TEST(AppleTextTranslatorLanguageTest, ResponseIndexes) {

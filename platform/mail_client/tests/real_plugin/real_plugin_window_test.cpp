@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/foundation/user_defaults.h"
 #include "platform/mail_client/banner_view.h"
 #include "platform/mail_client/extension_controller.h"
 #include "platform/mail_client/extension_icon.h"
@@ -82,8 +83,10 @@ class RealPluginWindow : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!enginesInstalled()) GTEST_SKIP() << "language model or apertium spa-eng missing";
-        // The mail client's banner with its button, rather than the banner inside the message.
-        home.setEnvironment("TOLVANE_OS_VERSION", "27.0");
+        // The mail client's banner with its button, rather than the banner inside the message:
+        // the user's in-email-banner switch, off, in the suite the extension reads.
+        auto suite = UserDefaults::suite("Q7R2ZK5T9W.app.tolvane.mac");
+        ASSERT_TRUE(suite && suite->set("TolvaneExtension.UseInEmailBanner", PropertyValue(false)));
         box = QString::fromStdString((home.root() / "box").string());
         QDir().mkpath(box);
         for (const QString& name : {kSpanishHtml, kSpanishPlain}) write(name, demo(name));
