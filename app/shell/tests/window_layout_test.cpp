@@ -219,6 +219,11 @@ TEST_F(SettingsWindowLayoutTest, TextFromOutsideIsShownAsWritten) {
     view->setTab(TranslationSettingsView::HomeTab::languages);
     layOut();
     EXPECT_EQ(richTextLabels(mainWindow()), none);
+    QDialog* add = openSheet("addLanguageButton", "addLanguageSheet");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(richTextLabels(*add), none);
+    add->reject();
+    layOut();
     QDialog* check = openSheet("checkSetupButton", "checkSetupSheet");
     ASSERT_TRUE(check);
     EXPECT_EQ(richTextLabels(*check), none);
