@@ -150,10 +150,12 @@ void DecodeGate::lateResultFinished(const std::shared_ptr<State>& state, const s
 DecodeGate::Erased DecodeGate::runErased(const std::string& key,
                                          std::function<bool()> processingStarted,
                                          std::function<void()> work, std::function<void()> fallback,
-                                         std::function<bool()> changesEmail) {
+                                         std::function<bool()> changesEmail,
+                                         std::optional<MonotonicTime> calledAt) {
     auto& state = *state_;
     const Config& config = state.config;
     MonotonicTime start = state.clock->monotonicNow();
+    if (calledAt && *calledAt < start) start = *calledAt;
 
     // Raise the calling thread before the skip test, so a skipped decode raises it too; the raise
     // stays after the call.
@@ -210,7 +212,8 @@ DecodeGate::Erased DecodeGate::runErased(const std::string& key,
     });
 
     // The caller's wait.
-    if (semaphore->wait(config.budget)) return {OutcomeKind::finished};
+    const double firstWait = config.budget - secondsBetween(start, state.clock->monotonicNow());
+    if (firstWait > 0 && semaphore->wait(firstWait)) return {OutcomeKind::finished};
     if (processingStarted && processingStarted()) {
         double remaining =
             config.processingBudget - secondsBetween(start, state.clock->monotonicNow());

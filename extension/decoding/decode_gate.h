@@ -69,10 +69,13 @@ class DecodeGate {
     // `processingStarted` is asked at most once, on the calling thread, when the first wait ends
     // without a result; `changesEmail` is asked only about a late result, on the worker thread.
     // A work item that throws counts as finished with an empty result (Result{}).
+    // `calledAt`: when the mail client called, if that was before this call (the budgets count
+    // from it, so the time spent handing over a large message is not waited a second time).
     template <class Result>
     Outcome<Result> run(const std::string& key, std::function<bool()> processingStarted,
                         std::function<bool(const Result&)> changesEmail,
-                        std::function<Result()> work) {
+                        std::function<Result()> work,
+                        std::optional<MonotonicTime> calledAt = std::nullopt) {
         // Written by the worker before it marks the box finished (under the gate's lock) and
         // signals, read by the caller only after seeing either.
         auto result = std::make_shared<std::optional<Result>>();
@@ -85,7 +88,7 @@ class DecodeGate {
             return changesEmail && result->has_value() && changesEmail(**result);
         };
         Erased outcome = runErased(key, std::move(processingStarted), std::move(erasedWork),
-                                   std::move(erasedFallback), std::move(erasedChanges));
+                                   std::move(erasedFallback), std::move(erasedChanges), calledAt);
         Outcome<Result> answer;
         answer.kind = outcome.kind;
         answer.overdue = outcome.overdue;
@@ -106,7 +109,7 @@ class DecodeGate {
 
     Erased runErased(const std::string& key, std::function<bool()> processingStarted,
                      std::function<void()> work, std::function<void()> fallback,
-                     std::function<bool()> changesEmail);
+                     std::function<bool()> changesEmail, std::optional<MonotonicTime> calledAt);
     static void lateResultFinished(const std::shared_ptr<State>& state, const std::string& key,
                                    bool changesEmail, MonotonicTime start);
     static void scheduleReload(const std::shared_ptr<State>& state, const std::string& reason);

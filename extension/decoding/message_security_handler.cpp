@@ -1,6 +1,7 @@
 #include "extension/decoding/message_security_handler.h"
 
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "extension/decoding/banner_hints.h"
@@ -37,6 +38,15 @@ namespace {
 
 mailkit::Data toData(const std::string& bytes) {
     return mailkit::Data(bytes.begin(), bytes.end());
+}
+
+// The steps from "process" on: the pipeline itself, or the answer being made from a result that
+// is already there. A decode in one of them is worth the longer wait; giving it up would throw
+// away a finished result.
+bool answerUnderway(const std::optional<std::string>& step) {
+    static const std::set<std::string, std::less<>> steps = {"process", "present", "cacheStore",
+                                                             "cacheHitPresent"};
+    return step && steps.contains(*step);
 }
 
 }  // namespace
@@ -108,9 +118,11 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageFor
     const mailkit::Data& data) {
     using Answer = std::optional<mailkit::DecodedMessage>;
     auto runtime = runtime_;
-    std::string bytes(data.begin(), data.end());
+    const MonotonicTime calledAt = runtime->clock->monotonicNow();
+    // One copy of the message, shared with the work that may outlive this call.
+    auto bytes = std::make_shared<const std::string>(data.begin(), data.end());
     const auto& trace = *runtime->trace;
-    DecodeTrace::Id id = trace.begin(static_cast<long>(bytes.size()));
+    DecodeTrace::Id id = trace.begin(static_cast<long>(bytes->size()));
 
     runtime->sharedState->async(
         [runtime] { ExtensionStatus::markSeen(runtime->clock->now(), *runtime->defaults); });
@@ -118,16 +130,25 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageFor
     // The work may outlive this call and this handler: it holds a handler of its own.
     auto worker = std::make_shared<MessageSecurityHandler>(runtime);
     auto outcome = runtime->gate->run<Answer>(
-        gateKey(bytes), [runtime, id] { return runtime->trace->currentStep(id) == "process"; },
+        gateKey(*bytes), [runtime, id] { return answerUnderway(runtime->trace->currentStep(id)); },
         [](const Answer& answer) { return answer.has_value(); },
         [runtime, worker, id, bytes]() -> Answer {
             runtime->trace->bind(id);
-            runtime->trace->step("settings");
-            TranslationSettings settings = runtime->sharedState->settings().get();
-            Answer answer = worker->decode(bytes, settings);
+            Answer answer;
+            try {
+                runtime->trace->step("settings");
+                TranslationSettings settings = runtime->sharedState->settings().get();
+                answer = worker->decode(*bytes, settings);
+            } catch (...) {
+                // The gate logs the failure and answers the original; the decode has ended all
+                // the same, so its trace ends here (no stall report, no lingering in-flight count).
+                runtime->trace->end(id, true);
+                throw;
+            }
             runtime->trace->end(id, !answer.has_value());
             return answer;
-        });
+        },
+        calledAt);
     switch (outcome.kind) {
         case DecodeGate::OutcomeKind::finished:
             return outcome.result ? std::move(*outcome.result) : std::nullopt;
@@ -154,7 +175,8 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
     if (!settings.enabled) return std::nullopt;
     const auto& trace = *runtime_->trace;
     trace.step("protectedCheck");
-    if (MimeBridge::isProtected(data)) {
+    MimeBridge::Checked checked = MimeBridge::check(data);
+    if (checked.isProtected) {
         logger_.notice("Decode skipped: signed or encrypted message bytes=%{public}ld",
                        {static_cast<long>(data.size())});
         return std::nullopt;
@@ -171,16 +193,19 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
     facts.signature = TranslationCache::settingsSignature(settings, facts.override);
     facts.cacheKey = TranslationCache::cacheKey(facts.messageKey, data);
     trace.step("cacheLookup");
-    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature))
+    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature)) {
+        checked.mime.reset();
         return cacheHit(facts, *entry);
+    }
     if (auto source = runtime_->background->runningSource(facts.cacheKey, facts.signature))
         return translatingMessage(data, *source, facts.messageKey, facts.cacheKey, facts.override,
                                   settings, facts.start);
 
     trace.step("process");
-    MimeProcessingResult result = MimeBridge::process(
-        data, TranslationPolicy::shouldDetectLanguage(facts.override, settings), facts.override,
-        settings, MimeBridge::defaultTimeout, nullptr, runtime_->pipelineServices);
+    MimeProcessingResult result =
+        MimeBridge::process(data, TranslationPolicy::shouldDetectLanguage(facts.override, settings),
+                            facts.override, settings, MimeBridge::defaultTimeout, nullptr,
+                            runtime_->pipelineServices, std::move(checked.mime));
     if (result.translationTimedOut && result.translationPlan &&
         result.translationPlan->isTranslate()) {
         const std::string source = result.translationPlan->source();

@@ -50,21 +50,37 @@ struct Language {
     std::optional<LanguageDebug> debug;
 };
 
+// The text of the part the mail client renders, read once for detection and translation.
+struct PartText {
+    std::string text;
+    bool isHtml = false;
+};
+
+// At most `limit` bytes from the start of the text, ending on a whole UTF-8 sequence.
+std::string_view head(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 // Step 5.2: detection of the part the client renders, with the classifier, else the recogniser.
-Language detect(LosslessMime& mime, const TranslationSettings& settings, const Services& services) {
+// A part too large to translate under the usual limit is sampled from its beginning, which holds
+// far more words than the classifier reads, so detection costs the same for any size.
+Language detect(const std::optional<PartText>& part, const TranslationSettings& settings,
+                const Services& services) {
     Language language;
     LanguageDebug debug;
     debug["languageDetectionRequested"] = true;
     FastTextLanguageDetector& detector =
         services.detector != nullptr ? *services.detector : FastTextLanguageDetector::shared();
 
-    const std::optional<LosslessMime::PreferredText> part = mime.preferredText();
     if (!part) {
         language.error = "no_text_part";
     } else {
-        const std::string raw = part->isHtml
-                                    ? HtmlTextTransformer::htmlLanguageSample(part->text)
-                                    : HtmlTextTransformer::plainTextLanguageSample(part->text);
+        const std::string_view source = head(part->text, TranslationPolicy::maxTextBytes);
+        const std::string raw = part->isHtml ? HtmlTextTransformer::htmlLanguageSample(source)
+                                             : HtmlTextTransformer::plainTextLanguageSample(source);
         const std::string sample(TextUnits::trimWhitespaceAndLineBreaks(raw));
         debug["languageSampleRawLength"] = static_cast<int64_t>(characterCount(raw));
         debug["languageSampleIsHtml"] = part->isHtml;
@@ -136,6 +152,11 @@ struct Outcome {
     bool timedOut = false;
 };
 
+// What a translator answers for a part that is too long by its size alone; it is not called.
+TranslationOutcome tooLongBySize() {
+    return TranslationOutcome(std::nullopt, "unknown", "too_long", false, 0);
+}
+
 // Step 13: what a translator's answer means for the run.
 void classify(const std::optional<std::string>& text, const TranslationOutcome& outcome,
               const std::string& partText, Outcome& run) {
@@ -175,15 +196,22 @@ void recordTiming(const std::string& step, MimeProcessingResult::Timings& timing
     start = now;
 }
 
+Checked check(std::string_view data) {
+    Checked checked;
+    checked.mime = LosslessMime::init(data);
+    checked.isProtected = checked.mime && checked.mime->looksSignedOrEncrypted();
+    return checked;
+}
+
 bool isProtected(std::string_view data) {
-    std::shared_ptr<LosslessMime> mime = LosslessMime::init(data);
-    return mime && mime->looksSignedOrEncrypted();
+    return check(data).isProtected;
 }
 
 MimeProcessingResult process(std::string_view data, bool detectLanguage,
                              const std::optional<TranslationOverride>& override,
                              const std::optional<TranslationSettings>& givenSettings,
-                             double timeout, TextTranslator* translator, const Services& services) {
+                             double timeout, TextTranslator* translator, const Services& services,
+                             std::shared_ptr<LosslessMime> checked) {
     // 1. Settings.
     const TranslationSettings settings =
         givenSettings
@@ -196,15 +224,33 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
     const std::shared_ptr<Clock> clock = services.clock ? services.clock : Clock::shared();
     MonotonicTime start = clock->monotonicNow();
     MimeProcessingResult::Timings timings;
-    std::shared_ptr<LosslessMime> mime = LosslessMime::init(data);
-    if (!mime) return MimeProcessingResult::unchanged(std::string(data));
-    if (mime->looksSignedOrEncrypted()) return MimeProcessingResult::unchanged(std::string(data));
+    std::shared_ptr<LosslessMime> mime = std::move(checked);
+    if (!mime) {
+        mime = LosslessMime::init(data);
+        if (!mime) return MimeProcessingResult::unchanged(std::string(data));
+        if (mime->looksSignedOrEncrypted()) {
+            return MimeProcessingResult::unchanged(std::string(data));
+        }
+    }
     // Where a delimiter line is one that stricter mail readers do not take (indented, followed
     // by text, a longer boundary that begins with this one), they see other parts than the
     // engine does, and a replaced "part" could rewrite what they show: the message stays as it
     // arrived.
     if (!mime->delimiterLinesAreStrict()) return MimeProcessingResult::unchanged(std::string(data));
     recordTiming("parse", timings, start, *clock);
+
+    // 7, 9-10. The part the mail client renders, read once: detection samples it and the
+    // translator works on it. Nothing here depends on the language.
+    std::optional<int64_t> index = mime->preferredRenderableTextPartIndex(true);
+    if (!index) index = mime->preferredRenderableTextPartIndex(false);
+    const std::optional<LosslessMime::TextPartInfo> info =
+        index ? mime->textPartInfo(*index) : std::nullopt;
+    std::optional<PartText> part;
+    if (info) {
+        if (std::optional<std::string> text = mime->textPartUTF8(*index)) {
+            part = PartText{std::move(*text), info->contentType == ContentType::textHtml};
+        }
+    }
 
     // 5-6. Language.
     Language language;
@@ -214,22 +260,18 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
         language.score = 1.0;
         language.source = "user";
     } else if (detectLanguage) {
-        language = detect(*mime, settings, services);
+        language = detect(part, settings, services);
     }
     recordTiming("detect", timings, start, *clock);
 
-    // 7-8. Part and plan.
-    std::optional<int64_t> index = mime->preferredRenderableTextPartIndex(true);
-    if (!index) index = mime->preferredRenderableTextPartIndex(false);
+    // 8. Plan.
     Outcome run;
     run.plan = TranslationPolicy::plan(language.decision, override, settings);
     std::optional<LanguageDebug> languageDebug = std::move(language.debug);
 
     std::optional<std::string> translated;  // the text to write back
-    std::optional<std::string> partText;
     bool isHtml = false;
-    const std::optional<LosslessMime::TextPartInfo> info =
-        index ? mime->textPartInfo(*index) : std::nullopt;
+    bool readable = false;  // a plain-text or HTML part whose text was read
     if (!info) {
         logger().debug("No preferred text part found");
     } else if (info->contentType != ContentType::textPlain &&
@@ -237,18 +279,24 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
         logger().debug("Preferred part not text/plain or text/html (index=%ld)", {long(*index)});
     } else {
         isHtml = info->contentType == ContentType::textHtml;
-        partText = mime->textPartUTF8(*index);
-        if (!partText) {
+        readable = part.has_value();
+        if (!readable) {
             logger().debug(isHtml ? "Failed to read preferred HTML part index=%ld"
                                   : "Failed to read preferred plain part index=%ld",
                            {long(*index)});
         }
     }
 
-    if (partText) {
+    // Whether the part is looked at again to be written back.
+    bool writeBack = false;
+    if (readable) {
+        const std::string& partText = part->text;
+        const std::optional<int> limit = TranslationPolicy::characterLimit(override);
+        // Decided from the size before any counting, marking or segmenting of the text.
+        const bool tooLong = TranslationPolicy::tooLongBySize(partText.size(), limit);
         TextTranslator* active = translator;
         std::unique_ptr<AppleTextTranslator> ownTranslator;
-        if (active == nullptr) {
+        if (active == nullptr && !tooLong) {
             ownTranslator = std::make_unique<AppleTextTranslator>(
                 services.translationService ? services.translationService
                                             : TranslationService::shared(),
@@ -261,9 +309,14 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
             if (run.plan->isTranslate()) {
                 run.attempted = true;
                 const std::string source = run.plan->source();
-                PlainTextTranslator::Result result = PlainTextTranslator::translate(
-                    *partText, run.plan->appleSource(), settings.baseLanguage, timeout, *active,
-                    TranslationPolicy::characterLimit(override));
+                PlainTextTranslator::Result result;
+                if (tooLong) {
+                    result.outcome = tooLongBySize();
+                } else {
+                    result = PlainTextTranslator::translate(partText, run.plan->appleSource(),
+                                                            settings.baseLanguage, timeout, *active,
+                                                            limit);
+                }
                 const TranslationOutcome& outcome = result.outcome;
                 logger().notice(
                     "Translate plain %{public}s->%{public}s: paragraphs=%{public}ld "
@@ -277,8 +330,9 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 debug["translationElapsedMs"] = outcome.elapsedMs;
                 if (outcome.error) debug["translationError"] = *outcome.error;
                 languageDebug = std::move(debug);
-                classify(result.text, outcome, *partText, run);
+                classify(result.text, outcome, partText, run);
                 translated = std::move(result.text);
+                writeBack = translated.has_value();
             }
         } else {
             // 12. HTML: the plan and the target are recorded whatever the plan.
@@ -288,9 +342,14 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
             if (run.plan->isTranslate()) {
                 run.attempted = true;
                 const std::string source = run.plan->source();
-                HtmlTranslator::Result result = HtmlTranslator::translate(
-                    *partText, run.plan->appleSource(), settings.baseLanguage, timeout, *active,
-                    TranslationPolicy::characterLimit(override), *clock);
+                HtmlTranslator::Result result;
+                if (tooLong) {
+                    result.outcome = tooLongBySize();
+                } else {
+                    result = HtmlTranslator::translate(partText, run.plan->appleSource(),
+                                                       settings.baseLanguage, timeout, *active,
+                                                       limit, *clock);
+                }
                 const TranslationOutcome& outcome = result.outcome;
                 translation["translationSegments"] = int64_t(result.segmentCount);
                 translation["translationCharacters"] = int64_t(result.characterCount);
@@ -299,7 +358,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 translation["translationElapsedMs"] = outcome.elapsedMs;
                 translation["translationTimedOut"] = outcome.timedOut;
                 if (outcome.error) translation["translationError"] = *outcome.error;
-                classify(result.html, outcome, *partText, run);
+                classify(result.html, outcome, partText, run);
                 logger().notice(
                     "Translate html %{public}s->%{public}s: segments=%{public}ld "
                     "chars=%{public}ld markerFallbacks=%{public}ld status=%{public}s "
@@ -312,15 +371,17 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
             LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
             for (auto& [key, value] : translation) debug[key] = std::move(value);
             languageDebug = std::move(debug);
-            // Without a translation the part's own text stands in, so the part counts as unchanged.
-            if (!translated) translated = *partText;
+            // Without a translation the part's own text stands in, so the part counts as
+            // unchanged (run.changed stays false).
+            writeBack = true;
         }
     }
+    part.reset();  // what is kept from here on is in proportion to what was translated
 
     // 14. Write back.
     std::string output(data);
     bool serialized = false;
-    if (translated) {
+    if (writeBack) {
         if (!run.changed) {
             logger().debug(isHtml ? "Preferred HTML part unchanged (marker already present?) "
                                     "index=%ld"

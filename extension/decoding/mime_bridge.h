@@ -11,6 +11,7 @@
 #include "extension/decoding/mime_processing_result.h"
 #include "extension/language/detection/fast_text_language_detector.h"
 #include "extension/language/translators/text_translator.h"
+#include "extension/mime/lossless_mime_object.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
@@ -42,13 +43,25 @@ struct Services {
     std::shared_ptr<TranslationService> translationService;
 };
 
+// The message parsed once for the protection check, handed on to `process` so that a large
+// message is not parsed and checked a second time.
+struct Checked {
+    std::shared_ptr<LosslessMime> mime;  // none when the bytes do not parse
+    bool isProtected = false;
+};
+
 // `detectLanguage`: whether to detect the language when no language is set for the message.
-// `translator`: null means a new AppleTextTranslator for this run.
+// `translator`: null means a new AppleTextTranslator for this run. `checked`: the same bytes
+// already parsed and found unprotected by `check` (null: parse and check them here).
 MimeProcessingResult process(std::string_view data, bool detectLanguage,
                              const std::optional<TranslationOverride>& override = std::nullopt,
                              const std::optional<TranslationSettings>& settings = std::nullopt,
                              double timeout = defaultTimeout, TextTranslator* translator = nullptr,
-                             const Services& services = {});
+                             const Services& services = {},
+                             std::shared_ptr<LosslessMime> checked = nullptr);
+
+// Parses the bytes and tells whether they are signed or encrypted (as `isProtected`).
+Checked check(std::string_view data);
 
 // Signed or encrypted, or a text part carries an OpenPGP armour line. Bytes that do not parse
 // answer false.

@@ -191,6 +191,33 @@ TEST_F(DecodeGateTest, WorkThatHasBegunProcessingIsWaitedForUntilThreeAndAHalfSe
     }
 }
 
+// The mail client's wait began before the gate was called (the message was copied and keyed):
+// both budgets count from that moment, not from the gate's own start.
+TEST_F(DecodeGateTest, TheBudgetsCountFromWhenTheMailClientCalled) {
+    const MonotonicTime calledAt = clock->monotonicNow();
+    clock->advance(0.3);
+    Latch& release = latches.emplace_back();
+    const size_t before = clock->scheduledCount();
+    auto outcome = std::async(std::launch::async, [&] {
+        return gate.run<int>(
+            "k", [] { return true; }, [](const int&) { return true; },
+            [&release] {
+                release.wait();
+                return 1;
+            },
+            calledAt);
+    });
+    ASSERT_TRUE(clock->waitForScheduled(before + 1));
+    EXPECT_NEAR(clock->lastDelay(), 0.7, 1e-9);
+    clock->advance(0.7);
+    ASSERT_TRUE(clock->waitForScheduled(before + 2));
+    EXPECT_NEAR(clock->lastDelay(), 2.5, 1e-9);
+    clock->advance(2.5);
+    EXPECT_EQ(outcome.get().kind, Kind::timedOut);
+    EXPECT_NEAR(elapsed(calledAt, clock->monotonicNow()), 3.5, 1e-9);
+    ++held;
+}
+
 TEST_F(DecodeGateTest, NoSecondWaitWhenTheFirstEndedPastTheProcessingBudget) {
     MonotonicTime begun = clock->monotonicNow();
     Call call = startWaiting("k", 7, [&] {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -11,6 +15,7 @@
 
 #include "extension/decoding/background_pipeline.h"
 #include "extension/decoding/decoded_message_context.h"
+#include "extension/decoding/message_key.h"
 #include "extension/decoding/my_mail_extension.h"
 #include "extension/decoding/tests/decode_runtime_test_support.h"
 #include "extension/decoding/tests/pipeline_test_support.h"
@@ -37,7 +42,7 @@ class HandlerTest : public ::testing::Test {
         runtime->sharedState = std::make_shared<SharedState>(
             clock_, [this] { return settings_; }, [](const std::string&, bool) {},
             std::make_shared<InlineQueue>());
-        runtime->trace = std::make_shared<DecodeTrace>(clock_, std::make_shared<ManualQueue>());
+        runtime->trace = std::make_shared<DecodeTrace>(clock_, stallQueue_);
         runtime->gate =
             std::make_shared<DecodeGate>(clock_, DecodeGate::Config{}, [](const std::string&) {});
         runtime->cache = std::make_shared<TranslationCache>(std::nullopt, clock_);
@@ -69,6 +74,7 @@ class HandlerTest : public ::testing::Test {
     std::shared_ptr<tolvane::testing::FakeTranslationService> service_ =
         std::make_shared<tolvane::testing::FakeTranslationService>(clock_);
     std::shared_ptr<ManualQueue> backgroundQueue_ = std::make_shared<ManualQueue>();
+    std::shared_ptr<ManualQueue> stallQueue_ = std::make_shared<ManualQueue>();
     TranslationOverrides emails_{std::nullopt};
     TranslationOverrides senders_{std::nullopt};
     TranslationSettings settings_ = pipeline_test::spanishToEnglish();
@@ -158,6 +164,126 @@ TEST_F(HandlerTest, TheGateAnswersEmptyAndHugeMessagesWithoutATranslation) {
         mailkit::Data data(input.begin(), input.end());
         EXPECT_FALSE(handler_->decodedMessageForMessageData(data));
     }
+}
+
+// Holds the decode's worker inside one step until the test lets it go; only while armed.
+class StepHold {
+  public:
+    void arm() { armed_ = true; }
+    // Called by the step: blocks there while armed.
+    void reached() {
+        if (!armed_.exchange(false)) return;
+        {
+            std::lock_guard lock(mutex_);
+            entered_ = true;
+        }
+        changed_.notify_all();
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return released_; });
+    }
+    bool waitEntered() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, decode_testing::kGenerousWait, [&] { return entered_; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+
+  private:
+    std::atomic<bool> armed_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool entered_ = false;
+    bool released_ = false;
+};
+
+// A memory cache whose stores pass through a hold.
+class HoldingCache final : public TranslationCache {
+  public:
+    HoldingCache(std::shared_ptr<Clock> clock, std::shared_ptr<StepHold> hold)
+        : TranslationCache(std::nullopt, std::move(clock)), hold_(std::move(hold)) {}
+    void store(const Entry& entry, const std::string& key, const std::string& signature,
+               bool persist) override {
+        if (hold_) hold_->reached();
+        TranslationCache::store(entry, key, signature, persist);
+    }
+
+  private:
+    std::shared_ptr<StepHold> hold_;
+};
+
+// The Spanish newsletter with a per-message language, so the run needs no language model.
+std::string spanishByChoice(TranslationOverrides& emails) {
+    const std::string input = pipeline_test::fixture("newsletter_es.eml");
+    TranslationOverride choice;
+    choice.language = "es";
+    EXPECT_TRUE(emails.set(choice, MessageKey::key(input)));
+    return input;
+}
+
+// At the 1.0 s mark a decode whose result exists and is being answered (presented, stored, or
+// presented from the cache) is given the longer budget like one still processing, not thrown away.
+TEST_F(HandlerTest, AResultBeingAnsweredAtTheFirstMarkIsWaitedFor) {
+    const std::string input = spanishByChoice(emails_);
+    const mailkit::Data data(input.begin(), input.end());
+    for (const std::string where : {"present", "cacheStore", "cacheHitPresent"}) {
+        SCOPED_TRACE(where);
+        auto hold = std::make_shared<StepHold>();
+        auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
+        runtime->cache =
+            std::make_shared<HoldingCache>(clock_, where == "cacheStore" ? hold : nullptr);
+        runtime->useInEmailBanner = [hold, holds = where != "cacheStore"] {
+            if (holds) hold->reached();
+            return false;
+        };
+        MessageSecurityHandler handler(runtime);
+        if (where == "cacheHitPresent") {
+            ASSERT_TRUE(handler.decode(input, settings_));
+        }
+        hold->arm();
+        LogCapture capture;
+        const size_t timers = clock_->pendingTimers();
+        auto answer = std::async(std::launch::async,
+                                 [&] { return handler.decodedMessageForMessageData(data); });
+        EXPECT_TRUE(hold->waitEntered());
+        // The trace's five stall timers and the caller's first wait.
+        EXPECT_TRUE(clock_->waitUntil([&] { return clock_->pendingTimers() == timers + 6; }));
+        clock_->advance(1.022);
+        // The caller either waits again or has given up.
+        clock_->waitUntil([&] {
+            return clock_->pendingTimers() == timers + 6 ||
+                   answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        });
+        hold->release();
+        const auto decoded = answer.get();
+        EXPECT_TRUE(decoded);
+        EXPECT_TRUE(bannerTitle(decoded).starts_with("Translated from Spanish"));
+        EXPECT_TRUE(capture.matching("gave Mail the original").empty());
+        clock_->advance(200);  // every stall check of this decode comes and goes
+        stallQueue_->runAll();
+    }
+}
+
+TEST_F(HandlerTest, ADecodeWhoseWorkThrowsEndsItsTrace) {
+    const std::string input = spanishByChoice(emails_);
+    auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
+    runtime->useInEmailBanner = []() -> bool { throw std::runtime_error("settings unreadable"); };
+    MessageSecurityHandler handler(runtime);
+    LogCapture capture;
+    EXPECT_FALSE(handler.decodedMessageForMessageData(mailkit::Data(input.begin(), input.end())));
+    EXPECT_EQ(capture.matching("Decode work threw: settings unreadable").size(), 1u);
+    EXPECT_EQ(capture.matching("Decode #1 end result=original").size(), 1u);
+    EXPECT_FALSE(runtime->trace->currentStep(1));
+    clock_->advance(121);
+    stallQueue_->runAll();
+    EXPECT_TRUE(capture.matching("STALLED").empty());
+    // The next decode counts no phantom in flight.
+    runtime_->trace->begin(1);
+    EXPECT_EQ(capture.matching("Decode #2 begin bytes=1 inFlight=1").size(), 1u);
 }
 
 TEST_F(HandlerTest, OutgoingMailIsNeitherSignedNorEncrypted) {

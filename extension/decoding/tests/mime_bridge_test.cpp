@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extension/decoding/tests/pipeline_test_support.h"
+#include "extension/language/detection/translation_policy.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -233,6 +234,57 @@ TEST_F(MimeBridgeRules, TooLongPlainPartBecomesATooLongSkip) {
     // Attempted under the translate plan, though the final plan is a skip.
     EXPECT_TRUE(result.debugInfo()->debugInfo.transformAttempted);
     EXPECT_FALSE(result.debugInfo()->debugInfo.transformEnabled);
+}
+
+// A part larger than the limit allows by its size is too long before its text is counted,
+// marked or segmented, and detection reads only its beginning.
+TEST_F(MimeBridgeRules, APartTooLargeForTheLimitIsTooLongWithoutBeingSegmented) {
+    const std::string line = "Esta es una frase bastante larga del mensaje, con algo de texto.";
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "html" : "plain");
+        std::string body;
+        while (body.size() <= TranslationPolicy::maxTextBytes + 1000)
+            body += html ? "<p>" + line + "</p>\r\n" : line + "\r\n";
+        const std::string input = "From: a@example.es\r\nContent-Type: text/" +
+                                  std::string(html ? "html" : "plain") + "; charset=utf-8\r\n\r\n" +
+                                  body;
+        ScriptedTranslator translator(prefixed);
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        ASSERT_TRUE(result.translationPlan);
+        EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+        EXPECT_FALSE(result.translationFailed);
+        EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
+        EXPECT_EQ(translator.calls, 0);
+        if (html) {
+            // Nothing was marked or segmented.
+            EXPECT_EQ(*debugValue(result, "translationSegments"), PropertyValue(int64_t(0)));
+        }
+
+        MimeProcessingResult detected = run(input, true, std::nullopt, translator);
+        const PropertyValue* length = debugValue(detected, "languageSampleRawLength");
+        ASSERT_NE(length, nullptr);
+        ASSERT_TRUE(length->is<int64_t>());
+        EXPECT_GT(*length->get<int64_t>(), 1000);
+        EXPECT_LE(*length->get<int64_t>(), int64_t(TranslationPolicy::maxTextBytes));
+    }
+}
+
+TEST_F(MimeBridgeRules, AMessageCheckedBeforehandGivesTheSameResult) {
+    const std::string input = fixture("newsletter_es.eml");
+    MimeBridge::Checked checked = MimeBridge::check(input);
+    ASSERT_TRUE(checked.mime);
+    EXPECT_FALSE(checked.isProtected);
+    ScriptedTranslator first(prefixed);
+    ScriptedTranslator second(prefixed);
+    const MimeProcessingResult fresh = run(input, false, userLanguage("es"), first);
+    const MimeProcessingResult reused =
+        MimeBridge::process(input, false, userLanguage("es"), spanishToEnglish(), 3.0, &second,
+                            services_, std::move(checked.mime));
+    expectResultInvariants(reused, input);
+    EXPECT_TRUE(reused.translationApplied);
+    EXPECT_EQ(reused.transport().reserialized, fresh.transport().reserialized);
+    EXPECT_EQ(reused.translationPlan, fresh.translationPlan);
+    EXPECT_TRUE(MimeBridge::check(fixture("signed_es.eml")).isProtected);
 }
 
 TEST_F(MimeBridgeRules, AlwaysChoiceLiftsTheCharacterLimit) {

@@ -66,6 +66,11 @@ std::optional<int> TranslationPolicy::characterLimit(
     return maxCharacters;
 }
 
+bool TranslationPolicy::tooLongBySize(std::size_t textBytes, std::optional<int> characterLimit) {
+    if (!characterLimit) return false;
+    return textBytes > std::size_t(std::max(*characterLimit, 0)) * bytesPerCharacter;
+}
+
 bool TranslationPolicy::shouldDetectLanguage(const std::optional<TranslationOverride>& override,
                                              const TranslationSettings& settings) {
     if (!settings.enabled) return false;

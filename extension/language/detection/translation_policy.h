@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,18 @@ struct TranslationPolicy {
 
     // The longest text to translate, in characters; none (no limit) for an `always` choice.
     static std::optional<int> characterLimit(const std::optional<TranslationOverride>& override);
+
+    // Bytes of a part's text allowed per character of the limit. Markup, styles and quoted lines
+    // never outweigh the words a reader sees by more than this in real mail, so a part beyond it
+    // is too long without looking inside: counting its characters (let alone marking and
+    // segmenting it) would take longer than the mail client waits and memory in proportion.
+    static constexpr std::size_t bytesPerCharacter = 64;
+    // The bytes of text a part under the usual limit can have.
+    static constexpr std::size_t maxTextBytes = std::size_t(maxCharacters) * bytesPerCharacter;
+
+    // Whether a part's text of `textBytes` bytes is too long for `characterLimit` by its size
+    // alone; never without a limit.
+    static bool tooLongBySize(std::size_t textBytes, std::optional<int> characterLimit);
 
     // Whether the message's language needs detecting at all.
     static bool shouldDetectLanguage(const std::optional<TranslationOverride>& override,

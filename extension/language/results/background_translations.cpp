@@ -1,6 +1,8 @@
 #include "extension/language/results/background_translations.h"
 
 #include <chrono>
+#include <exception>
+#include <optional>
 
 namespace tolvane {
 
@@ -57,8 +59,39 @@ void BackgroundTranslations::start(const std::string& data, const std::string& c
 
 void BackgroundTranslations::run(const Work& work) {
     const MonotonicTime started = clock_->monotonicNow();
-    const Outcome result = process_(work.data, work.override, work.settings);
+    std::optional<Outcome> processed;
+    std::string error;
+    try {
+        processed = process_(work.data, work.override, work.settings);
+    } catch (const std::exception& thrown) {
+        error = thrown.what();
+    } catch (...) {
+        error = "unknown exception";
+    }
+    {
+        // Whatever happens below, the message is no longer waiting here once the run is over.
+        KeyRelease release(*this, work.runKey);
+        try {
+            if (processed) {
+                storeResult(work, *processed, started);
+            } else {
+                storeFailure(work, error);
+            }
+        } catch (...) {
+            logger_.error("Background translation could not store its result source=%{public}s",
+                          {work.source});
+        }
+    }
+    reload_();
+}
 
+BackgroundTranslations::KeyRelease::~KeyRelease() {
+    std::lock_guard guard(owner.lock_);
+    owner.running_.erase(runKey);
+}
+
+void BackgroundTranslations::storeResult(const Work& work, const Outcome& result,
+                                         MonotonicTime started) {
     TranslationCache::Entry entry;
     entry.plan = result.planReason.value_or("translate:" + work.source);
     if (result.languageDecision) {
@@ -84,11 +117,17 @@ void BackgroundTranslations::run(const Work& work) {
         "Background translation finished translated=%{bool,public}d failed=%{bool,public}d "
         "ms=%{public}ld",
         {result.translationApplied, result.translationFailed, ms});
-    {
-        std::lock_guard guard(lock_);
-        running_.erase(work.runKey);
-    }
-    reload_();
+}
+
+// A run that threw ends as a failed one does: an entry without bytes in this process's memory
+// only, so the message is not handed back here at every showing.
+void BackgroundTranslations::storeFailure(const Work& work, const std::string& error) {
+    logger_.error("Background translation threw source=%{public}s error=%{public}s",
+                  {work.source, error});
+    TranslationCache::Entry entry;
+    entry.plan = "translate:" + work.source;
+    entry.language = work.source;
+    cache_.store(entry, work.cacheKey, work.signature, false);
 }
 
 }  // namespace tolvane

@@ -76,7 +76,16 @@ class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTra
 
     BackgroundTranslations(TranslationCache& cache, Process process, Reload reload,
                            std::shared_ptr<DispatchQueue> queue, std::shared_ptr<Clock> clock);
+    // Clears a run key from the running list when it goes out of scope, also when a run throws.
+    struct KeyRelease {
+        BackgroundTranslations& owner;
+        const std::string& runKey;
+        ~KeyRelease();
+    };
+
     void run(const Work& work);
+    void storeResult(const Work& work, const Outcome& result, MonotonicTime started);
+    void storeFailure(const Work& work, const std::string& error);
 
     TranslationCache& cache_;
     const Process process_;

@@ -212,6 +212,23 @@ TEST(TranslationPolicy, CharacterLimitIsLiftedOnlyByAlways) {
     EXPECT_EQ(TranslationPolicy::characterLimit(override(Mode::always, "es")), std::nullopt);
 }
 
+TEST(TranslationPolicy, APartBeyondSixtyFourBytesPerCharacterIsTooLongByItsSize) {
+    struct Case {
+        std::size_t bytes;
+        std::optional<int> limit;
+        bool tooLong;
+    };
+    EXPECT_EQ(TranslationPolicy::maxTextBytes, 1'280'000u);
+    for (const Case& c :
+         {Case{0, 20000, false}, Case{1'280'000, 20000, false}, Case{1'280'001, 20000, true},
+          Case{50u << 20, 20000, true}, Case{50u << 20, std::nullopt, false}, Case{64, 1, false},
+          Case{65, 1, true}, Case{0, 0, false}, Case{1, 0, true}, Case{1, -3, true}}) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, limit " +
+                     (c.limit ? std::to_string(*c.limit) : "none"));
+        EXPECT_EQ(TranslationPolicy::tooLongBySize(c.bytes, c.limit), c.tooLong);
+    }
+}
+
 TEST(TranslationPolicy, ShouldDetectLanguage) {
     TranslationSettings on = baseSettings();
     TranslationSettings off = baseSettings();

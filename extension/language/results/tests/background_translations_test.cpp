@@ -5,6 +5,7 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
             [this](const std::string& data, const std::optional<TranslationOverride>& override,
                    const TranslationSettings& settings) {
                 processed.push_back(data);
+                if (throws) throw std::runtime_error("engine blew up");
                 lastOverride = override;
                 lastSettings = settings;
                 return outcome;
@@ -103,6 +105,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
     std::vector<std::string> processed;
     std::optional<TranslationOverride> lastOverride;
     std::optional<TranslationSettings> lastSettings;
+    bool throws = false;
     int reloads = 0;
     std::optional<std::string> runningAtReload = "unset";
 };
@@ -173,6 +176,33 @@ TEST_F(BackgroundTranslationsTest, FailedRunStaysInMemoryOnly) {
     EXPECT_EQ(reloads, 1);
     EXPECT_FALSE(translations_->runningSource("key#1", kSignature));
     EXPECT_EQ(log.matching("finished translated=false failed=true").size(), 1u);
+}
+
+TEST_F(BackgroundTranslationsTest, ARunThatThrowsEndsLikeAFailedOne) {
+    throws = true;
+    LogCapture log;
+    startOne();
+    try {
+        queue_->runNext();
+    } catch (...) {
+        // A real queue swallows what its item throws; the run must not have relied on it.
+        ADD_FAILURE() << "the run let its exception out";
+    }
+    EXPECT_FALSE(translations_->runningSource("key#1", kSignature))
+        << "the message would answer \"Translating from\" until the process ends";
+    EXPECT_EQ(log.matching("Background translation threw source=de error=engine blew up").size(),
+              1u);
+    const std::optional<TranslationCache::Entry> entry = cache_->lookup("key#1", kSignature);
+    ASSERT_TRUE(entry) << "a failure in memory, so the message is not sent back at once";
+    EXPECT_EQ(entry->plan, "translate:de");
+    EXPECT_FALSE(entry->translated);
+    EXPECT_FALSE(entry->bytes);
+    EXPECT_FALSE(cache_->stored[0].persist);
+    EXPECT_EQ(reloads, 1);
+
+    throws = false;
+    startOne();
+    EXPECT_EQ(queue_->waiting(), 1u) << "the key is free for a new start";
 }
 
 TEST_F(BackgroundTranslationsTest, ReloadAfterEveryRunWhateverItsOutcome) {
