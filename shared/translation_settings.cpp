@@ -14,14 +14,6 @@ namespace {
 using Strings = std::vector<std::string>;
 using StringSet = std::unordered_set<std::string>;
 
-const StringSet& translatableLabelSet() {
-    static const StringSet set = [] {
-        auto list = TranslationSettings::translatableLanguages();
-        return StringSet(list.begin(), list.end());
-    }();
-    return set;
-}
-
 bool contains(const Strings& list, const std::string& code) {
     for (const auto& entry : list)
         if (entry == code) return true;
@@ -93,10 +85,11 @@ TranslationSettings TranslationSettings::defaultValue() {
 
 TranslationSettings TranslationSettings::normalized() const {
     const std::string base = normalizedLanguage(baseLanguage);
-    const StringSet& translatable = translatableLabelSet();
+    const Strings detectable = detectableLanguages(base);
+    const StringSet detectableSet(detectable.begin(), detectable.end());
 
     Strings detect = filterUnique(detectLanguages, [&](const std::string& code) {
-        return code == base || translatable.contains(code);
+        return code == base || detectableSet.contains(code);
     });
     if (!contains(detect, base)) detect.insert(detect.begin(), base);
     const StringSet detectSet(detect.begin(), detect.end());

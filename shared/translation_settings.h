@@ -77,10 +77,20 @@ struct TranslationSettings {
     static std::string displayName(const std::string& code);
 
     static const std::vector<std::string>& defaultDetectLanguages();
-    static const std::unordered_set<std::string>& supportedTranslationLanguages();
+    // The codes (service form) that translate into `base`, the base's own among them; empty when
+    // nothing reaches it.
+    static std::unordered_set<std::string> supportedTranslationLanguages(const std::string& base);
     static const std::vector<std::string>& detectorLanguageLabels();
-    static std::vector<std::string> translatableLanguages();
-    static std::vector<std::string> notYetTranslatableLanguages();
+    // The detector's labels, in its order, that translate into `base` (the base's own among them).
+    static std::vector<std::string> translatableLanguages(const std::string& base);
+    // The detector's labels, in its order, that do not, the base's own aside.
+    static std::vector<std::string> notYetTranslatableLanguages(const std::string& base);
+    // How many of the detector's languages translate into `base`, the base aside, each spelling of
+    // one language counted once.
+    static long long translatableLanguageCount(const std::string& base);
+    // What a record with this base may keep detecting: the translatable labels, then the
+    // default detection languages that are not among them.
+    static std::vector<std::string> detectableLanguages(const std::string& base);
 
     // The stored JSON text, and its reading (none unless every required key has its type).
     std::optional<std::string> toJSON() const;

@@ -1,10 +1,14 @@
 // The language tables of the settings: which languages detection knows, which the translation
-// service can translate, and the codes and names they go by.
+// engine can translate into a base language (its table of Debian's packages, directly or through
+// one other language), and the codes and names they go by.
 #include "shared/translation_settings.h"
 
+#include <algorithm>
+#include <set>
 #include <vector>
 
 #include "platform/foundation/locale.h"
+#include "platform/translation/apertium_catalogue.h"
 #include "shared/language_codes.h"
 
 namespace tolvane {
@@ -19,10 +23,15 @@ const std::vector<std::string>& TranslationSettings::defaultDetectLanguages() {
     return list;
 }
 
-const std::unordered_set<std::string>& TranslationSettings::supportedTranslationLanguages() {
-    static const StringSet set = {"ar", "da", "de", "en", "es", "fi", "fr", "he", "hi",
-                                  "id", "it", "ja", "ko", "ms", "nb", "nl", "pl", "pt",
-                                  "ru", "sv", "th", "tr", "uk", "vi", "zh"};
+std::unordered_set<std::string> TranslationSettings::supportedTranslationLanguages(
+    const std::string& base) {
+    // What the engine's table can bring into the base with Debian's packages, directly or
+    // through one other language; whether the packs are installed yet is the availability's
+    // business, not the lists'.
+    const std::string target = LanguageCodes::serviceForm(normalizedLanguage(base));
+    const Strings sources = ApertiumCatalogue::sourcesReaching(target);
+    StringSet set(sources.begin(), sources.end());
+    if (!sources.empty()) set.insert(target);
     return set;
 }
 
@@ -45,22 +54,52 @@ const std::vector<std::string>& TranslationSettings::detectorLanguageLabels() {
     return labels;
 }
 
-std::vector<std::string> TranslationSettings::translatableLanguages() {
+std::vector<std::string> TranslationSettings::translatableLanguages(const std::string& base) {
+    const StringSet supported = supportedTranslationLanguages(base);
     Strings result;
     for (const auto& label : detectorLanguageLabels()) {
-        if (supportedTranslationLanguages().contains(LanguageCodes::serviceForm(label)))
+        if (supported.contains(LanguageCodes::serviceForm(label))) result.push_back(label);
+    }
+    return result;
+}
+
+std::vector<std::string> TranslationSettings::notYetTranslatableLanguages(const std::string& base) {
+    // In the detector's order, which is that of how often a language is met: the first are the
+    // ones a user is most likely to miss.
+    const StringSet supported = supportedTranslationLanguages(base);
+    const std::string own = normalizedLanguage(base);
+    Strings result;
+    for (const auto& label : detectorLanguageLabels()) {
+        if (label != own && !supported.contains(LanguageCodes::serviceForm(label)))
             result.push_back(label);
     }
     return result;
 }
 
-std::vector<std::string> TranslationSettings::notYetTranslatableLanguages() {
-    static const Strings candidates = {"ca", "cs", "el", "hu", "ro", "bg",
-                                       "hr", "sk", "sr", "fa", "bn", "ta"};
-    Strings result;
-    for (const auto& code : candidates) {
-        if (!supportedTranslationLanguages().contains(LanguageCodes::serviceForm(code)))
-            result.push_back(code);
+long long TranslationSettings::translatableLanguageCount(const std::string& base) {
+    // The languages the detector can name and the engine can bring into the base. Spellings of
+    // one language ("sh", "sr", "hr", "bs") reach the base the same way, so they count once: a
+    // language is a distinct route.
+    const std::string own = normalizedLanguage(base);
+    const std::string target = LanguageCodes::serviceForm(own);
+    std::set<std::vector<std::string>> routes;
+    for (const auto& label : translatableLanguages(base)) {
+        if (label == own) continue;
+        auto route = ApertiumCatalogue::route(LanguageCodes::serviceForm(label), target);
+        if (!route) continue;
+        std::vector<std::string> modes;
+        for (const auto& leg : route->legs) modes.push_back(leg.mode);
+        routes.insert(std::move(modes));
+    }
+    return static_cast<long long>(routes.size());
+}
+
+std::vector<std::string> TranslationSettings::detectableLanguages(const std::string& base) {
+    // Detection is wider than translation: the default languages stay detected even where they
+    // cannot be translated into the base, so that their e-mail is told apart.
+    Strings result = translatableLanguages(base);
+    for (const auto& code : defaultDetectLanguages()) {
+        if (std::find(result.begin(), result.end(), code) == result.end()) result.push_back(code);
     }
     return result;
 }
@@ -70,8 +109,11 @@ std::string TranslationSettings::normalizedLanguage(const std::string& code) {
 }
 
 std::optional<std::string> TranslationSettings::translatableCode(const std::string& code) {
+    // A language the engine's table knows at all; whether it reaches a given base language is the
+    // availability's answer (unsupported when there is no route).
     std::string service = LanguageCodes::serviceForm(code);
-    if (supportedTranslationLanguages().contains(service)) return service;
+    const auto& known = ApertiumCatalogue::languages();
+    if (std::binary_search(known.begin(), known.end(), service)) return service;
     return std::nullopt;
 }
 

@@ -52,7 +52,7 @@ std::vector<std::string> suggest(const std::string& base, const System& system) 
     const std::vector<std::string> keyboards = system.keyboardLanguages();
     candidates.insert(candidates.end(), keyboards.begin(), keyboards.end());
 
-    const std::vector<std::string> translatable = TranslationSettings::translatableLanguages();
+    const std::vector<std::string> translatable = TranslationSettings::translatableLanguages(base);
     std::vector<std::string> result;
     for (const auto& candidate : candidates) {
         if (result.size() >= maxSuggestions) break;

@@ -181,11 +181,13 @@ void OnboardingModel::prepare(const TranslationSettings& settings) {
 
 std::vector<std::string> OnboardingModel::candidateCodes(const std::string& base) const {
     const std::string normalizedBase = TranslationSettings::normalizedLanguage(base);
+    // Only what reaches the base is offered: the rest could never be downloaded.
+    const std::vector<std::string> offered = TranslationSettings::translatableLanguages(base);
     std::vector<std::string> result;
     auto take = [&](const std::vector<std::string>& codes) {
         for (const auto& code : codes) {
             if (code == normalizedBase || contains(result, code)) continue;
-            if (!TranslationSettings::translatableCode(code)) continue;
+            if (!contains(offered, code)) continue;
             result.push_back(code);
         }
     };

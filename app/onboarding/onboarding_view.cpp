@@ -37,16 +37,14 @@ void OnboardingView::build() {
     setObjectName("onboardingView");
     if (!services_.clock) services_.clock = Clock::shared();
     if (!services_.presentAddLanguage) {
-        services_.presentAddLanguage = [](QWidget* parent, const std::set<std::string>& present,
-                                          std::function<void(const std::string&)> onAdd) {
-            auto* sheet = new AddLanguageSheet(present, std::move(onAdd), parent);
+        services_.presentAddLanguage = [&store = store_](
+                                           QWidget* parent, const std::set<std::string>& present,
+                                           std::function<void(const std::string&)> onAdd) {
+            auto* sheet = new AddLanguageSheet(store.settings().baseLanguage, present,
+                                               std::move(onAdd), parent);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
             sheet->open();
         };
-    }
-    if (services_.limitsText.empty()) {
-        const auto limits = translationLimitsText();
-        services_.limitsText = limits.languages + " " + limits.length;
     }
     if (services_.preparation) {
         requestHost_ =
@@ -70,6 +68,12 @@ void OnboardingView::build() {
 
 OnboardingView::~OnboardingView() = default;
 
+std::string OnboardingView::limitsText() const {
+    if (!services_.limitsText.empty()) return services_.limitsText;
+    const auto limits = translationLimitsText(store_.settings().baseLanguage);
+    return limits.languages + " " + limits.length;
+}
+
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     store_.load();
@@ -90,9 +94,8 @@ void OnboardingView::render() {
                 screen_ = new WelcomeScreen(model_, store_, services_.clock, this);
                 break;
             case Step::languages:
-                screen_ =
-                    new LanguagesScreen(model_, store_, model_.downloads(),
-                                        services_.presentAddLanguage, services_.limitsText, this);
+                screen_ = new LanguagesScreen(model_, store_, model_.downloads(),
+                                              services_.presentAddLanguage, limitsText(), this);
                 break;
             case Step::mail:
                 screen_ = new MailScreen(model_, this);

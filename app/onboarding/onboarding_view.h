@@ -37,7 +37,7 @@ class OnboardingView : public QWidget {
         std::shared_ptr<Clock> clock;
         std::shared_ptr<UserDefaults> shared;  // the app-group suite, read by the proof screen
         LanguagesScreen::PresentAddLanguage presentAddLanguage;
-        std::string limitsText;
+        std::string limitsText;  // empty: the text for the current base language
         std::shared_ptr<LanguagePackPreparation> preparation;
         // What the welcome card's suggestions read (null: the real system).
         std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
@@ -57,6 +57,7 @@ class OnboardingView : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    std::string limitsText() const;
     void build();
     void render();
 

@@ -84,7 +84,7 @@ std::vector<Screenshot> settingsScreenshots() {
         {"settings-window-languages.png", [] { return settingsWindow(Tab::languages, true); }},
         {"add-language-sheet.png",
          [] -> QWidget* {
-             return new AddLanguageSheet({"fr", "de", "es", "ja", "en"}, nullptr);
+             return new AddLanguageSheet("en", {"fr", "de", "es", "ja", "en"}, nullptr);
          }},
     };
 }

@@ -20,7 +20,8 @@ QLocale currentLocale() {
 
 }  // namespace
 
-std::vector<std::string> addLanguageCandidates(const std::set<std::string>& existing,
+std::vector<std::string> addLanguageCandidates(const std::string& base,
+                                               const std::set<std::string>& existing,
                                                const std::string& query) {
     const QLocale locale = currentLocale();
     const QString needle = QString::fromStdString(query);
@@ -30,7 +31,7 @@ std::vector<std::string> addLanguageCandidates(const std::set<std::string>& exis
         QString name;
     };
     std::vector<Candidate> candidates;
-    for (const auto& code : TranslationSettings::translatableLanguages()) {
+    for (const auto& code : TranslationSettings::translatableLanguages(base)) {
         if (existing.count(code)) continue;
         QString name = QString::fromStdString(TranslationSettings::displayName(code));
         if (!needle.isEmpty() && !name.contains(needle, Qt::CaseInsensitive) &&
@@ -49,15 +50,15 @@ std::vector<std::string> addLanguageCandidates(const std::set<std::string>& exis
     return codes;
 }
 
-TranslationLimits translationLimitsText() {
-    const auto notYet = TranslationSettings::notYetTranslatableLanguages();
+TranslationLimits translationLimitsText(const std::string& base) {
+    const auto notYet = TranslationSettings::notYetTranslatableLanguages(base);
     std::vector<std::string> names;
     for (size_t i = 0; i < notYet.size() && i < 3; ++i)
         names.push_back(TranslationSettings::displayName(notYet[i]));
     return {
         SettingsTexts::format(
             "Apple translates %lld languages on this Mac. Not yet: %@ and others.",
-            {std::to_string(TranslationSettings::supportedTranslationLanguages().size()),
+            {std::to_string(TranslationSettings::translatableLanguageCount(base)),
              Formatters::andList(names)}),
         SettingsTexts::format("Very long emails (over %lld characters, like big newsletters) "
                               "aren't translated automatically. Translate This Email in Mail's "

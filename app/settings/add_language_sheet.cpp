@@ -21,9 +21,12 @@ QString text(const std::string& key) {
 
 }  // namespace
 
-AddLanguageSheet::AddLanguageSheet(std::set<std::string> existing,
+AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> existing,
                                    std::function<void(const std::string&)> onAdd, QWidget* parent)
-    : QDialog(parent), existing_(std::move(existing)), onAdd_(std::move(onAdd)) {
+    : QDialog(parent),
+      base_(std::move(base)),
+      existing_(std::move(existing)),
+      onAdd_(std::move(onAdd)) {
     setObjectName("addLanguageSheet");
     setWindowTitle(text("Add Language"));
     setFixedWidth(420);
@@ -69,7 +72,7 @@ void AddLanguageSheet::rebuild() {
         }
         delete item;
     }
-    for (const auto& code : addLanguageCandidates(existing_, query_->text().toStdString())) {
+    for (const auto& code : addLanguageCandidates(base_, existing_, query_->text().toStdString())) {
         auto* row = new QWidget;
         row->setObjectName(QString::fromStdString("addLanguageRow_" + code));
         auto* line = new QHBoxLayout(row);

@@ -16,7 +16,8 @@ class AddLanguageSheet : public QDialog {
     Q_OBJECT
 
   public:
-    AddLanguageSheet(std::set<std::string> existing,
+    // Offers the languages that translate into `base` and are not in `existing`.
+    AddLanguageSheet(std::string base, std::set<std::string> existing,
                      std::function<void(const std::string& code)> onAdd, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return query_; }
@@ -24,6 +25,7 @@ class AddLanguageSheet : public QDialog {
   private:
     void rebuild();
 
+    std::string base_;
     std::set<std::string> existing_;
     std::function<void(const std::string&)> onAdd_;
     QLineEdit* query_;

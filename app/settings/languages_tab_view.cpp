@@ -199,7 +199,7 @@ void LanguagesTabView::refresh() {
         label->setObjectName(QStringLiteral("languagesFooterText%1").arg(index++));
         footerLayout_->addWidget(label);
     }
-    const TranslationLimits limits = translationLimitsText();
+    const TranslationLimits limits = translationLimitsText(store_.settings().baseLanguage);
     auto* limitsBox = new QWidget(footer_);
     limitsBox->setObjectName("translationLimitsText");
     auto* limitsLayout = new QVBoxLayout(limitsBox);

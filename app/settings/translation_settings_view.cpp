@@ -219,7 +219,7 @@ void TranslationSettingsView::showAddLanguage() {
     const auto& detected = store_.settings().detectLanguages;
     TranslationSettingsStore* store = &store_;
     auto* sheet = new AddLanguageSheet(
-        std::set<std::string>(detected.begin(), detected.end()),
+        store_.settings().baseLanguage, std::set<std::string>(detected.begin(), detected.end()),
         [store](const std::string& code) { store->addLanguage(code); }, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     addSheet_ = sheet;

@@ -2,15 +2,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
-// What the download prompt asks: whether to download the language pack of a pair.
+// What the download prompt asks: whether to download the language packs that translating from one
+// language into another still needs (one or two, when the translation goes through a second
+// language), all at once.
 struct DownloadPrompt {
-    std::string source;      // language codes as given ("es")
-    std::string target;      // "en"
-    std::string sourceName;  // display names in the user's language ("Spanish")
-    std::string targetName;  // "English"
+    std::string source;                 // language codes as given ("es")
+    std::string target;                 // "en"
+    std::string sourceName;             // display names in the user's language ("Spanish")
+    std::string targetName;             // "English"
+    std::vector<std::string> packages;  // what "Download" installs ("apertium-fr-es")
 
     // The prompt's texts, naming both languages.
     std::string title() const;

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/locale.h"
 #include "platform/packages/language_packs.h"
+#include "platform/translation/translation_service.h"
 
 namespace tolvane {
 
@@ -21,9 +22,11 @@ LanguagePackError cancelledError() {
 }  // namespace
 
 LanguagePackPreparation::LanguagePackPreparation(std::shared_ptr<DownloadPromptPresenter> presenter,
-                                                 std::shared_ptr<PackageInstaller> installer)
+                                                 std::shared_ptr<PackageInstaller> installer,
+                                                 std::shared_ptr<TranslationService> service)
     : presenter_(std::move(presenter)),
       installer_(std::move(installer)),
+      service_(std::move(service)),
       context_(std::make_unique<QObject>()),
       alive_(std::make_shared<bool>(true)) {}
 
@@ -34,8 +37,7 @@ LanguagePackPreparation::~LanguagePackPreparation() {
 
 LanguagePackPreparation::Ticket LanguagePackPreparation::prepareTranslation(
     const std::string& source, const std::string& target, Completion completion) {
-    Request request{nextTicket_++, source, target, LanguagePacks::packageFor(source, target),
-                    std::move(completion)};
+    Request request{nextTicket_++, source, target, {}, std::move(completion)};
     const Ticket ticket = request.ticket;
     waiting_.push_back(std::move(request));
     scheduleNext();
@@ -81,8 +83,16 @@ void LanguagePackPreparation::startNext() {
     while (!current_ && !waiting_.empty()) {
         Request request = std::move(waiting_.front());
         waiting_.pop_front();
-        if (!request.package) {
+        // Asked only now, so a pack installed meanwhile is not asked for again.
+        auto service = service_ ? service_ : TranslationService::shared();
+        request.packages = service->missingPackages(request.source, request.target);
+        if (request.packages.empty()) {
+            const bool ready = LanguagePacks::isInstalled(request.source, request.target, service);
             if (request.completion) {
+                if (ready) {
+                    request.completion(std::nullopt);
+                    continue;
+                }
                 request.completion(LanguagePackError{LanguagePackError::Code::unavailable,
                                                      "There is no language pack for " +
                                                          request.source + " and " + request.target +
@@ -91,7 +101,7 @@ void LanguagePackPreparation::startNext() {
             continue;
         }
         DownloadPrompt prompt{request.source, request.target, displayName(request.source),
-                              displayName(request.target)};
+                              displayName(request.target), request.packages};
         const Ticket ticket = request.ticket;
         current_ = std::move(request);
         stage_ = Stage::prompting;
@@ -105,7 +115,7 @@ void LanguagePackPreparation::answered(Ticket ticket, bool download) {
     if (!current_ || current_->ticket != ticket || stage_ != Stage::prompting) return;
     if (!download) return finishCurrent(cancelledError());
     stage_ = Stage::installing;
-    installer_->install(*current_->package,
+    installer_->install(current_->packages,
                         [this, alive = alive_, ticket](std::optional<LanguagePackError> error) {
                             if (*alive) installStarted(ticket, std::move(error));
                         });

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/packages/download_prompt.h"
 #include "platform/packages/language_pack_error.h"
@@ -14,12 +15,15 @@
 
 namespace tolvane {
 
-// Prepares a language pair for translation: asks the user with the download prompt and, on
-// "Download", starts the install of the pair's language pack. The completion is called once, on
-// the event loop's thread and never before prepareTranslation() returns: with no error once the
-// install is under way (the pack is ready when LanguagePacks::isInstalled says so; callers poll),
-// or with the error when the user cancelled, the authorization was refused, the package service
-// is missing or the install could not start.
+class TranslationService;
+
+// Prepares a language pair for translation: asks the user once with the download prompt and, on
+// "Download", starts one install of every language pack the pair's route still lacks (both legs'
+// when it goes through a second language). The completion is called once, on the event loop's
+// thread and never before prepareTranslation() returns: with no error once the install is under
+// way, or at once when nothing is missing (the pair is ready when LanguagePacks::isInstalled says
+// so, which needs every leg; callers poll), or with the error when the user cancelled, the
+// authorization was refused, the package service is missing or the install could not start.
 //
 // One request is handled at a time: its prompt, then the start of its install. Later requests
 // wait their turn in the order they came.
@@ -28,14 +32,16 @@ class LanguagePackPreparation {
     using Completion = std::function<void(std::optional<LanguagePackError>)>;
     using Ticket = std::uint64_t;
 
+    // A null service means the process's shared one.
     LanguagePackPreparation(std::shared_ptr<DownloadPromptPresenter> presenter,
-                            std::shared_ptr<PackageInstaller> installer);
+                            std::shared_ptr<PackageInstaller> installer,
+                            std::shared_ptr<TranslationService> service = nullptr);
     ~LanguagePackPreparation();
     LanguagePackPreparation(const LanguagePackPreparation&) = delete;
     LanguagePackPreparation& operator=(const LanguagePackPreparation&) = delete;
 
-    // `source` and `target` are language identifiers. A pair outside the table completes with
-    // `unavailable` without a prompt.
+    // `source` and `target` are language identifiers. A pair without a route, or whose route
+    // cannot be mended by an install, completes with `unavailable` without a prompt.
     Ticket prepareTranslation(const std::string& source, const std::string& target,
                               Completion completion);
 
@@ -52,7 +58,7 @@ class LanguagePackPreparation {
         Ticket ticket;
         std::string source;
         std::string target;
-        std::optional<std::string> package;
+        std::vector<std::string> packages;  // the missing ones, in leg order
         Completion completion;
     };
     enum class Stage { idle, prompting, installing };
@@ -65,6 +71,7 @@ class LanguagePackPreparation {
 
     std::shared_ptr<DownloadPromptPresenter> presenter_;
     std::shared_ptr<PackageInstaller> installer_;
+    std::shared_ptr<TranslationService> service_;
     std::deque<Request> waiting_;
     std::optional<Request> current_;
     Stage stage_ = Stage::idle;

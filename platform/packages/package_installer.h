@@ -3,21 +3,23 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/packages/language_pack_error.h"
 
 namespace tolvane {
 
-// Starts the install of one language pack. `started` is called once, on the thread of the event
-// loop that drives the installer: with no error once the install is under way (authorized and
-// running or queued), with an error when it was refused or could not start. The package must be
-// one of the table's (ApertiumCatalogue::packages()); any other name is refused unseen.
+// Starts the install of the language packs a translation needs, as one install behind one
+// authorization. `started` is called once, on the thread of the event loop that drives the
+// installer: with no error once the install is under way (authorized and running or queued), with
+// an error when it was refused or could not start. Every package must be one of the table's
+// (ApertiumCatalogue::packages()); a list with any other name, or an empty one, is refused unseen.
 class PackageInstaller {
   public:
     using Started = std::function<void(std::optional<LanguagePackError>)>;
 
     virtual ~PackageInstaller() = default;
-    virtual void install(const std::string& package, Started started) = 0;
+    virtual void install(const std::vector<std::string>& packages, Started started) = 0;
 };
 
 }  // namespace tolvane

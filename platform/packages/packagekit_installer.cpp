@@ -5,6 +5,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QMetaObject>
+#include <algorithm>
 #include <memory>
 
 #include "platform/foundation/logger.h"
@@ -62,8 +63,12 @@ PackageKitInstaller::PackageKitInstaller(QDBusConnection bus, QObject* parent)
 
 PackageKitInstaller::~PackageKitInstaller() = default;
 
-void PackageKitInstaller::install(const std::string& package, Started started) {
-    if (!ApertiumCatalogue::isKnownPackage(package)) {
+void PackageKitInstaller::install(const std::vector<std::string>& packages, Started started) {
+    const bool allKnown =
+        !packages.empty() && std::all_of(packages.begin(), packages.end(), [](const auto& package) {
+            return ApertiumCatalogue::isKnownPackage(package);
+        });
+    if (!allKnown) {
         // Only the table's packages are ever installed; anything else is refused unseen.
         QMetaObject::invokeMethod(
             this,
@@ -84,7 +89,12 @@ void PackageKitInstaller::install(const std::string& package, Started started) {
             Qt::QueuedConnection);
         return;
     }
-    resolve(package, std::move(started));
+    QStringList names;
+    for (const auto& package : packages) {
+        const QString name = QString::fromStdString(package);
+        if (!names.contains(name)) names << name;
+    }
+    resolve(names, std::move(started));
 }
 
 void PackageKitInstaller::createTransaction(
@@ -104,36 +114,40 @@ void PackageKitInstaller::createTransaction(
     });
 }
 
-void PackageKitInstaller::resolve(const std::string& package, Started started) {
+void PackageKitInstaller::resolve(const QStringList& names, Started started) {
     auto once = std::make_shared<Once>(std::move(started));
-    const QString name = QString::fromStdString(package);
-    createTransaction([this, once, name](std::optional<LanguagePackError> error, QString path) {
+    createTransaction([this, once, names](std::optional<LanguagePackError> error, QString path) {
         if (error) return (*once)(std::move(error));
-        auto found = std::make_shared<QString>();
+        // The id of each name, in the order of the names.
+        auto found = std::make_shared<QStringList>();
+        for (qsizetype i = 0; i < names.size(); ++i) found->append(QString());
         auto self = std::make_shared<PackageKitTransaction*>(nullptr);
         auto retire = [self] {
             (*self)->detach();
             (*self)->deleteLater();
         };
         PackageKitTransaction::Handlers handlers;
-        handlers.package = [found, name](uint info, const QString& packageId) {
-            if (info == PackageKitTransaction::infoAvailable && found->isEmpty() &&
-                packageIdName(packageId) == name) {
-                *found = packageId;
+        handlers.package = [found, names](uint info, const QString& packageId) {
+            const qsizetype index = names.indexOf(packageIdName(packageId));
+            if (info == PackageKitTransaction::infoAvailable && index >= 0 &&
+                (*found)[index].isEmpty()) {
+                (*found)[index] = packageId;
             }
         };
-        handlers.finished = [this, once, found, name, retire](uint exit, std::optional<uint> code,
-                                                              const QString& details) {
+        handlers.finished = [this, once, found, names, retire](uint exit, std::optional<uint> code,
+                                                               const QString& details) {
             retire();
             if (exit != PackageKitTransaction::exitSuccess) {
                 return (*once)(finishedError(exit, code, details));
             }
-            if (found->isEmpty()) {
+            // Half a route is no use: nothing is installed unless every package can be.
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                if (!(*found)[i].isEmpty()) continue;
                 return (*once)(LanguagePackError{
                     LanguagePackError::Code::unavailable,
-                    "The package service has no installable " + name.toStdString() + "."});
+                    "The package service has no installable " + names[i].toStdString() + "."});
             }
-            installId(*found, [once](std::optional<LanguagePackError> error) {
+            installIds(*found, [once](std::optional<LanguagePackError> error) {
                 (*once)(std::move(error));
             });
         };
@@ -146,7 +160,7 @@ void PackageKitInstaller::resolve(const std::string& package, Started started) {
         const QVariantList arguments = {
             QVariant::fromValue<qulonglong>(PackageKitTransaction::filterNotInstalled |
                                             PackageKitTransaction::filterNewest),
-            QStringList{name}};
+            names};
         (*self)->call(QStringLiteral("Resolve"), arguments,
                       [once, retire](std::optional<LanguagePackError> error) {
                           if (!error) return;
@@ -156,10 +170,10 @@ void PackageKitInstaller::resolve(const std::string& package, Started started) {
     });
 }
 
-void PackageKitInstaller::installId(const QString& packageId, Started started) {
+void PackageKitInstaller::installIds(const QStringList& packageIds, Started started) {
     auto once = std::make_shared<Once>(std::move(started));
-    createTransaction([this, once, packageId](std::optional<LanguagePackError> error,
-                                              QString path) {
+    createTransaction([this, once, packageIds](std::optional<LanguagePackError> error,
+                                               QString path) {
         if (error) return (*once)(std::move(error));
         auto self = std::make_shared<PackageKitTransaction*>(nullptr);
         auto retire = [self] {
@@ -170,14 +184,14 @@ void PackageKitInstaller::installId(const QString& packageId, Started started) {
         // Past the authorization: the install runs or waits its turn in the daemon's queue.
         handlers.progressed = [once] { (*once)(std::nullopt); };
         handlers.package = [once](uint, const QString&) { (*once)(std::nullopt); };
-        handlers.finished = [once, retire, packageId](uint exit, std::optional<uint> code,
-                                                      const QString& details) {
+        handlers.finished = [once, retire, packageIds](uint exit, std::optional<uint> code,
+                                                       const QString& details) {
             retire();
             if (exit == PackageKitTransaction::exitSuccess) return (*once)(std::nullopt);
             auto failure = finishedError(exit, code, details);
             if (once->done()) {
                 logger().error("Install of %{public}s ended without success: %{public}s",
-                               {packageId.toStdString(), failure.message});
+                               {packageIds.join(QLatin1Char(',')).toStdString(), failure.message});
                 return;
             }
             (*once)(std::move(failure));
@@ -192,8 +206,7 @@ void PackageKitInstaller::installId(const QString& packageId, Started started) {
         (*self)->call(QStringLiteral("SetHints"), {QStringList{QStringLiteral("interactive=true")}},
                       [](std::optional<LanguagePackError>) {});
         const QVariantList arguments = {
-            QVariant::fromValue<qulonglong>(PackageKitTransaction::flagOnlyTrusted),
-            QStringList{packageId}};
+            QVariant::fromValue<qulonglong>(PackageKitTransaction::flagOnlyTrusted), packageIds};
         (*self)->call(QStringLiteral("InstallPackages"), arguments,
                       [once, retire](std::optional<LanguagePackError> error) {
                           if (!error) return;

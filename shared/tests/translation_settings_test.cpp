@@ -127,10 +127,16 @@ TEST_F(TranslationSettingsTest, NormalisationKeepsTheFirstModeAndOnlyTranslatabl
          {"en"},
          {},
          {}},
-        {"not-yet-translatable codes are dropped",
-         make("en", {"ca", "cs", "en", "no"}, {"ca"}, std::nullopt, std::nullopt),
-         {"en", "no"},
+        {"codes that do not reach the base are dropped, the default detection ones stay",
+         make("en", {"ca", "cs", "en", "no", "de"}, {"ca", "cs"}, std::nullopt, std::nullopt),
+         {"ca", "en", "de"},
+         {"ca"},
          {},
+         {}},
+        {"what reaches one base need not reach another",
+         make("es", {"es", "sv", "is", "de"}, {"sv", "is"}, std::nullopt, std::nullopt),
+         {"es", "is", "de"},
+         {"is"},
          {},
          {}},
     };
@@ -149,21 +155,76 @@ TEST_F(TranslationSettingsTest, LanguageHelpers) {
     EXPECT_EQ(TranslationSettings::translatableCode("no"), "nb");
     EXPECT_EQ(TranslationSettings::translatableCode("nb"), "nb");
     EXPECT_EQ(TranslationSettings::translatableCode("es"), "es");
-    EXPECT_EQ(TranslationSettings::translatableCode("ca"), std::nullopt);
+    EXPECT_EQ(TranslationSettings::translatableCode("ca"), "ca");
+    EXPECT_EQ(TranslationSettings::translatableCode("sr"), "sr");
+    EXPECT_EQ(TranslationSettings::translatableCode("de"), std::nullopt);  // no package has it
     EXPECT_EQ(TranslationSettings::translatableCode("zh-Hant"), std::nullopt);
     EXPECT_EQ(TranslationSettings::normalizedLanguage("nb"), "no");
     EXPECT_EQ(TranslationSettings::normalizedLanguage("zh-Hant"), "zh");
     EXPECT_EQ(TranslationSettings::normalizedLanguage("pt_BR"), "pt");
 
     EXPECT_EQ(TranslationSettings::detectorLanguageLabels().size(), 176u);
-    EXPECT_EQ(TranslationSettings::translatableLanguages(),
-              (Strings{"en", "ru", "de", "fr", "it", "ja", "es", "tr", "pt", "uk", "pl", "sv", "nl",
-                       "he", "zh", "ar", "fi", "vi", "ko", "no", "id", "th", "da", "hi", "ms"}));
-    EXPECT_EQ(TranslationSettings::notYetTranslatableLanguages().size(), 12u);
 
     Locale::setCurrentForTesting("en-US");
     EXPECT_EQ(TranslationSettings::displayName("de"), "German");
     EXPECT_EQ(TranslationSettings::displayName("qqq"), "qqq");
+}
+
+// The lists follow the engine's table of Debian's packages: a label is translatable exactly when
+// it reaches the base, directly or through one other language; "not yet" is the rest in the
+// detector's order of frequency.
+TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
+    struct Case {
+        std::string base;
+        Strings translatable;
+        std::vector<std::string> notYetFirst;
+        long long count;
+        size_t notYetSize;
+    };
+    const std::vector<Case> cases = {
+        {"en",
+         {"en", "fr", "it", "es", "pt", "eo", "sv", "ca", "sr", "bg", "mk",
+          "ro", "hr", "sh", "gl", "eu", "sl", "bs", "oc", "is", "an"},
+         {"ru", "de", "ja", "ceb", "tr"},
+         17,
+         155},
+        {"en-GB",
+         {"en", "fr", "it", "es", "pt", "eo", "sv", "ca", "sr", "bg", "mk",
+          "ro", "hr", "sh", "gl", "eu", "sl", "bs", "oc", "is", "an"},
+         {"ru", "de", "ja", "ceb", "tr"},
+         17,
+         155},
+        // Through English, Icelandic, Macedonian and Serbo-Croatian reach Spanish too; Swedish,
+        // Bulgarian and Slovenian would need a third leg. Breton comes through French.
+        {"es",
+         {"en", "fr", "it", "es", "pt", "eo", "ca", "sr", "mk", "ro", "hr", "sh", "gl", "eu", "bs",
+          "oc", "is", "br", "an"},
+         {"ru", "de", "ja", "ceb", "tr"},
+         15,
+         157},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        const Strings translatable = TranslationSettings::translatableLanguages(c.base);
+        EXPECT_EQ(translatable, c.translatable);
+        const Strings notYet = TranslationSettings::notYetTranslatableLanguages(c.base);
+        ASSERT_GE(notYet.size(), c.notYetFirst.size());
+        EXPECT_EQ(Strings(notYet.begin(), notYet.begin() + c.notYetFirst.size()), c.notYetFirst);
+        EXPECT_EQ(notYet.size(), c.notYetSize);
+        EXPECT_EQ(TranslationSettings::translatableLanguageCount(c.base), c.count);
+        // Every label is in exactly one of the two lists, the base's own in neither of "not yet".
+        EXPECT_EQ(translatable.size() + notYet.size(),
+                  TranslationSettings::detectorLanguageLabels().size());
+        const auto supported = TranslationSettings::supportedTranslationLanguages(c.base);
+        for (const auto& code : translatable)
+            EXPECT_TRUE(supported.contains(code == "no" ? "nb" : code)) << code;
+    }
+    // A base nothing reaches has no lists, and its own code is never "not yet".
+    EXPECT_TRUE(TranslationSettings::translatableLanguages("de").empty());
+    EXPECT_TRUE(TranslationSettings::supportedTranslationLanguages("de").empty());
+    EXPECT_EQ(TranslationSettings::translatableLanguageCount("de"), 0);
+    const Strings german = TranslationSettings::notYetTranslatableLanguages("de");
+    EXPECT_EQ(std::count(german.begin(), german.end(), "de"), 0);
 }
 
 TEST_F(TranslationSettingsTest, ModesAndActiveLanguages) {
@@ -252,7 +313,7 @@ TEST_F(TranslationSettingsTest, UpdateBuildsOnTheRecordStoredNowAndRaisesItsVers
 // application and the options popup do: every change is kept and every save has its own version.
 TEST(ChildProcess, ChangesOneLanguagesMode) {
     CHILD_PROCESS_ONLY();
-    const auto languages = TranslationSettings::translatableLanguages();
+    const auto languages = TranslationSettings::translatableLanguages("en");
     const std::string code = languages.at(1 + test_support::childIndex());  // after "en"
     auto stored = TranslationSettings::update(
         *TranslationSettings::sharedDefaults(), [&](TranslationSettings& record) {
@@ -272,7 +333,7 @@ TEST_F(TranslationSettingsTest, TwentyProcessesChangingTheRecordAtOnceKeepEveryC
     ASSERT_TRUE(testing_support::runChildProcessesTogether("ChangesOneLanguagesMode", 20));
 
     const TranslationSettings final = TranslationSettings::load(*defaults());
-    const auto languages = TranslationSettings::translatableLanguages();
+    const auto languages = TranslationSettings::translatableLanguages("en");
     std::set<int64_t> versions;
     for (int i = 0; i < 20; ++i) {
         const std::string& code = languages.at(1 + i);

@@ -361,7 +361,7 @@ TEST_F(OnboardingScreensTest, MoreOpensTheAddLanguageSheetAndAddsTheExtraLanguag
     OnboardingView view(flow_, *store_, {});
     view.show();
     settle();
-    const auto limits = translationLimitsText();
+    const auto limits = translationLimitsText(store_->settings().baseLanguage);
     EXPECT_EQ(text(view, "translationLimitsNote"), qt(limits.languages + " " + limits.length));
     auto* more = child<QPushButton>(view, "moreLanguagesButton");
     ASSERT_TRUE(more->isEnabled());
@@ -372,11 +372,13 @@ TEST_F(OnboardingScreensTest, MoreOpensTheAddLanguageSheetAndAddsTheExtraLanguag
     // The languages already offered, and the base language, are not offered again.
     EXPECT_EQ(sheet->findChild<QWidget*>("addLanguageRow_fr"), nullptr);
     EXPECT_EQ(sheet->findChild<QWidget*>("addLanguageRow_en"), nullptr);
-    auto* addGerman = sheet->findChild<QPushButton*>("addLanguageAdd_de");
-    ASSERT_NE(addGerman, nullptr);
-    addGerman->click();
+    // German cannot reach English: never offered as a download.
+    EXPECT_EQ(sheet->findChild<QWidget*>("addLanguageRow_de"), nullptr);
+    auto* addItalian = sheet->findChild<QPushButton*>("addLanguageAdd_it");
+    ASSERT_NE(addItalian, nullptr);
+    addItalian->click();
     settle();
-    EXPECT_TRUE(flow_.called("addExtra de"));
+    EXPECT_TRUE(flow_.called("addExtra it"));
     // The strip is absent at the languages step.
     EXPECT_FALSE(shown(view, "downloadStrip"));
 }

@@ -86,44 +86,59 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
 }
 
 TEST_F(SettingsModelsTest, AddLanguageCandidates) {
-    const auto all = addLanguageCandidates({}, "");
-    EXPECT_EQ(all.size(), TranslationSettings::translatableLanguages().size());
-    EXPECT_NE(std::find(all.begin(), all.end(), "no"), all.end()) << "Norwegian under \"no\"";
-    for (size_t i = 1; i < all.size(); ++i) {
-        EXPECT_LT(QString::fromStdString(TranslationSettings::displayName(all[i - 1]))
-                      .compare(QString::fromStdString(TranslationSettings::displayName(all[i])),
-                               Qt::CaseInsensitive),
-                  0);
+    for (const std::string base : {"en", "es"}) {
+        SCOPED_TRACE(base);
+        const auto all = addLanguageCandidates(base, {}, "");
+        const auto translatable = TranslationSettings::translatableLanguages(base);
+        EXPECT_EQ(std::set<std::string>(all.begin(), all.end()),
+                  std::set<std::string>(translatable.begin(), translatable.end()));
+        for (size_t i = 1; i < all.size(); ++i) {
+            EXPECT_LT(QString::fromStdString(TranslationSettings::displayName(all[i - 1]))
+                          .compare(QString::fromStdString(TranslationSettings::displayName(all[i])),
+                                   Qt::CaseInsensitive),
+                      0);
+        }
+        EXPECT_TRUE(
+            addLanguageCandidates(base, {translatable.begin(), translatable.end()}, "").empty());
     }
-    const auto translatable = TranslationSettings::translatableLanguages();
-    EXPECT_TRUE(addLanguageCandidates({translatable.begin(), translatable.end()}, "").empty());
 
     struct Case {
+        std::string base;
         std::set<std::string> existing;
         const char* query;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        // Names containing "en" in any case (English, French), the code "en" by its prefix.
-        {{}, "EN", {"en", "fr"}},
-        {{"en"}, "EN", {"fr"}},
-        {{}, "DE", {"de"}},
+        // Names containing "en" in any case, the code "en" by its prefix.
+        {"en", {}, "EN", {"en", "fr", "sl"}},
+        {"en", {"en"}, "EN", {"fr", "sl"}},
+        // Languages that cannot reach the base are never offered.
+        {"en", {}, "DE", {}},
+        {"en", {}, "norw", {}},
+        {"en", {}, "swe", {"sv"}},
         // One letter: every code starting with it, even when the name does not hold it.
-        {{}, "z", {"zh"}},
+        {"en", {}, "h", {"hr", "en"}},
         // Not trimmed: a leading space matches no code prefix and no name.
-        {{}, " de", {}},
-        {{}, "norw", {"no"}},
+        {"en", {}, " fr", {}},
+        // Into Spanish, Swedish needs three legs; Breton comes through French.
+        {"es", {"es"}, "EN", {"en", "fr"}},
+        {"es", {}, "swe", {}},
+        {"es", {}, "bre", {"br"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(addLanguageCandidates(c.existing, c.query), c.expected) << c.query;
+        EXPECT_EQ(addLanguageCandidates(c.base, c.existing, c.query), c.expected)
+            << c.base << " " << c.query;
     }
 }
 
 TEST_F(SettingsModelsTest, TranslationLimitsText) {
-    const auto limits = translationLimitsText();
+    const auto limits = translationLimitsText("en");
     EXPECT_EQ(limits.languages,
-              "Apertium translates 25 languages on this computer. Not yet: Catalan, Czech, and "
-              "Greek and others.");
+              "Apertium translates 17 languages on this computer. Not yet: Russian, German, and "
+              "Japanese and others.");
+    EXPECT_EQ(translationLimitsText("es").languages,
+              "Apertium translates 15 languages on this computer. Not yet: Russian, German, and "
+              "Japanese and others.");
     EXPECT_EQ(limits.length,
               "Very long emails (over 20,000 characters, like big newsletters) aren't translated "
               "automatically. Translate This Email in Mail's Options still does it.");

@@ -8,6 +8,7 @@
 #include "app/setup/ready_notifications.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/packages/language_packs.h"
+#include "platform/translation/testing/fake_translation_service.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -59,8 +60,8 @@ class FakePresenter final : public DownloadPromptPresenter {
 
 class FakeInstaller final : public PackageInstaller {
   public:
-    void install(const std::string& package, Started started) override {
-        packages.push_back(package);
+    void install(const std::vector<std::string>& list, Started started) override {
+        packages.insert(packages.end(), list.begin(), list.end());
         started(refuse ? std::optional(LanguagePackError{LanguagePackError::Code::refused, "no"})
                        : std::nullopt);
     }
@@ -85,7 +86,7 @@ class HostTest : public ::testing::Test {
         downloads = std::make_unique<LanguageDownloads>(services);
         downloads->onReady = [this](const std::string& code) { ready.push_back(code); };
         host = std::make_unique<DownloadRequestHost>(
-            *downloads, std::make_shared<LanguagePackPreparation>(presenter, installer));
+            *downloads, std::make_shared<LanguagePackPreparation>(presenter, installer, engine));
     }
     void TearDown() override {
         host.reset();
@@ -96,6 +97,12 @@ class HostTest : public ::testing::Test {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakePresenter> presenter = std::make_shared<FakePresenter>();
     std::shared_ptr<FakeInstaller> installer = std::make_shared<FakeInstaller>();
+    // Nothing installed, so each download asks.
+    std::shared_ptr<testing::FakeTranslationService> engine = [] {
+        auto service = std::make_shared<testing::FakeTranslationService>();
+        service->setDefaultStatus(LanguageAvailability::Status::supported);
+        return service;
+    }();
     std::set<std::string> installed;
     std::vector<std::string> ready;
     std::unique_ptr<LanguageDownloads> downloads;

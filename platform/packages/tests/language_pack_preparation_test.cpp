@@ -6,12 +6,14 @@
 #include "fake_packagekit.h"
 #include "platform/foundation/locale.h"
 #include "platform/packages/packagekit_installer.h"
+#include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
 namespace {
 
 using test_support::FakePackageKit;
 using Code = LanguagePackError::Code;
+using Status = LanguageAvailability::Status;
 
 // Records the prompts and lets the test answer them.
 class FakePresenter final : public DownloadPromptPresenter {
@@ -54,8 +56,10 @@ class LanguagePackPreparationTest : public test_support::PrivateBusTest {
         Locale::setCurrentForTesting("en-US");
         fake = std::make_unique<FakePackageKit>(*service);
         presenter = std::make_shared<FakePresenter>();
+        // Nothing installed: every leg of every route is missing.
+        engine->setDefaultStatus(Status::supported);
         preparation = std::make_unique<LanguagePackPreparation>(
-            presenter, std::make_shared<PackageKitInstaller>(*client));
+            presenter, std::make_shared<PackageKitInstaller>(*client), engine);
     }
     void TearDown() override {
         preparation.reset();
@@ -75,6 +79,8 @@ class LanguagePackPreparationTest : public test_support::PrivateBusTest {
     }
 
     std::unique_ptr<FakePackageKit> fake;
+    std::shared_ptr<testing::FakeTranslationService> engine =
+        std::make_shared<testing::FakeTranslationService>();
     std::shared_ptr<FakePresenter> presenter;
     std::unique_ptr<LanguagePackPreparation> preparation;
 };
@@ -132,7 +138,7 @@ TEST_F(LanguagePackPreparationTest, OnePromptAtATimeInTheOrderAsked) {
     Outcome first, second, third;
     prepare("es", "en", first);
     prepare("fr", "es", second);
-    prepare("de", "en", third);  // not in the table: no prompt
+    prepare("de", "en", third);  // no route: no prompt
     ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
     EXPECT_EQ(presenter->prompts.size(), 1u);
     EXPECT_EQ(preparation->pendingCount(), 3u);
@@ -178,6 +184,82 @@ TEST_F(LanguagePackPreparationTest, WithdrawnRequestsCompleteAsCancelled) {
     presenter->answer(false);
     EXPECT_EQ(next.code(), Code::cancelled);
     EXPECT_TRUE(fake->calls.isEmpty());
+}
+
+// French reaches English through Spanish (fr-es, then es-en). Whatever the route still lacks is
+// asked for once and installed in one go; what is already there is not asked for again.
+TEST_F(LanguagePackPreparationTest, ARouteAsksOnceForEveryMissingPackage) {
+    struct Case {
+        const char* name;
+        Status frenchToSpanish;
+        Status spanishToEnglish;
+        std::vector<std::string> packages;
+        QString resolve;
+        QString install;
+    };
+    const std::vector<Case> cases = {
+        {"both legs missing",
+         Status::supported,
+         Status::supported,
+         {"apertium-fr-es", "apertium-eng-spa"},
+         "Resolve 65544 apertium-fr-es,apertium-eng-spa",
+         "InstallPackages 2 apertium-fr-es;0.9.2-1;all;debian,apertium-eng-spa;0.8.2-1;all;debian"},
+        {"first leg missing",
+         Status::supported,
+         Status::installed,
+         {"apertium-fr-es"},
+         "Resolve 65544 apertium-fr-es",
+         "InstallPackages 2 apertium-fr-es;0.9.2-1;all;debian"},
+        {"second leg missing",
+         Status::installed,
+         Status::supported,
+         {"apertium-eng-spa"},
+         "Resolve 65544 apertium-eng-spa",
+         "InstallPackages 2 apertium-eng-spa;0.8.2-1;all;debian"},
+    };
+    ASSERT_TRUE(fake->start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->calls.clear();
+        presenter->prompts.clear();
+        engine->setStatus("fr", "es", c.frenchToSpanish);
+        engine->setStatus("es", "en", c.spanishToEnglish);
+        Outcome outcome;
+        prepare("fr", "en", outcome);
+        ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+        ASSERT_EQ(presenter->prompts.size(), 1u);
+        EXPECT_EQ(presenter->prompts[0].sourceName, "French");
+        EXPECT_EQ(presenter->prompts[0].targetName, "English");
+        EXPECT_EQ(presenter->prompts[0].packages, c.packages);
+        presenter->answer(true);
+        ASSERT_TRUE(waitFor([&] { return outcome.done; }));
+        EXPECT_EQ(outcome.code(), std::nullopt);
+        EXPECT_EQ(presenter->prompts.size(), 1u) << "one confirmation for the whole route";
+        EXPECT_EQ(fake->calls.filter(QStringLiteral("Resolve")), QStringList{c.resolve});
+        EXPECT_EQ(fake->calls.filter(QStringLiteral("InstallPackages")), QStringList{c.install});
+    }
+}
+
+// A route that is there already needs no prompt; one whose package the service cannot give is
+// not half installed.
+TEST_F(LanguagePackPreparationTest, NothingMissingAndNothingInstallable) {
+    ASSERT_TRUE(fake->start());
+    engine->setDefaultStatus(Status::installed);
+    Outcome ready;
+    prepare("fr", "en", ready);
+    ASSERT_TRUE(waitFor([&] { return ready.done; }));
+    EXPECT_EQ(ready.code(), std::nullopt);
+    EXPECT_TRUE(presenter->prompts.empty());
+
+    engine->setDefaultStatus(Status::supported);
+    fake->available = {QStringLiteral("apertium-fr-es;0.9.2-1;all;debian")};  // no eng-spa
+    Outcome half;
+    prepare("fr", "en", half);
+    ASSERT_TRUE(waitFor([&] { return presenter->shown(); }));
+    presenter->answer(true);
+    ASSERT_TRUE(waitFor([&] { return half.done; }));
+    EXPECT_EQ(half.code(), Code::unavailable);
+    EXPECT_TRUE(fake->calls.filter(QStringLiteral("InstallPackages")).isEmpty());
 }
 
 }  // namespace

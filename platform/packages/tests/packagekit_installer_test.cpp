@@ -13,12 +13,12 @@ using Code = LanguagePackError::Code;
 
 class PackageKitInstallerTest : public test_support::PrivateBusTest {
   protected:
-    // Installs `package` and waits for the answer.
-    std::optional<LanguagePackError> install(const std::string& package) {
+    // Installs `packages` and waits for the answer.
+    std::optional<LanguagePackError> install(const std::vector<std::string>& packages) {
         PackageKitInstaller installer(*client);
         bool answered = false;
         std::optional<LanguagePackError> result;
-        installer.install(package, [&](std::optional<LanguagePackError> error) {
+        installer.install(packages, [&](std::optional<LanguagePackError> error) {
             EXPECT_FALSE(answered) << "answered twice";
             answered = true;
             result = std::move(error);
@@ -46,7 +46,7 @@ TEST_F(PackageKitInstallerTest, ResolvesThenInstallsTheTablesPackage) {
         FakePackageKit fake(*service);
         fake.install = c.install;
         ASSERT_TRUE(fake.start());
-        auto error = install("apertium-eng-spa");
+        auto error = install({"apertium-eng-spa"});
         EXPECT_EQ(error ? std::optional(error->code) : std::nullopt, c.expected)
             << int(c.install) << (error ? error->message : "");
         EXPECT_EQ(fake.calls, (QStringList{"CreateTransaction", resolveCall, "CreateTransaction",
@@ -61,7 +61,7 @@ TEST_F(PackageKitInstallerTest, PackageUnknownToTheServiceIsUnavailable) {
     FakePackageKit fake(*service);
     fake.available = {QStringLiteral("apertium-eng-spa-extra;1;all;debian")};  // a near name
     ASSERT_TRUE(fake.start());
-    auto error = install("apertium-eng-spa");
+    auto error = install({"apertium-eng-spa"});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, Code::unavailable);
     EXPECT_EQ(fake.calls, (QStringList{"CreateTransaction", resolveCall}));
@@ -70,16 +70,45 @@ TEST_F(PackageKitInstallerTest, PackageUnknownToTheServiceIsUnavailable) {
 TEST_F(PackageKitInstallerTest, NamesOutsideTheTableAreNeverSent) {
     FakePackageKit fake(*service);
     ASSERT_TRUE(fake.start());
-    for (const std::string name : {"bash", "apertium-eng-spa;rm", "", "apertium"}) {
-        auto error = install(name);
-        ASSERT_TRUE(error) << name;
+    const std::vector<std::vector<std::string>> lists = {
+        {"bash"}, {"apertium-eng-spa;rm"},     {""}, {"apertium"},
+        {},       {"apertium-eng-spa", "bash"}};  // one bad name spoils the whole list
+    for (const auto& list : lists) {
+        auto error = install(list);
+        ASSERT_TRUE(error) << list.size();
         EXPECT_EQ(error->code, Code::unavailable);
     }
     EXPECT_TRUE(fake.calls.isEmpty());
 }
 
+// Two packages resolve and install together, behind one authorization; when one of them cannot
+// be had, neither is installed.
+TEST_F(PackageKitInstallerTest, SeveralPackagesAreOneInstallOrNone) {
+    {
+        FakePackageKit fake(*service);
+        ASSERT_TRUE(fake.start());
+        EXPECT_EQ(install({"apertium-fr-es", "apertium-eng-spa", "apertium-fr-es"}), std::nullopt);
+        EXPECT_EQ(fake.calls,
+                  (QStringList{"CreateTransaction", "Resolve 65544 apertium-fr-es,apertium-eng-spa",
+                               "CreateTransaction", "SetHints interactive=true",
+                               "InstallPackages 2 apertium-fr-es;0.9.2-1;all;debian,"
+                               "apertium-eng-spa;0.8.2-1;all;debian"}));
+        service->unregisterService(QStringLiteral("org.freedesktop.PackageKit"));
+        service->unregisterObject(QStringLiteral("/org/freedesktop/PackageKit"),
+                                  QDBusConnection::UnregisterTree);
+    }
+    FakePackageKit fake(*service);
+    fake.available = {QStringLiteral("apertium-eng-spa;0.8.2-1;all;debian")};
+    ASSERT_TRUE(fake.start());
+    auto error = install({"apertium-fr-es", "apertium-eng-spa"});
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, Code::unavailable);
+    EXPECT_NE(error->message.find("apertium-fr-es"), std::string::npos) << error->message;
+    EXPECT_TRUE(fake.calls.filter(QStringLiteral("InstallPackages")).isEmpty());
+}
+
 TEST_F(PackageKitInstallerTest, MissingServiceIsAnError) {
-    auto error = install("apertium-eng-spa");
+    auto error = install({"apertium-eng-spa"});
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, Code::serviceMissing) << error->message;
 }
