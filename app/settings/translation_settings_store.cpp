@@ -259,7 +259,8 @@ void TranslationSettingsStore::loadBaseLanguageOptions() {
         if (auto code = baseOptionCode(identifier)) codes.insert(*code);
     }
     if (codes.empty()) {
-        const auto& fixed = TranslationSettings::supportedTranslationLanguages();
+        const auto fixed =
+            TranslationSettings::supportedTranslationLanguages(settings_.baseLanguage);
         codes.insert(fixed.begin(), fixed.end());
     }
     codes.insert(settings_.baseLanguage);

@@ -23,6 +23,8 @@ bool isInstalled(const std::string& source, const std::string& target,
 }
 
 std::vector<std::string> supportedLanguages() {
+    // A base language is one that something translates into: a language the table only
+    // translates from would leave every list empty.
     std::vector<std::string> codes;
     for (const auto& row : ApertiumCatalogue::pairs()) {
         codes.push_back(row.source);
@@ -30,6 +32,9 @@ std::vector<std::string> supportedLanguages() {
     }
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::erase_if(codes, [](const std::string& code) {
+        return ApertiumCatalogue::sourcesReaching(code).empty();
+    });
     return codes;
 }
 

@@ -27,8 +27,9 @@ LanguageAvailability::Status status(const std::string& source, const std::string
 bool isInstalled(const std::string& source, const std::string& target,
                  std::shared_ptr<TranslationService> service = nullptr);
 
-// The language codes the table can translate from or into, sorted, each once ("ca", "da", ...):
-// the languages offered as base languages.
+// The language codes of the table that some other language translates into (directly or through
+// one other language), sorted, each once ("af", "an", ...): the languages offered as base
+// languages.
 std::vector<std::string> supportedLanguages();
 
 }  // namespace LanguagePacks

@@ -117,7 +117,7 @@ TEST_F(SettingsModelsTest, AddLanguageCandidates) {
         {"en", {}, "norw", {}},
         {"en", {}, "swe", {"sv"}},
         // One letter: every code starting with it, even when the name does not hold it.
-        {"en", {}, "h", {"hr", "en"}},
+        {"en", {}, "h", {"hr", "en", "fr", "es", "sv"}},
         // Not trimmed: a leading space matches no code prefix and no name.
         {"en", {}, " fr", {}},
         // Into Spanish, Swedish needs three legs; Breton comes through French.

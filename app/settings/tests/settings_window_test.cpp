@@ -60,11 +60,11 @@ class SettingsWindowTest : public ::testing::Test {
         Locale::setCurrentForTesting("en-US");
         shared = TranslationSettings::sharedDefaults();
         ExtensionStatus::resetProcessStateForTesting();
-        // English base; French, German and Spanish translated automatically.
+        // English base; French, Portuguese and Spanish translated automatically.
         writeSettings([](TranslationSettings& s) {
             s.baseLanguage = "en";
-            s.detectLanguages = {"fr", "de", "es", "en"};
-            s.translateLanguages = {"fr", "de", "es", "en"};
+            s.detectLanguages = {"fr", "pt", "es", "en"};
+            s.translateLanguages = {"fr", "pt", "es", "en"};
         });
         settle();
     }
@@ -102,7 +102,7 @@ class SettingsWindowTest : public ::testing::Test {
             events.push_back({name, p});
         };
         services.supportedLanguages = [] {
-            return std::vector<std::string>{"en", "de", "fr", "es", "sv"};
+            return std::vector<std::string>{"en", "pt", "fr", "es", "sv"};
         };
         services.mailNeedsRestart = [this](const ExtensionStatus&) { return needsRestart; };
         services.restartMail = [this](std::function<void(bool)> done) {
@@ -184,36 +184,36 @@ class SettingsWindowTest : public ::testing::Test {
 
 TEST_F(SettingsWindowTest, DownloadOnALanguageRowStartsThePromptFlow) {
     markSeen(60);
-    answers = {{"de", Status::supported}, {"es", Status::supported}};
+    answers = {{"pt", Status::supported}, {"es", Status::supported}};
     makeStore();
     makeView();
     view->setTab(HomeTab::languages);
-    ASSERT_TRUE(visible<QLabel>("languageDetail_de"));
-    EXPECT_EQ(visible<QLabel>("languageDetail_de")->text(),
+    ASSERT_TRUE(visible<QLabel>("languageDetail_pt"));
+    EXPECT_EQ(visible<QLabel>("languageDetail_pt")->text(),
               "Not downloaded yet; emails stay untranslated");
 
-    visible<QPushButton>("languageDownload_de")->click();
+    visible<QPushButton>("languageDownload_pt")->click();
     settle();
     ASSERT_EQ(packs.preparations.size(), 1u);
-    EXPECT_EQ(packs.preparations[0].source, "de");
+    EXPECT_EQ(packs.preparations[0].source, "pt");
     EXPECT_EQ(packs.preparations[0].target, "en");
-    EXPECT_EQ(store->downloadingCode(), "de");
+    EXPECT_EQ(store->downloadingCode(), "pt");
     const Event* started = lastEvent("language_download_started");
     ASSERT_TRUE(started);
     EXPECT_EQ(started->properties.at("source"), PropertyValue("settings"));
-    EXPECT_TRUE(visible<QWidget>("languageSpinner_de")) << "a spinner instead of Download";
-    EXPECT_FALSE(visible<QPushButton>("languageDownload_de"));
+    EXPECT_TRUE(visible<QWidget>("languageSpinner_pt")) << "a spinner instead of Download";
+    EXPECT_FALSE(visible<QPushButton>("languageDownload_pt"));
 
     // The user cancels the download window: the store stops following, Download comes back.
     packs.preparations[0].done(false);
     settle();
     EXPECT_FALSE(store->downloadingCode());
     EXPECT_TRUE(lastEvent("language_download_cancelled"));
-    ASSERT_TRUE(visible<QPushButton>("languageDownload_de"));
+    ASSERT_TRUE(visible<QPushButton>("languageDownload_pt"));
 
     // The same pair again invalidates the configuration; another pair replaces it.
     const auto first = *view->downloads().configuration();
-    visible<QPushButton>("languageDownload_de")->click();
+    visible<QPushButton>("languageDownload_pt")->click();
     settle();
     ASSERT_EQ(packs.preparations.size(), 2u);
     EXPECT_EQ(view->downloads().configuration()->version, first.version + 1);
@@ -312,11 +312,11 @@ TEST_F(SettingsWindowTest, ProblemShownOncePerKeyAcrossWindows) {
         settle();
         ASSERT_TRUE(visible<QPushButton>("fixItButton"));
     }
-    // French, then German missing: the same key, nothing more.
-    answers = {{"de", Status::supported}};
+    // French, then Portuguese missing: the same key, nothing more.
+    answers = {{"pt", Status::supported}};
     store->refreshStatuses();
     settle();
-    EXPECT_EQ(visible<QLabel>("fixItTitle")->text(), "German isn't downloaded");
+    EXPECT_EQ(visible<QLabel>("fixItTitle")->text(), "Portuguese isn't downloaded");
     const auto names = eventNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "problem_shown"), 1);
 }
@@ -376,10 +376,10 @@ TEST_F(SettingsWindowTest, ADownloadRequestMadeBeforeTheWindowRunsWhenItFirstApp
 
 TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
     markSeen(60);
-    answers = {{"de", Status::supported}};
+    answers = {{"pt", Status::supported}};
     makeStore();
     makeView();
-    view->startLanguageDownload("de", "settings");
+    view->startLanguageDownload("pt", "settings");
     settle();
     ASSERT_TRUE(view->downloads().configuration());
     auto* picker = visible<QComboBox>("baseLanguagePicker");
@@ -392,7 +392,7 @@ TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
     EXPECT_EQ(store->settings().baseLanguage, "sv");
     EXPECT_FALSE(view->downloads().configuration());
     // The next start builds a configuration for the new pair.
-    view->startLanguageDownload("de", "settings");
+    view->startLanguageDownload("pt", "settings");
     settle();
     EXPECT_EQ(view->downloads().configuration()->target, "sv");
     EXPECT_EQ(view->downloads().configuration()->version, 0u);
@@ -542,7 +542,7 @@ TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
 
     view->setTab(HomeTab::languages);
     settle();
-    QPointer<QComboBox> mode = visible<QComboBox>("languageMode_de");
+    QPointer<QComboBox> mode = visible<QComboBox>("languageMode_pt");
     ASSERT_TRUE(mode);
     mode->showPopup();
     ASSERT_TRUE(mode->view()->isVisible());
@@ -557,7 +557,7 @@ TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
     store->syncTick();
     settle();
     ASSERT_TRUE(mode);
-    EXPECT_EQ(mode, visible<QComboBox>("languageMode_de"));
+    EXPECT_EQ(mode, visible<QComboBox>("languageMode_pt"));
     EXPECT_EQ(mode->currentText().toStdString(),
               LanguageModes::title(TranslationSettings::LanguageMode::onRequest));
 }

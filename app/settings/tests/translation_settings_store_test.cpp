@@ -79,7 +79,7 @@ class StoreTest : public ::testing::Test {
         services.track = [this](const std::string& name, const PropertyValue::Dictionary& p) {
             events.push_back({name, p});
         };
-        services.supportedLanguages = [this] { return supported; };
+        if (!engineLanguages) services.supportedLanguages = [this] { return supported; };
         store = std::make_unique<TranslationSettingsStore>(shared, services);
     }
 
@@ -95,6 +95,7 @@ class StoreTest : public ::testing::Test {
     ScriptedAvailability availability;
     std::vector<Event> events;
     std::vector<std::string> supported;
+    bool engineLanguages = false;  // base options from the engine's table, not `supported`
     std::unique_ptr<TranslationSettingsStore> store;
 };
 
@@ -153,11 +154,11 @@ TEST_F(StoreTest, RefreshStatusesMapsEveryChosenLanguage) {
          {{"zh", PairStatus::sameAsBase}, {"es", PairStatus::installed}},
          {{"es", {"es", "zh-Hant"}}}},
         {"no is asked as nb and reported as no",
-         "en",
+         "sv",
          {"no"},
          {},
          {{"no", PairStatus::notDownloaded}},
-         {{"no", {"nb", "en"}}}},
+         {{"no", {"nb", "sv"}}}},
         {"an unsupported answer",
          "en",
          {"fr"},
@@ -376,6 +377,49 @@ TEST_F(StoreTest, BaseOptionsMapTraditionalChineseAndKeepTheCurrentBase) {
         EXPECT_NE(std::find(options.begin(), options.end(), code), options.end()) << code;
     }
     EXPECT_EQ(options.size(), 5u);
+}
+
+// The base languages offered are those that something translates into, whatever the base is now;
+// with no answer from the service, the languages that reach the current base stand in.
+TEST_F(StoreTest, BaseOptionsAreTheLanguagesSomethingTranslatesInto) {
+    struct Case {
+        std::string base;
+        bool engine;
+        std::vector<std::string> offered;
+        std::vector<std::string> notOffered;
+        size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"en",
+         true,
+         {"en", "es", "fr", "ca", "sv", "sh", "nb", "pt"},
+         {"de", "eu", "br", "ro", "no"},
+         36},
+        {"es",
+         true,
+         {"en", "es", "fr", "ca", "sv", "sh", "nb", "pt"},
+         {"de", "eu", "br", "ro", "no"},
+         36},
+        // Nothing from the service: what reaches Spanish, Spanish among it.
+        {"es", false, {"es", "en", "fr", "br", "eu", "ro"}, {"sv", "de", "nb"}, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base + (c.engine ? " engine" : " fallback"));
+        write([&](TranslationSettings& s) { s.baseLanguage = c.base; }, 2);
+        engineLanguages = c.engine;
+        supported = {};
+        makeStore();
+        store->load();
+        MainQueue::drain();
+        const auto& options = store->baseLanguageOptions();
+        for (const auto& code : c.offered) {
+            EXPECT_NE(std::find(options.begin(), options.end(), code), options.end()) << code;
+        }
+        for (const auto& code : c.notOffered) {
+            EXPECT_EQ(std::find(options.begin(), options.end(), code), options.end()) << code;
+        }
+        EXPECT_EQ(options.size(), c.size);
+    }
 }
 
 TEST_F(StoreTest, RestartMailReportsTheResultAndIgnoresASecondCall) {

@@ -31,13 +31,14 @@ TEST(LanguagePacksTest, PackagesComeOnlyFromTheTable) {
     }
 }
 
-TEST(LanguagePacksTest, SupportedLanguagesAreTheTablesEachOnce) {
-    EXPECT_EQ(
-        LanguagePacks::supportedLanguages(),
-        (std::vector<std::string>{"af", "an", "ast", "be", "bg",  "br", "bs",  "ca", "da", "en",
-                                  "eo", "es", "eu",  "fr", "frp", "gl", "hi",  "hr", "id", "is",
-                                  "it", "mk", "ms",  "nb", "nl",  "nn", "oc",  "pl", "pt", "ro",
-                                  "ru", "sc", "sh",  "sl", "sr",  "sv", "szl", "uk", "ur"}));
+// Base languages: the table's languages that something translates into. Breton and Basque are
+// only translated from (br-fr, eu-en and eu-es have one direction), as is Romanian (ro-es).
+TEST(LanguagePacksTest, SupportedLanguagesAreTheTablesTargetsEachOnce) {
+    EXPECT_EQ(LanguagePacks::supportedLanguages(),
+              (std::vector<std::string>{"af", "an", "ast", "be",  "bg", "bs", "ca",  "da", "en",
+                                        "eo", "es", "fr",  "frp", "gl", "hi", "hr",  "id", "is",
+                                        "it", "mk", "ms",  "nb",  "nl", "nn", "oc",  "pl", "pt",
+                                        "ru", "sc", "sh",  "sl",  "sr", "sv", "szl", "uk", "ur"}));
 }
 
 TEST(LanguagePacksTest, InstalledFollowsTheEngine) {
