@@ -1,9 +1,13 @@
 // tolvane-first-settings: stores the settings record that onboarding would leave (the default
-// settings with Spanish and French translated automatically) when none exists yet. A stored
+// settings with Spanish and French translated automatically, those of them that reach the base
+// language) when none exists yet. A stored
 // record, whatever it holds, is left alone. Used by scripts/run before the first start.
 // Exit status 0 when the record was stored or one was there already, 1 when nothing could be
 // written (the settings file could not be read or replaced: a folder, a FIFO, no rights...).
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/notify.h"
 #include "shared/translation_settings.h"
@@ -17,7 +21,13 @@ int main() {
         return 1;
     }
     TranslationSettings settings = TranslationSettings::defaultValue();
-    settings.translateLanguages = {"es", "fr"};
+    // Only what can reach the base is said to be translated.
+    const auto translatable = TranslationSettings::translatableLanguages(settings.baseLanguage);
+    for (const std::string code : {"es", "fr"}) {
+        const bool own = code == TranslationSettings::normalizedLanguage(settings.baseLanguage);
+        if (!own && std::find(translatable.begin(), translatable.end(), code) != translatable.end())
+            settings.translateLanguages.push_back(code);
+    }
     settings = settings.normalized();
     settings.version += 1;  // as saving the default record leaves it
     const auto json = settings.toJSON();
@@ -41,6 +51,16 @@ int main() {
     }
     if (present) return 0;
     tolvane::Notify::post(TranslationSettings::changedNotification);
-    std::printf("settings saved: Spanish and French are translated automatically\n");
+    std::vector<std::string> names;
+    for (const auto& code : settings.translateLanguages)
+        names.push_back(code == "es" ? "Spanish" : "French");
+    if (names.empty()) {
+        std::printf("settings saved: no language is translated automatically\n");
+    } else {
+        std::string list = names[0];
+        if (names.size() == 2) list += " and " + names[1];
+        std::printf("settings saved: %s %s translated automatically\n", list.c_str(),
+                    names.size() == 2 ? "are" : "is");
+    }
     return 0;
 }

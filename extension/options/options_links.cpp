@@ -8,15 +8,18 @@
 namespace tolvane {
 namespace OptionsLinks {
 
-std::optional<std::string> downloadURL(const std::string& code) {
-    const auto codes = TranslationSettings::translatableLanguages();
+std::optional<std::string> downloadURL(const std::string& code, const std::string& base) {
+    const auto codes = TranslationSettings::translatableLanguages(base);
     if (std::find(codes.begin(), codes.end(), code) == codes.end()) return std::nullopt;
     return std::string(settingsURL) + "?download=" + code;
 }
 
-bool openSettings(Workspace& workspace, const std::optional<std::string>& downloadCode) {
-    if (!downloadCode) return workspace.openURL(settingsURL);
-    auto url = downloadURL(*downloadCode);
+bool openSettings(Workspace& workspace) {
+    return workspace.openURL(settingsURL);
+}
+
+bool openSettings(Workspace& workspace, const std::string& downloadCode, const std::string& base) {
+    auto url = downloadURL(downloadCode, base);
     return url && workspace.openURL(*url);
 }
 

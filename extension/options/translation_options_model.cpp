@@ -223,8 +223,12 @@ bool TranslationOptionsModel::asksWhyNotTranslated() const {
 }
 
 std::vector<std::string> TranslationOptionsModel::languageOptions() const {
+    // The detected languages that can be translated into the base: detection may know more.
+    const auto translatable = TranslationSettings::translatableLanguages(settings_.baseLanguage);
     std::vector<std::pair<QString, std::string>> named;
     for (const auto& code : settings_.detectLanguages) {
+        if (std::find(translatable.begin(), translatable.end(), code) == translatable.end())
+            continue;
         named.emplace_back(
             QString::fromStdString(TranslationSettings::displayName(code)).toCaseFolded(), code);
     }

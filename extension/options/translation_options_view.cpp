@@ -352,7 +352,7 @@ void TranslationOptionsView::runPrimaryAction() {
         case PrimaryAction::download:
             // Only a translatable code makes a link (OptionsLinks); any other does nothing.
             if (auto code = model_->downloadLanguage(); code && workspace_) {
-                OptionsLinks::openSettings(*workspace_, *code);
+                OptionsLinks::openSettings(*workspace_, *code, model_->settings().baseLanguage);
             }
             break;
         case PrimaryAction::showOriginal:

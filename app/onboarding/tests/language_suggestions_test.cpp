@@ -22,7 +22,7 @@ TEST(LanguageSuggestionsTest, SuggestsFromRegionPreferredLanguagesAndKeyboards) 
         Strings expected;
     };
     const std::vector<Case> cases = {
-        {"region first, the base never", "de", "ES", {"de-DE", "en"}, {}, {"es", "en"}},
+        {"region first, the base never", "es", "PT", {"es-ES", "en"}, {}, {"pt", "en"}},
         {"at most three", "en", "FR", {"es", "it", "pt"}, {"ru"}, {"fr", "es", "it"}},
         {"only the first four preferred",
          "en",
@@ -30,15 +30,22 @@ TEST(LanguageSuggestionsTest, SuggestsFromRegionPreferredLanguagesAndKeyboards) 
          {"en", "en-GB", "en-US", "en-AU", "es"},
          {},
          {}},
-        {"keyboards after the preferred", "en", std::nullopt, {"en"}, {"ru", "uk"}, {"ru", "uk"}},
+        {"keyboards after the preferred", "en", std::nullopt, {"en"}, {"ca", "gl"}, {"ca", "gl"}},
         {"variants collapse", "en", std::nullopt, {"es-ES"}, {"es-MX", "es"}, {"es"}},
-        {"Bokmål is suggested as no", "en", "NO", {"nb-NO"}, {}, {"no"}},
-        {"untranslatable passed over without using a place",
+        {"Bokmål is suggested as no", "sv", "NO", {"nb-NO"}, {}, {"no"}},
+        {"what cannot reach the base is passed over without using a place",
          "en",
          "CZ",
-         {"ca", "hu", "fr", "de"},
-         {"it", "pt"},
-         {"fr", "de", "it"}},
+         {"ru", "ca", "hu", "fr", "de"},
+         {"ja", "it", "pt"},
+         {"ca", "fr", "it"}},
+        {"into English, Swedish comes through Icelandic", "en", "SE", {"nb-NO"}, {}, {"sv"}},
+        {"into Spanish, Swedish would need a third leg; Breton comes through French",
+         "es",
+         "SE",
+         {"sv", "br", "de"},
+         {"en"},
+         {"br", "en"}},
         {"a region without a likely language", "en", "ZZ", {"sv"}, {}, {"sv"}},
         {"the base with a region", "pt-BR", std::nullopt, {"pt-PT", "es"}, {}, {"es"}},
         {"nothing to go on", "en", std::nullopt, {"en"}, {}, {}},
@@ -53,7 +60,7 @@ TEST(LanguageSuggestionsTest, SuggestsFromRegionPreferredLanguagesAndKeyboards) 
 }
 
 TEST(LanguageSuggestionsTest, TheRealSystemGivesTranslatableLanguagesWithoutError) {
-    const Strings translatable = TranslationSettings::translatableLanguages();
+    const Strings translatable = TranslationSettings::translatableLanguages("en");
     const Strings suggested = LanguageSuggestions::suggest("en");
     EXPECT_LE(suggested.size(), 3u);
     for (const auto& code : suggested) {

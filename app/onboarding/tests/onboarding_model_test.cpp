@@ -239,40 +239,31 @@ TEST_F(OnboardingModelTest, CandidateCodes) {
         Strings extra;
         Strings expected;
     };
-    const Strings common = {"es", "fr", "de", "it", "pt", "nl", "ru",
-                            "uk", "pl", "tr", "ar", "zh", "ja", "ko"};
-    auto join = [](Strings a, const Strings& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    // Of the default detection languages, only those that reach the base are tiles: into
+    // English and into Spanish, German, Dutch, Russian, Japanese and the others are not.
     const std::vector<Case> cases = {
-        {"the base is never offered", "en", {}, {}, {}, common},
-        {"selected first, once",
+        {"the base is never offered", "en", {}, {}, {}, {"es", "fr", "it", "pt"}},
+        {"the base is never offered, Spanish", "es", {}, {}, {}, {"en", "fr", "it", "pt"}},
+        {"selected first, once", "en", {"pt"}, {"pt"}, {}, {"pt", "es", "fr", "it"}},
+        {"what cannot reach the base is never offered, even selected",
          "en",
-         {"pt"},
-         {"pt"},
+         {"ca", "sv", "de"},
          {},
-         join({"pt", "es", "fr", "de", "it", "nl", "ru", "uk", "pl", "tr", "ar", "zh", "ja", "ko"},
-              {})},
-        {"untranslatable never offered, even selected",
-         "en",
-         {"ca", "sv"},
+         {"hu", "da", "gl"},
+         {"ca", "sv", "es", "fr", "it", "pt", "gl"}},
+        {"what cannot reach Spanish is never offered, even selected",
+         "es",
+         {"ca", "sv", "de"},
          {},
-         {"hu", "da"},
-         join(join({"sv"}, common), {"da"})},
+         {"bg", "br"},
+         {"ca", "en", "fr", "it", "pt", "br"}},
         {"suggestions before the common list",
-         "de",
+         "es",
          {},
-         {"no", "fi"},
+         {"no", "gl", "sv"},
          {},
-         {"no", "fi", "en", "es", "fr", "it", "pt", "nl", "ru", "uk", "pl", "tr", "ar", "zh", "ja",
-          "ko"}},
-        {"a base with a region",
-         "pt-BR",
-         {},
-         {},
-         {},
-         {"en", "es", "fr", "de", "it", "nl", "ru", "uk", "pl", "tr", "ar", "zh", "ja", "ko"}},
+         {"gl", "en", "fr", "it", "pt"}},
+        {"a base with a region", "pt-BR", {}, {}, {}, {"en", "es", "fr", "it"}},
     };
     for (const auto& c : cases) {
         model = std::make_unique<OnboardingModel>(services());
@@ -312,17 +303,18 @@ TEST_F(OnboardingModelTest, AddExtraSelectsOnceAndFollowsItsDownload) {
 
 TEST_F(OnboardingModelTest, PreparePreselectsActiveLanguagesOrSuggestions) {
     system->regionValue = "ES";
-    system->preferred = {"en-GB", "de"};
+    system->preferred = {"en-GB", "de", "it"};
     make();
     model->prepare(settings());
-    EXPECT_EQ(model->selected(), (Strings{"es", "de"})) << "no languages yet: the suggestions";
+    EXPECT_EQ(model->selected(), (Strings{"es", "it"}))
+        << "no languages yet: the suggestions that reach the base";
     EXPECT_TRUE(model->whenAsked().empty());
     settle();
     EXPECT_EQ(model->downloads().codes(), model->candidateCodes("en"))
         << "every offered chip is followed";
 
     // Preparing again keeps the selection.
-    model->toggle("de");
+    model->toggle("it");
     model->prepare(settings());
     EXPECT_EQ(model->selected(), Strings{"es"});
 

@@ -32,10 +32,10 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
          {"base_language:en", Mode::always, {}, {}, "en", {}, "en"},
          Result::unchanged()},
         {"email always beats sender never",
-         {"not_switched_on:de", Mode::always, Mode::never, LanguageMode::onRequest, "de", {}, "en"},
+         {"not_switched_on:it", Mode::always, Mode::never, LanguageMode::onRequest, "it", {}, "en"},
          Result::translated()},
         {"sender never",
-         {"not_switched_on:de", {}, Mode::never, LanguageMode::onRequest, "de", {}, "en"},
+         {"not_switched_on:it", {}, Mode::never, LanguageMode::onRequest, "it", {}, "en"},
          Result::original("user_never")},
         {"low confidence corrected",
          {"low_confidence:es", {}, {}, LanguageMode::automatic, "es", "fr", "en"},
@@ -56,10 +56,10 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
          {"too_long:es", {}, {}, LanguageMode::automatic, "es", {}, "en"},
          Result::original("too_long")},
         {"on request",
-         {"not_switched_on:de", {}, {}, LanguageMode::onRequest, "de", {}, "en"},
+         {"not_switched_on:it", {}, {}, LanguageMode::onRequest, "it", {}, "en"},
          Result::original("not_switched_on")},
         {"never language",
-         {"never_language:de", {}, {}, LanguageMode::never, "de", {}, "en"},
+         {"never_language:it", {}, {}, LanguageMode::never, "it", {}, "en"},
          Result::original("never_language")},
         {"nothing known",
          {"translate", {}, {}, LanguageMode::automatic, {}, {}, "en"},
@@ -80,17 +80,17 @@ TEST(OptionsOutcomeTest, EmailModeIsPinnedOnlyWhenTheRulesDoNotGiveTheWish) {
     EXPECT_EQ(automatic.emailModeFor(true), std::nullopt);
     EXPECT_EQ(automatic.emailModeFor(false), Mode::never);
 
-    OptionsOutcome onRequest{"not_switched_on:de", {}, {}, LanguageMode::onRequest, "de", {}, "en"};
+    OptionsOutcome onRequest{"not_switched_on:it", {}, {}, LanguageMode::onRequest, "it", {}, "en"};
     EXPECT_EQ(onRequest.emailModeFor(true), Mode::always);
     EXPECT_EQ(onRequest.emailModeFor(false), std::nullopt);
 }
 
 TEST(OptionsOutcomeTest, BannerOffersTranslateOnlyForAnUntouchedTranslatableOnRequestLanguage) {
-    EXPECT_TRUE(bannerShowsTranslateButton("not_switched_on:de", false));
-    EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on:de", true));
+    EXPECT_TRUE(bannerShowsTranslateButton("not_switched_on:it", false));
+    EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on:it", true));
     EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on", false));
     EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on:zz-none", false));
-    EXPECT_FALSE(bannerShowsTranslateButton("translate:de", false));
+    EXPECT_FALSE(bannerShowsTranslateButton("translate:it", false));
 }
 
 }  // namespace

@@ -75,24 +75,24 @@ TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
          std::nullopt,
          "Translated from " + name("es") + " into " + name("en") + "."},
         {"not translated: pack missing",
-         {{"key", "k"}, {"plan", "translate:ja"}},
-         "ja",
+         {{"key", "k"}, {"plan", "translate:ca"}},
+         "ca",
          LanguageMode::onRequest,
          true,
          false,
          true,
-         "ja",
-         "Couldn't translate from " + name("ja") +
+         "ca",
+         "Couldn't translate from " + name("ca") +
              ". Its language pack may not be downloaded yet."},
         {"on request: Translate This Email",
-         {{"key", "k"}, {"plan", "not_switched_on:de"}},
-         "de",
+         {{"key", "k"}, {"plan", "not_switched_on:it"}},
+         "it",
          LanguageMode::onRequest,
          true,
          false,
          true,
          std::nullopt,
-         name("de") + " emails are translated when you ask."},
+         name("it") + " emails are translated when you ask."},
         {"low confidence",
          {{"key", "k"}, {"plan", "low_confidence:es"}, {"lowConfidence", true}},
          "es",
@@ -142,7 +142,7 @@ TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
          std::nullopt,
          "You chose not to translate this email."},
         {"base language names the base",
-         {{"key", "k"}, {"plan", "base_language:de"}},
+         {{"key", "k"}, {"plan", "base_language:it"}},
          std::nullopt,
          LanguageMode::onRequest,
          false,
@@ -151,7 +151,7 @@ TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
          std::nullopt,
          "Already in " + name("en") + "."},
         {"translation off",
-         {{"key", "k"}, {"plan", "translation_off"}, {"language", "de"}},
+         {{"key", "k"}, {"plan", "translation_off"}, {"language", "it"}},
          std::nullopt,
          LanguageMode::onRequest,
          false,
@@ -294,7 +294,7 @@ TEST_F(OptionsModelTest, SecondNoteKeepsItsOwnThreeSeconds) {
 }
 
 TEST_F(OptionsModelTest, SenderAlwaysWritesARuleAndPredictsTheSentence) {
-    auto m = model({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}});
+    auto m = model({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:it"}});
     m->setSenderChoice(Choice::always);
     auto rule = senders->lookup("ann@example.org");
     ASSERT_TRUE(rule);
@@ -308,29 +308,29 @@ TEST_F(OptionsModelTest, SenderAlwaysWritesARuleAndPredictsTheSentence) {
 }
 
 TEST_F(OptionsModelTest, LanguageModeChangeRaisesTheVersionAndPosts) {
-    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:it"}});
     const auto before = settings().version;
     m->setLanguageChoice(LanguageMode::never);
     MainQueue::drain();
     auto after = settings();
     EXPECT_EQ(after.version, before + 1);
-    EXPECT_EQ(after.mode("de"), LanguageMode::never);
+    EXPECT_EQ(after.mode("it"), LanguageMode::never);
     EXPECT_EQ(posted, std::vector<std::string>{TranslationSettings::changedNotification});
     EXPECT_TRUE(checks.empty());
     EXPECT_EQ(reloads.size(), 1u);
-    EXPECT_EQ(m->headline(), name("de") + " is set to Never translate, so it's left as written.");
+    EXPECT_EQ(m->headline(), name("it") + " is set to Never translate, so it's left as written.");
 }
 
 TEST_F(OptionsModelTest, AutomaticForAMissingPackOffersTheDownload) {
-    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    auto m = model({{"key", "k1"}, {"plan", "not_switched_on:it"}});
     m->setLanguageChoice(LanguageMode::automatic);
     MainQueue::drain();
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].first, "de>en");
     checks[0].second(false);
-    EXPECT_EQ(m->downloadNeeded(), "de");
-    EXPECT_EQ(m->downloadLanguage(), "de");
-    EXPECT_EQ(m->detailLine(), name("de") + " needs a one-time download first.");
+    EXPECT_EQ(m->downloadNeeded(), "it");
+    EXPECT_EQ(m->downloadLanguage(), "it");
+    EXPECT_EQ(m->detailLine(), name("it") + " needs a one-time download first.");
 
     // An answer that arrives after the user moved on offers nothing.
     auto late = model({{"key", "k2"}, {"plan", "not_switched_on:fr"}});
@@ -384,14 +384,14 @@ TEST_F(OptionsModelTest, ShowOriginalPinsNeverOnlyWhenNeeded) {
     EXPECT_EQ(emails->lookup("k1")->mode, Mode::never);
 
     emails->set(TranslationOverride{Mode::always, std::nullopt, clock->now()}, "k2");
-    auto pinned = model({{"key", "k2"}, {"plan", "not_switched_on:de"}, {"translated", true}});
+    auto pinned = model({{"key", "k2"}, {"plan", "not_switched_on:it"}, {"translated", true}});
     pinned->toggleTranslation("Translated");
     EXPECT_EQ(emails->lookup("k2"), std::nullopt);
     EXPECT_EQ(pinned->savedNote(), "Translated");
 }
 
 TEST_F(OptionsModelTest, BannerButtonCheckReadsTheStoresAfresh) {
-    auto m = model({{"key", "k1"}, {"sender", "s@example.org"}, {"plan", "not_switched_on:de"}});
+    auto m = model({{"key", "k1"}, {"sender", "s@example.org"}, {"plan", "not_switched_on:it"}});
     EXPECT_TRUE(m->bannerOfferedTranslate());
     senders->set(TranslationOverride{Mode::always, std::nullopt, clock->now()}, "s@example.org");
     EXPECT_FALSE(m->bannerOfferedTranslate());
@@ -479,7 +479,7 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
             s.defaults = UserDefaults::atPath(blocker / "settings.json");
         }
         auto m = TranslationOptionsModel::make(
-            record({{"key", key}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}}),
+            record({{"key", key}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:it"}}),
             s);
         posted.clear();
         const auto versionBefore = TranslationSettings::load(*s.defaults).version;
@@ -502,7 +502,7 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
         failure.lift();
         EXPECT_FALSE(m->lastSaveReachedStore());
         EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
-        EXPECT_EQ(m->headline(), name("de") + " emails are translated when you ask.");
+        EXPECT_EQ(m->headline(), name("it") + " emails are translated when you ask.");
         // Nothing reached the files: a fresh reader (another process) finds no change.
         TranslationOverrides freshEmails(s.emails->fileURL());
         TranslationOverrides freshSenders(s.senders->fileURL());
@@ -526,7 +526,7 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
                 senders->set(std::nullopt, "ann@example.org");
                 break;
             case Store::settings:
-                EXPECT_EQ(TranslationSettings::load(*s.defaults).mode("de"), LanguageMode::never);
+                EXPECT_EQ(TranslationSettings::load(*s.defaults).mode("it"), LanguageMode::never);
                 EXPECT_EQ(TranslationSettings::load(*s.defaults).version, versionBefore + 1);
                 EXPECT_EQ(posted.size(), 1u);
                 break;
@@ -547,7 +547,7 @@ TEST_F(OptionsModelTest, ChoicesSavedInThePopupAreReadByAnotherProcess) {
     s.postNotification = Notify::post;
     auto m = TranslationOptionsModel::make(
         record(
-            {{"key", "mid-cross"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}}),
+            {{"key", "mid-cross"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:it"}}),
         s);
     const auto before = settings().version;
     m->setChoice(Choice::never);
@@ -571,7 +571,7 @@ TEST(ChildProcess, ReadsThePopupsChoices) {
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->mode, Mode::always);
     auto stored = TranslationSettings::load(*TranslationSettings::sharedDefaults());
-    EXPECT_EQ(stored.mode("de"), LanguageMode::never);
+    EXPECT_EQ(stored.mode("it"), LanguageMode::never);
     EXPECT_EQ(std::to_string(stored.version), getenv("TOLVANE_TEST_SETTINGS_VERSION"));
 }
 

@@ -108,7 +108,7 @@ TEST_F(OptionsPopupTest, BannerTranslateButtonTranslatesAtOnce) {
     storeResult("k1", "k1", std::nullopt);
     emails->set(std::nullopt, "k1");
 
-    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}}, true);
+    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:it"}}, true);
     auto entry = emails->lookup("k1");
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->mode, Mode::always);
@@ -122,7 +122,7 @@ TEST_F(OptionsPopupTest, BannerTranslateButtonTranslatesAtOnce) {
 
 TEST_F(OptionsPopupTest, BannerOptionsButtonAndHeaderIconChangeNothing) {
     auto translated = popup({{"key", "k1"}, {"plan", "translate:es"}, {"translated", true}}, true);
-    auto fromIcon = popup({{"key", "k2"}, {"plan", "not_switched_on:de"}}, false);
+    auto fromIcon = popup({{"key", "k2"}, {"plan", "not_switched_on:it"}}, false);
     EXPECT_EQ(emails->count(), 0u);
     EXPECT_TRUE(reloads.empty());
     EXPECT_EQ(translated->optionsView()->toggleButton()->text(), "Show Original");
@@ -132,7 +132,7 @@ TEST_F(OptionsPopupTest, BannerOptionsButtonAndHeaderIconChangeNothing) {
 
 TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoiceAndReloads) {
     auto controller =
-        popup({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}});
+        popup({{"key", "k1"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:it"}});
     auto* view = controller->optionsView();
 
     clickSegment(view->choiceSegments(), 2);  // "Don't translate"
@@ -155,7 +155,7 @@ TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoiceAndReloads) {
     const auto before = settings().version;
     ASSERT_FALSE(view->languageSegments()->isHidden());
     clickSegment(view->languageSegments(), 2);  // "Never translate"
-    EXPECT_EQ(settings().mode("de"), LanguageMode::never);
+    EXPECT_EQ(settings().mode("it"), LanguageMode::never);
     EXPECT_EQ(settings().version, before + 1);
     EXPECT_EQ(posted, std::vector<std::string>{TranslationSettings::changedNotification});
     EXPECT_EQ(reloads, std::vector<std::string>(4, "options"));
@@ -163,7 +163,7 @@ TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoiceAndReloads) {
 }
 
 TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {
-    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:it"}});
     auto* view = controller->optionsView();
     auto* toggle = view->toggleButton();
     ASSERT_EQ(toggle->text(), "Translate This Email");
@@ -181,7 +181,7 @@ TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {
 }
 
 TEST_F(OptionsPopupTest, ReturnTranslatesOnlyWhileTranslateIsOffered) {
-    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:de"}});
+    auto controller = popup({{"key", "k1"}, {"plan", "not_switched_on:it"}});
     controller->show();
     QApplication::setActiveWindow(controller.get());
     controller->optionsView()->choiceSegments()->segment(0)->setFocus();
@@ -220,7 +220,7 @@ TEST_F(OptionsPopupTest, LanguagePickerCorrectsTheLanguage) {
 }
 
 TEST_F(OptionsPopupTest, DownloadOfferAndSettingsLinkOpenTheApplication) {
-    auto codes = TranslationSettings::translatableLanguages();
+    auto codes = TranslationSettings::translatableLanguages("en");
     std::erase(codes, "en");
     ASSERT_FALSE(codes.empty());
     const std::string code = codes.front();
@@ -255,7 +255,7 @@ TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
         bool asksWhy;
     };
     const Case cases[] = {
-        {"no key", {{"plan", "not_switched_on:de"}}, false, false, false, Primary::none, false},
+        {"no key", {{"plan", "not_switched_on:it"}}, false, false, false, Primary::none, false},
         {"no key, download",
          {{"plan", "translate:es"}},
          false,
@@ -264,7 +264,7 @@ TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
          Primary::download,
          false},
         {"no sender",
-         {{"key", "k"}, {"plan", "not_switched_on:de"}},
+         {{"key", "k"}, {"plan", "not_switched_on:it"}},
          true,
          false,
          true,
