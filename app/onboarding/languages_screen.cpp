@@ -198,10 +198,14 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     noteColumn->addWidget(notify_);
     if (!limitsText.empty()) {
         auto* limitsRow = new QHBoxLayout;
+        limitsRow->setSpacing(6);  // the note's fixed width below counts on it
         limitsRow->addWidget(
             symbol("info.circle", SymbolImage::secondary(), 16, "limitsSymbol", notes), 0,
             Qt::AlignTop);
-        limitsRow->addWidget(textLabel(limitsText, "translationLimitsNote", notes, true), 1);
+        auto* limits = textLabel(limitsText, "translationLimitsNote", notes, true);
+        // The note names the languages not yet translatable and may wrap to several lines.
+        fitWrapped(limits, 520 - 16 - 6);
+        limitsRow->addWidget(limits, 1);
         noteColumn->addLayout(limitsRow);
     }
     column->addWidget(notes, 0, Qt::AlignHCenter);

@@ -329,10 +329,11 @@ TEST(BannerPolicyTest, ButtonAndReasonSplitting) {
         bool hasOverride;
         std::string title;
     };
-    for (const Case& c : std::vector<Case>{{"not_switched_on:de", false, "Translate"},
-                                           {"not_switched_on:de", true, "Options"},
+    for (const Case& c : std::vector<Case>{{"not_switched_on:it", false, "Translate"},
+                                           {"not_switched_on:it", true, "Options"},
                                            {"not_switched_on", false, "Options"},
                                            {"not_switched_on:xx-qq", false, "Options"},
+                                           {"not_switched_on:de", false, "Options"},
                                            {"translate:es", false, "Options"}}) {
         EXPECT_EQ(BannerPolicy::buttonTitle(c.plan, c.hasOverride), c.title) << c.plan;
         EXPECT_EQ(BannerPolicy::showsTranslateButton(c.plan, c.hasOverride),
