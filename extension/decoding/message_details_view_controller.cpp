@@ -339,7 +339,8 @@ void MessageDetailsViewController::loadView() {
     font.setPointSize(multiline ? 11 : 13);
     font.setWeight(QFont::Normal);
     // The desktop's fixed font may be a family that fontconfig does not mark as monospaced (Noto
-    // Sans Mono is "dual" spaced): ask for fixed pitch itself, so the columns of the details line up.
+    // Sans Mono is "dual" spaced): ask for fixed pitch itself, so the columns of the details line
+    // up.
     if (multiline) {
         font.setFixedPitch(true);
         font.setStyleHint(QFont::Monospace);
