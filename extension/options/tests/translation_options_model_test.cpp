@@ -326,7 +326,7 @@ TEST_F(OptionsModelTest, AutomaticForAMissingPackOffersTheDownload) {
     m->setLanguageChoice(LanguageMode::automatic);
     MainQueue::drain();
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_EQ(checks[0].first, "de>en");
+    EXPECT_EQ(checks[0].first, "it>en");
     checks[0].second(false);
     EXPECT_EQ(m->downloadNeeded(), "it");
     EXPECT_EQ(m->downloadLanguage(), "it");
@@ -397,11 +397,32 @@ TEST_F(OptionsModelTest, BannerButtonCheckReadsTheStoresAfresh) {
     EXPECT_FALSE(m->bannerOfferedTranslate());
 }
 
+// The picker offers the detected languages that reach the base, by name: German and Japanese are
+// detected but reach neither English nor Spanish.
 TEST_F(OptionsModelTest, LanguageOptionsSortedByName) {
-    auto options = model({{"key", "k"}})->languageOptions();
-    ASSERT_EQ(options.size(), 6u);
-    for (size_t i = 1; i < options.size(); ++i) {
-        EXPECT_LE(name(options[i - 1]), name(options[i]));
+    struct Case {
+        std::string base;
+        std::vector<std::string> detect;
+        std::set<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"en", {"en", "es", "de", "fr", "pt", "ja"}, {"en", "es", "fr", "pt"}},
+        {"en", {"en", "sv", "br", "ca"}, {"en", "sv", "ca"}},
+        {"es", {"es", "en", "de", "fr", "pt", "ja"}, {"es", "en", "fr", "pt"}},
+        {"es", {"es", "sv", "br", "ca"}, {"es", "br", "ca"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.base);
+        TranslationSettings::update(*TranslationSettings::sharedDefaults(),
+                                    [&](TranslationSettings& s) {
+                                        s.baseLanguage = c.base;
+                                        s.detectLanguages = c.detect;
+                                    });
+        auto options = model({{"key", "k"}})->languageOptions();
+        EXPECT_EQ(std::set<std::string>(options.begin(), options.end()), c.expected);
+        for (size_t i = 1; i < options.size(); ++i) {
+            EXPECT_LE(name(options[i - 1]), name(options[i]));
+        }
     }
 }
 
