@@ -198,10 +198,15 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     noteColumn->addWidget(notify_);
     if (!limitsText.empty()) {
         auto* limitsRow = new QHBoxLayout;
+        limitsRow->setSpacing(6);
         limitsRow->addWidget(
             symbol("info.circle", SymbolImage::secondary(), 16, "limitsSymbol", notes), 0,
             Qt::AlignTop);
-        limitsRow->addWidget(textLabel(limitsText, "translationLimitsNote", notes, true), 1);
+        auto* limits = textLabel(limitsText, "translationLimitsNote", notes, true);
+        // The text depends on the base language; at the notes' fixed width it takes all the
+        // lines it needs, and the step scrolls rather than squeezing them.
+        limits->setMinimumHeight(limits->heightForWidth(520 - 16 - 6));
+        limitsRow->addWidget(limits, 1);
         noteColumn->addLayout(limitsRow);
     }
     column->addWidget(notes, 0, Qt::AlignHCenter);

@@ -174,20 +174,20 @@ TEST_F(CheckSetupViewTest, EachFixReportsItsProblemAndOnlyShowMeHowClosesTheShee
          true},
         {"Show Me How, quiet", true, 15 * 86'400.0, false, "mail", HomeProblem::notInMail(), true},
         {"Quit and Reopen Mail", true, 60, true, "mail", HomeProblem::mailNeedsRestart(), false},
-        {"Download", true, 60, false, "language-de", HomeProblem::notDownloaded("de"), false},
+        {"Download", true, 60, false, "language-it", HomeProblem::notDownloaded("it"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeSettings([&](TranslationSettings& s) {
             s.enabled = c.enabled;
             s.setMode(Mode::automatic, "es");
-            s.setMode(Mode::onRequest, "de");
+            s.setMode(Mode::onRequest, "it");
         });
         const double now = clock->now().timeIntervalSince1970();
         writeLastSeen(c.seenAgo
                           ? std::optional<Date>(Date::fromTimeIntervalSince1970(now - *c.seenAgo))
                           : std::nullopt);
-        availability = {{"de", Status::supported}};
+        availability = {{"it", Status::supported}};
         needsRestart = c.restart;
         fixes.clear();
         sheetVisibleAtFix.clear();

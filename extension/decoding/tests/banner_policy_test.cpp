@@ -329,8 +329,9 @@ TEST(BannerPolicyTest, ButtonAndReasonSplitting) {
         bool hasOverride;
         std::string title;
     };
-    for (const Case& c : std::vector<Case>{{"not_switched_on:de", false, "Translate"},
-                                           {"not_switched_on:de", true, "Options"},
+    for (const Case& c : std::vector<Case>{{"not_switched_on:it", false, "Translate"},
+                                           {"not_switched_on:it", true, "Options"},
+                                           {"not_switched_on:de", false, "Options"},
                                            {"not_switched_on", false, "Options"},
                                            {"not_switched_on:xx-qq", false, "Options"},
                                            {"translate:es", false, "Options"}}) {

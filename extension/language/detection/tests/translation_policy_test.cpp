@@ -15,10 +15,10 @@ TranslationSettings baseSettings() {
     TranslationSettings settings;
     settings.enabled = true;
     settings.baseLanguage = "en";
-    settings.detectLanguages = {"en", "es", "fr", "de", "it", "pl", "no", "ru", "ja"};
-    settings.translateLanguages = {"es", "fr", "de", "no"};
+    settings.detectLanguages = {"en", "es", "fr", "pt", "it", "pl", "no", "ru", "ja"};
+    settings.translateLanguages = {"es", "fr", "pt", "no"};
     settings.onRequestLanguages = std::vector<std::string>{"it"};
-    settings.neverLanguages = std::vector<std::string>{"ru", "de"};
+    settings.neverLanguages = std::vector<std::string>{"ru", "pt"};
     return settings;
 }
 
@@ -130,14 +130,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Plan::skip("base_language")},
         PolicyCase{"UnsupportedCorrection",
                    listed("es"),
-                   override(std::nullopt, "ca"),
+                   override(std::nullopt, "cs"),
                    {},
-                   Plan::skip("unsupported:ca")},
+                   Plan::skip("unsupported:cs")},
         PolicyCase{"UnsupportedDespiteAlways",
-                   listed("ca"),
+                   listed("cs"),
                    override(Mode::always),
                    {},
-                   Plan::skip("unsupported:ca")},
+                   Plan::skip("unsupported:cs")},
         PolicyCase{
             "CodesAreCaseSensitive", listed("ES"), std::nullopt, {}, Plan::skip("unsupported:ES")},
         PolicyCase{"NorwegianUsesServiceCodeNb",
@@ -151,15 +151,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    Plan::translate("pl", "pl")},
         PolicyCase{"NeverListBeatsTranslateList",
-                   listed("de"),
+                   listed("pt"),
                    std::nullopt,
                    {},
-                   Plan::skip("never_language:de")},
+                   Plan::skip("never_language:pt")},
         PolicyCase{"AlwaysBeatsNeverList",
-                   listed("de"),
+                   listed("pt"),
                    override(Mode::always),
                    {},
-                   Plan::translate("de", "de")},
+                   Plan::translate("pt", "pt")},
         PolicyCase{"NeverListBeforeLowConfidence",
                    listed("ru", 0.3),
                    std::nullopt,
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TranslationPolicyPlan, ReasonTexts) {
     EXPECT_EQ(Plan::translate("no", "nb").reason(), "translate:no");
-    EXPECT_EQ(Plan::skip("never_language:de").reason(), "never_language:de");
+    EXPECT_EQ(Plan::skip("never_language:pt").reason(), "never_language:de");
     EXPECT_EQ(Plan::translate("no", "nb").source(), "no");
     EXPECT_EQ(Plan::translate("no", "nb").appleSource(), "nb");
     EXPECT_TRUE(Plan::translate("no", "nb").isTranslate());
