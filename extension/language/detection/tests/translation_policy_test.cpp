@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TranslationPolicyPlan, ReasonTexts) {
     EXPECT_EQ(Plan::translate("no", "nb").reason(), "translate:no");
-    EXPECT_EQ(Plan::skip("never_language:pt").reason(), "never_language:de");
+    EXPECT_EQ(Plan::skip("never_language:de").reason(), "never_language:de");
     EXPECT_EQ(Plan::translate("no", "nb").source(), "no");
     EXPECT_EQ(Plan::translate("no", "nb").appleSource(), "nb");
     EXPECT_TRUE(Plan::translate("no", "nb").isTranslate());
