@@ -22,7 +22,7 @@ TEST(LanguageSuggestionsTest, SuggestsFromRegionPreferredLanguagesAndKeyboards) 
         Strings expected;
     };
     const std::vector<Case> cases = {
-        {"region first, the base never", "es", "PT", {"es-ES", "en"}, {}, {"pt", "en"}},
+        {"region first, the base never", "es", "FR", {"es-ES", "en"}, {}, {"fr", "en"}},
         {"at most three", "en", "FR", {"es", "it", "pt"}, {"ru"}, {"fr", "es", "it"}},
         {"only the first four preferred",
          "en",
@@ -39,7 +39,12 @@ TEST(LanguageSuggestionsTest, SuggestsFromRegionPreferredLanguagesAndKeyboards) 
          {"ru", "ca", "hu", "fr", "de"},
          {"ja", "it", "pt"},
          {"ca", "fr", "it"}},
-        {"into English, Swedish comes through Icelandic", "en", "SE", {"nb-NO"}, {}, {"sv"}},
+        {"into English, Swedish comes through Icelandic",
+         "en",
+         std::nullopt,
+         {"nb-NO", "sv-SE"},
+         {},
+         {"sv"}},
         {"into Spanish, Swedish would need a third leg; Breton comes through French",
          "es",
          "SE",
