@@ -70,7 +70,7 @@ void BackgroundTranslations::run(const Work& work) {
     }
     {
         // Whatever happens below, the message is no longer waiting here once the run is over.
-        KeyRelease release(*this, work.runKey);
+        KeyRelease release{*this, work.runKey};
         try {
             if (processed) {
                 storeResult(work, *processed, started);

@@ -39,8 +39,12 @@ TEST(MimeCharset, ConvertsToUtf8) {
         {"utf-8 is copied unchanged, even when invalid", "a\xFF", "UTF-8", "a\xFF"},
         {"utf8 spelling", "\xC3\xA9", "Utf8", "\xC3\xA9"},
         {"unknown name reads Latin-1", "\xE9", "x-no-such-charset", "\xC3\xA9"},
-        {"us-ascii with a UTF-8 letter reads it as UTF-8", "s\xC3\xA1bado", "us-ascii",
-         "s\xC3\xA1bado"},
+        {"us-ascii with a UTF-8 letter reads it as UTF-8",
+         "s\xC3\xA1"
+         "bado",
+         "us-ascii",
+         "s\xC3\xA1"
+         "bado"},
         {"us-ascii with a UTF-8 euro sign", "5 \xE2\x82\xAC", "US-ASCII", "5 \xE2\x82\xAC"},
         {"us-ascii with a Latin-1 letter", "a\xE9z", "us-ascii", "a\xC3\xA9z"},
         {"us-ascii with a Windows-1252 euro sign", "5 \x80", "us-ascii", "5 \xE2\x82\xAC"},
