@@ -78,7 +78,9 @@ TEST_F(RelaunchTest, AfterARelaunchExactlyTheNewCopyRunsAndAnswers) {
     ASSERT_TRUE(first.waitForStarted(10000));
     firstPid = static_cast<pid_t>(first.processId());
     ASSERT_TRUE(waitForLines(2));
-    ASSERT_TRUE(first.waitForFinished(20000));
+    // The first copy may already have ended while the lines were awaited; waiting on a process
+    // that is no longer running answers false at once.
+    ASSERT_TRUE(first.state() == QProcess::NotRunning || first.waitForFinished(20000));
     EXPECT_EQ(first.exitCode(), 0);
 
     const auto settled = lines();
