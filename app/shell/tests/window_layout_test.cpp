@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <algorithm>
+#include <vector>
 
 #include "app/onboarding/onboarding_model.h"
 #include "app/settings/translation_settings_view.h"
@@ -27,11 +28,25 @@ const std::vector<std::string> none;
 // application's real wiring: nothing overlaps, nothing is cut, every text has its room.
 class WindowLayoutTest : public TolvaneAppFixture {
   protected:
+    // A change of size travels one level of nested layouts (scroll area, step, notes…) per
+    // round, and a busy machine can leave queued work for a later round: run rounds until every
+    // widget's geometry holds still for two of them.
     void layOut() {
-        for (int i = 0; i < 4; ++i) {
+        std::vector<QRect> last;
+        int still = 0;
+        for (int round = 0; round < 50 && still < 2; ++round) {
             settle();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             QCoreApplication::processEvents();
+            std::vector<QRect> now;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                now.push_back(top->geometry());
+                for (QWidget* child : top->findChildren<QWidget*>()) {
+                    now.push_back(child->geometry());
+                }
+            }
+            still = now == last ? still + 1 : 0;
+            last = std::move(now);
         }
     }
 
