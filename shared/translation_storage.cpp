@@ -23,17 +23,19 @@ std::optional<std::filesystem::path> directory(std::initializer_list<const char*
 }
 
 std::optional<std::filesystem::path> cacheDirectory() {
-    return directory({"Library", "Caches", "Translations"});
+    auto folder = AppGroupContainer::cachesURL(TranslationSettings::appGroup);
+    if (!folder) return std::nullopt;
+    return UserPaths::privateFolder(*folder / "Translations");
 }
 
 std::optional<std::filesystem::path> overridesURL() {
-    auto folder = directory({"Library", "Application Support"});
+    auto folder = containerURL();
     if (!folder) return std::nullopt;
     return *folder / "TranslationOverrides.json";
 }
 
 std::optional<std::filesystem::path> senderRulesURL() {
-    auto folder = directory({"Library", "Application Support"});
+    auto folder = containerURL();
     if (!folder) return std::nullopt;
     return *folder / "SenderRules.json";
 }

@@ -8,8 +8,10 @@
 
 namespace tolvane {
 
-// Locations inside the shared app-group container, created on demand, and the cache generation
-// that tells every process when saved results stopped counting.
+// Locations both deliverables share, created on demand: the records in the app-group container
+// ($XDG_CONFIG_HOME/tolvane/<app group>/), saved translations in the group's cache folder
+// ($XDG_CACHE_HOME/tolvane/<app group>/Translations/); and the cache generation that tells every
+// process when saved results stopped counting.
 namespace TranslationStorage {
 
 inline constexpr const char* cacheGenerationKey = "TolvaneTranslation.CacheGeneration";

@@ -147,7 +147,7 @@ std::optional<std::filesystem::path> socketPath(const std::string& identifier) {
     }
     std::optional<std::filesystem::path> folder;
     if (auto runtime = UserPaths::runtimeDir()) folder = ownedFolder(*runtime / "tolvane");
-    if (!folder) folder = ownedFolder(UserPaths::dataHome() / "tolvane" / "run");
+    if (!folder) folder = ownedFolder(UserPaths::stateHome() / "tolvane" / "run");
     if (!folder) return std::nullopt;
     auto path = *folder / (identifier + ".socket");
     if (path.string().size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;

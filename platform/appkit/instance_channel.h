@@ -39,7 +39,7 @@ std::string encode(const InstanceMessage& message);
 std::optional<InstanceMessage> decode(std::string_view bytes,
                                       const std::vector<std::string>& acceptedSchemes);
 
-// $XDG_RUNTIME_DIR/tolvane/<identifier>.socket, else the same under the user's data folder. The
+// $XDG_RUNTIME_DIR/tolvane/<identifier>.socket, else $XDG_STATE_HOME/tolvane/run/. The
 // folder is created 0700. None when no folder can be made or the path would be too long.
 std::optional<std::filesystem::path> socketPath(const std::string& identifier);
 

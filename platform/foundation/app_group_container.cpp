@@ -1,5 +1,6 @@
 #include "platform/foundation/app_group_container.h"
 
+#include "platform/foundation/container_relocation.h"
 #include "platform/foundation/file_store.h"
 
 #include <pwd.h>
@@ -15,7 +16,7 @@ namespace {
 
 std::optional<std::string> absoluteEnvironmentPath(const char* name) {
     const char* value = std::getenv(name);
-    // The base-directory rules ignore relative values.
+    // The base-directory rules ignore unset, empty and relative values alike.
     if (value == nullptr || value[0] != '/') return std::nullopt;
     return std::string(value);
 }
@@ -30,18 +31,6 @@ std::filesystem::path homeDirectory() {
         return result->pw_dir;
     }
     return "/tmp";
-}
-
-// Makes `folder` (and any missing parent) a directory and gives `folder` itself rights 0700.
-bool ensurePrivateDirectory(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if ((info.st_mode & 07777) != 0700) {
-        if (chmod(folder.c_str(), 0700) != 0) return false;
-    }
-    return true;
 }
 
 bool isPlainName(const std::string& name) {
@@ -64,23 +53,60 @@ std::filesystem::path configHome() {
     return homeDirectory() / ".config";
 }
 
+std::filesystem::path cacheHome() {
+    if (auto value = absoluteEnvironmentPath("XDG_CACHE_HOME")) return *value;
+    return homeDirectory() / ".cache";
+}
+
+std::filesystem::path stateHome() {
+    if (auto value = absoluteEnvironmentPath("XDG_STATE_HOME")) return *value;
+    return homeDirectory() / ".local" / "state";
+}
+
 std::optional<std::filesystem::path> runtimeDir() {
     if (auto value = absoluteEnvironmentPath("XDG_RUNTIME_DIR"))
         return std::filesystem::path(*value);
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    if ((info.st_mode & 07777) != 0700) {
+        if (chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+    }
+    return folder;
+}
+
 }  // namespace UserPaths
 
 namespace AppGroupContainer {
 
-std::optional<std::filesystem::path> url(const std::string& appGroup) {
+namespace {
+
+// <base>/tolvane/<app group>/, both levels private.
+std::optional<std::filesystem::path> groupFolder(const std::filesystem::path& base,
+                                                 const std::string& appGroup) {
     if (!isPlainName(appGroup)) return std::nullopt;
-    std::filesystem::path tolvane = UserPaths::dataHome() / "tolvane";
-    if (!ensurePrivateDirectory(tolvane)) return std::nullopt;
-    std::filesystem::path container = tolvane / appGroup;
-    if (!ensurePrivateDirectory(container)) return std::nullopt;
-    return container;
+    auto tolvane = UserPaths::privateFolder(base / "tolvane");
+    if (!tolvane) return std::nullopt;
+    return UserPaths::privateFolder(*tolvane / appGroup);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> url(const std::string& appGroup) {
+    auto folder = groupFolder(UserPaths::configHome(), appGroup);
+    // Before any store of the group is opened, so none reads an empty place while its settings
+    // are still at the old one.
+    if (folder) ContainerRelocation::settle(appGroup, *folder);
+    return folder;
+}
+
+std::optional<std::filesystem::path> cachesURL(const std::string& appGroup) {
+    return groupFolder(UserPaths::cacheHome(), appGroup);
 }
 
 }  // namespace AppGroupContainer

@@ -7,18 +7,30 @@
 
 namespace tolvane {
 
-// Where the user's data lives, following the XDG base directories ($HOME when they are unset).
+// Where the user's files live, by the XDG base-directory rules: a variable counts only when it is
+// set, not empty and an absolute path; otherwise its default under $HOME (the password database's
+// home when HOME is not an absolute path either).
 namespace UserPaths {
 std::filesystem::path dataHome();                   // $XDG_DATA_HOME or ~/.local/share
 std::filesystem::path configHome();                 // $XDG_CONFIG_HOME or ~/.config
+std::filesystem::path cacheHome();                  // $XDG_CACHE_HOME or ~/.cache
+std::filesystem::path stateHome();                  // $XDG_STATE_HOME or ~/.local/state
 std::optional<std::filesystem::path> runtimeDir();  // $XDG_RUNTIME_DIR when set
+
+// `folder`, created with any missing parent and given rights 0700 (again when it has wider ones);
+// none when it cannot be made a folder.
+std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& folder);
 }  // namespace UserPaths
 
-// The folder that both deliverables share: $XDG_DATA_HOME/tolvane/<app group>/, created 0700
-// (and made 0700 again when it exists with wider rights). None when it cannot be created or the
-// group identifier is not a plain name (it must not be able to leave the tolvane folder).
+// The folders a group of our programs shares, each created 0700 (and made 0700 again when it
+// exists with wider rights). None when one cannot be created or the group identifier is not a
+// plain name (it must not be able to leave the tolvane folder).
 namespace AppGroupContainer {
+// Settings and records: $XDG_CONFIG_HOME/tolvane/<app group>/. The first call in a process moves
+// in what an older version kept under $XDG_DATA_HOME/tolvane/<app group>/ (container_relocation.h).
 std::optional<std::filesystem::path> url(const std::string& appGroup);
+// Saved results that can be made again: $XDG_CACHE_HOME/tolvane/<app group>/.
+std::optional<std::filesystem::path> cachesURL(const std::string& appGroup);
 }  // namespace AppGroupContainer
 
 // One-off files (desktop entries, autostart entries, fixtures) through the file store's rules:

@@ -25,7 +25,7 @@ std::optional<std::filesystem::path> notifyFolder() {
     if (auto runtime = UserPaths::runtimeDir()) {
         base = *runtime / "tolvane";
     } else {
-        base = UserPaths::dataHome() / "tolvane";
+        base = UserPaths::stateHome() / "tolvane";
     }
     std::filesystem::path folder = base / "notify";
     for (const auto& level : {base, folder}) {

@@ -11,7 +11,7 @@ namespace tolvane {
 
 // System-wide named notifications. post() reaches every process of the same user that registered
 // for the name, the poster included. Built on a per-name file under
-// $XDG_RUNTIME_DIR/tolvane/notify/ (else ~/.local/share/tolvane/notify/) watched with inotify.
+// $XDG_RUNTIME_DIR/tolvane/notify/ (else $XDG_STATE_HOME/tolvane/notify/) watched with inotify.
 namespace Notify {
 
 using Token = uint64_t;

@@ -201,15 +201,17 @@ UserDefaults::UserDefaults(std::filesystem::path file) : path_(std::move(file)) 
 std::shared_ptr<UserDefaults> UserDefaults::suite(const std::string& suiteName) {
     auto container = AppGroupContainer::url(suiteName);
     if (!container) return nullptr;
-    return std::make_shared<UserDefaults>(*container / "Library" / "Preferences" /
-                                          (suiteName + ".json"));
+    return std::make_shared<UserDefaults>(*container / (suiteName + ".json"));
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     std::string name = Bundle::main().identifier().value_or("tolvane");
     if (name.empty() || name.front() == '.' || name.find('/') != std::string::npos)
         name = "tolvane";
-    return std::make_shared<UserDefaults>(UserPaths::configHome() / "tolvane" / (name + ".json"));
+    // Made private here: a write would otherwise create the folder with the umask's rights.
+    const auto folder = UserPaths::configHome() / "tolvane";
+    UserPaths::privateFolder(folder);
+    return std::make_shared<UserDefaults>(folder / (name + ".json"));
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::atPath(const std::filesystem::path& file) {

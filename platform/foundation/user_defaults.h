@@ -18,7 +18,7 @@ namespace tolvane {
 class UserDefaults {
   public:
     // The suite named `suiteName`: a file in the app-group container of that name
-    // (Library/Preferences/<suite>.json). Null when the container cannot be made.
+    // ($XDG_CONFIG_HOME/tolvane/<suite>/<suite>.json). Null when the container cannot be made.
     static std::shared_ptr<UserDefaults> suite(const std::string& suiteName);
     // The running deliverable's own store: $XDG_CONFIG_HOME/tolvane/<bundle identifier>.json.
     static std::shared_ptr<UserDefaults> standard();

@@ -190,7 +190,7 @@ TEST_F(TranslationOverridesTest, SharedStoresLiveInTheContainer) {
     auto url = TranslationStorage::overridesURL();
     ASSERT_TRUE(url);
     EXPECT_EQ(url->filename(), "TranslationOverrides.json");
-    EXPECT_EQ(url->parent_path().filename(), "Application Support");
+    EXPECT_EQ(url->parent_path(), TranslationStorage::containerURL());
     EXPECT_EQ(TranslationStorage::senderRulesURL()->filename(), "SenderRules.json");
 }
 

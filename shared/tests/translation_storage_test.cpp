@@ -17,19 +17,23 @@ class TranslationStorageTest : public testing_support::IsolatedHome {
     }
 };
 
-TEST_F(TranslationStorageTest, LocationsAreCreatedInsideTheContainerOnFirstUse) {
-    auto container = TranslationStorage::containerURL();
-    ASSERT_TRUE(container);
-    EXPECT_EQ(container->filename(), TranslationSettings::appGroup);
+TEST_F(TranslationStorageTest, RecordsLiveInTheConfigFolderAndSavedResultsInTheCache) {
+    const std::filesystem::path settings =
+        root() / "config" / "tolvane" / TranslationSettings::appGroup;
+    EXPECT_EQ(TranslationStorage::containerURL(), settings);
     auto overrides = TranslationStorage::overridesURL();
     ASSERT_TRUE(overrides);
     EXPECT_TRUE(std::filesystem::is_directory(overrides->parent_path()));
     EXPECT_FALSE(std::filesystem::exists(*overrides));
-    EXPECT_EQ(*overrides,
-              *container / "Library" / "Application Support" / "TranslationOverrides.json");
-    EXPECT_EQ(*TranslationStorage::cacheDirectory(),
-              *container / "Library" / "Caches" / "Translations");
-    EXPECT_TRUE(std::filesystem::is_directory(*TranslationStorage::cacheDirectory()));
+    EXPECT_EQ(*overrides, settings / "TranslationOverrides.json");
+    EXPECT_EQ(TranslationStorage::senderRulesURL(), settings / "SenderRules.json");
+    EXPECT_EQ(TranslationSettings::sharedDefaults()->path(),
+              settings / (std::string(TranslationSettings::appGroup) + ".json"));
+    const std::filesystem::path cache =
+        root() / "cache" / "tolvane" / TranslationSettings::appGroup / "Translations";
+    EXPECT_EQ(TranslationStorage::cacheDirectory(), cache);
+    EXPECT_TRUE(std::filesystem::is_directory(cache));
+    EXPECT_EQ(std::filesystem::status(cache).permissions(), std::filesystem::perms::owner_all);
 }
 
 TEST_F(TranslationStorageTest, CacheSizeCountsDirectChildrenOnly) {

@@ -82,6 +82,16 @@ class InstanceServerTest : public ::testing::Test {
     test_support::TemporaryHome home;
 };
 
+TEST_F(InstanceServerTest, WithoutARuntimeFolderTheSocketLivesInTheStateFolder) {
+    home.setEnvironment("XDG_RUNTIME_DIR", std::nullopt);
+    auto path = InstanceChannel::socketPath("app.tolvane.mac");
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, home.stateHome() / "tolvane" / "run" / "app.tolvane.mac.socket");
+    struct stat info {};
+    ASSERT_EQ(stat(path->parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
 TEST_F(InstanceServerTest, SocketLivesOwnerOnlyInTheRuntimeFolder) {
     auto path = InstanceChannel::socketPath("app.tolvane.mac");
     ASSERT_TRUE(path);

@@ -1,8 +1,8 @@
 #pragma once
 
-// A fresh home for one test: HOME, XDG_DATA_HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR point into a
-// new temporary folder while the object lives; the variables are restored and the folder removed
-// when it goes. Header-only, for the tests of any folder:
+// A fresh home for one test: HOME, XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_STATE_HOME
+// and XDG_RUNTIME_DIR point into a new temporary folder while the object lives; the variables are
+// restored and the folder removed when it goes. Header-only, for the tests of any folder:
 //
 //     tolvane::test_support::TemporaryHome home;   // e.g. a fixture member
 //     home.root(), home.dataHome(), ...
@@ -30,6 +30,8 @@ class TemporaryHome {
         set("HOME", root_ / "home");
         set("XDG_DATA_HOME", root_ / "data");
         set("XDG_CONFIG_HOME", root_ / "config");
+        set("XDG_CACHE_HOME", root_ / "cache");
+        set("XDG_STATE_HOME", root_ / "state");
         set("XDG_RUNTIME_DIR", root_ / "run");
     }
 
@@ -52,6 +54,8 @@ class TemporaryHome {
     std::filesystem::path home() const { return root_ / "home"; }
     std::filesystem::path dataHome() const { return root_ / "data"; }
     std::filesystem::path configHome() const { return root_ / "config"; }
+    std::filesystem::path cacheHome() const { return root_ / "cache"; }
+    std::filesystem::path stateHome() const { return root_ / "state"; }
     std::filesystem::path runtimeDir() const { return root_ / "run"; }
 
     // Sets (or, with no value, unsets) another variable for the object's lifetime.

@@ -84,10 +84,10 @@ TEST_F(NotifyTest, NamesNeverLeaveTheNotificationFolder) {
     Notify::cancel(token);
 }
 
-TEST_F(NotifyTest, FallsBackToTheDataHomeWithoutARuntimeFolder) {
+TEST_F(NotifyTest, FallsBackToTheStateHomeWithoutARuntimeFolder) {
     home.setEnvironment("XDG_RUNTIME_DIR", std::nullopt);
     ASSERT_TRUE(Notify::post("app.tolvane.test.fallback"));
-    EXPECT_TRUE(std::filesystem::exists(home.dataHome() / "tolvane" / "notify" /
+    EXPECT_TRUE(std::filesystem::exists(home.stateHome() / "tolvane" / "notify" /
                                         "app.tolvane.test.fallback"));
 }
 

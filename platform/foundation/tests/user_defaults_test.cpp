@@ -135,14 +135,22 @@ TEST_F(UserDefaultsTest, MembersThatDoNotDecodeSurviveWritesOfOtherKeys) {
 TEST_F(UserDefaultsTest, SuiteAndStandardStoresLiveWhereTheUserExpects) {
     auto suite = UserDefaults::suite("Q7R2ZK5T9W.app.tolvane.mac");
     ASSERT_NE(suite, nullptr);
-    EXPECT_EQ(suite->path(), home.dataHome() / "tolvane" / "Q7R2ZK5T9W.app.tolvane.mac" /
-                                 "Library" / "Preferences" / "Q7R2ZK5T9W.app.tolvane.mac.json");
+    EXPECT_EQ(suite->path(), home.configHome() / "tolvane" / "Q7R2ZK5T9W.app.tolvane.mac" /
+                                 "Q7R2ZK5T9W.app.tolvane.mac.json");
     ASSERT_TRUE(suite->set("k", 1));
     EXPECT_TRUE(std::filesystem::exists(suite->path()));
     EXPECT_EQ(UserDefaults::suite("../escape"), nullptr);
 
     auto standard = UserDefaults::standard();
     EXPECT_EQ(standard->path(), home.configHome() / "tolvane" / "app.tolvane.mac.json");
+}
+
+TEST_F(UserDefaultsTest, TheStandardStoresFolderIsPrivate) {
+    auto standard = UserDefaults::standard();
+    ASSERT_TRUE(standard->set("k", 1));
+    struct stat info {};
+    ASSERT_EQ(stat(standard->path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST_F(UserDefaultsTest, AWriteInAnotherProcessIsReadHere) {

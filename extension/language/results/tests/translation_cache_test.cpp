@@ -158,7 +158,7 @@ class TranslationCacheFiles : public ::testing::Test {
         char pattern[] = "/tmp/tolvane-cache-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root_ = pattern;
-        folder_ = root_ / "Library" / "Caches" / "Translations";
+        folder_ = root_ / "tolvane" / "Translations";
         clock_ = std::make_shared<FakeClock>(Date::fromTimeIntervalSince1970(1'900'000'000.0));
     }
     void TearDown() override { fs::remove_all(root_); }
@@ -435,7 +435,7 @@ TEST(ChildProcess, ReadsTheStoredEntry) {
     EXPECT_FALSE(cache.lookup("memory-only#1", kExample));
 }
 
-TEST_F(TranslationCacheProcesses, SharedCacheLivesInTheContainer) {
+TEST_F(TranslationCacheProcesses, SharedCacheLivesInTheGroupsCacheFolder) {
     const std::optional<fs::path> folder = TranslationCache::shared().directory();
     ASSERT_TRUE(folder);
     EXPECT_EQ(*folder, *TranslationStorage::cacheDirectory());

@@ -1,0 +1,249 @@
+#include "platform/foundation/container_relocation.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/app_group_container.h"
+#include "platform/foundation/testing/child_processes.h"
+#include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/user_defaults.h"
+#include "temp_home.h"
+
+namespace tolvane {
+namespace {
+
+constexpr const char* group = "Q7R2ZK5T9W.app.tolvane.mac";
+const std::string suiteFile = std::string(group) + ".json";
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+// Every file under `folder`, as paths relative to it.
+std::set<std::string> filesUnder(const std::filesystem::path& folder) {
+    std::set<std::string> files;
+    std::error_code error;
+    if (!std::filesystem::exists(folder, error)) return files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory()) files.insert(entry.path().lexically_relative(folder).string());
+    }
+    return files;
+}
+
+void write(const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(test_support::replaceFileContents(file, bytes)) << file;
+}
+
+// A home with what an older version left: the shared suite (written through the store, so its
+// lock file is there too), a suite file kept aside, an unfinished temporary file, both record
+// files and saved translations.
+class ContainerRelocationTest : public TemporaryHomeTest {
+  protected:
+    std::filesystem::path oldContainer() const { return UserPaths::dataHome() / "tolvane" / group; }
+    std::filesystem::path oldPreferences() const {
+        return oldContainer() / "Library" / "Preferences";
+    }
+    std::filesystem::path oldRecords() const {
+        return oldContainer() / "Library" / "Application Support";
+    }
+    std::filesystem::path oldCaches() const { return oldContainer() / "Library" / "Caches"; }
+    std::filesystem::path settings() const { return home.configHome() / "tolvane" / group; }
+    // The settings folder as the stores make it, without their move.
+    std::filesystem::path newFolder() const {
+        UserPaths::privateFolder(home.configHome() / "tolvane");
+        return *UserPaths::privateFolder(settings());
+    }
+
+    void leaveOldTree() {
+        std::filesystem::create_directories(oldPreferences());
+        auto suite = UserDefaults::atPath(oldPreferences() / suiteFile);
+        ASSERT_TRUE(suite->set("TolvaneTranslation.Settings", Data{'{', '}'}));
+        ASSERT_TRUE(suite->set("TolvaneExtension.UseInEmailBanner", false));
+        ASSERT_TRUE(suite->set("TolvaneTranslation.CacheGeneration", int64_t{7}));
+        write(oldPreferences() / (suiteFile + ".corrupt"), "{not json");
+        write(oldPreferences() / ("." + suiteFile + ".tmp-0123456789ab"), "{\"half");
+        write(oldRecords() / "TranslationOverrides.json", "{\"emails\":1}");
+        write(oldRecords() / "SenderRules.json", "{\"senders\":2}");
+        write(oldCaches() / "Translations" / "0a.tvc", "saved");
+        std::filesystem::create_directories(oldCaches() / ".Translations.staging");
+    }
+
+    // What the settings folder holds after a complete move of `leaveOldTree`.
+    static std::set<std::string> movedFiles() {
+        return {".move.lock", suiteFile, suiteFile + ".corrupt", "TranslationOverrides.json",
+                "SenderRules.json"};
+    }
+
+    void expectSettingsReadable() {
+        auto suite = UserDefaults::suite(group);
+        ASSERT_NE(suite, nullptr);
+        EXPECT_EQ(suite->path(), settings() / suiteFile);
+        EXPECT_EQ(suite->data("TolvaneTranslation.Settings"), (Data{'{', '}'}));
+        EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
+        EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 7);
+        EXPECT_EQ(test_support::fileContents(settings() / "TranslationOverrides.json"),
+                  "{\"emails\":1}");
+        EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json"), "{\"senders\":2}");
+        EXPECT_EQ(test_support::fileContents(settings() / (suiteFile + ".corrupt")), "{not json");
+    }
+};
+
+TEST_F(ContainerRelocationTest, FirstStartMovesSettingsAndRecordsAndDropsSavedTranslations) {
+    leaveOldTree();
+    // The stores' own entry moves the old tree in before the suite is opened.
+    expectSettingsReadable();
+
+    EXPECT_EQ(filesUnder(settings()), movedFiles());
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
+    EXPECT_EQ(modeOf(home.configHome() / "tolvane"), 0700u);
+    EXPECT_EQ(modeOf(settings()), 0700u);
+    EXPECT_EQ(modeOf(settings() / suiteFile), 0600u);
+    // Saved translations start afresh in the cache folder.
+    auto caches = AppGroupContainer::cachesURL(group);
+    ASSERT_TRUE(caches);
+    EXPECT_EQ(filesUnder(*caches), std::set<std::string>{});
+    EXPECT_EQ(modeOf(*caches), 0700u);
+}
+
+TEST_F(ContainerRelocationTest, ASecondStartDoesNothing) {
+    leaveOldTree();
+    auto first = ContainerRelocation::moveOldContainer(group, newFolder());
+    EXPECT_TRUE(first.found);
+    EXPECT_TRUE(first.finished);
+    EXPECT_EQ(first.moved, 4);
+    EXPECT_EQ(first.superseded, 0);
+    EXPECT_EQ(first.left, 0);
+
+    const auto before = FileStore(settings() / suiteFile).stat().identity;
+    auto second = ContainerRelocation::moveOldContainer(group, settings());
+    EXPECT_FALSE(second.found);
+    EXPECT_EQ(second.moved, 0);
+    EXPECT_EQ(FileStore(settings() / suiteFile).stat().identity, before);
+    EXPECT_EQ(filesUnder(settings()), movedFiles());
+    expectSettingsReadable();
+}
+
+TEST_F(ContainerRelocationTest, AFileAtTheNewPlaceIsNeverOverwritten) {
+    leaveOldTree();
+    write(settings() / "SenderRules.json", "{\"senders\":\"newer\"}");
+    auto newer = UserDefaults::atPath(settings() / suiteFile);
+    ASSERT_TRUE(newer->set("TolvaneTranslation.CacheGeneration", int64_t{9}));
+
+    auto outcome = ContainerRelocation::moveOldContainer(group, settings());
+    EXPECT_EQ(outcome.moved, 2);
+    EXPECT_EQ(outcome.superseded, 2);
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json"),
+              "{\"senders\":\"newer\"}");
+    auto suite = UserDefaults::suite(group);
+    EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 9);
+    EXPECT_FALSE(suite->object("TolvaneExtension.UseInEmailBanner").has_value());
+    EXPECT_EQ(test_support::fileContents(settings() / "TranslationOverrides.json"),
+              "{\"emails\":1}");
+}
+
+// A crash left part of the tree moved, the cache already gone and a copy half made.
+TEST_F(ContainerRelocationTest, AMoveThatACrashCutShortIsCompleted) {
+    leaveOldTree();
+    std::filesystem::create_directories(settings());
+    std::filesystem::rename(oldRecords() / "TranslationOverrides.json",
+                            settings() / "TranslationOverrides.json");
+    std::filesystem::remove_all(oldCaches());
+    write(settings() / ".SenderRules.json.moving", "{\"sen");
+
+    expectSettingsReadable();
+    EXPECT_EQ(filesUnder(settings()), movedFiles());
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
+}
+
+TEST_F(ContainerRelocationTest, WhatCannotMoveKeepsTheOldTree) {
+    leaveOldTree();
+    std::filesystem::create_directories(oldPreferences() / "unexpected");
+    write(oldPreferences() / "unexpected" / "kept", "x");
+
+    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    EXPECT_EQ(outcome.left, 1);
+    EXPECT_FALSE(outcome.finished);
+    // Everything else moved; nothing of the old tree is deleted while anything is left in it.
+    expectSettingsReadable();
+    EXPECT_EQ(test_support::fileContents(oldPreferences() / "unexpected" / "kept"), "x");
+    EXPECT_TRUE(std::filesystem::exists(oldCaches() / "Translations" / "0a.tvc"));
+}
+
+TEST_F(ContainerRelocationTest, AcrossFileSystemsFilesAreCopiedThroughAStagingFile) {
+    // /dev/shm is a memory file system, unlike the temporary folder on most machines.
+    struct stat shm {
+    }, temporary{};
+    if (stat("/dev/shm", &shm) != 0 || stat(home.root().c_str(), &temporary) != 0 ||
+        shm.st_dev == temporary.st_dev || access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "needs /dev/shm on another file system";
+    }
+    std::string pattern = "/dev/shm/tolvane-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path otherData = pattern;
+    struct Removal {
+        std::filesystem::path folder;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{otherData};
+    home.setEnvironment("XDG_DATA_HOME", otherData.string());
+    leaveOldTree();
+    const std::filesystem::path link = oldRecords() / "Linked.json";
+    std::filesystem::create_symlink("SenderRules.json", link);
+    struct stat oldInfo {};
+    ASSERT_EQ(stat((oldRecords() / "SenderRules.json").c_str(), &oldInfo), 0);
+
+    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    EXPECT_EQ(outcome.moved, 5);
+    EXPECT_TRUE(outcome.finished);
+    expectSettingsReadable();
+    auto expected = movedFiles();
+    expected.insert("Linked.json");
+    EXPECT_EQ(filesUnder(settings()), expected);  // no staging file is left
+    EXPECT_EQ(std::filesystem::read_symlink(settings() / "Linked.json"), "SenderRules.json");
+    struct stat newInfo {};
+    ASSERT_EQ(stat((settings() / "SenderRules.json").c_str(), &newInfo), 0);
+    EXPECT_EQ(newInfo.st_mtim.tv_sec, oldInfo.st_mtim.tv_sec);
+    EXPECT_EQ(newInfo.st_mtim.tv_nsec, oldInfo.st_mtim.tv_nsec);
+    EXPECT_EQ(newInfo.st_mode & 07777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(otherData / "tolvane"));
+}
+
+// Many records, so that processes starting together overlap while the files move.
+TEST_F(ContainerRelocationTest, ProcessesStartingTogetherMoveEverythingOnce) {
+    leaveOldTree();
+    for (int i = 0; i < 200; ++i)
+        write(oldRecords() / ("Record" + std::to_string(i) + ".json"), std::to_string(i));
+
+    ASSERT_TRUE(test_support::runChildProcessesTogether("OpensTheSharedSuite", 4));
+    expectSettingsReadable();
+    for (int i = 0; i < 200; ++i) {
+        EXPECT_EQ(test_support::fileContents(settings() / ("Record" + std::to_string(i) + ".json")),
+                  std::to_string(i));
+    }
+    EXPECT_EQ(filesUnder(settings()).size(), movedFiles().size() + 200);
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
+}
+
+// Every process reads the moved settings as it opens the suite, whichever of them moved them.
+TEST(ChildProcess, OpensTheSharedSuite) {
+    CHILD_PROCESS_ONLY();
+    auto suite = UserDefaults::suite(group);
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 7);
+    EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
+}
+
+}  // namespace
+}  // namespace tolvane
