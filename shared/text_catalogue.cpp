@@ -1,9 +1,19 @@
 #include "shared/text_catalogue.h"
 
 namespace tolvane {
-namespace TextCatalogue {
 
-std::string fill(const std::string& pattern, const std::vector<std::string>& values) {
+std::string TextCatalogue::localized(const std::string& key) const {
+    auto it = english_.find(key);
+    return it == english_.end() ? key : it->second;
+}
+
+std::string TextCatalogue::format(const std::string& key,
+                                  const std::vector<std::string>& values) const {
+    return fill(localized(key), values);
+}
+
+std::string TextCatalogue::fill(const std::string& pattern,
+                                const std::vector<std::string>& values) {
     std::string out;
     size_t next = 0;
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -39,5 +49,4 @@ std::string fill(const std::string& pattern, const std::vector<std::string>& val
     return out;
 }
 
-}  // namespace TextCatalogue
 }  // namespace tolvane

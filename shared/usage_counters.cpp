@@ -4,7 +4,6 @@
 
 #include "platform/foundation/dispatch.h"
 #include "shared/calendar_keys.h"
-#include "shared/extension_status.h"
 #include "shared/json_encoding.h"
 #include "shared/translation_settings.h"
 

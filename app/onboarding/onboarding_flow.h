@@ -18,9 +18,8 @@ class TranslationSettingsStore;
 struct TranslationSettings;
 
 // What the onboarding screens read and call of the onboarding model, one call per action. The
-// application's implementation forwards to its one `OnboardingModel` (`OnboardingModelFlow`);
-// view tests give a scripted one. `changed()` is emitted whenever anything here may read
-// differently.
+// application's `OnboardingModel` implements it; view tests give a scripted one. `changed()` is
+// emitted whenever anything here may read differently.
 class OnboardingFlow : public QObject {
     Q_OBJECT
 

@@ -1,6 +1,5 @@
 #include "app/onboarding/onboarding_model.h"
 
-#include <QWidget>
 #include <algorithm>
 
 #include "app/settings/translation_settings_store.h"
@@ -23,7 +22,7 @@ bool contains(const std::vector<std::string>& codes, const std::string& code) {
 }  // namespace
 
 OnboardingModel::OnboardingModel(Services services, QObject* parent)
-    : QObject(parent),
+    : OnboardingFlow(parent),
       services_(std::move(services)),
       clock_(services_.clock ? services_.clock : Clock::shared()),
       self_(std::make_shared<OnboardingModel*>(this)) {
@@ -166,6 +165,10 @@ void OnboardingModel::backToWelcome() {
 
 // MARK: Languages step
 
+std::vector<std::string> OnboardingModel::suggestions(const std::string& base) const {
+    return LanguageSuggestions::suggest(base, suggestionSystem());
+}
+
 void OnboardingModel::prepare(const TranslationSettings& settings) {
     if (selected_.empty()) {
         std::vector<std::string> active = settings.activeLanguages();
@@ -277,6 +280,12 @@ void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
     advance(Step::mail);
 }
 
+void OnboardingModel::confirmLanguages(TranslationSettingsStore& store,
+                                       std::function<void()> done) {
+    confirmLanguages(store);
+    if (done) done();
+}
+
 // MARK: Mail connection
 
 bool OnboardingModel::isMailRunning() const {
@@ -287,17 +296,24 @@ QWidget* OnboardingModel::mainWindow() const {
     return services_.mainWindow ? services_.mainWindow() : nullptr;
 }
 
-QWidget* OnboardingModel::mainWindowAmong(const std::vector<QWidget*>& windows) {
-    for (QWidget* window : windows) {
-        if (!window || !window->isWindow()) continue;
-        const Qt::WindowType type = window->windowType();
-        if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip ||
-            type == Qt::SplashScreen || type == Qt::Drawer || type == Qt::Sheet) {
-            continue;
-        }
-        return window;
+MailSetupContent::Watch OnboardingModel::mailWatch() const {
+    MailSetupContent::Watch watch;
+    watch.mailIsRunning = mailIsRunning_;
+    watch.connected = connected_;
+    switch (mailHint_) {
+        case MailHint::none:
+            watch.hint = MailSetupContent::Hint::none;
+            break;
+        case MailHint::clickEmail:
+            watch.hint = MailSetupContent::Hint::clickEmail;
+            break;
+        case MailHint::restartMail:
+            watch.hint = MailSetupContent::Hint::restartMail;
+            break;
     }
-    return nullptr;
+    watch.restartingMail = restartingMail_;
+    watch.restartNeedsUser = restartNeedsUser_;
+    return watch;
 }
 
 void OnboardingModel::startPolling() {

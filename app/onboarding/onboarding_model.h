@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/onboarding/language_suggestions.h"
+#include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_state.h"
 #include "app/setup/language_downloads.h"
 #include "platform/foundation/clock.h"
@@ -28,9 +29,10 @@ class TranslationSettingsStore;
 // reporting each step), offers and confirms the languages, watches the mail client until the
 // extension reports from inside it, and proves with the sample message that translation works.
 //
-// Main queue only. Every published value changes only when it differs, and each change emits
-// changed(); isActiveChanged() follows `isActive` alone.
-class OnboardingModel final : public QObject {
+// It is the flow the onboarding screens read and call. Main queue only. Every published value
+// changes only when it differs, and each change emits changed(); isActiveChanged() follows
+// `isActive` alone.
+class OnboardingModel final : public OnboardingFlow {
     Q_OBJECT
 
   public:
@@ -72,7 +74,7 @@ class OnboardingModel final : public QObject {
         // application; returns what ends the registration.
         std::function<std::function<void()>(std::function<void()> mailActivated)>
             observeMailActivation;
-        // The application's main window (see mainWindowAmong()); null: none.
+        // The application's main window; null: none.
         std::function<QWidget*()> mainWindow;
         SetupPanel panel;
         // Permission for notifications; the answer arrives on the main queue.
@@ -98,20 +100,20 @@ class OnboardingModel final : public QObject {
     OnboardingModel& operator=(const OnboardingModel&) = delete;
 
     // Published values.
-    const OnboardingState& state() const { return state_; }
+    const OnboardingState& state() const override { return state_; }
     Step step() const { return state_.step; }
     bool isActive() const { return isActive_; }
-    const std::vector<std::string>& selected() const { return selected_; }
-    const std::set<std::string>& whenAsked() const { return whenAsked_; }
+    std::vector<std::string> selected() const override { return selected_; }
+    std::set<std::string> whenAsked() const override { return whenAsked_; }
     const std::vector<std::string>& extraChoices() const { return extraChoices_; }
-    bool notifyWhenReady() const { return notifyWhenReady_; }
+    bool notifyWhenReady() const override { return notifyWhenReady_; }
     const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
     const std::optional<Date>& proofStartedAt() const { return proofStartedAt_; }
-    const std::optional<Date>& sampleOpenedAt() const { return sampleOpenedAt_; }
-    bool worked() const { return worked_; }
-    const std::optional<std::string>& workedLanguage() const { return workedLanguage_; }
-    bool sampleSlow() const { return sampleSlow_; }
-    LanguageDownloads& downloads() { return *downloads_; }
+    std::optional<Date> sampleOpenedAt() const override { return sampleOpenedAt_; }
+    bool worked() const override { return worked_; }
+    std::optional<std::string> workedLanguage() const override { return workedLanguage_; }
+    bool sampleSlow() const override { return sampleSlow_; }
+    LanguageDownloads& downloads() override { return *downloads_; }
     const LanguageDownloads& downloads() const { return *downloads_; }
     bool mailIsRunning() const { return mailIsRunning_; }
     bool connected() const { return connected_; }
@@ -121,47 +123,48 @@ class OnboardingModel final : public QObject {
     bool isPolling() const { return statusTimer_.has_value(); }
 
     // The languages step's own edits: its mode rows and its notification switch.
-    void setWhenAsked(const std::string& code, bool whenAsked);
-    void setNotifyWhenReady(bool notify);
+    void setWhenAsked(const std::string& code, bool whenAsked) override;
+    void setNotifyWhenReady(bool notify) override;
 
     // Flow.
-    void advance(Step target);
-    void finish(bool skipped);
+    void advance(Step target) override;
+    void finish(bool skipped) override;
     void reopenMailStep();
-    void backToWelcome();
+    void backToWelcome() override;
 
     // Languages step.
-    void prepare(const TranslationSettings& settings);
-    std::vector<std::string> candidateCodes(const std::string& base) const;
-    void toggle(const std::string& code);
-    void addExtra(const std::string& code);
-    std::vector<std::string> pendingDownloads() const;
+    std::vector<std::string> suggestions(const std::string& base) const override;
+    void prepare(const TranslationSettings& settings) override;
+    std::vector<std::string> candidateCodes(const std::string& base) const override;
+    void toggle(const std::string& code) override;
+    void addExtra(const std::string& code) override;
+    std::vector<std::string> pendingDownloads() const override;
     void confirmLanguages(TranslationSettingsStore& store);
+    // The model confirms at once (only the permission question may answer later), then runs
+    // `done`.
+    void confirmLanguages(TranslationSettingsStore& store, std::function<void()> done) override;
 
     // Mail connection.
-    void startPolling();
+    MailSetupContent::Watch mailWatch() const override;
+    void startPolling() override;
     void refreshMailStatus(Date now);
     void stopPolling();
-    void openMail();
-    void restartMail();
+    void openMail() override;
+    void restartMail() override;
     bool isMailRunning() const;
     QWidget* mainWindow() const;
-    // The first window that is not a panel (a tool window, popup or tooltip) and can become the
-    // main window; none when there is no such window.
-    static QWidget* mainWindowAmong(const std::vector<QWidget*>& windows);
 
     // Proof.
-    void enterProof(Date date);
+    void enterProof(Date date) override;
     std::vector<std::string> sampleLanguages(const TranslationSettings& settings) const;
-    std::optional<std::string> readySampleLanguage() const;
-    std::optional<std::string> pendingRequestedLanguage() const;
-    void openSample(const std::string& code);
+    std::optional<std::string> readySampleLanguage() const override;
+    std::optional<std::string> pendingRequestedLanguage() const override;
+    void openSample(const std::string& code) override;
     void checkProof(const ExtensionStatus& status, Date now);
 
     static const char* hintKey(MailHint hint);  // "none", "click_email", "restart_mail"
 
   signals:
-    void changed();
     void isActiveChanged(bool active);
 
   private:

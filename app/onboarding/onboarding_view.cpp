@@ -8,7 +8,6 @@
 #include "app/onboarding/download_strip.h"
 #include "app/onboarding/mail_setup_views.h"
 #include "app/onboarding/onboarding_flow.h"
-#include "app/onboarding/onboarding_model_flow.h"
 #include "app/onboarding/onboarding_view_model.h"
 #include "app/onboarding/proof_views.h"
 #include "app/settings/add_language_model.h"
@@ -21,15 +20,6 @@ namespace tolvane {
 OnboardingView::OnboardingView(OnboardingFlow& flow, TranslationSettingsStore& store,
                                Services services, QWidget* parent)
     : QWidget(parent), model_(flow), store_(store), services_(std::move(services)) {
-    build();
-}
-
-OnboardingView::OnboardingView(OnboardingModel& model, TranslationSettingsStore& store,
-                               Services services, QWidget* parent)
-    : QWidget(parent),
-      model_(*new OnboardingModelFlow(model, services.suggestionSystem, this)),
-      store_(store),
-      services_(std::move(services)) {
     build();
 }
 

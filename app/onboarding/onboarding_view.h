@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "app/onboarding/language_suggestions.h"
 #include "app/onboarding/languages_screen.h"
 #include "app/onboarding/onboarding_state.h"
 #include "app/onboarding/welcome_screen.h"
@@ -20,7 +19,6 @@ class DownloadRequestHost;
 class DownloadStrip;
 class LanguagePackPreparation;
 class OnboardingFlow;
-class OnboardingModel;
 class TranslationSettingsStore;
 
 // The first-run flow's root view: the current step's screen (scrolling when it is taller than the
@@ -39,14 +37,10 @@ class OnboardingView : public QWidget {
         LanguagesScreen::PresentAddLanguage presentAddLanguage;
         std::string limitsText;  // empty: the text for the current base language
         std::shared_ptr<LanguagePackPreparation> preparation;
-        // What the welcome card's suggestions read (null: the real system).
-        std::shared_ptr<const LanguageSuggestions::System> suggestionSystem;
     };
 
+    // `flow`: the application's `OnboardingModel`, or a scripted flow in view tests.
     OnboardingView(OnboardingFlow& flow, TranslationSettingsStore& store, Services services,
-                   QWidget* parent = nullptr);
-    // The application's form: the screens read `model` through an `OnboardingModelFlow`.
-    OnboardingView(OnboardingModel& model, TranslationSettingsStore& store, Services services,
                    QWidget* parent = nullptr);
     ~OnboardingView() override;
 

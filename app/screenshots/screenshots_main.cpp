@@ -1,7 +1,5 @@
 // Renders the application's windows offscreen into PNG files: tolvane-screenshots <folder>.
 // Runs in a fresh temporary home so that fixed data, never the user's, is shown.
-#include <stdlib.h>
-
 #include <QApplication>
 #include <QWidget>
 #include <cstdio>
@@ -10,40 +8,15 @@
 
 #include "app/screenshots/screenshot.h"
 #include "platform/appkit/main_queue_waker.h"
+#include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
 
 using namespace tolvane;
 
-namespace {
-
-std::filesystem::path makeTemporaryHome() {
-    std::string pattern = "/tmp/tolvane-screenshots-XXXXXX";
-    if (!mkdtemp(pattern.data())) return {};
-    const std::filesystem::path root = pattern;
-    for (const auto& [name, folder] : {std::pair{"HOME", "home"},
-                                       {"XDG_DATA_HOME", "data"},
-                                       {"XDG_CONFIG_HOME", "config"},
-                                       {"XDG_RUNTIME_DIR", "run"}}) {
-        std::filesystem::create_directories(root / folder);
-        setenv(name, (root / folder).c_str(), 1);
-    }
-    setenv("LANG", "en_US.UTF-8", 1);
-    return root;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path output = argv[1];
-    const auto home = makeTemporaryHome();
-    if (home.empty()) return 1;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    QApplication::setStyle("Fusion");
+    test_support::ScreenshotProgram program(argc, argv);
+    if (!program.started()) return program.exitStatus();
+    const std::filesystem::path& output = program.output();
     MainQueueWaker::install();
 
     int status = 0;
@@ -70,7 +43,5 @@ int main(int argc, char** argv) {
         MainQueue::drain();
     }
     MainQueueWaker::uninstall();
-    std::error_code error;
-    std::filesystem::remove_all(home, error);
     return status;
 }

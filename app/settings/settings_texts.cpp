@@ -1,17 +1,11 @@
 #include "app/settings/settings_texts.h"
 
-#include <unordered_map>
-
-#include "shared/text_catalogue.h"
-
-namespace tolvane::SettingsTexts {
-
-namespace {
+namespace tolvane {
 
 // The translation engine here is Apertium, the computer is not the other platform's, its quit key
 // is Ctrl+Q, and the packs' progress shows in the desktop's software updates.
-const std::unordered_map<std::string, std::string>& english() {
-    static const std::unordered_map<std::string, std::string> table = {
+const TextCatalogue& SettingsTexts::catalogue() {
+    static const TextCatalogue table({
         {"Apple can't translate it into %@", "Apertium can't translate it into %@"},
         {"Apple translates %lld languages on this Mac. Not yet: %@ and others.",
          "Apertium translates %lld languages on this computer. Not yet: %@ and others."},
@@ -29,19 +23,8 @@ const std::unordered_map<std::string, std::string>& english() {
          "Translation runs on this computer and needs each language downloaded. A download can "
          "take several minutes; your desktop's software manager shows its progress."},
         {"Open Translation Languages in System Settings", "Open Installed Translation Languages"},
-    };
+    });
     return table;
 }
 
-}  // namespace
-
-std::string localized(const std::string& key) {
-    auto it = english().find(key);
-    return it == english().end() ? key : it->second;
-}
-
-std::string format(const std::string& key, const std::vector<std::string>& values) {
-    return TextCatalogue::fill(localized(key), values);
-}
-
-}  // namespace tolvane::SettingsTexts
+}  // namespace tolvane

@@ -1,14 +1,11 @@
 #include "app/shell/localized.h"
 
-#include <map>
-#include <string>
+#include "shared/text_catalogue.h"
 
 namespace tolvane::Localized {
 
-namespace {
-
-const std::map<std::string, std::string>& english() {
-    static const std::map<std::string, std::string> catalogue = {
+const TextCatalogue& catalogue() {
+    static const TextCatalogue table({
         // Settings, background updates
         {"Tolvane couldn't change its login item. Try again, or change it in System Settings › "
          "General › Login Items.",
@@ -17,15 +14,12 @@ const std::map<std::string, std::string>& english() {
         {"Allow Tolvane in Login Items to finish turning this on.",
          "Allow Tolvane in your startup applications to finish turning this on."},
         {"Open Login Items", "Open Startup Applications"},
-    };
-    return catalogue;
+    });
+    return table;
 }
 
-}  // namespace
-
 QString text(const char* key) {
-    auto it = english().find(key);
-    return QString::fromStdString(it == english().end() ? std::string(key) : it->second);
+    return QString::fromStdString(catalogue().localized(key));
 }
 
 }  // namespace tolvane::Localized

@@ -7,7 +7,6 @@
 #include "app/onboarding/mail_activation_watch.h"
 #include "app/onboarding/mail_setup_views.h"
 #include "app/onboarding/onboarding_model.h"
-#include "app/onboarding/onboarding_model_flow.h"
 #include "app/settings/settings_tab_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/check_setup_view.h"
@@ -82,9 +81,8 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
                                  MailSetupPanel::reportOf(environment_.mailClient), nullptr});
     // The panel shows onboarding's checklist and hints (or its proof content), read from the model.
     mailSetupPanel_->setContentFactory([this](QWidget* panel) -> QWidget* {
-        auto* flow = new OnboardingModelFlow(*onboarding_, environment_.suggestionSystem, panel);
         return new MailPanelView(
-            *flow, onboarding_->downloads(),
+            *onboarding_, onboarding_->downloads(),
             [this] {
                 if (mailSetupPanel_) mailSetupPanel_->close();
             },
@@ -139,9 +137,7 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
     services.track = environment_.track;
     services.checkAvailability = environment_.checkAvailability;
     services.suggestionSystem = environment_.suggestionSystem;
-    services.mainWindow = [this] {
-        return OnboardingModel::mainWindowAmong(application_->windows());
-    };
+    services.mainWindow = [this] { return mainWindowAmong(application_->windows()); };
     // The panel is made after the model; these run only once both exist.
     // The model hands over the main window, which makes way for the panel until it closes.
     services.panel.show = [this](QWidget* mainWindow) {
@@ -251,7 +247,6 @@ OnboardingView::Services TolvaneApp::onboardingServices() {
                                      std::make_shared<PackageKitInstaller>());
     }
     services.preparation = packPreparation_;
-    services.suggestionSystem = environment_.suggestionSystem;
     return services;
 }
 

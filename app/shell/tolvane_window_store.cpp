@@ -19,6 +19,19 @@ void makeKeyAndOrderFront(QWidget* window) {
     window->activateWindow();
 }
 
+QWidget* mainWindowAmong(const std::vector<QWidget*>& windows) {
+    for (QWidget* window : windows) {
+        if (!window || !window->isWindow()) continue;
+        const Qt::WindowType type = window->windowType();
+        if (type == Qt::Tool || type == Qt::Popup || type == Qt::ToolTip ||
+            type == Qt::SplashScreen || type == Qt::Drawer || type == Qt::Sheet) {
+            continue;
+        }
+        return window;
+    }
+    return nullptr;
+}
+
 TolvaneWindowStore::TolvaneWindowStore(Application& application, QObject* parent)
     : QObject(parent), application_(application) {}
 

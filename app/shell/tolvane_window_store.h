@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace tolvane {
 
@@ -36,5 +37,9 @@ class TolvaneWindowStore : public QObject {
 
 // Brings a window to the front and gives it the keyboard focus.
 void makeKeyAndOrderFront(QWidget* window);
+
+// The first window that is not a panel (a tool window, popup or tooltip) and can become the main
+// window; none when there is no such window.
+QWidget* mainWindowAmong(const std::vector<QWidget*>& windows);
 
 }  // namespace tolvane

@@ -1,33 +1,22 @@
 #include "extension/decoding/banner_texts.h"
 
-#include <string_view>
-#include <unordered_map>
-
 namespace tolvane::BannerTexts {
 
-namespace {
-
-// English entries that differ from their keys: the key names the other platform's vendor as the
-// translator, and here the translation runs on Apertium.
-const std::unordered_map<std::string_view, std::string_view>& english() {
-    static const std::unordered_map<std::string_view, std::string_view> table = {
+// The key names the other platform's vendor as the translator; here the translation runs on
+// Apertium.
+const TextCatalogue& catalogue() {
+    static const TextCatalogue table({
         {"%@ · Apple can't translate it", "%@ · Apertium can't translate it"},
-    };
+    });
     return table;
 }
 
-}  // namespace
-
 std::string text(const char* key) {
-    const auto found = english().find(key);
-    return found == english().end() ? std::string(key) : std::string(found->second);
+    return catalogue().localized(key);
 }
 
 std::string format(const char* key, const std::string& value) {
-    std::string result = text(key);
-    const auto at = result.find("%@");
-    if (at != std::string::npos) result.replace(at, 2, value);
-    return result;
+    return catalogue().format(key, {value});
 }
 
 }  // namespace tolvane::BannerTexts

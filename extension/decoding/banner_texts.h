@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane {
 
 // The extension's string catalogue for banner texts. Keys are the English texts as the code
@@ -9,8 +11,10 @@ namespace tolvane {
 // platform's vendor or computer, and there it tells a Linux user the truth.
 namespace BannerTexts {
 
+const TextCatalogue& catalogue();
+
 std::string text(const char* key);
-// The format with "%@" replaced by `value` (the first occurrence).
+// The text of `key` with its placeholder filled by `value`.
 std::string format(const char* key, const std::string& value);
 
 }  // namespace BannerTexts

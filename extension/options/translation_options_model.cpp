@@ -262,6 +262,13 @@ bool TranslationOptionsModel::bannerOfferedTranslate() const {
     return bannerShowsTranslateButton(planReason(), hasOverride);
 }
 
+TranslationOptionsModel::PrimaryAction TranslationOptionsModel::primaryAction() const {
+    if (downloadLanguage()) return PrimaryAction::download;
+    if (offersShowOriginal()) return PrimaryAction::showOriginal;
+    if (offersTranslate()) return PrimaryAction::translate;
+    return PrimaryAction::none;
+}
+
 // --- Texts -----------------------------------------------------------------------------------
 
 std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
@@ -278,8 +285,8 @@ std::string TranslationOptionsModel::headline() const {
         detail ? TranslationSettings::displayName(*detail)
                : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
     const std::string b = baseLanguageName();
-    using OptionsTexts::format;
-    using OptionsTexts::localized;
+    const auto format = &OptionsTexts::format;
+    const auto localized = &OptionsTexts::localized;
     if (kind == "translate") {
         if (wasTranslated()) return format("Translated from %@ into %@.", {n, b});
         return format("Couldn't translate from %@. Its language pack may not be downloaded yet.",
@@ -323,8 +330,8 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     auto code = effectiveLanguage();
     const std::string n = nameOf(code);
     const std::string b = baseLanguageName();
-    using OptionsTexts::format;
-    using OptionsTexts::localized;
+    const auto format = &OptionsTexts::format;
+    const auto localized = &OptionsTexts::localized;
     auto result = outcome().expectedResult();
     switch (result.kind) {
         case OptionsOutcome::Result::Kind::unchanged:

@@ -23,6 +23,8 @@ namespace tolvane {
 class TranslationOptionsModel : public std::enable_shared_from_this<TranslationOptionsModel> {
   public:
     enum class Choice { automatic, always, never };
+    // What the header's one button does.
+    enum class PrimaryAction { none, download, showOriginal, translate };
     using LanguageMode = TranslationSettings::LanguageMode;
 
     static constexpr double noteSeconds = 3.0;
@@ -82,6 +84,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string baseLanguageName() const;
     std::optional<std::string> detectedLanguageName() const;
     bool bannerOfferedTranslate() const;
+    // The download offer first, then "Show Original", then "Translate This Email"; none when none
+    // of them is offered.
+    PrimaryAction primaryAction() const;
 
     // Texts.
     std::string headline() const;

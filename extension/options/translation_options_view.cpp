@@ -34,7 +34,8 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString tr(const char* key) {
+// Not named tr(): inside the view's members QObject::tr would hide it and skip the catalogue.
+QString localized(const char* key) {
     return q(OptionsTexts::localized(key));
 }
 
@@ -157,7 +158,7 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    why_ = plainLabel(tr("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
+    why_ = plainLabel(localized("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
     headline_ = plainLabel(QString(), texts, "headlineLabel");
@@ -210,9 +211,9 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     std::weak_ptr<TranslationOptionsModel> weak = model_;
     choice_.control()->setObjectName(QStringLiteral("emailChoiceSegments"));
-    addRow(0, plainLabel(tr("This email:"), choiceBlock_), choice_.control());
+    addRow(0, plainLabel(localized("This email:"), choiceBlock_), choice_.control());
 
-    senderLabel_ = plainLabel(tr("From this sender:"), choiceBlock_, "senderChoiceLabel");
+    senderLabel_ = plainLabel(localized("From this sender:"), choiceBlock_, "senderChoiceLabel");
     sender_.control()->setObjectName(QStringLiteral("senderChoiceSegments"));
     addRow(1, senderLabel_, sender_.control());
     senderAddress_ = plainLabel(QString(), choiceBlock_, "senderAddressLabel");
@@ -229,10 +230,10 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
-    picker_->setAccessibleName(tr("Language"));
-    picker_->setToolTip(tr("Wrong language? Pick the right one for this email."));
+    picker_->setAccessibleName(localized("Language"));
+    picker_->setToolTip(localized("Wrong language? Pick the right one for this email."));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->addItem(tr("Detected automatically"), QString());
+    picker_->addItem(localized("Detected automatically"), QString());
     picker_->insertSeparator(1);
     for (const auto& code : model_->languageOptions()) {
         picker_->addItem(q(TranslationSettings::displayName(code)), q(code));
@@ -242,7 +243,7 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
         if (!model || index < 0) return;
         model->setLanguage(picker_->itemData(index).toString().toStdString());
     });
-    addRow(4, plainLabel(tr("Language:"), choiceBlock_), picker_);
+    addRow(4, plainLabel(localized("Language:"), choiceBlock_), picker_);
 
     block->addLayout(grid);
     block->addWidget(divider(choiceBlock_));
@@ -262,7 +263,7 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     copy_->setObjectName(QStringLiteral("copyDiagnosticsButton"));
     row->addWidget(copy_);
 
-    auto* settings = new QPushButton(tr("Tolvane Settings\u2026"), content);
+    auto* settings = new QPushButton(localized("Tolvane Settings\u2026"), content);
     settings->setObjectName(QStringLiteral("settingsLinkButton"));
     settings->setFlat(true);
     settings->setAutoDefault(false);
@@ -292,8 +293,8 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     noteRow->addWidget(note_);
     const QFontMetrics metrics(note_->font());
     note->setMinimumWidth(QFontMetrics(noteMark_->font()).horizontalAdvance(noteMark_->text()) + 4 +
-                          std::max(metrics.horizontalAdvance(tr("Translated")),
-                                   metrics.horizontalAdvance(tr("Saved"))));
+                          std::max(metrics.horizontalAdvance(localized("Translated")),
+                                   metrics.horizontalAdvance(localized("Saved"))));
     row->addWidget(note, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
@@ -310,14 +311,14 @@ void TranslationOptionsView::buildDetails() {
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    auto* back = new QPushButton(tr("Back"), details_);
+    auto* back = new QPushButton(localized("Back"), details_);
     back->setObjectName(QStringLiteral("detailsBackButton"));
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, [this] { setShowDetails(false); });
     header->addWidget(back);
     header->addStretch(1);
-    auto* title = plainLabel(tr("Details"), details_, "detailsTitle");
+    auto* title = plainLabel(localized("Details"), details_, "detailsTitle");
     title->setFont(headlineFont(font()));
     header->addWidget(title);
     header->addStretch(1);
@@ -371,21 +372,26 @@ void TranslationOptionsView::refresh() {
     // An absent line keeps its height.
     detail_->setText(q(m.detailLine().value_or(" ")));
 
-    if (auto code = m.downloadLanguage()) {
-        primaryAction_ = PrimaryAction::download;
-        primary_->setText(q(OptionsTexts::format("Download %@ in Tolvane\u2026",
-                                                 {TranslationSettings::displayName(*code)})));
-        primary_->setToolTip(tr("Download the language for translation, once"));
-    } else if (m.offersShowOriginal()) {
-        primaryAction_ = PrimaryAction::showOriginal;
-        primary_->setText(tr("Show Original"));
-        primary_->setToolTip(tr("Show this email as it arrived. You can switch back here."));
-    } else if (m.offersTranslate()) {
-        primaryAction_ = PrimaryAction::translate;
-        primary_->setText(tr("Translate This Email"));
-        primary_->setToolTip(tr("Translate this email whatever the automatic rules say"));
-    } else {
-        primaryAction_ = PrimaryAction::none;
+    primaryAction_ = m.primaryAction();
+    switch (primaryAction_) {
+        case PrimaryAction::download:
+            primary_->setText(
+                q(OptionsTexts::format("Download %@ in Tolvane\u2026",
+                                       {TranslationSettings::displayName(*m.downloadLanguage())})));
+            primary_->setToolTip(localized("Download the language for translation, once"));
+            break;
+        case PrimaryAction::showOriginal:
+            primary_->setText(localized("Show Original"));
+            primary_->setToolTip(
+                localized("Show this email as it arrived. You can switch back here."));
+            break;
+        case PrimaryAction::translate:
+            primary_->setText(localized("Translate This Email"));
+            primary_->setToolTip(
+                localized("Translate this email whatever the automatic rules say"));
+            break;
+        case PrimaryAction::none:
+            break;
     }
     primary_->setVisible(primaryAction_ != PrimaryAction::none);
     primary_->setDefault(primaryAction_ == PrimaryAction::translate);

@@ -24,8 +24,7 @@ class Workspace;
 // model operation, every model change redraws.
 class TranslationOptionsView : public QWidget {
   public:
-    // What the header's button does now.
-    enum class PrimaryAction { none, download, showOriginal, translate };
+    using PrimaryAction = TranslationOptionsModel::PrimaryAction;
 
     // `measuring` makes the instance the controller measures: exactly the popup's width, its ideal
     // height. `workspace` opens the application's links; `clock` times the "Copied" label.

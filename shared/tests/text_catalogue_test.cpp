@@ -28,5 +28,18 @@ TEST(TextCatalogueTest, FillsPlaceholders) {
         EXPECT_EQ(TextCatalogue::fill(c.pattern, c.values), c.expected) << c.pattern;
 }
 
+TEST(TextCatalogueTest, AnEntryStandsForItsKeyAndEveryOtherKeyForItself) {
+    const TextCatalogue catalogue({{"Apple can't translate %@", "Apertium can't translate %@"},
+                                   {"%lld% sure", "%lld%% sure"}});
+    EXPECT_EQ(catalogue.localized("Apple can't translate %@"), "Apertium can't translate %@");
+    EXPECT_EQ(catalogue.localized("Open Mail"), "Open Mail");
+    EXPECT_EQ(catalogue.localized(""), "");
+    EXPECT_EQ(catalogue.format("Apple can't translate %@", {"Basque"}),
+              "Apertium can't translate Basque");
+    EXPECT_EQ(catalogue.format("%lld% sure", {"87"}), "87% sure")
+        << "the entry's pattern is filled";
+    EXPECT_EQ(catalogue.format("Download %@", {"Catalan"}), "Download Catalan");
+}
+
 }  // namespace
 }  // namespace tolvane

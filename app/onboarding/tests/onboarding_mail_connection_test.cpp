@@ -260,15 +260,5 @@ TEST_F(MailConnectionTest, RestartingTheMailClient) {
     EXPECT_EQ(model->mailHint(), Hint::clickEmail);
 }
 
-TEST_F(MailConnectionTest, MainWindowPassesOverPanels) {
-    test_support::ensureOffscreenApplication();
-    QWidget panel(nullptr, Qt::Tool);
-    QWidget popup(nullptr, Qt::Popup);
-    QWidget main;
-    EXPECT_EQ(OnboardingModel::mainWindowAmong({&panel, &popup, &main}), &main);
-    EXPECT_EQ(OnboardingModel::mainWindowAmong({&panel, &popup}), nullptr);
-    EXPECT_EQ(OnboardingModel::mainWindowAmong({}), nullptr);
-}
-
 }  // namespace
 }  // namespace tolvane

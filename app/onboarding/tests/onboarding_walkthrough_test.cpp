@@ -108,7 +108,6 @@ class OnboardingWalkthroughTest : public ::testing::Test {
         OnboardingView::Services viewServices;
         viewServices.clock = clock_;
         viewServices.shared = shared_;
-        viewServices.suggestionSystem = system_;
         view_ = new OnboardingView(*model_, *store_, viewServices, window_.get());
         window_->resize(620, 640);
         window_->show();

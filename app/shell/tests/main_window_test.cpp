@@ -29,6 +29,16 @@ class MainWindowTest : public TolvaneAppFixture {
     }
 };
 
+TEST(MainWindowAmongTest, MainWindowPassesOverPanels) {
+    test_support::ensureOffscreenApplication();
+    QWidget panel(nullptr, Qt::Tool);
+    QWidget popup(nullptr, Qt::Popup);
+    QWidget main;
+    EXPECT_EQ(mainWindowAmong({&panel, &popup, &main}), &main);
+    EXPECT_EQ(mainWindowAmong({&panel, &popup}), nullptr);
+    EXPECT_EQ(mainWindowAmong({}), nullptr);
+}
+
 TEST_F(MainWindowTest, ASecondWindowOfTheGroupIsClosedAndTheFirstStaysMain) {
     launch();
     QMainWindow* first = groupWindows().front();

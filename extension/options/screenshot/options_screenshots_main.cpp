@@ -1,8 +1,6 @@
 // Renders the options popup offscreen into PNG files: tolvane-options-screenshots <folder>.
 // Runs in a fresh temporary home with fixed settings and records, so no user's data is shown and
 // nothing leaves the program: no reload is requested, no link opened, no cache touched.
-#include <stdlib.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <filesystem>
@@ -16,27 +14,13 @@
 #include "extension/options/translation_options_view.h"
 #include "extension/options/translation_options_view_controller.h"
 #include "platform/appkit/testing/recording_workspace.h"
+#include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_storage.h"
 
 using namespace tolvane;
 
 namespace {
-
-std::filesystem::path makeTemporaryHome() {
-    std::string pattern = "/tmp/tolvane-options-screenshots-XXXXXX";
-    if (!mkdtemp(pattern.data())) return {};
-    const std::filesystem::path root = pattern;
-    for (const auto& [name, folder] : {std::pair{"HOME", "home"},
-                                       {"XDG_DATA_HOME", "data"},
-                                       {"XDG_CONFIG_HOME", "config"},
-                                       {"XDG_RUNTIME_DIR", "run"}}) {
-        std::filesystem::create_directories(root / folder);
-        setenv(name, (root / folder).c_str(), 1);
-    }
-    setenv("LANG", "en_US.UTF-8", 1);
-    return root;
-}
 
 void saveFixedSettings() {
     auto settings = TranslationSettings::defaultValue();
@@ -59,16 +43,9 @@ struct Shot {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
-        return 2;
-    }
-    const std::filesystem::path output = argv[1];
-    const auto home = makeTemporaryHome();
-    if (home.empty()) return 1;
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication qt(argc, argv);
-    QApplication::setStyle("Fusion");
+    test_support::ScreenshotProgram program(argc, argv);
+    if (!program.started()) return program.exitStatus();
+    const std::filesystem::path& output = program.output();
     saveFixedSettings();
 
     TranslationOverrides emails(TranslationStorage::overridesURL());
@@ -120,7 +97,5 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
-    std::error_code error;
-    std::filesystem::remove_all(home, error);
     return status;
 }

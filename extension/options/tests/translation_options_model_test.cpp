@@ -40,6 +40,39 @@ TEST_F(OptionsModelTest, UnreadableRecordGivesAnEmptyModel) {
     EXPECT_EQ(emails->count(), 0u);
 }
 
+TEST_F(OptionsModelTest, PrimaryActionOfEachResult) {
+    using Primary = TranslationOptionsModel::PrimaryAction;
+    struct Case {
+        const char* name;
+        nlohmann::json message;
+        Primary primary;
+    };
+    const Case cases[] = {
+        {"translated: the original",
+         {{"key", "k"}, {"plan", "translate:es"}, {"translated", true}},
+         Primary::showOriginal},
+        // Translating is offered too, but it cannot work before the download.
+        {"pack missing: the download", {{"key", "k"}, {"plan", "translate:ca"}}, Primary::download},
+        {"no key, pack missing: the download", {{"plan", "translate:es"}}, Primary::download},
+        {"on request: translate",
+         {{"key", "k"}, {"plan", "not_switched_on:it"}},
+         Primary::translate},
+        {"translating: translate", {{"key", "k"}, {"plan", "translating:es"}}, Primary::translate},
+        {"no key, on request: none", {{"plan", "not_switched_on:it"}}, Primary::none},
+        {"unsupported: none",
+         {{"key", "k"}, {"plan", "unsupported:xx"}, {"language", "xx"}},
+         Primary::none},
+        {"base language: none", {{"key", "k"}, {"plan", "base_language:it"}}, Primary::none},
+    };
+    for (const auto& c : cases) EXPECT_EQ(model(c.message)->primaryAction(), c.primary) << c.name;
+
+    auto m = model({{"key", "k"}, {"plan", "not_switched_on:it"}});
+    m->toggleTranslation();
+    EXPECT_EQ(m->primaryAction(), Primary::showOriginal) << "after translating it here";
+    m->toggleTranslation();
+    EXPECT_EQ(m->primaryAction(), Primary::translate) << "and back";
+}
+
 TEST_F(OptionsModelTest, ReadsStoredChoices) {
     emails->set(TranslationOverride{std::nullopt, "fr", clock->now()}, "k1");
     senders->set(TranslationOverride{Mode::never, std::nullopt, clock->now()}, "a@b.example");

@@ -9,11 +9,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 #include <cmath>
 #include <limits>
 
 #include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/options_popup_size.h"
+#include "extension/options/options_texts.h"
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
 #include "platform/appkit/testing/offscreen_application.h"
@@ -298,6 +300,50 @@ TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
         EXPECT_EQ(shown(view->toggleButton()), c.primary != Primary::none) << c.name;
         EXPECT_EQ(shown(view->findChild<QLabel*>("whyNotTranslatedLabel")), c.asksWhy) << c.name;
     }
+}
+
+// Stands for any translation Qt itself would apply: the popup's texts come from its catalogue only.
+class MarkingTranslator final : public QTranslator {
+  public:
+    QString translate(const char*, const char* source, const char*, int) const override {
+        return QStringLiteral("[qt] ") + QString::fromUtf8(source);
+    }
+    bool isEmpty() const override { return false; }
+};
+
+TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
+    MarkingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    auto controller =
+        popup({{"key", "k1"}, {"sender", "a@b.example"}, {"plan", "not_switched_on:it"}});
+    auto* view = controller->optionsView();
+    QCoreApplication::removeTranslator(&translator);
+    struct Case {
+        const char* name;
+        QString shown;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"why", view->findChild<QLabel*>("whyNotTranslatedLabel")->text(),
+         "Why wasn't this translated?"},
+        {"primary action", view->toggleButton()->text(), "Translate This Email"},
+        {"primary action's help", view->toggleButton()->toolTip(),
+         "Translate this email whatever the automatic rules say"},
+        {"picker's help", view->languagePicker()->toolTip(),
+         "Wrong language? Pick the right one for this email."},
+        {"picker's first entry", view->languagePicker()->itemText(0), "Detected automatically"},
+        {"settings link", view->findChild<QPushButton*>("settingsLinkButton")->text(),
+         "Tolvane Settings\u2026"},
+        {"details title", view->findChild<QLabel*>("detailsTitle")->text(), "Details"},
+        // An entry that differs from its key: the other platform's Option key is Alt here.
+        {"copy button's help", view->copyDiagnosticsButton()->toolTip(),
+         "Copy technical details about this email, for a support request. Option-click to view "
+         "them."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.shown.toStdString(), OptionsTexts::localized(c.key)) << c.name;
+    }
+    EXPECT_TRUE(view->copyDiagnosticsButton()->toolTip().contains("Alt-click"));
 }
 
 TEST_F(OptionsPopupTest, AltClickShowsTheDetailsPaneAndCopiesNothing) {
