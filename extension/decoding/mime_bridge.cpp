@@ -313,7 +313,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 if (tooLong) {
                     result.outcome = tooLongBySize();
                 } else {
-                    result = PlainTextTranslator::translate(partText, run.plan->appleSource(),
+                    result = PlainTextTranslator::translate(partText, run.plan->serviceSource(),
                                                             settings.baseLanguage, timeout, *active,
                                                             limit);
                 }
@@ -346,7 +346,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 if (tooLong) {
                     result.outcome = tooLongBySize();
                 } else {
-                    result = HtmlTranslator::translate(partText, run.plan->appleSource(),
+                    result = HtmlTranslator::translate(partText, run.plan->serviceSource(),
                                                        settings.baseLanguage, timeout, *active,
                                                        limit, *clock);
                 }
