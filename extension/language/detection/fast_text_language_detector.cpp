@@ -133,7 +133,7 @@ std::vector<LanguageDecision::Candidate> FastTextLanguageDetector::candidates(
     onQueue([&] {
         TVFastTextDetector* detector = loadDetector();
         if (!detector) return;
-        for (const TVFastTextPrediction& prediction :
+        for (const FastTextPrediction& prediction :
              detector->predictLanguagesForText(sample.text, k)) {
             std::string code = normalizedLabel(prediction.label());
             if (code.empty()) continue;
@@ -160,7 +160,7 @@ std::optional<FastTextLanguageDetector::Result> FastTextLanguageDetector::detect
         }
         TVFastTextDetector* detector = loadDetector();
         if (!detector) return;
-        const std::optional<TVFastTextPrediction> top =
+        const std::optional<FastTextPrediction> top =
             detector->predictTopLanguageForText(sample.text);
         if (!top) {
             lastError_ = "no_prediction";

@@ -29,21 +29,20 @@ std::unique_ptr<TVFastTextDetector> TVFastTextDetector::initWithModelPath(
     return std::unique_ptr<TVFastTextDetector>(new TVFastTextDetector(std::move(model)));
 }
 
-std::optional<TVFastTextPrediction> TVFastTextDetector::predictTopLanguageForText(
+std::optional<FastTextPrediction> TVFastTextDetector::predictTopLanguageForText(
     const std::string& text) const {
-    std::vector<TVFastTextPrediction> predictions = predict(text, 1);
+    std::vector<FastTextPrediction> predictions = predict(text, 1);
     if (predictions.empty()) return std::nullopt;
     return predictions.front();
 }
 
-std::vector<TVFastTextPrediction> TVFastTextDetector::predictLanguagesForText(
-    const std::string& text, long k) const {
+std::vector<FastTextPrediction> TVFastTextDetector::predictLanguagesForText(const std::string& text,
+                                                                            long k) const {
     if (k <= 0) return {};
     return predict(text, k);
 }
 
-std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string& text,
-                                                              long k) const {
+std::vector<FastTextPrediction> TVFastTextDetector::predict(const std::string& text, long k) const {
     if (!model_ || text.empty() || !Utf8::isWellFormed(text)) return {};
     // The library reserves room for k + 1 labels in a 32-bit count; no model has more labels
     // than its dictionary, so asking for more changes nothing but that reservation.
@@ -56,7 +55,7 @@ std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string&
         // A model that cannot classify (an unsupervised one) gives no label.
         return {};
     }
-    std::vector<TVFastTextPrediction> predictions;
+    std::vector<FastTextPrediction> predictions;
     predictions.reserve(pairs.size());
     for (auto& [probability, label] : pairs) {
         predictions.emplace_back(Utf8::isWellFormed(label) ? std::move(label) : std::string(),

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/detection/tv_fast_text_prediction.h"
+#include "extension/language/detection/fast_text_prediction.h"
 
 namespace fasttext {
 class FastText;
@@ -27,15 +27,14 @@ class TVFastTextDetector {
 
     // The best label of the text's first line, or none (empty text, text that is not UTF-8, no
     // label from the model).
-    std::optional<TVFastTextPrediction> predictTopLanguageForText(const std::string& text) const;
+    std::optional<FastTextPrediction> predictTopLanguageForText(const std::string& text) const;
     // At most `k` labels of the text's first line, best first; empty for k <= 0, an empty text or
     // a text that is not UTF-8.
-    std::vector<TVFastTextPrediction> predictLanguagesForText(const std::string& text,
-                                                              long k) const;
+    std::vector<FastTextPrediction> predictLanguagesForText(const std::string& text, long k) const;
 
   private:
     explicit TVFastTextDetector(std::unique_ptr<fasttext::FastText> model);
-    std::vector<TVFastTextPrediction> predict(const std::string& text, long k) const;
+    std::vector<FastTextPrediction> predict(const std::string& text, long k) const;
 
     std::unique_ptr<fasttext::FastText> model_;
 };
