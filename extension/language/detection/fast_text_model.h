@@ -15,15 +15,15 @@ namespace tolvane {
 
 // A thin owner of one loaded fastText model. It knows nothing of samples, languages or settings;
 // it is not thread-safe (its caller runs it on one serial queue).
-class TVFastTextDetector {
+class FastTextModel {
   public:
     // The detector with the model at `modelPath` loaded, or none when the path is empty, the file
     // is not a model the library can load safely, or the library fails while loading it.
-    static std::unique_ptr<TVFastTextDetector> initWithModelPath(const std::string& modelPath);
-    ~TVFastTextDetector();
+    static std::unique_ptr<FastTextModel> initWithModelPath(const std::string& modelPath);
+    ~FastTextModel();
 
-    TVFastTextDetector(const TVFastTextDetector&) = delete;
-    TVFastTextDetector& operator=(const TVFastTextDetector&) = delete;
+    FastTextModel(const FastTextModel&) = delete;
+    FastTextModel& operator=(const FastTextModel&) = delete;
 
     // The best label of the text's first line, or none (empty text, text that is not UTF-8, no
     // label from the model).
@@ -33,7 +33,7 @@ class TVFastTextDetector {
     std::vector<FastTextPrediction> predictLanguagesForText(const std::string& text, long k) const;
 
   private:
-    explicit TVFastTextDetector(std::unique_ptr<fasttext::FastText> model);
+    explicit FastTextModel(std::unique_ptr<fasttext::FastText> model);
     std::vector<FastTextPrediction> predict(const std::string& text, long k) const;
 
     std::unique_ptr<fasttext::FastText> model_;
