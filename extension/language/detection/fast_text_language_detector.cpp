@@ -115,7 +115,7 @@ FastTextModel* FastTextLanguageDetector::loadDetector() {
             return nullptr;
         }
         lastModelPath_ = path;
-        detector_ = FastTextModel::initWithModelPath(*path);
+        detector_ = FastTextModel::load(*path);
         if (detector_) return detector_.get();
         logger_.error("fastText failed to load model at %s", {*path});
         lastError_ = "model_load_failed";

@@ -15,7 +15,7 @@ FastTextModel::FastTextModel(std::unique_ptr<fasttext::FastText> model)
 
 FastTextModel::~FastTextModel() = default;
 
-std::unique_ptr<FastTextModel> FastTextModel::initWithModelPath(const std::string& modelPath) {
+std::unique_ptr<FastTextModel> FastTextModel::load(const std::string& modelPath) {
     if (modelPath.empty()) return nullptr;
     // The library would loop or read wild on a damaged file; only a sound one reaches it.
     if (FastTextModelFile::check(modelPath)) return nullptr;

@@ -19,7 +19,7 @@ class FastTextModel {
   public:
     // The detector with the model at `modelPath` loaded, or none when the path is empty, the file
     // is not a model the library can load safely, or the library fails while loading it.
-    static std::unique_ptr<FastTextModel> initWithModelPath(const std::string& modelPath);
+    static std::unique_ptr<FastTextModel> load(const std::string& modelPath);
     ~FastTextModel();
 
     FastTextModel(const FastTextModel&) = delete;

@@ -13,7 +13,7 @@ namespace tolvane {
 namespace {
 
 std::unique_ptr<FastTextModel> tiny() {
-    auto detector = FastTextModel::initWithModelPath(testing::tinyModelPath());
+    auto detector = FastTextModel::load(testing::tinyModelPath());
     EXPECT_NE(detector, nullptr);
     return detector;
 }
@@ -21,9 +21,9 @@ std::unique_ptr<FastTextModel> tiny() {
 TEST(FastTextModel, RefusesEmptyMissingAndForeignFiles) {
     testing::TemporaryFolder folder;
     testing::writeFile(folder.file("notes.ftz"), "this is not a model\n");
-    EXPECT_EQ(FastTextModel::initWithModelPath(""), nullptr);
-    EXPECT_EQ(FastTextModel::initWithModelPath(folder.file("missing.ftz").string()), nullptr);
-    EXPECT_EQ(FastTextModel::initWithModelPath(folder.file("notes.ftz").string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(""), nullptr);
+    EXPECT_EQ(FastTextModel::load(folder.file("missing.ftz").string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(folder.file("notes.ftz").string()), nullptr);
 }
 
 // A file sound enough to reach the library, which then throws: the detector is simply absent.
@@ -35,11 +35,11 @@ TEST(FastTextModel, LibraryExceptionWhileLoadingIsCaught) {
     const std::filesystem::path path = folder.file("pruned.bin");
     testing::writeFile(path, bytes);
     ASSERT_EQ(FastTextModelFile::check(path), std::nullopt);
-    EXPECT_EQ(FastTextModel::initWithModelPath(path.string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(path.string()), nullptr);
 }
 
 TEST(FastTextModel, WordVectorsGiveNoLabels) {
-    auto detector = FastTextModel::initWithModelPath(testing::unsupervisedModelPath());
+    auto detector = FastTextModel::load(testing::unsupervisedModelPath());
     ASSERT_NE(detector, nullptr);
     EXPECT_TRUE(detector->predictLanguagesForText("aa1 bb2", 5).empty());
     EXPECT_FALSE(detector->predictTopLanguageForText("aa1 bb2"));
@@ -110,7 +110,7 @@ TEST(FastTextModel, ReadsOnlyTheFirstLine) {
 }
 
 TEST(FastTextModel, KeepsLabelsWithoutTheUsualPrefix) {
-    auto detector = FastTextModel::initWithModelPath(testing::prefixModelPath());
+    auto detector = FastTextModel::load(testing::prefixModelPath());
     ASSERT_NE(detector, nullptr);
     const auto top = detector->predictTopLanguageForText("yy1 yy2");
     ASSERT_TRUE(top);
