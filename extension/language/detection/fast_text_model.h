@@ -17,7 +17,7 @@ namespace tolvane {
 // it is not thread-safe (its caller runs it on one serial queue).
 class FastTextModel {
   public:
-    // The detector with the model at `modelPath` loaded, or none when the path is empty, the file
+    // The model at `modelPath`, loaded, or none when the path is empty, the file
     // is not a model the library can load safely, or the library fails while loading it.
     static std::unique_ptr<FastTextModel> load(const std::string& modelPath);
     ~FastTextModel();
