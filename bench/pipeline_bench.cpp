@@ -15,7 +15,7 @@
 
 #include "extension/decoding/mime_bridge.h"
 #include "extension/language/results/translation_cache.h"
-#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/apertium_text_translator.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -64,7 +64,7 @@ void BM_PipelineSpanishHtmlWarmApertium(benchmark::State& state) {
         return;
     }
     const std::string message = fixture("newsletter_es.eml");
-    AppleTextTranslator apertium(service, tolvane::Clock::shared());
+    ApertiumTextTranslator apertium(service, tolvane::Clock::shared());
     TimedTranslator translator(apertium);
     // Warm-up: loads the model, starts the engine's pipeline.
     if (!MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator)

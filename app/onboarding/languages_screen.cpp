@@ -134,8 +134,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
       model_(model),
       store_(store),
       downloads_(downloads),
-      presentAddLanguage_(std::move(presentAddLanguage)),
-      self_(std::make_shared<LanguagesScreen*>(this)) {
+      presentAddLanguage_(std::move(presentAddLanguage)) {
     setObjectName("languagesScreen");
     // The choices scroll when the window is lower than they need; Back and Continue stay in view.
     auto* screen = new QVBoxLayout(this);
@@ -245,24 +244,18 @@ void LanguagesScreen::showMore() {
     const std::string base = store_.settings().baseLanguage;
     std::set<std::string> present = {TranslationSettings::normalizedLanguage(base)};
     for (const auto& code : model_.candidateCodes(base)) present.insert(code);
-    std::weak_ptr<LanguagesScreen*> weak = self_;
-    presentAddLanguage_(this, present, [weak](const std::string& code) {
-        auto self = weak.lock();
-        if (self && *self) (*self)->model_.addExtra(code);
-    });
+    presentAddLanguage_(
+        this, present, liveness_.guard([this](const std::string& code) { model_.addExtra(code); }));
 }
 
 void LanguagesScreen::confirm() {
     if (confirming_) return;
     confirming_ = true;
     render();
-    std::weak_ptr<LanguagesScreen*> weak = self_;
-    model_.confirmLanguages(store_, [weak] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        (*self)->confirming_ = false;
-        (*self)->render();
-    });
+    model_.confirmLanguages(store_, liveness_.guard([this] {
+        confirming_ = false;
+        render();
+    }));
 }
 
 void LanguagesScreen::render() {

@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 
+#include "platform/foundation/liveness.h"
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -77,7 +79,7 @@ class LanguagesScreen : public QWidget {
     LanguageDownloads& downloads_;
     PresentAddLanguage presentAddLanguage_;
     bool confirming_ = false;
-    std::shared_ptr<LanguagesScreen*> self_;
+    Liveness liveness_;
 
     QLabel* explanation_ = nullptr;
     QGridLayout* chips_ = nullptr;

@@ -9,27 +9,23 @@ MailActivationWatch::MailActivationWatch(std::shared_ptr<MailLink::MailClient> c
                                          std::function<void()> activated)
     : client_(std::move(client)),
       clock_(clock ? std::move(clock) : Clock::shared()),
-      activated_(std::move(activated)),
-      self_(std::make_shared<MailActivationWatch*>(this)) {
+      activated_(std::move(activated)) {
     check();
     schedule();
 }
 
 MailActivationWatch::~MailActivationWatch() {
-    *self_ = nullptr;
+    liveness_.end();
     if (timer_) clock_->cancel(*timer_);
 }
 
 void MailActivationWatch::schedule() {
-    std::weak_ptr<MailActivationWatch*> weak = self_;
-    timer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(checkInterval), [weak] {
-        MainQueue::queue()->async([weak] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            (*self)->schedule();
-            (*self)->check();
-        });
+    auto tick = liveness_.guard([this] {
+        schedule();
+        check();
     });
+    timer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(checkInterval),
+                              [tick] { MainQueue::queue()->async(tick); });
 }
 
 void MailActivationWatch::check() {

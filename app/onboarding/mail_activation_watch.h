@@ -6,6 +6,7 @@
 
 #include "app/setup/mail_link.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 
 namespace tolvane {
 
@@ -32,7 +33,7 @@ class MailActivationWatch {
     std::shared_ptr<MailLink::MailClient> client_;
     std::shared_ptr<Clock> clock_;
     std::function<void()> activated_;
-    std::shared_ptr<MailActivationWatch*> self_;
+    Liveness liveness_;
     std::optional<Clock::TimerId> timer_;
     std::optional<bool> wasFrontmost_;
 };

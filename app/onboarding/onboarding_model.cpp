@@ -24,8 +24,7 @@ bool contains(const std::vector<std::string>& codes, const std::string& code) {
 OnboardingModel::OnboardingModel(Services services, QObject* parent)
     : OnboardingFlow(parent),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()),
-      self_(std::make_shared<OnboardingModel*>(this)) {
+      clock_(services_.clock ? services_.clock : Clock::shared()) {
     if (!services_.defaults) services_.defaults = UserDefaults::standard();
     if (!services_.shared) services_.shared = TranslationSettings::sharedDefaults();
 
@@ -37,14 +36,10 @@ OnboardingModel::OnboardingModel(Services services, QObject* parent)
     isActive_ = OnboardingState::shouldShow(state_, loadStatus(), loadSettings(),
                                             *services_.defaults, clock_->now());
 
-    std::weak_ptr<OnboardingModel*> weak = self_;
-    downloads_->onReady = [weak](const std::string& code) {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        OnboardingModel& model = **self;
-        if (model.notifyWhenReady_ && model.services_.notifyReady)
-            model.services_.notifyReady(code, model.downloads_->targetLanguage());
-    };
+    downloads_->onReady = liveness_.guard([this](const std::string& code) {
+        if (notifyWhenReady_ && services_.notifyReady)
+            services_.notifyReady(code, downloads_->targetLanguage());
+    });
     downloads_->analyticsSource = "onboarding";
 
     if (isActive_ && !state_.requestedLanguages.empty())
@@ -56,7 +51,7 @@ OnboardingModel::OnboardingModel(Services services, QObject* parent)
 }
 
 OnboardingModel::~OnboardingModel() {
-    *self_ = nullptr;
+    liveness_.end();
     stopPolling();
 }
 
@@ -266,11 +261,9 @@ void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
                                           {"notify", notifyWhenReady_}});
 
     if (notifyWhenReady_ && !pending.empty() && services_.requestNotificationAuthorization) {
-        std::weak_ptr<OnboardingModel*> weak = self_;
-        services_.requestNotificationAuthorization([weak](bool granted) {
-            MainQueue::queue()->async([weak, granted] {
-                auto self = weak.lock();
-                if (self && *self) (*self)->setNotifyWhenReady(granted);
+        services_.requestNotificationAuthorization([this, alive = liveness_.token()](bool granted) {
+            MainQueue::queue()->async([this, alive, granted] {
+                if (alive) setNotifyWhenReady(granted);
             });
         });
     }
@@ -320,33 +313,23 @@ void OnboardingModel::startPolling() {
     refreshMailStatus(clock_->now());
     if (!statusTimer_) scheduleTick();
     if (!activationObserver_ && services_.observeMailActivation) {
-        std::weak_ptr<OnboardingModel*> weak = self_;
-        activationObserver_ = services_.observeMailActivation([weak] {
-            MainQueue::queue()->async([weak] {
-                auto self = weak.lock();
-                if (self && *self) (*self)->showPanelIfWaiting();
-            });
-        });
+        auto show = liveness_.guard([this] { showPanelIfWaiting(); });
+        activationObserver_ =
+            services_.observeMailActivation([show] { MainQueue::queue()->async(show); });
         if (!activationObserver_) activationObserver_ = [] {};
     }
 }
 
 void OnboardingModel::scheduleTick() {
-    std::weak_ptr<OnboardingModel*> weak = self_;
     const uint64_t generation = pollGeneration_;
+    auto tick = liveness_.guard([this, generation] {
+        // Stopped meanwhile (and perhaps started again, with a timer of its own).
+        if (generation != pollGeneration_) return;
+        scheduleTick();
+        refreshMailStatus(clock_->now());
+    });
     statusTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(refreshInterval),
-                                    [weak, generation] {
-                                        MainQueue::queue()->async([weak, generation] {
-                                            auto self = weak.lock();
-                                            if (!self || !*self) return;
-                                            OnboardingModel& model = **self;
-                                            // Stopped meanwhile (and perhaps started again, with a
-                                            // timer of its own).
-                                            if (generation != model.pollGeneration_) return;
-                                            model.scheduleTick();
-                                            model.refreshMailStatus(model.clock_->now());
-                                        });
-                                    });
+                                    [tick] { MainQueue::queue()->async(tick); });
 }
 
 void OnboardingModel::showPanelIfWaiting() {
@@ -416,21 +399,18 @@ void OnboardingModel::restartMail() {
         return;
     }
     publish(restartingMail_, true);
-    std::weak_ptr<OnboardingModel*> weak = self_;
-    auto finished = [weak](bool restarted) {
-        MainQueue::queue()->async([weak, restarted] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            OnboardingModel& model = **self;
-            model.track("restart_mail", {{"source", "onboarding"},
-                                         {"result", restarted ? "restarted" : "needs_user"}});
-            model.publish(model.restartingMail_, false);
+    auto finished = [this, alive = liveness_.token()](bool restarted) {
+        MainQueue::queue()->async([this, alive, restarted] {
+            if (!alive) return;
+            track("restart_mail",
+                  {{"source", "onboarding"}, {"result", restarted ? "restarted" : "needs_user"}});
+            publish(restartingMail_, false);
             if (restarted) {
-                model.waitingSince_.reset();
+                waitingSince_.reset();
             } else {
-                model.publish(model.restartNeedsUser_, true);
+                publish(restartNeedsUser_, true);
             }
-            model.refreshMailStatus(model.clock_->now());
+            refreshMailStatus(clock_->now());
         });
     };
     if (services_.restartMail) {

@@ -13,6 +13,7 @@
 #include "app/onboarding/onboarding_state.h"
 #include "app/setup/language_downloads.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
 #include "shared/extension_status.h"
@@ -188,8 +189,8 @@ class OnboardingModel final : public OnboardingFlow {
 
     Services services_;
     std::shared_ptr<Clock> clock_;
-    // Handed weakly to timers and queued work, which do nothing once the model is gone.
-    std::shared_ptr<OnboardingModel*> self_;
+    // Timers and queued work check it, and do nothing once the model is gone.
+    Liveness liveness_;
 
     OnboardingState state_;
     bool isActive_ = false;

@@ -63,14 +63,11 @@ void OnboardingModel::openSample(const std::string& code) {
     if (!services_.openSample) return;
     // Only the newest opening shows the panel: an older one that answers late is left behind.
     const uint64_t run = ++sampleRun_;
-    std::weak_ptr<OnboardingModel*> weak = self_;
-    services_.openSample(code, [weak, run, window](bool opened) {
-        MainQueue::queue()->async([weak, run, window, opened] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            OnboardingModel& model = **self;
-            if (!opened || run != model.sampleRun_ || !model.services_.panel.show) return;
-            model.services_.panel.show(window);
+    services_.openSample(code, [this, alive = liveness_.token(), run, window](bool opened) {
+        MainQueue::queue()->async([this, alive, run, window, opened] {
+            if (!alive) return;
+            if (!opened || run != sampleRun_ || !services_.panel.show) return;
+            services_.panel.show(window);
         });
     });
 }

@@ -18,8 +18,7 @@ SampleEmailCard::SampleEmailCard(std::string source, std::string target,
     : QFrame(parent),
       source_(std::move(source)),
       target_(std::move(target)),
-      clock_(clock ? std::move(clock) : Clock::shared()),
-      self_(std::make_shared<SampleEmailCard*>(this)) {
+      clock_(clock ? std::move(clock) : Clock::shared()) {
     setObjectName("sampleEmailCard");
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -48,7 +47,7 @@ SampleEmailCard::SampleEmailCard(std::string source, std::string target,
 }
 
 SampleEmailCard::~SampleEmailCard() {
-    *self_ = nullptr;
+    liveness_.end();
     if (timer_) clock_->cancel(*timer_);
 }
 
@@ -71,21 +70,16 @@ void SampleEmailCard::restart() {
 void SampleEmailCard::scheduleFlip() {
     const double wait = translated_ ? WelcomeScreenModel::translatedSideSeconds
                                     : WelcomeScreenModel::foreignSideSeconds;
-    std::weak_ptr<SampleEmailCard*> weak = self_;
     const uint64_t generation = generation_;
-    timer_ =
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(wait), [weak, generation] {
-            MainQueue::queue()->async([weak, generation] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                SampleEmailCard& card = **self;
-                if (card.generation_ != generation) return;
-                card.timer_.reset();
-                card.translated_ = !card.translated_;
-                card.render();
-                card.scheduleFlip();
-            });
-        });
+    auto flip = liveness_.guard([this, generation] {
+        if (generation_ != generation) return;
+        timer_.reset();
+        translated_ = !translated_;
+        render();
+        scheduleFlip();
+    });
+    timer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(wait),
+                              [flip] { MainQueue::queue()->async(flip); });
 }
 
 void SampleEmailCard::render() {

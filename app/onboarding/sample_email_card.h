@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 
 class QLabel;
 
@@ -39,7 +40,7 @@ class SampleEmailCard : public QFrame {
     bool translated_ = false;
     uint64_t generation_ = 0;  // raised by every restart; a flip of an older one does nothing
     std::optional<Clock::TimerId> timer_;
-    std::shared_ptr<SampleEmailCard*> self_;
+    Liveness liveness_;
 
     QLabel* symbol_ = nullptr;
     QLabel* caption_ = nullptr;

@@ -35,8 +35,7 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
       store_(store),
       reports_(reports),
       onFix_(std::move(onFix)),
-      clock_(store.clock()),
-      self_(std::make_shared<HomeHeaderView*>(this)) {
+      clock_(store.clock()) {
     setObjectName("homeHeader");
     setMaximumWidth(744);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -136,22 +135,18 @@ HomeHeaderView::HomeHeaderView(TranslationSettingsStore& store, ProblemReports& 
 }
 
 HomeHeaderView::~HomeHeaderView() {
-    *self_ = nullptr;
+    liveness_.end();
     if (timer_) clock_->cancel(*timer_);
 }
 
 void HomeHeaderView::scheduleTileRefresh() {
-    std::weak_ptr<HomeHeaderView*> weak = self_;
-    timer_ =
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(tileRefreshInterval), [weak] {
-            MainQueue::queue()->async([weak] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                (*self)->timer_.reset();
-                (*self)->scheduleTileRefresh();
-                (*self)->rebuild();
-            });
-        });
+    auto refresh = liveness_.guard([this] {
+        timer_.reset();
+        scheduleTileRefresh();
+        rebuild();
+    });
+    timer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(tileRefreshInterval),
+                              [refresh] { MainQueue::queue()->async(refresh); });
 }
 
 void HomeHeaderView::rebuild() {

@@ -7,6 +7,7 @@
 
 #include "app/settings/home_problem.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 
 class QLabel;
 class QPushButton;
@@ -39,7 +40,7 @@ class HomeHeaderView : public QWidget {
     std::shared_ptr<Clock> clock_;
     std::optional<HomeProblem> problem_;
     std::optional<Clock::TimerId> timer_;
-    std::shared_ptr<HomeHeaderView*> self_;
+    Liveness liveness_;
 
     struct Tile {
         QLabel* symbol;

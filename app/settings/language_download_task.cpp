@@ -8,12 +8,10 @@ namespace tolvane {
 using PairStatus = TranslationSettingsStore::PairStatus;
 
 LanguageDownloadTask::LanguageDownloadTask(TranslationSettingsStore& store, PreparePair prepare)
-    : store_(store),
-      prepare_(std::move(prepare)),
-      self_(std::make_shared<LanguageDownloadTask*>(this)) {}
+    : store_(store), prepare_(std::move(prepare)) {}
 
 LanguageDownloadTask::~LanguageDownloadTask() {
-    *self_ = nullptr;
+    liveness_.end();
 }
 
 void LanguageDownloadTask::startLanguageDownload(const std::string& code,
@@ -41,17 +39,13 @@ void LanguageDownloadTask::handleDownloadRequest(const std::optional<std::string
     const std::string requested = *code;
     store_.setDownloadRequest(std::nullopt);
     if (showLanguages) showLanguages();
-    std::weak_ptr<LanguageDownloadTask*> weak = self_;
-    store_.refreshStatuses([weak, requested] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        LanguageDownloadTask& task = **self;
-        const auto& statuses = task.store_.statuses();
+    store_.refreshStatuses(liveness_.guard([this, requested] {
+        const auto& statuses = store_.statuses();
         auto found = statuses.find(requested);
         if (found == statuses.end() || found->second != PairStatus::notDownloaded) return;
-        if (task.store_.downloadingCode() == requested) return;
-        task.startLanguageDownload(requested, "mail_popup");
-    });
+        if (store_.downloadingCode() == requested) return;
+        startLanguageDownload(requested, "mail_popup");
+    }));
 }
 
 void LanguageDownloadTask::prepareLanguageDownload() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include "platform/foundation/liveness.h"
 
 namespace tolvane {
 
@@ -56,7 +57,7 @@ class LanguageDownloadTask {
     std::optional<Configuration> configuration_;
     int runCount_ = 0;
     // Answers that come after the task is gone do nothing of the task's own.
-    std::shared_ptr<LanguageDownloadTask*> self_;
+    Liveness liveness_;
 };
 
 }  // namespace tolvane

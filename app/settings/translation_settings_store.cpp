@@ -65,8 +65,7 @@ TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults>
     : QObject(parent),
       shared_(std::move(shared)),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()),
-      self_(std::make_shared<TranslationSettingsStore*>(this)) {
+      clock_(services_.clock ? services_.clock : Clock::shared()) {
     if (!services_.askAvailability) {
         services_.askAvailability = [](PairMap pairs, bool recheck,
                                        std::function<void(StatusMap)> answer) {
@@ -95,31 +94,23 @@ TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults>
 }
 
 TranslationSettingsStore::~TranslationSettingsStore() {
-    *self_ = nullptr;
+    liveness_.end();
     if (syncTimer_) clock_->cancel(*syncTimer_);
     if (pollTimer_) clock_->cancel(*pollTimer_);
 }
 
 void TranslationSettingsStore::runOnMain(std::function<void(TranslationSettingsStore&)> work) {
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    MainQueue::queue()->async([weak, work = std::move(work)] {
-        auto self = weak.lock();
-        if (self && *self) work(**self);
-    });
+    MainQueue::queue()->async(liveness_.guard([this, work = std::move(work)] { work(*this); }));
 }
 
 void TranslationSettingsStore::scheduleSync() {
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    syncTimer_ =
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(syncInterval), [weak] {
-            MainQueue::queue()->async([weak] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                (*self)->syncTimer_.reset();
-                (*self)->scheduleSync();
-                (*self)->syncTick();
-            });
-        });
+    auto tick = liveness_.guard([this] {
+        syncTimer_.reset();
+        scheduleSync();
+        syncTick();
+    });
+    syncTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(syncInterval),
+                                  [tick] { MainQueue::queue()->async(tick); });
 }
 
 void TranslationSettingsStore::track(const std::string& event,
@@ -200,30 +191,26 @@ void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
             (*result)[code] = PairStatus::unsupported;
         }
     }
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    auto finish = [weak, generation, copy, result, done = std::move(done)](StatusMap answers) {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        TranslationSettingsStore& store = **self;
+    auto finish = [this, alive = liveness_.token(), generation, copy, result,
+                   done = std::move(done)](StatusMap answers) {
+        if (!alive) return;
         for (const auto& [code, answer] : answers) (*result)[code] = pairStatus(answer);
-        if (generation == store.statusRefreshGeneration_ &&
-            store.settings_.baseLanguage == copy.baseLanguage &&
-            store.settings_.detectLanguages == copy.detectLanguages) {
-            store.publish(store.statuses_, *result);
-            if (store.downloadingCode_) {
-                auto found = result->find(*store.downloadingCode_);
+        if (generation == statusRefreshGeneration_ && settings_.baseLanguage == copy.baseLanguage &&
+            settings_.detectLanguages == copy.detectLanguages) {
+            publish(statuses_, *result);
+            if (downloadingCode_) {
+                auto found = result->find(*downloadingCode_);
                 if (found != result->end() && found->second == PairStatus::installed) {
                     const int64_t seconds =
-                        store.downloadStartedAt_
-                            ? static_cast<int64_t>(
-                                  store.clock_->now().timeIntervalSince(*store.downloadStartedAt_))
-                            : -1;
-                    store.track("language_download_ready", {{"language", *store.downloadingCode_},
-                                                            {"target", copy.baseLanguage},
-                                                            {"source", store.downloadSource_},
-                                                            {"seconds", seconds}});
-                    store.publish(store.downloadingCode_, std::optional<std::string>());
-                    store.downloadingTarget_.reset();
+                        downloadStartedAt_ ? static_cast<int64_t>(clock_->now().timeIntervalSince(
+                                                 *downloadStartedAt_))
+                                           : -1;
+                    track("language_download_ready", {{"language", *downloadingCode_},
+                                                      {"target", copy.baseLanguage},
+                                                      {"source", downloadSource_},
+                                                      {"seconds", seconds}});
+                    publish(downloadingCode_, std::optional<std::string>());
+                    downloadingTarget_.reset();
                 }
             }
         }
@@ -242,10 +229,8 @@ void TranslationSettingsStore::load(std::function<void()> done) {
         didInitialLoad_ = true;
         loadBaseLanguageOptions();
     }
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    refreshStatuses([weak, done = std::move(done)] {
-        auto self = weak.lock();
-        if (self && *self) (*self)->refreshStorageInfo();
+    refreshStatuses([this, alive = liveness_.token(), done = std::move(done)] {
+        if (alive) refreshStorageInfo();
         if (done) done();
     });
 }
@@ -393,17 +378,14 @@ void TranslationSettingsStore::quitAndReopenMail(const std::string& source) {
     if (restartingMail_) return;
     publish(restartingMail_, true);
     publish(restartNeedsUser_, false);
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    auto finished = [weak, source](bool reopened) {
-        MainQueue::queue()->async([weak, source, reopened] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            TranslationSettingsStore& store = **self;
-            store.track("restart_mail",
-                        {{"source", source}, {"result", reopened ? "restarted" : "needs_user"}});
-            store.publish(store.restartingMail_, false);
-            store.publish(store.restartNeedsUser_, !reopened);
-            store.updateMailNeedsRestart();
+    auto finished = [this, alive = liveness_.token(), source](bool reopened) {
+        MainQueue::queue()->async([this, alive, source, reopened] {
+            if (!alive) return;
+            track("restart_mail",
+                  {{"source", source}, {"result", reopened ? "restarted" : "needs_user"}});
+            publish(restartingMail_, false);
+            publish(restartNeedsUser_, !reopened);
+            updateMailNeedsRestart();
         });
     };
     MainQueue::queue()->async([restart = services_.restartMail, finished] {
@@ -434,26 +416,20 @@ void TranslationSettingsStore::startPolling() {
 }
 
 void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
-    std::weak_ptr<TranslationSettingsStore*> weak = self_;
-    pollTimer_ = clock_->schedule(
-        clock_->monotonicNow() + secondsToMonotonic(downloadPollInterval), [weak, generation] {
-            MainQueue::queue()->async([weak, generation] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                TranslationSettingsStore& store = **self;
-                if (generation != store.pollGeneration_) return;  // cancelled
-                store.pollTimer_.reset();
-                if (!store.downloadingCode_) {
-                    store.pollRunning_ = false;
-                    return;
-                }
-                store.refreshStatuses([weak, generation] {
-                    auto again = weak.lock();
-                    if (!again || !*again || generation != (*again)->pollGeneration_) return;
-                    (*again)->schedulePollPass(generation);
-                });
-            });
-        });
+    auto pass = liveness_.guard([this, generation] {
+        if (generation != pollGeneration_) return;  // cancelled
+        pollTimer_.reset();
+        if (!downloadingCode_) {
+            pollRunning_ = false;
+            return;
+        }
+        refreshStatuses(liveness_.guard([this, generation] {
+            if (generation != pollGeneration_) return;
+            schedulePollPass(generation);
+        }));
+    });
+    pollTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(downloadPollInterval),
+                                  [pass] { MainQueue::queue()->async(pass); });
 }
 
 void TranslationSettingsStore::downloadCancelled(const std::string& code,

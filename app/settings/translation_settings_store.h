@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
 #include "shared/extension_status.h"
@@ -152,8 +153,8 @@ class TranslationSettingsStore final : public QObject {
     std::shared_ptr<UserDefaults> shared_;
     Services services_;
     std::shared_ptr<Clock> clock_;
-    // Handed weakly to timers and queued work, which do nothing once the store is gone.
-    std::shared_ptr<TranslationSettingsStore*> self_;
+    // Timers and queued work check it, and do nothing once the store is gone.
+    Liveness liveness_;
 
     TranslationSettings settings_;
     std::map<std::string, PairStatus> statuses_;

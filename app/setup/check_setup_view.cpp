@@ -56,8 +56,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
       store_(store),
       onFix_(std::move(onFix)),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()),
-      self_(std::make_shared<CheckSetupView*>(this)) {
+      clock_(services_.clock ? services_.clock : Clock::shared()) {
     const auto platform = CheckSetup::Environment::current();
     auto& environment = services_.environment;
     if (environment.systemName.empty()) environment.systemName = platform.systemName;
@@ -122,7 +121,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
 }
 
 CheckSetupView::~CheckSetupView() {
-    *self_ = nullptr;
+    liveness_.end();
 }
 
 std::vector<std::string> CheckSetupView::problemCodes() const {
@@ -147,16 +146,12 @@ void CheckSetupView::showEvent(QShowEvent* event) {
     }
     redraw();
     // The problems are counted once the language statuses are fresh.
-    std::weak_ptr<CheckSetupView*> weak = self_;
-    store_.refreshStatuses([weak] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        CheckSetupView& view = **self;
-        if (!view.services_.track) return;
+    store_.refreshStatuses(liveness_.guard([this] {
+        if (!services_.track) return;
         PropertyValue::Array problems;
-        for (const auto& code : view.problemCodes()) problems.emplace_back(code);
-        view.services_.track("check_setup_opened", {{"problems", PropertyValue(problems)}});
-    });
+        for (const auto& code : problemCodes()) problems.emplace_back(code);
+        services_.track("check_setup_opened", {{"problems", PropertyValue(problems)}});
+    }));
 }
 
 void CheckSetupView::hideEvent(QHideEvent* event) {

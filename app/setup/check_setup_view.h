@@ -11,6 +11,7 @@
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/check_setup_model.h"
 #include "app/setup/setup_test.h"
+#include "platform/foundation/liveness.h"
 
 class QVBoxLayout;
 
@@ -68,7 +69,7 @@ class CheckSetupView : public QWidget {
     std::unique_ptr<SetupTest> test_;
     QWidget* rowsBox_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
-    std::shared_ptr<CheckSetupView*> self_;
+    Liveness liveness_;
 };
 
 }  // namespace tolvane

@@ -10,10 +10,7 @@ namespace tolvane {
 DownloadRequestHost::DownloadRequestHost(LanguageDownloads& downloads,
                                          std::shared_ptr<LanguagePackPreparation> preparation,
                                          QObject* parent)
-    : QObject(parent),
-      downloads_(downloads),
-      preparation_(std::move(preparation)),
-      self_(std::make_shared<DownloadRequestHost*>(this)) {
+    : QObject(parent), downloads_(downloads), preparation_(std::move(preparation)) {
     connect(&downloads_, &LanguageDownloads::changed, this, &DownloadRequestHost::scheduleSync);
     sync();
 }
@@ -24,20 +21,17 @@ DownloadRequestHost::~DownloadRequestHost() {
     // while the tracker and the shared preparation live on.
     const auto tickets = std::exchange(tickets_, {});
     for (const auto& [id, ticket] : tickets) preparation_->cancel(ticket);
-    *self_ = nullptr;
+    liveness_.end();
 }
 
 void DownloadRequestHost::scheduleSync() {
     // Coalesced on the main queue, so the requests of one call are handed over in code order.
     if (syncScheduled_) return;
     syncScheduled_ = true;
-    std::weak_ptr<DownloadRequestHost*> weak = self_;
-    MainQueue::queue()->async([weak] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        (*self)->syncScheduled_ = false;
-        (*self)->sync();
-    });
+    MainQueue::queue()->async(liveness_.guard([this] {
+        syncScheduled_ = false;
+        sync();
+    }));
 }
 
 void DownloadRequestHost::sync() {
@@ -47,20 +41,17 @@ void DownloadRequestHost::sync() {
         live.insert(request.id);
         if (handled_.count(request.id)) continue;
         handled_[request.id] = true;
-        std::weak_ptr<DownloadRequestHost*> weak = self_;
         const LanguageDownloads::Request copy = request;
         const auto ticket = preparation_->prepareTranslation(
-            request.source, request.target, [weak, copy](std::optional<LanguagePackError> error) {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                DownloadRequestHost& host = **self;
-                host.tickets_.erase(copy.id);
-                host.downloads_.requestReturned(
+            request.source, request.target,
+            liveness_.guard([this, copy](std::optional<LanguagePackError> error) {
+                tickets_.erase(copy.id);
+                downloads_.requestReturned(
                     copy, error ? std::optional<std::string>(error->message.empty()
                                                                  ? std::string("cancelled")
                                                                  : error->message)
                                 : std::nullopt);
-            });
+            }));
         // The completion never runs before prepareTranslation() returns.
         tickets_[request.id] = ticket;
     }

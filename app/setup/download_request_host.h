@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/setup/language_downloads.h"
+#include "platform/foundation/liveness.h"
 #include "platform/packages/language_pack_preparation.h"
 
 namespace tolvane {
@@ -33,7 +34,7 @@ class DownloadRequestHost final : public QObject {
 
     LanguageDownloads& downloads_;
     std::shared_ptr<LanguagePackPreparation> preparation_;
-    std::shared_ptr<DownloadRequestHost*> self_;
+    Liveness liveness_;
     // Request id → the preparation's ticket, for the requests still in hand.
     std::map<uint64_t, LanguagePackPreparation::Ticket> tickets_;
     std::map<uint64_t, bool> handled_;  // every request id ever handed over

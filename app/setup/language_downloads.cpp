@@ -49,7 +49,6 @@ LanguageDownloads::LanguageDownloads(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
       clock_(services_.clock ? services_.clock : Clock::shared()),
-      self_(std::make_shared<LanguageDownloads*>(this)),
       targetLanguage_(TranslationSettings::defaultBaseLanguage()) {
     if (!services_.checkAvailability) {
         services_.checkAvailability = [](const std::string& source, const std::string& target,
@@ -63,7 +62,7 @@ LanguageDownloads::LanguageDownloads(Services services, QObject* parent)
 }
 
 LanguageDownloads::~LanguageDownloads() {
-    *self_ = nullptr;
+    liveness_.end();
     if (pollTimer_) clock_->cancel(*pollTimer_);
     std::erase(liveInstances(), this);
 }
@@ -109,11 +108,7 @@ void LanguageDownloads::track(const std::vector<std::string>& codes, const std::
     for (const auto& code : codes_) {
         if (!statuses_.count(code)) setStatus(code, Status::checking);
     }
-    std::weak_ptr<LanguageDownloads*> weak = self_;
-    MainQueue::queue()->async([weak] {
-        auto self = weak.lock();
-        if (self && *self) (*self)->refresh();
-    });
+    MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
     startPolling();
 }
 
@@ -133,27 +128,21 @@ void LanguageDownloads::refreshStep(size_t index, uint64_t generation, std::stri
             continue;
         }
         if (status(code) == Status::ready) continue;
-        std::weak_ptr<LanguageDownloads*> weak = self_;
         services_.checkAvailability(
             *translatable, target,
-            [weak, index, generation, target, code,
-             done = std::move(done)](LanguageAvailability::Status answer) mutable {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                LanguageDownloads& downloads = **self;
-                if (downloads.refreshGeneration_ != generation ||
-                    downloads.targetLanguage_ != target) {
+            liveness_.guard([this, index, generation, target, code,
+                             done = std::move(done)](LanguageAvailability::Status answer) mutable {
+                if (refreshGeneration_ != generation || targetLanguage_ != target) {
                     if (done) done();
                     return;
                 }
-                if (downloads.status(code) != Status::ready) downloads.act(code, answer);
-                if (downloads.refreshGeneration_ != generation ||
-                    downloads.targetLanguage_ != target) {
+                if (status(code) != Status::ready) act(code, answer);
+                if (refreshGeneration_ != generation || targetLanguage_ != target) {
                     if (done) done();
                     return;
                 }
-                downloads.refreshStep(index + 1, generation, target, std::move(done));
-            });
+                refreshStep(index + 1, generation, target, std::move(done));
+            }));
         return;
     }
     if (!stale()) checkStalls(clock_->now());
@@ -191,28 +180,20 @@ void LanguageDownloads::startPolling() {
 }
 
 void LanguageDownloads::schedulePollPass() {
-    std::weak_ptr<LanguageDownloads*> weak = self_;
-    pollTimer_ =
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(pollInterval), [weak] {
-            MainQueue::queue()->async([weak] {
-                auto self = weak.lock();
-                if (!self || !*self) return;
-                (*self)->pollTimer_.reset();
-                (*self)->refresh([weak] {
-                    auto again = weak.lock();
-                    if (!again || !*again) return;
-                    LanguageDownloads& downloads = **again;
-                    const bool settled =
-                        std::all_of(downloads.codes_.begin(), downloads.codes_.end(),
-                                    [&](const std::string& c) { return downloads.isSettled(c); });
-                    if (settled) {
-                        downloads.pollRunning_ = false;
-                        return;
-                    }
-                    downloads.schedulePollPass();
-                });
-            });
-        });
+    auto pass = liveness_.guard([this] {
+        pollTimer_.reset();
+        refresh(liveness_.guard([this] {
+            const bool settled = std::all_of(codes_.begin(), codes_.end(),
+                                             [&](const std::string& c) { return isSettled(c); });
+            if (settled) {
+                pollRunning_ = false;
+                return;
+            }
+            schedulePollPass();
+        }));
+    });
+    pollTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(pollInterval),
+                                  [pass] { MainQueue::queue()->async(pass); });
 }
 
 void LanguageDownloads::request(const std::vector<std::string>& codes) {
@@ -259,11 +240,7 @@ void LanguageDownloads::requestReturned(const Request& request,
         setStatus(request.code, Status::downloading);
         returnedAt_[request.code] = clock_->now();
     }
-    std::weak_ptr<LanguageDownloads*> weak = self_;
-    MainQueue::queue()->async([weak] {
-        auto self = weak.lock();
-        if (self && *self) (*self)->refresh();
-    });
+    MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
 }
 
 void LanguageDownloads::checkStalls(Date now) {

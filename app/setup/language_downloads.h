@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
 #include "platform/translation/language_availability.h"
 
@@ -110,7 +111,7 @@ class LanguageDownloads final : public QObject {
 
     Services services_;
     std::shared_ptr<Clock> clock_;
-    std::shared_ptr<LanguageDownloads*> self_;
+    Liveness liveness_;
 
     std::vector<std::string> codes_;
     std::map<std::string, Status> statuses_;

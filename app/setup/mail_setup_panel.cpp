@@ -18,8 +18,7 @@ namespace tolvane {
 MailSetupPanel::MailSetupPanel(Application& application, Services services)
     : application_(application),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()),
-      self_(std::make_shared<MailSetupPanel*>(this)) {
+      clock_(services_.clock ? services_.clock : Clock::shared()) {
     // The user's close button ends the panel mode (closes from code hide the panel instead, so
     // they never arrive here).
     connect(&application_, &Application::windowWillClose, this, [this](QWidget* window) {
@@ -31,7 +30,7 @@ MailSetupPanel::MailSetupPanel(Application& application, Services services)
 }
 
 MailSetupPanel::~MailSetupPanel() {
-    *self_ = nullptr;
+    liveness_.end();
     delete panel_.data();
 }
 
@@ -94,30 +93,20 @@ void MailSetupPanel::show(QWidget* mainWindow) {
 }
 
 void MailSetupPanel::scheduleRefresh(double seconds, uint64_t generation) {
-    std::weak_ptr<MailSetupPanel*> weak = self_;
-    MainQueue::queue()->after(
-        seconds,
-        [weak, generation] {
-            auto self = weak.lock();
-            if (!self || !*self || (*self)->generation_ != generation) return;
-            (*self)->refresh();
-        },
-        clock_);
+    auto refreshIfCurrent = liveness_.guard([this, generation] {
+        if (generation_ != generation) return;
+        refresh();
+    });
+    MainQueue::queue()->after(seconds, refreshIfCurrent, clock_);
 }
 
 void MailSetupPanel::scheduleFollow(uint64_t generation) {
-    std::weak_ptr<MailSetupPanel*> weak = self_;
-    MainQueue::queue()->after(
-        followInterval,
-        [weak, generation] {
-            auto self = weak.lock();
-            if (!self || !*self) return;
-            MailSetupPanel& panel = **self;
-            if (panel.generation_ != generation || !panel.isShown_) return;
-            panel.refresh();
-            panel.scheduleFollow(generation);
-        },
-        clock_);
+    auto follow = liveness_.guard([this, generation] {
+        if (generation_ != generation || !isShown_) return;
+        refresh();
+        scheduleFollow(generation);
+    });
+    MainQueue::queue()->after(followInterval, follow, clock_);
 }
 
 std::optional<PanelRect> MailSetupPanel::visibleArea() const {

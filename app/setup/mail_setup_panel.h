@@ -10,6 +10,7 @@
 
 #include "app/setup/panel_placement.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 
 namespace tolvane {
 
@@ -105,7 +106,7 @@ class MailSetupPanel : public QObject {
     std::optional<PanelOrigin> placedAt_;
     QSize placedSize_;
     uint64_t generation_ = 0;  // raised by each show; timers of an older show do nothing
-    std::shared_ptr<MailSetupPanel*> self_;
+    Liveness liveness_;
 };
 
 }  // namespace tolvane

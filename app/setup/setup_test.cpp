@@ -4,8 +4,7 @@
 
 namespace tolvane {
 
-SetupTest::SetupTest(Services services)
-    : services_(std::move(services)), self_(std::make_shared<SetupTest*>(this)) {}
+SetupTest::SetupTest(Services services) : services_(std::move(services)) {}
 
 SetupTest::~SetupTest() {
     stopTimer();
@@ -16,35 +15,29 @@ void SetupTest::start(const std::string& language) {
     const uint64_t run = ++run_;
     setState(State::running);
     const Date startTime = services_.clock->now();
-    std::weak_ptr<SetupTest*> weak = self_;
-    MainQueue::queue()->async([weak, run, language, startTime] {
-        auto self = weak.lock();
-        if (!self || (*self)->run_ != run) return;
-        (*self)->services_.openSample(language, [weak, run, startTime](bool opened) {
-            auto self = weak.lock();
-            if (!self || (*self)->run_ != run) return;
+    MainQueue::queue()->async(liveness_.guard([this, run, language, startTime] {
+        if (run_ != run) return;
+        services_.openSample(language, liveness_.guard([this, run, startTime](bool opened) {
+            if (run_ != run) return;
             if (!opened) {
-                (*self)->finish(State::failed);
+                finish(State::failed);
                 return;
             }
-            (*self)->scheduleTick(run, startTime);
-        });
-    });
+            scheduleTick(run, startTime);
+        }));
+    }));
 }
 
 void SetupTest::scheduleTick(uint64_t run, Date startTime) {
-    std::weak_ptr<SetupTest*> weak = self_;
+    auto tick = liveness_.guard([this, run, startTime] {
+        if (run_ != run) return;
+        timer_.reset();
+        scheduleTick(run, startTime);
+        check(run, startTime);
+    });
     const MonotonicTime deadline =
         services_.clock->monotonicNow() + secondsToMonotonic(checkInterval);
-    timer_ = services_.clock->schedule(deadline, [weak, run, startTime] {
-        MainQueue::queue()->async([weak, run, startTime] {
-            auto self = weak.lock();
-            if (!self || (*self)->run_ != run) return;
-            (*self)->timer_.reset();
-            (*self)->scheduleTick(run, startTime);
-            (*self)->check(run, startTime);
-        });
-    });
+    timer_ = services_.clock->schedule(deadline, [tick] { MainQueue::queue()->async(tick); });
 }
 
 void SetupTest::check(uint64_t run, Date startTime) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 #include "shared/extension_status.h"
 
 namespace tolvane {
@@ -57,8 +58,8 @@ class SetupTest {
     State state_ = State::notRun;
     std::function<void(State)> observer_;
     std::optional<Clock::TimerId> timer_;
-    uint64_t run_ = 0;                  // the newest run; callbacks of older runs do nothing
-    std::shared_ptr<SetupTest*> self_;  // ticks and completions reach the test through a weak copy
+    uint64_t run_ = 0;   // the newest run; callbacks of older runs do nothing
+    Liveness liveness_;  // ticks and completions do nothing once the test is gone
 };
 
 }  // namespace tolvane

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "extension/language/detection/translation_policy.h"
-#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
 #include "extension/mime/lossless_mime_object.h"
@@ -295,9 +295,9 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
         // Decided from the size before any counting, marking or segmenting of the text.
         const bool tooLong = TranslationPolicy::tooLongBySize(partText.size(), limit);
         TextTranslator* active = translator;
-        std::unique_ptr<AppleTextTranslator> ownTranslator;
+        std::unique_ptr<ApertiumTextTranslator> ownTranslator;
         if (active == nullptr && !tooLong) {
-            ownTranslator = std::make_unique<AppleTextTranslator>(
+            ownTranslator = std::make_unique<ApertiumTextTranslator>(
                 services.translationService ? services.translationService
                                             : TranslationService::shared(),
                 clock);
@@ -313,7 +313,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 if (tooLong) {
                     result.outcome = tooLongBySize();
                 } else {
-                    result = PlainTextTranslator::translate(partText, run.plan->appleSource(),
+                    result = PlainTextTranslator::translate(partText, run.plan->serviceSource(),
                                                             settings.baseLanguage, timeout, *active,
                                                             limit);
                 }
@@ -346,7 +346,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                 if (tooLong) {
                     result.outcome = tooLongBySize();
                 } else {
-                    result = HtmlTranslator::translate(partText, run.plan->appleSource(),
+                    result = HtmlTranslator::translate(partText, run.plan->serviceSource(),
                                                        settings.baseLanguage, timeout, *active,
                                                        limit, *clock);
                 }

@@ -25,8 +25,7 @@ CopyDiagnosticsButton::CopyDiagnosticsButton(std::function<bool()> copy,
     : QPushButton(parent),
       copy_(std::move(copy)),
       showDetails_(std::move(showDetails)),
-      clock_(clock ? std::move(clock) : Clock::shared()),
-      alive_(std::make_shared<CopyDiagnosticsButton*>(this)) {
+      clock_(clock ? std::move(clock) : Clock::shared()) {
     setFlat(true);
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);
@@ -45,7 +44,7 @@ CopyDiagnosticsButton::CopyDiagnosticsButton(std::function<bool()> copy,
 }
 
 CopyDiagnosticsButton::~CopyDiagnosticsButton() {
-    *alive_ = nullptr;
+    liveness_.end();
 }
 
 void CopyDiagnosticsButton::mousePressEvent(QMouseEvent* event) {
@@ -70,14 +69,10 @@ void CopyDiagnosticsButton::activated() {
     if (!copy_ || !copy_()) return;
     setCopied(true);
     // Each click schedules its own reset; an earlier one is not cancelled.
-    std::weak_ptr<CopyDiagnosticsButton*> weak = alive_;
+    auto reset = liveness_.guard([this] { setCopied(false); });
     auto queue = MainQueue::queue();
-    clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(copiedSeconds), [weak, queue] {
-        queue->async([weak] {
-            auto alive = weak.lock();
-            if (alive && *alive) (*alive)->setCopied(false);
-        });
-    });
+    clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(copiedSeconds),
+                     [reset, queue] { queue->async(reset); });
 }
 
 void CopyDiagnosticsButton::setCopied(bool copied) {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "platform/foundation/clock.h"
+#include "platform/foundation/liveness.h"
 
 namespace tolvane {
 
@@ -39,7 +40,7 @@ class CopyDiagnosticsButton : public QPushButton {
     // The modifiers of the mouse click being handled; a key press reads the keyboard's.
     std::optional<Qt::KeyboardModifiers> clickModifiers_;
     // Lets a pending reset find out that the button is gone.
-    std::shared_ptr<CopyDiagnosticsButton*> alive_;
+    Liveness liveness_;
 };
 
 }  // namespace tolvane

@@ -27,11 +27,10 @@ LanguagePackPreparation::LanguagePackPreparation(std::shared_ptr<DownloadPromptP
     : presenter_(std::move(presenter)),
       installer_(std::move(installer)),
       service_(std::move(service)),
-      context_(std::make_unique<QObject>()),
-      alive_(std::make_shared<bool>(true)) {}
+      context_(std::make_unique<QObject>()) {}
 
 LanguagePackPreparation::~LanguagePackPreparation() {
-    *alive_ = false;
+    liveness_.end();
     if (stage_ == Stage::prompting) presenter_->dismiss();
 }
 
@@ -105,9 +104,8 @@ void LanguagePackPreparation::startNext() {
         const Ticket ticket = request.ticket;
         current_ = std::move(request);
         stage_ = Stage::prompting;
-        presenter_->present(prompt, [this, alive = alive_, ticket](bool download) {
-            if (*alive) answered(ticket, download);
-        });
+        presenter_->present(
+            prompt, liveness_.guard([this, ticket](bool download) { answered(ticket, download); }));
     }
 }
 
@@ -116,9 +114,9 @@ void LanguagePackPreparation::answered(Ticket ticket, bool download) {
     if (!download) return finishCurrent(cancelledError());
     stage_ = Stage::installing;
     installer_->install(current_->packages,
-                        [this, alive = alive_, ticket](std::optional<LanguagePackError> error) {
-                            if (*alive) installStarted(ticket, std::move(error));
-                        });
+                        liveness_.guard([this, ticket](std::optional<LanguagePackError> error) {
+                            installStarted(ticket, std::move(error));
+                        }));
 }
 
 void LanguagePackPreparation::installStarted(Ticket ticket,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/liveness.h"
 #include "platform/packages/download_prompt.h"
 #include "platform/packages/language_pack_error.h"
 #include "platform/packages/package_installer.h"
@@ -79,7 +80,7 @@ class LanguagePackPreparation {
     bool scheduled_ = false;
     // Deferred calls run in this object's context, so none runs after the preparation is gone.
     std::unique_ptr<QObject> context_;
-    std::shared_ptr<bool> alive_;
+    Liveness liveness_;
 };
 
 }  // namespace tolvane

@@ -104,7 +104,7 @@ std::optional<std::string> FastTextLanguageDetector::modelPath() const {
     return std::nullopt;
 }
 
-TVFastTextDetector* FastTextLanguageDetector::loadDetector() {
+FastTextModel* FastTextLanguageDetector::loadDetector() {
     if (detector_) return detector_.get();
     if (!loadAttempted_) {
         loadAttempted_ = true;
@@ -115,7 +115,7 @@ TVFastTextDetector* FastTextLanguageDetector::loadDetector() {
             return nullptr;
         }
         lastModelPath_ = path;
-        detector_ = TVFastTextDetector::initWithModelPath(*path);
+        detector_ = FastTextModel::load(*path);
         if (detector_) return detector_.get();
         logger_.error("fastText failed to load model at %s", {*path});
         lastError_ = "model_load_failed";
@@ -131,9 +131,9 @@ std::vector<LanguageDecision::Candidate> FastTextLanguageDetector::candidates(
     if (sample.text.empty()) return {};
     std::vector<LanguageDecision::Candidate> result;
     onQueue([&] {
-        TVFastTextDetector* detector = loadDetector();
+        FastTextModel* detector = loadDetector();
         if (!detector) return;
-        for (const TVFastTextPrediction& prediction :
+        for (const FastTextPrediction& prediction :
              detector->predictLanguagesForText(sample.text, k)) {
             std::string code = normalizedLabel(prediction.label());
             if (code.empty()) continue;
@@ -158,9 +158,9 @@ std::optional<FastTextLanguageDetector::Result> FastTextLanguageDetector::detect
             lastError_ = "empty_text";
             return;
         }
-        TVFastTextDetector* detector = loadDetector();
+        FastTextModel* detector = loadDetector();
         if (!detector) return;
-        const std::optional<TVFastTextPrediction> top =
+        const std::optional<FastTextPrediction> top =
             detector->predictTopLanguageForText(sample.text);
         if (!top) {
             lastError_ = "no_prediction";

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "extension/language/detection/fast_text_model.h"
 #include "extension/language/detection/language_decision.h"
-#include "extension/language/detection/tv_fast_text_detector.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/property_value.h"
@@ -77,7 +77,7 @@ class FastTextLanguageDetector {
         std::lock_guard serial(queue_);
         work();
     }
-    TVFastTextDetector* loadDetector();  // on the queue
+    FastTextModel* loadDetector();  // on the queue
 
     Logger logger_;
     // Every use of the queue is synchronous, so it runs, as the platform runs a synchronous block
@@ -87,7 +87,7 @@ class FastTextLanguageDetector {
     BundleSource bundles_;
 
     // Everything below is touched only on the queue.
-    std::unique_ptr<TVFastTextDetector> detector_;
+    std::unique_ptr<FastTextModel> detector_;
     bool loadAttempted_ = false;
     std::optional<std::string> lastModelPath_;
     std::size_t lastSampleLength_ = 0;

@@ -13,14 +13,15 @@ namespace tolvane {
 // Whether to translate one message, and from which language, or why not. Stateless rules over
 // the message's decision, its resolved per-message or per-sender choice and the user's settings.
 struct TranslationPolicy {
-    // translate(source, appleSource) or skip(reason); equal when the case and the texts are equal.
+    // translate(source, serviceSource) or skip(reason); equal when the case and the texts are
+    // equal.
     class Plan {
       public:
         enum class Tag { translate, skip };
 
-        // `appleSource` is the code the translation service takes for `source`.
-        static Plan translate(std::string source, std::string appleSource) {
-            return Plan(Tag::translate, std::move(source), std::move(appleSource));
+        // `serviceSource` is the code the translation service takes for `source`.
+        static Plan translate(std::string source, std::string serviceSource) {
+            return Plan(Tag::translate, std::move(source), std::move(serviceSource));
         }
         static Plan skip(std::string reason) { return Plan(Tag::skip, std::move(reason), {}); }
 
@@ -28,7 +29,7 @@ struct TranslationPolicy {
         bool isTranslate() const { return tag_ == Tag::translate; }
         // The decided language and its service code (translate plans only).
         const std::string& source() const { return first_; }
-        const std::string& appleSource() const { return second_; }
+        const std::string& serviceSource() const { return second_; }
         // "translate:<source>" for a translate plan, the skip reason itself otherwise.
         std::string reason() const;
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "extension/language/detection/tv_fast_text_detector.h"
+#include "extension/language/detection/fast_text_model.h"
 #include "tiny_model.h"
 
 namespace tolvane {
@@ -77,8 +77,7 @@ TEST(FastTextModelFile, RejectsInconsistentSizes) {
         writeFile(folder.file("patched.bin"), bytes);
         EXPECT_EQ(FastTextModelFile::check(folder.file("patched.bin")), patch.expected)
             << "offset " << patch.offset;
-        EXPECT_EQ(TVFastTextDetector::initWithModelPath(folder.file("patched.bin").string()),
-                  nullptr);
+        EXPECT_EQ(FastTextModel::load(folder.file("patched.bin").string()), nullptr);
     }
 }
 
@@ -89,7 +88,7 @@ TEST(FastTextModelFile, RejectsTruncatedShippedModel) {
     for (size_t length : {size_t{100}, size_t{5000}, size_t{200000}, bytes.size() - 1}) {
         writeFile(folder.file("cut.ftz"), bytes.substr(0, length));
         EXPECT_NE(FastTextModelFile::check(folder.file("cut.ftz")), std::nullopt) << length;
-        EXPECT_EQ(TVFastTextDetector::initWithModelPath(folder.file("cut.ftz").string()), nullptr);
+        EXPECT_EQ(FastTextModel::load(folder.file("cut.ftz").string()), nullptr);
     }
 }
 

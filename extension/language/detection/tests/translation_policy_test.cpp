@@ -191,7 +191,7 @@ TEST(TranslationPolicyPlan, ReasonTexts) {
     EXPECT_EQ(Plan::translate("no", "nb").reason(), "translate:no");
     EXPECT_EQ(Plan::skip("never_language:de").reason(), "never_language:de");
     EXPECT_EQ(Plan::translate("no", "nb").source(), "no");
-    EXPECT_EQ(Plan::translate("no", "nb").appleSource(), "nb");
+    EXPECT_EQ(Plan::translate("no", "nb").serviceSource(), "nb");
     EXPECT_TRUE(Plan::translate("no", "nb").isTranslate());
     EXPECT_FALSE(Plan::skip("translate:no").isTranslate());
 }

@@ -1,6 +1,6 @@
 #include "extension/language/translators/html_translator.h"
 
-#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/html_tokenizer.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/apertium_translation_service.h"
@@ -73,7 +73,7 @@ TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    AppleTextTranslator bridge(service, Clock::shared());
+    ApertiumTextTranslator bridge(service, Clock::shared());
     RecordingTranslator translator(bridge);
 
     const std::string html = readFixture("html_newsletter_es.html");
@@ -149,7 +149,7 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    AppleTextTranslator bridge(service, Clock::shared());
+    ApertiumTextTranslator bridge(service, Clock::shared());
     MarkerDroppingTranslator translator(bridge);
 
     const std::string html =
@@ -174,7 +174,7 @@ TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish)
     auto service = std::make_shared<ApertiumTranslationService>();
     if (service->status("fr", "en", std::nullopt) != LanguageAvailability::Status::installed)
         GTEST_SKIP() << "fr-es and spa-eng are not both installed";
-    AppleTextTranslator bridge(service, Clock::shared());
+    ApertiumTextTranslator bridge(service, Clock::shared());
     RecordingTranslator translator(bridge);
 
     const std::string html = readFixture("html_newsletter_fr.html");
@@ -210,7 +210,7 @@ TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    AppleTextTranslator translator(service, Clock::shared());
+    ApertiumTextTranslator translator(service, Clock::shared());
     const std::string html =
         "<p>El perro &#xFFFF; come <b>manzanas</b>.</p>\n"
         "<p>Hola \xEF\xBF\xBF mundo, &#xFFFF;&#65535; adi\xC3\xB3s.</p>\n<p>Muchas gracias.</p>";

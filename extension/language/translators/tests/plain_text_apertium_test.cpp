@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -26,7 +26,7 @@ class PlainTextApertiumTest : public ::testing::Test {
     }
 
     test_support::TemporaryHome home_;
-    AppleTextTranslator translator_{TranslationService::shared(), Clock::shared()};
+    ApertiumTextTranslator translator_{TranslationService::shared(), Clock::shared()};
 };
 
 TEST_F(PlainTextApertiumTest, TranslatesASpanishEmailIntoEnglish) {

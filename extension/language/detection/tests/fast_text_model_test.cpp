@@ -1,4 +1,4 @@
-#include "extension/language/detection/tv_fast_text_detector.h"
+#include "extension/language/detection/fast_text_model.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +12,22 @@
 namespace tolvane {
 namespace {
 
-std::unique_ptr<TVFastTextDetector> tiny() {
-    auto detector = TVFastTextDetector::initWithModelPath(testing::tinyModelPath());
+std::unique_ptr<FastTextModel> tiny() {
+    auto detector = FastTextModel::load(testing::tinyModelPath());
     EXPECT_NE(detector, nullptr);
     return detector;
 }
 
-TEST(TVFastTextDetector, RefusesEmptyMissingAndForeignFiles) {
+TEST(FastTextModel, RefusesEmptyMissingAndForeignFiles) {
     testing::TemporaryFolder folder;
     testing::writeFile(folder.file("notes.ftz"), "this is not a model\n");
-    EXPECT_EQ(TVFastTextDetector::initWithModelPath(""), nullptr);
-    EXPECT_EQ(TVFastTextDetector::initWithModelPath(folder.file("missing.ftz").string()), nullptr);
-    EXPECT_EQ(TVFastTextDetector::initWithModelPath(folder.file("notes.ftz").string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(""), nullptr);
+    EXPECT_EQ(FastTextModel::load(folder.file("missing.ftz").string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(folder.file("notes.ftz").string()), nullptr);
 }
 
 // A file sound enough to reach the library, which then throws: the detector is simply absent.
-TEST(TVFastTextDetector, LibraryExceptionWhileLoadingIsCaught) {
+TEST(FastTextModel, LibraryExceptionWhileLoadingIsCaught) {
     testing::TemporaryFolder folder;
     std::string bytes = testing::readFile(testing::tinyModelPath());
     const int64_t prunedToNothing = 0;  // a pruned dictionary needs a quantized matrix
@@ -35,17 +35,17 @@ TEST(TVFastTextDetector, LibraryExceptionWhileLoadingIsCaught) {
     const std::filesystem::path path = folder.file("pruned.bin");
     testing::writeFile(path, bytes);
     ASSERT_EQ(FastTextModelFile::check(path), std::nullopt);
-    EXPECT_EQ(TVFastTextDetector::initWithModelPath(path.string()), nullptr);
+    EXPECT_EQ(FastTextModel::load(path.string()), nullptr);
 }
 
-TEST(TVFastTextDetector, WordVectorsGiveNoLabels) {
-    auto detector = TVFastTextDetector::initWithModelPath(testing::unsupervisedModelPath());
+TEST(FastTextModel, WordVectorsGiveNoLabels) {
+    auto detector = FastTextModel::load(testing::unsupervisedModelPath());
     ASSERT_NE(detector, nullptr);
     EXPECT_TRUE(detector->predictLanguagesForText("aa1 bb2", 5).empty());
     EXPECT_FALSE(detector->predictTopLanguageForText("aa1 bb2"));
 }
 
-TEST(TVFastTextDetector, GivesTheModelsOwnFiguresBestFirst) {
+TEST(FastTextModel, GivesTheModelsOwnFiguresBestFirst) {
     auto detector = tiny();
     ASSERT_NE(detector, nullptr);
     const auto expected = testing::directPredictions(testing::tinyModelPath(), "aa1 aa2 bb1", 4);
@@ -72,7 +72,7 @@ TEST(TVFastTextDetector, GivesTheModelsOwnFiguresBestFirst) {
               testing::directPredictions(testing::tinyModelPath(), "bb1 bb2", 1)[0].first);
 }
 
-TEST(TVFastTextDetector, KLimitsTheList) {
+TEST(FastTextModel, KLimitsTheList) {
     auto detector = tiny();
     ASSERT_NE(detector, nullptr);
     EXPECT_EQ(detector->predictLanguagesForText("aa1", 2).size(), 2u);
@@ -85,7 +85,7 @@ TEST(TVFastTextDetector, KLimitsTheList) {
     EXPECT_TRUE(detector->predictLanguagesForText("aa1", -3).empty());
 }
 
-TEST(TVFastTextDetector, NothingForEmptyOrInvalidText) {
+TEST(FastTextModel, NothingForEmptyOrInvalidText) {
     auto detector = tiny();
     ASSERT_NE(detector, nullptr);
     EXPECT_TRUE(detector->predictLanguagesForText("", 5).empty());
@@ -96,7 +96,7 @@ TEST(TVFastTextDetector, NothingForEmptyOrInvalidText) {
     EXPECT_FALSE(detector->predictTopLanguageForText("zzz qqq"));
 }
 
-TEST(TVFastTextDetector, ReadsOnlyTheFirstLine) {
+TEST(FastTextModel, ReadsOnlyTheFirstLine) {
     auto detector = tiny();
     ASSERT_NE(detector, nullptr);
     const auto firstLine = detector->predictLanguagesForText("aa1 aa2", 4);
@@ -109,8 +109,8 @@ TEST(TVFastTextDetector, ReadsOnlyTheFirstLine) {
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(twoLines[i].score(), expected[i].first);
 }
 
-TEST(TVFastTextDetector, KeepsLabelsWithoutTheUsualPrefix) {
-    auto detector = TVFastTextDetector::initWithModelPath(testing::prefixModelPath());
+TEST(FastTextModel, KeepsLabelsWithoutTheUsualPrefix) {
+    auto detector = FastTextModel::load(testing::prefixModelPath());
     ASSERT_NE(detector, nullptr);
     const auto top = detector->predictTopLanguageForText("yy1 yy2");
     ASSERT_TRUE(top);

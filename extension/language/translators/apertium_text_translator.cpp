@@ -1,4 +1,4 @@
-#include "extension/language/translators/apple_text_translator.h"
+#include "extension/language/translators/apertium_text_translator.h"
 
 #include <cstdint>
 #include <limits>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kAvailabilityRecheck = 0.3;
 
-void store(const std::shared_ptr<AppleTextTranslator::OutcomeBox>& box,
+void store(const std::shared_ptr<ApertiumTextTranslator::OutcomeBox>& box,
            const std::shared_ptr<DispatchSemaphore>& semaphore, TranslationOutcome outcome) {
     {
         std::lock_guard lock(box->lock);
@@ -25,11 +25,11 @@ void store(const std::shared_ptr<AppleTextTranslator::OutcomeBox>& box,
 
 }  // namespace
 
-AppleTextTranslator::AppleTextTranslator(std::shared_ptr<TranslationService> service,
-                                         std::shared_ptr<Clock> clock)
+ApertiumTextTranslator::ApertiumTextTranslator(std::shared_ptr<TranslationService> service,
+                                               std::shared_ptr<Clock> clock)
     : service_(std::move(service)), clock_(std::move(clock)) {}
 
-std::optional<size_t> AppleTextTranslator::responseIndex(
+std::optional<size_t> ApertiumTextTranslator::responseIndex(
     const std::optional<std::string>& identifier, size_t count) {
     if (!identifier || identifier->empty()) return std::nullopt;
     const std::string& text = *identifier;
@@ -55,9 +55,9 @@ std::optional<size_t> AppleTextTranslator::responseIndex(
     return static_cast<size_t>(value);
 }
 
-TranslationOutcome AppleTextTranslator::translate(const std::vector<std::string>& texts,
-                                                  const std::string& source,
-                                                  const std::string& target, double timeout) {
+TranslationOutcome ApertiumTextTranslator::translate(const std::vector<std::string>& texts,
+                                                     const std::string& source,
+                                                     const std::string& target, double timeout) {
     const auto start = clock_->monotonicNow();
     if (texts.empty())
         return TranslationOutcome(std::vector<std::string>{}, "unknown", std::nullopt, false, 0);
@@ -88,10 +88,10 @@ TranslationOutcome AppleTextTranslator::translate(const std::vector<std::string>
     return outcome;
 }
 
-void AppleTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
-                              const std::string& target, const std::shared_ptr<OutcomeBox>& box,
-                              const std::shared_ptr<DispatchSemaphore>& semaphore,
-                              const CancellationToken& cancel) const {
+void ApertiumTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
+                                 const std::string& target, const std::shared_ptr<OutcomeBox>& box,
+                                 const std::shared_ptr<DispatchSemaphore>& semaphore,
+                                 const CancellationToken& cancel) const {
     const std::string from = LanguageCodes::serviceForm(source);
     const std::string to = LanguageCodes::serviceForm(target);
 

@@ -1,4 +1,4 @@
-#include "extension/language/detection/tv_fast_text_detector.h"
+#include "extension/language/detection/fast_text_model.h"
 
 #include <fasttext/fasttext.h>
 
@@ -10,13 +10,12 @@
 
 namespace tolvane {
 
-TVFastTextDetector::TVFastTextDetector(std::unique_ptr<fasttext::FastText> model)
+FastTextModel::FastTextModel(std::unique_ptr<fasttext::FastText> model)
     : model_(std::move(model)) {}
 
-TVFastTextDetector::~TVFastTextDetector() = default;
+FastTextModel::~FastTextModel() = default;
 
-std::unique_ptr<TVFastTextDetector> TVFastTextDetector::initWithModelPath(
-    const std::string& modelPath) {
+std::unique_ptr<FastTextModel> FastTextModel::load(const std::string& modelPath) {
     if (modelPath.empty()) return nullptr;
     // The library would loop or read wild on a damaged file; only a sound one reaches it.
     if (FastTextModelFile::check(modelPath)) return nullptr;
@@ -26,24 +25,23 @@ std::unique_ptr<TVFastTextDetector> TVFastTextDetector::initWithModelPath(
     } catch (...) {
         return nullptr;  // the half-built model goes with `model`
     }
-    return std::unique_ptr<TVFastTextDetector>(new TVFastTextDetector(std::move(model)));
+    return std::unique_ptr<FastTextModel>(new FastTextModel(std::move(model)));
 }
 
-std::optional<TVFastTextPrediction> TVFastTextDetector::predictTopLanguageForText(
+std::optional<FastTextPrediction> FastTextModel::predictTopLanguageForText(
     const std::string& text) const {
-    std::vector<TVFastTextPrediction> predictions = predict(text, 1);
+    std::vector<FastTextPrediction> predictions = predict(text, 1);
     if (predictions.empty()) return std::nullopt;
     return predictions.front();
 }
 
-std::vector<TVFastTextPrediction> TVFastTextDetector::predictLanguagesForText(
-    const std::string& text, long k) const {
+std::vector<FastTextPrediction> FastTextModel::predictLanguagesForText(const std::string& text,
+                                                                       long k) const {
     if (k <= 0) return {};
     return predict(text, k);
 }
 
-std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string& text,
-                                                              long k) const {
+std::vector<FastTextPrediction> FastTextModel::predict(const std::string& text, long k) const {
     if (!model_ || text.empty() || !Utf8::isWellFormed(text)) return {};
     // The library reserves room for k + 1 labels in a 32-bit count; no model has more labels
     // than its dictionary, so asking for more changes nothing but that reservation.
@@ -56,7 +54,7 @@ std::vector<TVFastTextPrediction> TVFastTextDetector::predict(const std::string&
         // A model that cannot classify (an unsupervised one) gives no label.
         return {};
     }
-    std::vector<TVFastTextPrediction> predictions;
+    std::vector<FastTextPrediction> predictions;
     predictions.reserve(pairs.size());
     for (auto& [probability, label] : pairs) {
         predictions.emplace_back(Utf8::isWellFormed(label) ? std::move(label) : std::string(),

@@ -5,10 +5,9 @@
 namespace tolvane {
 
 // One label of the classifier with its probability, as the model returned it.
-class TVFastTextPrediction {
+class FastTextPrediction {
   public:
-    TVFastTextPrediction(std::string label, double score)
-        : label_(std::move(label)), score_(score) {}
+    FastTextPrediction(std::string label, double score) : label_(std::move(label)), score_(score) {}
 
     // The raw label, "__label__" and a language code for the shipped model.
     const std::string& label() const { return label_; }
