@@ -186,7 +186,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
         return std::nullopt;
     }
     logger_.info("Decoding message from data (MIME parse and transform)");
-    Facts facts{data, settings, {}, {}, {}, {}, {}, runtime_->clock->monotonicNow()};
+    Facts facts{data, settings, {}, {}, {}, {}, {}, runtime_->clock->monotonicNow(), {}};
     facts.parsed = std::move(checked.mime);
     trace.step("messageKey");
     MessageKey::Names names = MessageKey::names(data);
