@@ -199,8 +199,10 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
     facts.signature = TranslationCache::settingsSignature(settings, facts.override);
     facts.cacheKey = TranslationCache::cacheKey(facts.messageKey, data);
     trace.step("cacheLookup");
-    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature))
+    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature)) {
+        if (entry->bytes) facts.parsed.reset();  // the answer is other bytes than the parsed ones
         return cacheHit(facts, *entry);
+    }
     if (auto source = runtime_->background->runningSource(facts.cacheKey, facts.signature))
         return translating(facts, *source);
 
