@@ -125,6 +125,24 @@ void serializeOnly(benchmark::State& state, const std::vector<std::string>& mess
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * totalBytes(messages)));
 }
 
+// The visible spans of every text part (for HTML, the engine's own tag scan).
+void visibleSpans(benchmark::State& state, const std::vector<std::string>& messages) {
+    for (auto _ : state) {
+        for (const auto& m : messages) {
+            lm_doc* doc = lm_parse(bytes(m), m.size(), nullptr);
+            const size_t count = lm_text_part_count(doc);
+            for (size_t i = 0; i < count; ++i) {
+                lm_span_t* spans = nullptr;
+                size_t spanCount = 0;
+                benchmark::DoNotOptimize(lm_visible_text_spans(doc, i, &spans, &spanCount));
+                lm_free_spans(spans);
+            }
+            lm_free(doc);
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * totalBytes(messages)));
+}
+
 void BM_MimeParse_Corpus(benchmark::State& state) {
     parse(state, corpus());
 }
@@ -137,6 +155,10 @@ void BM_MimeReplaceAndSerialize_Corpus(benchmark::State& state) {
 void BM_MimeSerialize_Corpus(benchmark::State& state) {
     serializeOnly(state, corpus());
 }
+void BM_MimeVisibleSpans_Corpus(benchmark::State& state) {
+    visibleSpans(state, corpus());
+}
+
 void BM_MimeParse_Large(benchmark::State& state) {
     parse(state, largeMessage());
 }
@@ -153,6 +175,7 @@ BENCHMARK(BM_MimeParse_Corpus);
 BENCHMARK(BM_MimeDecodeAllTextParts_Corpus);
 BENCHMARK(BM_MimeReplaceAndSerialize_Corpus);
 BENCHMARK(BM_MimeSerialize_Corpus);
+BENCHMARK(BM_MimeVisibleSpans_Corpus);
 BENCHMARK(BM_MimeParse_Large);
 BENCHMARK(BM_MimeDecodeAllTextParts_Large);
 BENCHMARK(BM_MimeReplaceAndSerialize_Large);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "extension/decoding/message_key.h"
 #include "extension/decoding/mime_bridge.h"
 #include "extension/language/results/translation_cache.h"
 #include "extension/language/translators/apertium_text_translator.h"
@@ -114,6 +115,23 @@ void BM_PipelineSpanishHtmlInstantEngine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PipelineSpanishHtmlInstantEngine)->Unit(benchmark::kMicrosecond);
+
+// The message key and the sender key of the same newsletter, as the decode takes them before it
+// looks the message up: each by its own reading, and both from one.
+void BM_MessageKeyAndSender(benchmark::State& state) {
+    const std::string message = fixture("newsletter_es.eml");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(MessageKey::key(message));
+        benchmark::DoNotOptimize(MessageKey::sender(message));
+    }
+}
+BENCHMARK(BM_MessageKeyAndSender)->Unit(benchmark::kMicrosecond);
+
+void BM_MessageKeyNames(benchmark::State& state) {
+    const std::string message = fixture("newsletter_es.eml");
+    for (auto _ : state) benchmark::DoNotOptimize(MessageKey::names(message));
+}
+BENCHMARK(BM_MessageKeyNames)->Unit(benchmark::kMicrosecond);
 
 // A cache folder of its own for the run.
 struct BenchFolder {

@@ -199,8 +199,10 @@ std::string insert(const std::string& sentence, const std::string& htmlText) {
     return htmlText.substr(0, at) + html(sentence) + htmlText.substr(at);
 }
 
-std::optional<std::string> apply(const std::string& sentence, std::string_view message) {
-    const std::shared_ptr<LosslessMime> document = LosslessMime::init(message);
+std::optional<std::string> apply(const std::string& sentence, std::string_view message,
+                                 std::shared_ptr<LosslessMime> parsed) {
+    const std::shared_ptr<LosslessMime> document =
+        parsed ? std::move(parsed) : LosslessMime::init(message);
     if (!document) return std::nullopt;
     const std::optional<int64_t> index = document->preferredRenderableTextPartIndex(true);
     if (!index) return std::nullopt;

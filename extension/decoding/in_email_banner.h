@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,8 @@
 #include <QImage>
 
 namespace tolvane {
+
+class LosslessMime;
 
 // The banner written into the message's HTML part when the in-email banner is on: the brand mark,
 // the sentence, a hint pointing at the extension's icon, and a close control that needs no script.
@@ -20,8 +23,10 @@ const std::string& markImageHTML();
 const std::string& iconImageHTML();
 
 // The message with the banner in its rendered HTML part, or none (plain-text part, banner already
-// there, unparsable message, failed write).
-std::optional<std::string> apply(const std::string& sentence, std::string_view message);
+// there, unparsable message, failed write). `parsed`: the same bytes already parsed, with nothing
+// written into it yet; the banner is written into it (null: the bytes are parsed here).
+std::optional<std::string> apply(const std::string& sentence, std::string_view message,
+                                 std::shared_ptr<LosslessMime> parsed = nullptr);
 std::string insert(const std::string& sentence, const std::string& html);
 std::string html(const std::string& sentence);
 // Byte position where an HTML parser begins the body's content: right after the body start tag

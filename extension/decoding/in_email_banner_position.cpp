@@ -8,6 +8,8 @@
 // swallow the banner.
 #include "extension/decoding/in_email_banner.h"
 
+#include "extension/visible_text/html_tag_scanner.h"
+
 #include <array>
 #include <string>
 
@@ -45,70 +47,13 @@ bool holdsRawText(std::string_view name) {
     return name == "title" || name == "style" || name == "script" || name == "noframes";
 }
 
-// Position of the ">" that ends a tag whose name starts at p, with the tokenizer's states: a
-// quotation mark opens a value only right after the "=" that follows an attribute name, and one
-// inside an unquoted value is a plain character. npos when the text ends first.
+// Position of the ">" that ends a tag whose name ends at p, read with the tokenizer's attribute
+// states that the visible-text rules use too (a quotation mark opens a value only right after the
+// "=" that follows an attribute name, and one inside an unquoted value is a plain character), one
+// code point at a time as a parser reads. npos when the text ends first.
 std::size_t tagEnd(std::string_view text, std::size_t p) {
-    enum class State {
-        name,
-        beforeAttribute,
-        attribute,
-        afterAttribute,
-        beforeValue,
-        quoted,
-        afterQuoted,
-        unquoted
-    };
-    State state = State::name;
-    char quote = '"';
-    for (; p < text.size(); ++p) {
-        const char c = text[p];
-        if (state == State::quoted) {
-            if (c == quote) state = State::afterQuoted;
-            continue;
-        }
-        if (c == '>') return p;
-        const bool space = isSpace(c);
-        const bool slash = c == '/';
-        switch (state) {
-            case State::name:
-                if (space || slash) state = State::beforeAttribute;
-                break;
-            case State::beforeAttribute:
-                // "=" here begins an attribute's name.
-                if (!space && !slash) state = State::attribute;
-                break;
-            case State::attribute:
-            case State::afterAttribute:
-                if (space) {
-                    state = State::afterAttribute;
-                } else if (slash) {
-                    state = State::beforeAttribute;
-                } else if (c == '=') {
-                    state = State::beforeValue;
-                } else {
-                    state = State::attribute;
-                }
-                break;
-            case State::beforeValue:
-                if (c == '"' || c == '\'') {
-                    quote = c;
-                    state = State::quoted;
-                } else if (!space) {
-                    state = State::unquoted;
-                }
-                break;
-            case State::afterQuoted:
-                state = space || slash ? State::beforeAttribute : State::attribute;
-                break;
-            case State::unquoted:
-                if (space) state = State::beforeAttribute;
-                break;
-            case State::quoted:
-                break;
-        }
-    }
-    return npos;
+    const std::size_t end = HtmlTextTransformer::tagEndByCodePoint(text, p);
+    return end < text.size() ? end : npos;
 }
 
 // Position of "</" + name (lower-case ASCII, compared ignoring case) followed by white space,

@@ -1,6 +1,6 @@
 #include "extension/decoding/message_key.h"
 
-#include <vector>
+#include <array>
 
 #include "platform/foundation/crypto.h"
 
@@ -59,49 +59,58 @@ std::string_view headerBlock(std::string_view message) {
     return end == std::string_view::npos ? head : head.substr(0, end);
 }
 
-// Lines at LF, VT, FF, CR, CR LF (one break) and NEL, empty lines kept.
-std::vector<std::string_view> lines(std::string_view block) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < block.size()) {
-        const auto c = static_cast<unsigned char>(block[i]);
-        if (c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85) {
-            result.push_back(block.substr(start, i - start));
-            i += (c == '\r' && i + 1 < block.size() && block[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    result.push_back(block.substr(start));
-    return result;
+bool isLineBreak(unsigned char c) {
+    return c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x85;
 }
 
-std::vector<std::string> unfolded(std::string_view block) {
-    std::vector<std::string> result;
-    for (std::string_view line : lines(block)) {
-        const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
-        if (continuation && !result.empty()) {
-            result.back() += ' ';
-            result.back() += trimmed(line);
-        } else {
-            result.emplace_back(line);
+// The first value of each wanted header, in Latin-1 characters, read in one pass over the header
+// block: lines end at LF, VT, FF, CR, CR LF (one break) and NEL; a line that begins with a space
+// or a tab continues the line before it (trimmed, after one space). The pass stops once every
+// wanted header has been seen.
+template <std::size_t N>
+std::array<std::optional<std::string>, N> rawHeaderValues(
+    const std::array<std::string_view, N>& lowerCaseNames, std::string_view message) {
+    std::array<std::optional<std::string>, N> values;
+    std::size_t missing = N;
+    std::string line;  // the unfolded line being read
+    bool haveLine = false;
+    const auto take = [&] {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos) return;
+        const std::string name = lowerCased(trimmed(std::string_view(line).substr(0, colon)));
+        for (std::size_t i = 0; i < N; ++i) {
+            if (values[i] || name != lowerCaseNames[i]) continue;
+            values[i] = std::string(trimmed(std::string_view(line).substr(colon + 1)));
+            --missing;
         }
+    };
+    const std::string_view block = headerBlock(message);
+    std::size_t start = 0;
+    while (missing > 0) {
+        std::size_t end = start;
+        while (end < block.size() && !isLineBreak(static_cast<unsigned char>(block[end]))) ++end;
+        const std::string_view text = block.substr(start, end - start);
+        const bool continuation = !text.empty() && (text.front() == ' ' || text.front() == '\t');
+        if (continuation && haveLine) {
+            line += ' ';
+            line += trimmed(text);
+        } else {
+            if (haveLine) take();
+            line.assign(text);
+            haveLine = true;
+        }
+        if (end >= block.size()) break;
+        start = end +
+                ((block[end] == '\r' && end + 1 < block.size() && block[end + 1] == '\n') ? 2 : 1);
     }
-    return result;
+    if (haveLine && missing > 0) take();
+    return values;
 }
 
 // The value of the first header of that name, in Latin-1 characters.
 std::optional<std::string> rawHeaderValue(std::string_view lowerCaseName,
                                           std::string_view message) {
-    for (const std::string& line : unfolded(headerBlock(message))) {
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
-        if (lowerCased(trimmed(std::string_view(line).substr(0, colon))) != lowerCaseName) continue;
-        return std::string(trimmed(std::string_view(line).substr(colon + 1)));
-    }
-    return std::nullopt;
+    return rawHeaderValues(std::array{lowerCaseName}, message)[0];
 }
 
 std::string senderCandidate(std::string_view value) {
@@ -135,8 +144,9 @@ std::optional<std::string> headerValue(std::string_view lowerCaseName, std::stri
     return latin1ToUTF8(*value);
 }
 
-std::optional<std::string> messageID(std::string_view message) {
-    const std::optional<std::string> value = rawHeaderValue("message-id", message);
+namespace {
+
+std::optional<std::string> normalisedMessageID(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     std::string_view id = *value;
     if (!id.empty() && id.front() == '<') {
@@ -148,18 +158,37 @@ std::optional<std::string> messageID(std::string_view message) {
     return latin1ToUTF8(normalised);
 }
 
-std::string key(std::string_view message) {
-    if (std::optional<std::string> id = messageID(message)) return "mid-" + sha256Hex(*id);
+std::string keyFor(const std::optional<std::string>& id, std::string_view message) {
+    if (id) return "mid-" + sha256Hex(*id);
     return "raw-" + sha256Hex(message);
 }
 
-std::optional<std::string> sender(std::string_view message) {
-    const std::optional<std::string> value = rawHeaderValue("from", message);
+std::optional<std::string> senderKey(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     const std::string candidate = lowerCased(trimmed(senderCandidate(*value)));
     if (candidate.find('@') == std::string::npos || candidate.find(' ') != std::string::npos)
         return std::nullopt;
     return latin1ToUTF8(candidate);
+}
+
+}  // namespace
+
+std::optional<std::string> messageID(std::string_view message) {
+    return normalisedMessageID(rawHeaderValue("message-id", message));
+}
+
+std::string key(std::string_view message) {
+    return keyFor(messageID(message), message);
+}
+
+std::optional<std::string> sender(std::string_view message) {
+    return senderKey(rawHeaderValue("from", message));
+}
+
+Names names(std::string_view message) {
+    const auto [id, from] =
+        rawHeaderValues(std::array<std::string_view, 2>{"message-id", "from"}, message);
+    return Names{keyFor(normalisedMessageID(id), message), senderKey(from)};
 }
 
 }  // namespace MessageKey

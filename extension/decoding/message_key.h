@@ -19,6 +19,12 @@ std::string key(std::string_view message);
 std::optional<std::string> messageID(std::string_view message);
 // The From address, lower-cased; none unless it holds "@" and no space.
 std::optional<std::string> sender(std::string_view message);
+// The message key and the sender key, both from one reading of the header block.
+struct Names {
+    std::string key;
+    std::optional<std::string> sender;
+};
+Names names(std::string_view message);
 // 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
 // The unfolded, trimmed value of the first header named `lowerCaseName` (UTF-8), or none.

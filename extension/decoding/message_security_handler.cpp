@@ -12,6 +12,7 @@
 #include "extension/decoding/message_key.h"
 #include "extension/decoding/reload_request.h"
 #include "extension/language/detection/translation_policy.h"
+#include "extension/mime/lossless_mime_object.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/extension_status.h"
 #include "shared/usage_counters.h"
@@ -27,6 +28,9 @@ struct MessageSecurityHandler::Facts {
     std::string cacheKey;
     std::string signature;
     MonotonicTime start;
+    // The input as the protection check parsed it, while nothing has been written into it: the
+    // in-email banner goes into it when the message is shown as it arrived.
+    std::shared_ptr<LosslessMime> parsed;
 };
 
 struct MessageSecurityHandler::Presented {
@@ -182,10 +186,12 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
         return std::nullopt;
     }
     logger_.info("Decoding message from data (MIME parse and transform)");
-    Facts facts{data, settings, {}, {}, {}, {}, {}, runtime_->clock->monotonicNow()};
+    Facts facts{data, settings, {}, {}, {}, {}, {}, runtime_->clock->monotonicNow(), {}};
+    facts.parsed = std::move(checked.mime);
     trace.step("messageKey");
-    facts.messageKey = MessageKey::key(data);
-    facts.senderKey = MessageKey::sender(data);
+    MessageKey::Names names = MessageKey::names(data);
+    facts.messageKey = std::move(names.key);
+    facts.senderKey = std::move(names.sender);
     trace.step("override");
     facts.override = TranslationOverrides::resolve(facts.messageKey, facts.senderKey,
                                                    *runtime_->emails, *runtime_->senders);
@@ -194,25 +200,27 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
     facts.cacheKey = TranslationCache::cacheKey(facts.messageKey, data);
     trace.step("cacheLookup");
     if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature)) {
-        checked.mime.reset();
+        if (entry->bytes) facts.parsed.reset();  // the answer is other bytes than the parsed ones
         return cacheHit(facts, *entry);
     }
     if (auto source = runtime_->background->runningSource(facts.cacheKey, facts.signature))
-        return translatingMessage(data, *source, facts.messageKey, facts.cacheKey, facts.override,
-                                  settings, facts.start);
+        return translating(facts, *source);
 
     trace.step("process");
-    MimeProcessingResult result =
-        MimeBridge::process(data, TranslationPolicy::shouldDetectLanguage(facts.override, settings),
-                            facts.override, settings, MimeBridge::defaultTimeout, nullptr,
-                            runtime_->pipelineServices, std::move(checked.mime));
+    MimeProcessingResult result = MimeBridge::process(
+        data, TranslationPolicy::shouldDetectLanguage(facts.override, settings), facts.override,
+        settings, MimeBridge::defaultTimeout, nullptr, runtime_->pipelineServices, facts.parsed);
+    // The pipeline records a splice for every write; a document written into (a write-back that
+    // then failed to serialize, say) is parsed again should a banner need it.
+    const auto& debugInfo = result.debugInfo();
+    if (result.translationApplied || !debugInfo || debugInfo->debugInfo.spliceCount != 0)
+        facts.parsed.reset();
     if (result.translationTimedOut && result.translationPlan &&
         result.translationPlan->isTranslate()) {
         const std::string source = result.translationPlan->source();
         runtime_->background->start(data, facts.cacheKey, facts.signature, source, facts.override,
                                     settings);
-        return translatingMessage(data, source, facts.messageKey, facts.cacheKey, facts.override,
-                                  settings, facts.start);
+        return translating(facts, source);
     }
     return freshResult(facts, result);
 }
@@ -237,7 +245,9 @@ MessageSecurityHandler::Presented MessageSecurityHandler::present(
     auto sentence = BannerPolicy::bannerText(input);
     if (!sentence) return presented;
     if (useInEmail) {
-        if (auto placed = InEmailBanner::apply(*sentence, presented.output)) {
+        std::shared_ptr<LosslessMime> parsed =
+            presented.output == facts.input ? facts.parsed : nullptr;
+        if (auto placed = InEmailBanner::apply(*sentence, presented.output, std::move(parsed))) {
             presented.output = std::move(*placed);
         } else {
             presented.banner = mailkit::DecodedMessageBanner{*sentence, "", true};
@@ -361,15 +371,20 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translatingMessag
     const std::string& data, const std::string& source, const std::string& messageKey,
     const std::string& cacheKey, const std::optional<TranslationOverride>& override,
     const TranslationSettings& settings, MonotonicTime start) {
+    Facts facts{data, settings, messageKey, MessageKey::sender(data), override, cacheKey,
+                {},   start,    nullptr};
+    return translating(facts, source);
+}
+
+std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translating(
+    const Facts& facts, const std::string& source) {
     const std::string plan = "translating:" + source;
-    const int64_t ms = elapsedMs(start);
+    const int64_t ms = elapsedMs(facts.start);
     logger_.notice("Decode translating in background source=%{public}s ms=%{public}ld",
                    {source, static_cast<long>(ms)});
-    Facts facts{data,     settings, messageKey, MessageKey::sender(data),
-                override, cacheKey, {},         start};
     DecodedMessageContext::Summary summary;
-    summary.key = messageKey;
-    summary.cacheKey = cacheKey;
+    summary.key = facts.messageKey;
+    summary.cacheKey = facts.cacheKey;
     summary.plan = plan;
     summary.lowConfidence = false;
     summary.translated = false;
@@ -377,7 +392,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translatingMessag
     summary.elapsedMs = ms;
     summary.language = source;
     summary.sender = facts.senderKey;
-    Presented presented = present(facts, plan, false, source, data);
+    Presented presented = present(facts, plan, false, source, facts.input);
     std::optional<mailkit::Data> context;
     try {
         context = toData(nlohmann::json{{"message", summary.toJSON()}}.dump());

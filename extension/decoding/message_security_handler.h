@@ -69,6 +69,8 @@ class MessageSecurityHandler : public mailkit::MessageSecurityHandler {
                                                     const TranslationCacheEntry& entry);
     std::optional<mailkit::DecodedMessage> freshResult(const Facts& facts,
                                                        const MimeProcessingResult& result);
+    std::optional<mailkit::DecodedMessage> translating(const Facts& facts,
+                                                       const std::string& source);
     int64_t elapsedMs(MonotonicTime start) const;
 
     std::shared_ptr<const ExtensionRuntime> runtime_;

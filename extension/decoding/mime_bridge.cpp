@@ -174,6 +174,284 @@ void classify(const std::optional<std::string>& text, const TranslationOutcome& 
     }
 }
 
+// The time of each step, counted from the start of parsing.
+class StepTimer {
+  public:
+    explicit StepTimer(const Clock& clock) : clock_(clock), start_(clock.monotonicNow()) {}
+    void record(const std::string& step) { recordTiming(step, timings_, start_, clock_); }
+    MimeProcessingResult::Timings take() { return std::move(timings_); }
+
+  private:
+    const Clock& clock_;
+    MonotonicTime start_;
+    MimeProcessingResult::Timings timings_;
+};
+
+// Step 1: the settings passed, else those of the shared suite.
+TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
+                                const Services& services) {
+    if (given) return *given;
+    return TranslationSettings::load(services.defaults ? *services.defaults
+                                                       : *TranslationSettings::sharedDefaults());
+}
+
+// Steps 2-3: the parsed message, or none when it is to stay as it arrived: it does not parse, it
+// is signed or encrypted (`checked` was already found unprotected), or a delimiter line is one
+// that stricter mail readers do not take (indented, followed by text, a longer boundary that
+// begins with this one) — they would see other parts than the engine does, and a replaced
+// "part" could rewrite what they show.
+std::shared_ptr<LosslessMime> parseForTranslation(std::string_view data,
+                                                  std::shared_ptr<LosslessMime> checked) {
+    std::shared_ptr<LosslessMime> mime = std::move(checked);
+    if (!mime) {
+        mime = LosslessMime::init(data);
+        if (!mime || mime->looksSignedOrEncrypted()) return nullptr;
+    }
+    if (!mime->delimiterLinesAreStrict()) return nullptr;
+    return mime;
+}
+
+// Steps 7, 9-10: the part the mail client renders, read once: detection samples it and the
+// translator works on it. Nothing here depends on the language.
+struct RenderedPart {
+    std::optional<int64_t> index;
+    std::optional<LosslessMime::TextPartInfo> info;
+    std::optional<PartText> text;  // none when the part's text could not be read
+
+    bool isHtml() const { return info && info->contentType == ContentType::textHtml; }
+    bool isTranslatable() const {
+        return info && (info->contentType == ContentType::textPlain || isHtml());
+    }
+};
+
+RenderedPart readRenderedPart(LosslessMime& mime) {
+    RenderedPart part;
+    part.index = mime.preferredRenderableTextPartIndex(true);
+    if (!part.index) part.index = mime.preferredRenderableTextPartIndex(false);
+    if (part.index) part.info = mime.textPartInfo(*part.index);
+    if (part.info) {
+        if (std::optional<std::string> text = mime.textPartUTF8(*part.index)) {
+            part.text = PartText{std::move(*text), part.isHtml()};
+        }
+    }
+    return part;
+}
+
+// Step 5: the language the user set for the message, else the detected one when asked for.
+Language decideLanguage(const RenderedPart& part,
+                        const std::optional<TranslationOverride>& override, bool detectLanguage,
+                        const TranslationSettings& settings, const Services& services) {
+    Language language;
+    if (override && override->language) {
+        language.decision = LanguageDecision::userLanguage(*override->language);
+        language.detected = *override->language;
+        language.score = 1.0;
+        language.source = "user";
+    } else if (detectLanguage) {
+        language = detect(part.text, settings, services);
+    }
+    return language;
+}
+
+// What translating the rendered part leaves for the write-back.
+struct Translation {
+    std::optional<std::string> text;  // the text to write back
+    bool writeBack = false;           // whether the part is looked at again to be written back
+};
+
+// Steps 9-10: the log line for a part that is not translated because it is missing, of another
+// type, or unreadable.
+void logUntranslatablePart(const RenderedPart& part) {
+    if (!part.info) {
+        logger().debug("No preferred text part found");
+    } else if (!part.isTranslatable()) {
+        logger().debug("Preferred part not text/plain or text/html (index=%ld)",
+                       {long(*part.index)});
+    } else if (!part.text) {
+        logger().debug(part.isHtml() ? "Failed to read preferred HTML part index=%ld"
+                                     : "Failed to read preferred plain part index=%ld",
+                       {long(*part.index)});
+    }
+}
+
+// Everything a part translator is called with.
+struct TranslationRequest {
+    const std::string& text;
+    const TranslationSettings& settings;
+    std::optional<int> limit;
+    bool tooLong;  // decided from the size, before any counting, marking or segmenting
+    double timeout;
+    TextTranslator* translator;  // null only when the part is too long to be sent
+    const Clock& clock;
+};
+
+// Step 11: a plain-text part. A skip plan leaves no trace.
+Translation translatePlain(const TranslationRequest& request, Outcome& run,
+                           std::optional<LanguageDebug>& languageDebug) {
+    if (!run.plan->isTranslate()) return {};
+    run.attempted = true;
+    const std::string planReason = run.plan->reason();
+    const std::string source = run.plan->source();
+    PlainTextTranslator::Result result;
+    if (request.tooLong) {
+        result.outcome = tooLongBySize();
+    } else {
+        result = PlainTextTranslator::translate(request.text, run.plan->serviceSource(),
+                                                request.settings.baseLanguage, request.timeout,
+                                                *request.translator, request.limit);
+    }
+    const TranslationOutcome& outcome = result.outcome;
+    logger().notice(
+        "Translate plain %{public}s->%{public}s: paragraphs=%{public}ld "
+        "chars=%{public}ld status=%{public}s ms=%{public}ld error=%{public}s",
+        {source, request.settings.baseLanguage, long(result.paragraphCount),
+         long(result.characterCount), outcome.pairStatus, long(outcome.elapsedMs),
+         outcome.error.value_or("none")});
+    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
+    debug["translationPlan"] = planReason;
+    debug["translationParagraphs"] = int64_t(result.paragraphCount);
+    debug["translationElapsedMs"] = outcome.elapsedMs;
+    if (outcome.error) debug["translationError"] = *outcome.error;
+    languageDebug = std::move(debug);
+    classify(result.text, outcome, request.text, run);
+    const bool writeBack = result.text.has_value();
+    return Translation{std::move(result.text), writeBack};
+}
+
+// Step 12: an HTML part. The plan and the target are recorded whatever the plan.
+Translation translateHtml(const TranslationRequest& request, Outcome& run,
+                          std::optional<LanguageDebug>& languageDebug) {
+    LanguageDebug translation;
+    translation["translationPlan"] = run.plan->reason();
+    translation["translationBaseLanguage"] = request.settings.baseLanguage;
+    Translation translated;
+    if (run.plan->isTranslate()) {
+        run.attempted = true;
+        const std::string source = run.plan->source();
+        HtmlTranslator::Result result;
+        if (request.tooLong) {
+            result.outcome = tooLongBySize();
+        } else {
+            result = HtmlTranslator::translate(request.text, run.plan->serviceSource(),
+                                               request.settings.baseLanguage, request.timeout,
+                                               *request.translator, request.limit, request.clock);
+        }
+        const TranslationOutcome& outcome = result.outcome;
+        translation["translationSegments"] = int64_t(result.segmentCount);
+        translation["translationCharacters"] = int64_t(result.characterCount);
+        translation["translationMarkerFallbacks"] = int64_t(result.markerFallbacks);
+        translation["translationPairStatus"] = outcome.pairStatus;
+        translation["translationElapsedMs"] = outcome.elapsedMs;
+        translation["translationTimedOut"] = outcome.timedOut;
+        if (outcome.error) translation["translationError"] = *outcome.error;
+        classify(result.html, outcome, request.text, run);
+        logger().notice(
+            "Translate html %{public}s->%{public}s: segments=%{public}ld "
+            "chars=%{public}ld markerFallbacks=%{public}ld status=%{public}s "
+            "ms=%{public}ld error=%{public}s",
+            {source, request.settings.baseLanguage, long(result.segmentCount),
+             long(result.characterCount), long(result.markerFallbacks), outcome.pairStatus,
+             long(outcome.elapsedMs), outcome.error.value_or("none")});
+        translated.text = std::move(result.html);
+    }
+    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
+    for (auto& [key, value] : translation) debug[key] = std::move(value);
+    languageDebug = std::move(debug);
+    // Without a translation the part's own text stands in, so the part counts as unchanged
+    // (run.changed stays false).
+    translated.writeBack = true;
+    return translated;
+}
+
+// Steps 9-13: the rendered part translated, when it is a plain-text or HTML part that could be
+// read. The translator given is used, else a new one for this run — unless the part is too long
+// to be sent at all.
+Translation translatePart(const RenderedPart& part,
+                          const std::optional<TranslationOverride>& override,
+                          const TranslationSettings& settings, double timeout,
+                          TextTranslator* translator, const Services& services,
+                          const std::shared_ptr<Clock>& clock, Outcome& run,
+                          std::optional<LanguageDebug>& languageDebug) {
+    if (!part.isTranslatable() || !part.text) {
+        logUntranslatablePart(part);
+        return {};
+    }
+    const std::string& text = part.text->text;
+    const std::optional<int> limit = TranslationPolicy::characterLimit(override);
+    const bool tooLong = TranslationPolicy::tooLongBySize(text.size(), limit);
+    std::unique_ptr<ApertiumTextTranslator> ownTranslator;
+    if (translator == nullptr && !tooLong) {
+        ownTranslator = std::make_unique<ApertiumTextTranslator>(services.translationService
+                                                                  ? services.translationService
+                                                                  : TranslationService::shared(),
+                                                              clock);
+        translator = ownTranslator.get();
+    }
+    const TranslationRequest request{text, settings, limit, tooLong, timeout, translator, *clock};
+    return part.isHtml() ? translateHtml(request, run, languageDebug)
+                         : translatePlain(request, run, languageDebug);
+}
+
+// Steps 14-16: the translated text written into the part and the message serialized; the output
+// is the input bytes unless both succeed.
+std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedPart& part,
+                      const Translation& translation, Outcome& run, StepTimer& timer) {
+    std::string output(data);
+    bool serialized = false;
+    const long index = part.index ? long(*part.index) : -1;
+    if (translation.writeBack) {
+        const bool isHtml = part.isHtml();
+        if (!run.changed) {
+            logger().debug(isHtml ? "Preferred HTML part unchanged (marker already present?) "
+                                    "index=%ld"
+                                  : "Preferred plain part unchanged index=%ld",
+                           {index});
+        } else if (!mime.setTextPartUTF8(*part.index, *translation.text, true, true)) {
+            logger().error(isHtml ? "Failed to update preferred HTML part index=%ld"
+                                  : "Failed to update preferred plain part index=%ld",
+                           {index});
+            run.failed = true;
+        } else {
+            if (isHtml) {
+                logger().info("Updated preferred HTML part index=%ld (transformApplied=%{bool}d)",
+                              {index, run.changed});
+            } else {
+                logger().info("Updated preferred plain part index=%ld", {index});
+            }
+            timer.record("translate");
+            serialized = true;
+            if (std::optional<LosslessMime::Bytes> bytes = mime.serialize()) {
+                output.assign(bytes->view());
+                run.applied = true;
+            } else {
+                run.failed = true;
+            }
+        }
+    }
+    if (!serialized) timer.record("translate");
+    timer.record("serialize");
+    return output;
+}
+
+// Step 17: the engine's record of the run, with what the pipeline did.
+std::optional<MimeDebugInfo> diagnostics(const LosslessMime& mime, const Outcome& run) {
+    std::optional<LosslessMime::DebugInfo> record = mime.debugInfo();
+    if (!record) {
+        logger().error("Failed to collect debug info from MIME document");
+        return std::nullopt;
+    }
+    record->transformEnabled = run.plan && run.plan->reason().starts_with("translate:");
+    record->transformAttempted = run.attempted;
+    record->transformApplied = run.changed;
+    logger().info(
+        "Creating debug info: transformEnabled=%{bool}d, transformAttempted=%{bool}d, "
+        "transformApplied=%{bool}d",
+        {record->transformEnabled, record->transformAttempted, record->transformApplied});
+    logger().info("Debug info collected: %ld text parts, chosenPartIndex=%ld",
+                  {long(record->textPartCount), long(record->chosenPartIndex)});
+    return MimeDebugInfo{std::move(*record)};
+}
+
 }  // namespace
 
 const Logger& logger() {
@@ -212,230 +490,34 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                              const std::optional<TranslationSettings>& givenSettings,
                              double timeout, TextTranslator* translator, const Services& services,
                              std::shared_ptr<LosslessMime> checked) {
-    // 1. Settings.
-    const TranslationSettings settings =
-        givenSettings
-            ? *givenSettings
-            : TranslationSettings::load(services.defaults ? *services.defaults
-                                                          : *TranslationSettings::sharedDefaults());
+    const TranslationSettings settings = settingsFor(givenSettings, services);
     if (!settings.enabled) return MimeProcessingResult::unchanged(std::string(data));
 
-    // 2-4. Parse and the protection check.
     const std::shared_ptr<Clock> clock = services.clock ? services.clock : Clock::shared();
-    MonotonicTime start = clock->monotonicNow();
-    MimeProcessingResult::Timings timings;
-    std::shared_ptr<LosslessMime> mime = std::move(checked);
-    if (!mime) {
-        mime = LosslessMime::init(data);
-        if (!mime) return MimeProcessingResult::unchanged(std::string(data));
-        if (mime->looksSignedOrEncrypted()) {
-            return MimeProcessingResult::unchanged(std::string(data));
-        }
-    }
-    // Where a delimiter line is one that stricter mail readers do not take (indented, followed
-    // by text, a longer boundary that begins with this one), they see other parts than the
-    // engine does, and a replaced "part" could rewrite what they show: the message stays as it
-    // arrived.
-    if (!mime->delimiterLinesAreStrict()) return MimeProcessingResult::unchanged(std::string(data));
-    recordTiming("parse", timings, start, *clock);
+    StepTimer timer(*clock);
+    const std::shared_ptr<LosslessMime> mime = parseForTranslation(data, std::move(checked));
+    if (!mime) return MimeProcessingResult::unchanged(std::string(data));
+    timer.record("parse");
 
-    // 7, 9-10. The part the mail client renders, read once: detection samples it and the
-    // translator works on it. Nothing here depends on the language.
-    std::optional<int64_t> index = mime->preferredRenderableTextPartIndex(true);
-    if (!index) index = mime->preferredRenderableTextPartIndex(false);
-    const std::optional<LosslessMime::TextPartInfo> info =
-        index ? mime->textPartInfo(*index) : std::nullopt;
-    std::optional<PartText> part;
-    if (info) {
-        if (std::optional<std::string> text = mime->textPartUTF8(*index)) {
-            part = PartText{std::move(*text), info->contentType == ContentType::textHtml};
-        }
-    }
+    RenderedPart part = readRenderedPart(*mime);
+    Language language = decideLanguage(part, override, detectLanguage, settings, services);
+    timer.record("detect");
 
-    // 5-6. Language.
-    Language language;
-    if (override && override->language) {
-        language.decision = LanguageDecision::userLanguage(*override->language);
-        language.detected = *override->language;
-        language.score = 1.0;
-        language.source = "user";
-    } else if (detectLanguage) {
-        language = detect(part, settings, services);
-    }
-    recordTiming("detect", timings, start, *clock);
-
-    // 8. Plan.
     Outcome run;
     run.plan = TranslationPolicy::plan(language.decision, override, settings);
     std::optional<LanguageDebug> languageDebug = std::move(language.debug);
+    const Translation translation = translatePart(part, override, settings, timeout, translator,
+                                                  services, clock, run, languageDebug);
+    part.text.reset();  // what is kept from here on is in proportion to what was translated
 
-    std::optional<std::string> translated;  // the text to write back
-    bool isHtml = false;
-    bool readable = false;  // a plain-text or HTML part whose text was read
-    if (!info) {
-        logger().debug("No preferred text part found");
-    } else if (info->contentType != ContentType::textPlain &&
-               info->contentType != ContentType::textHtml) {
-        logger().debug("Preferred part not text/plain or text/html (index=%ld)", {long(*index)});
-    } else {
-        isHtml = info->contentType == ContentType::textHtml;
-        readable = part.has_value();
-        if (!readable) {
-            logger().debug(isHtml ? "Failed to read preferred HTML part index=%ld"
-                                  : "Failed to read preferred plain part index=%ld",
-                           {long(*index)});
-        }
-    }
+    std::string output = writeBack(data, *mime, part, translation, run, timer);
+    std::optional<MimeDebugInfo> debugInfo = diagnostics(*mime, run);
 
-    // Whether the part is looked at again to be written back.
-    bool writeBack = false;
-    if (readable) {
-        const std::string& partText = part->text;
-        const std::optional<int> limit = TranslationPolicy::characterLimit(override);
-        // Decided from the size before any counting, marking or segmenting of the text.
-        const bool tooLong = TranslationPolicy::tooLongBySize(partText.size(), limit);
-        TextTranslator* active = translator;
-        std::unique_ptr<ApertiumTextTranslator> ownTranslator;
-        if (active == nullptr && !tooLong) {
-            ownTranslator = std::make_unique<ApertiumTextTranslator>(
-                services.translationService ? services.translationService
-                                            : TranslationService::shared(),
-                clock);
-            active = ownTranslator.get();
-        }
-        const std::string planReason = run.plan->reason();
-        if (!isHtml) {
-            // 11. Plain text: a skip plan leaves no trace.
-            if (run.plan->isTranslate()) {
-                run.attempted = true;
-                const std::string source = run.plan->source();
-                PlainTextTranslator::Result result;
-                if (tooLong) {
-                    result.outcome = tooLongBySize();
-                } else {
-                    result = PlainTextTranslator::translate(partText, run.plan->serviceSource(),
-                                                            settings.baseLanguage, timeout, *active,
-                                                            limit);
-                }
-                const TranslationOutcome& outcome = result.outcome;
-                logger().notice(
-                    "Translate plain %{public}s->%{public}s: paragraphs=%{public}ld "
-                    "chars=%{public}ld status=%{public}s ms=%{public}ld error=%{public}s",
-                    {source, settings.baseLanguage, long(result.paragraphCount),
-                     long(result.characterCount), outcome.pairStatus, long(outcome.elapsedMs),
-                     outcome.error.value_or("none")});
-                LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
-                debug["translationPlan"] = planReason;
-                debug["translationParagraphs"] = int64_t(result.paragraphCount);
-                debug["translationElapsedMs"] = outcome.elapsedMs;
-                if (outcome.error) debug["translationError"] = *outcome.error;
-                languageDebug = std::move(debug);
-                classify(result.text, outcome, partText, run);
-                translated = std::move(result.text);
-                writeBack = translated.has_value();
-            }
-        } else {
-            // 12. HTML: the plan and the target are recorded whatever the plan.
-            LanguageDebug translation;
-            translation["translationPlan"] = planReason;
-            translation["translationBaseLanguage"] = settings.baseLanguage;
-            if (run.plan->isTranslate()) {
-                run.attempted = true;
-                const std::string source = run.plan->source();
-                HtmlTranslator::Result result;
-                if (tooLong) {
-                    result.outcome = tooLongBySize();
-                } else {
-                    result = HtmlTranslator::translate(partText, run.plan->serviceSource(),
-                                                       settings.baseLanguage, timeout, *active,
-                                                       limit, *clock);
-                }
-                const TranslationOutcome& outcome = result.outcome;
-                translation["translationSegments"] = int64_t(result.segmentCount);
-                translation["translationCharacters"] = int64_t(result.characterCount);
-                translation["translationMarkerFallbacks"] = int64_t(result.markerFallbacks);
-                translation["translationPairStatus"] = outcome.pairStatus;
-                translation["translationElapsedMs"] = outcome.elapsedMs;
-                translation["translationTimedOut"] = outcome.timedOut;
-                if (outcome.error) translation["translationError"] = *outcome.error;
-                classify(result.html, outcome, partText, run);
-                logger().notice(
-                    "Translate html %{public}s->%{public}s: segments=%{public}ld "
-                    "chars=%{public}ld markerFallbacks=%{public}ld status=%{public}s "
-                    "ms=%{public}ld error=%{public}s",
-                    {source, settings.baseLanguage, long(result.segmentCount),
-                     long(result.characterCount), long(result.markerFallbacks), outcome.pairStatus,
-                     long(outcome.elapsedMs), outcome.error.value_or("none")});
-                translated = std::move(result.html);
-            }
-            LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
-            for (auto& [key, value] : translation) debug[key] = std::move(value);
-            languageDebug = std::move(debug);
-            // Without a translation the part's own text stands in, so the part counts as
-            // unchanged (run.changed stays false).
-            writeBack = true;
-        }
-    }
-    part.reset();  // what is kept from here on is in proportion to what was translated
-
-    // 14. Write back.
-    std::string output(data);
-    bool serialized = false;
-    if (writeBack) {
-        if (!run.changed) {
-            logger().debug(isHtml ? "Preferred HTML part unchanged (marker already present?) "
-                                    "index=%ld"
-                                  : "Preferred plain part unchanged index=%ld",
-                           {long(*index)});
-        } else if (!mime->setTextPartUTF8(*index, *translated, true, true)) {
-            logger().error(isHtml ? "Failed to update preferred HTML part index=%ld"
-                                  : "Failed to update preferred plain part index=%ld",
-                           {long(*index)});
-            run.failed = true;
-        } else {
-            if (isHtml) {
-                logger().info("Updated preferred HTML part index=%ld (transformApplied=%{bool}d)",
-                              {long(*index), run.changed});
-            } else {
-                logger().info("Updated preferred plain part index=%ld", {long(*index)});
-            }
-            recordTiming("translate", timings, start, *clock);
-            serialized = true;
-            if (std::optional<LosslessMime::Bytes> bytes = mime->serialize()) {
-                output.assign(bytes->view());
-                run.applied = true;
-            } else {
-                run.failed = true;
-            }
-        }
-    }
-    // 15-16.
-    if (!serialized) recordTiming("translate", timings, start, *clock);
-    recordTiming("serialize", timings, start, *clock);
-
-    // 17. Diagnostics.
-    std::optional<MimeDebugInfo> debugInfo;
-    if (std::optional<LosslessMime::DebugInfo> record = mime->debugInfo()) {
-        record->transformEnabled = run.plan && run.plan->reason().starts_with("translate:");
-        record->transformAttempted = run.attempted;
-        record->transformApplied = run.changed;
-        logger().info(
-            "Creating debug info: transformEnabled=%{bool}d, transformAttempted=%{bool}d, "
-            "transformApplied=%{bool}d",
-            {record->transformEnabled, record->transformAttempted, record->transformApplied});
-        logger().info("Debug info collected: %ld text parts, chosenPartIndex=%ld",
-                      {long(record->textPartCount), long(record->chosenPartIndex)});
-        debugInfo = MimeDebugInfo{std::move(*record)};
-    } else {
-        logger().error("Failed to collect debug info from MIME document");
-    }
-
-    // 18.
     return MimeProcessingResult(
         MimeRoundTripPayload{std::move(output)}, std::move(debugInfo), std::move(language.detected),
         language.score, std::move(language.source), std::move(language.error),
         std::move(languageDebug), std::move(language.decision), std::move(run.plan), run.applied,
-        run.failed, run.timedOut, std::move(timings));
+        run.failed, run.timedOut, timer.take());
 }
 
 }  // namespace MimeBridge

@@ -1,8 +1,10 @@
 // The runs of a text part's decoded text that a reader sees: for HTML everything outside tags,
 // comments, script and style elements, the document head and character references.
+#include "extension/mime/html_body_only_elements.h"
 #include "extension/mime/mime_document.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace tolvane::mime {
 namespace {
@@ -33,34 +35,25 @@ bool isTagNameEnd(uint8_t c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '>';
 }
 
-bool nameIs(const uint8_t* name, size_t length, const char* expected) {
-    size_t i = 0;
-    for (; i < length && expected[i] != '\0'; ++i) {
+bool nameIs(const uint8_t* name, size_t length, std::string_view expected) {
+    if (length != expected.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
         uint8_t c = name[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
         if (c != static_cast<uint8_t>(expected[i])) return false;
     }
-    return i == length && expected[i] == '\0';
+    return true;
 }
 
 bool isAsciiSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Start tags of elements that only the body holds ("h1" to "h6" by their letter): one of them
-// ends a head that was left open, as browsers end it.
+// Start tags of elements that only the body holds: one of them ends a head that was left open, as
+// browsers end it. The list is the one the visible-text rules read too
+// (html_body_only_elements.h).
 bool startsBodyContent(const uint8_t* name, size_t length) {
-    static const char* const names[] = {
-        "a",      "address",  "article",  "aside",  "b",        "big",    "blockquote", "body",
-        "br",     "button",   "caption",  "center", "code",     "dd",     "details",    "dir",
-        "div",    "dl",       "dt",       "em",     "fieldset", "figure", "font",       "footer",
-        "form",   "frameset", "header",   "hr",     "i",        "img",    "input",      "label",
-        "li",     "main",     "nav",      "ol",     "p",        "pre",    "s",          "section",
-        "select", "small",    "span",     "strike", "strong",   "sub",    "sup",        "table",
-        "tbody",  "td",       "textarea", "tfoot",  "th",       "thead",  "tr",         "tt",
-        "u",      "ul",       "var"};
-    if (length == 2 && (name[0] | 0x20) == 'h' && name[1] >= '1' && name[1] <= '6') return true;
-    for (const char* candidate : names) {
+    for (std::string_view candidate : tolvane::html::bodyOnlyElements) {
         if (nameIs(name, length, candidate)) return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "extension/visible_text/html_tag_scanner.h"
 
+#include "extension/mime/html_body_only_elements.h"
 #include "extension/visible_text/text_units.h"
 
 #include <algorithm>
@@ -22,26 +23,11 @@ bool isTagStart(std::string_view html, std::size_t position, std::string_view ra
 
 }  // namespace HtmlTextTransformer
 
-namespace {
-
-// Elements that only the body holds, by the letters of their names ("h" stands for h1 to h6,
-// whose digits the name reader skips). Sorted for the binary search.
-constexpr std::array<std::string_view, 60> bodyOnlyElements = {
-    "a",       "address",  "article", "aside",    "b",        "big",    "blockquote", "body",
-    "br",      "button",   "caption", "center",   "code",     "dd",     "details",    "dir",
-    "div",     "dl",       "dt",      "em",       "fieldset", "figure", "font",       "footer",
-    "form",    "frameset", "h",       "header",   "hr",       "i",      "img",        "input",
-    "label",   "li",       "main",    "nav",      "ol",       "p",      "pre",        "s",
-    "section", "select",   "small",   "span",     "strike",   "strong", "sub",        "sup",
-    "table",   "tbody",    "td",      "textarea", "tfoot",    "th",     "thead",      "tr",
-    "tt",      "u",        "ul",      "var"};
-static_assert(std::is_sorted(bodyOnlyElements.begin(), bodyOnlyElements.end()));
-
-}  // namespace
-
 bool endsDocumentHead(const HtmlTagName& tag) {
     if (tag.isEnd) return tag.name == "body" || tag.name == "html";
-    return std::binary_search(bodyOnlyElements.begin(), bodyOnlyElements.end(),
+    // The name reader keeps letters only, so h1 to h6 (and any "h" with digits) read as "h".
+    if (tag.name == "h") return true;
+    return std::binary_search(html::bodyOnlyElements.begin(), html::bodyOnlyElements.end(),
                               std::string_view(tag.name));
 }
 
@@ -123,6 +109,24 @@ std::size_t HtmlTagScanner::tagEnd(std::size_t start) const {
         // ordinary character.
         if (!space && c.size() > 1) state = afterCharacter(state, c[1], false, quote);
         p = after;
+    }
+    return n;
+}
+
+std::size_t HtmlTextTransformer::tagEndByCodePoint(std::string_view html, std::size_t start) {
+    const std::size_t n = html.size();
+    TagState state = TagState::tagName;
+    char quote = '"';
+    std::size_t p = start;
+    if (p > 0 && p < n && html[p - 1] == '<' && html[p] == '/') ++p;
+    for (; p < n; ++p) {
+        // Bytes of longer code points are letters to the tokenizer, like any other letter.
+        const char c = html[p];
+        if (c == '>' && state != TagState::quotedValue) return p;
+        const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+        const TagState next = afterCharacter(state, c, space, quote);
+        if (next == TagState::quotedValue && state == TagState::beforeAttributeValue) quote = c;
+        state = next;
     }
     return n;
 }

@@ -24,6 +24,12 @@ std::size_t tagEnd(std::string_view html, std::size_t start);
 // empty for none: inside one, only its own end tag is markup.
 bool isTagStart(std::string_view html, std::size_t position, std::string_view rawTextElement = {});
 
+// tagEnd with the same attribute states, read one code point at a time as an HTML parser's
+// tokenizer reads: a ">" ends the tag even when a combining mark follows it. For readers that
+// must find what a parser finds (the in-email banner's place), not what the visible-text rules
+// see.
+std::size_t tagEndByCodePoint(std::string_view html, std::size_t start);
+
 }  // namespace HtmlTextTransformer
 
 // The name of a start or end tag as the visible-text rules read it.

@@ -49,6 +49,9 @@ TEST(InEmailBannerTest, InsertionIndexIsWhereTheBodysContentBegins) {
         {"quotation mark in an unquoted value", "<body class=a'b><p>Hola</p><img alt='x>y'>",
          "<body class=a'b>"},
         {"quotation mark after a bare =", "<meta =\"><body>x\">", "<meta =\"><body>"},
+        // A parser reads code points: a combining mark after ">" is text, not part of the tag.
+        {"a mark after a tag's end", "<head><meta charset=utf-8>\xCC\x81<body>Hi",
+         "<head><meta charset=utf-8>"},
         {"tag name holding =\"", "<c=\"><!--\"><body>", ""},
         // "</" before a non-letter reads up to the next ">"; "</>" is nothing.
         {"end tag open then >", "<html></><body>Hi", "<html></><body>"},

@@ -147,6 +147,81 @@ INSTANTIATE_TEST_SUITE_P(
         SenderCase{"TabSeparated", "From: Marta\tmarta@example.es", "marta@example.es"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Both keys come from one reading of the header block. These are the cases where a reading by
+// other rules (a MIME parser's header fields: CR and LF breaks only, CR CR as a blank line, fields
+// ending where a line is no field, continuation lines kept with their white space) would give
+// other keys, and so orphan the choices stored under the keys of today.
+struct NamesCase {
+    const char* name;
+    std::string message;
+    std::optional<std::string> id;  // the Message-ID the key is made of; none for a "raw-" key
+    std::optional<std::string> sender;
+};
+
+void PrintTo(const NamesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class NamesCases : public ::testing::TestWithParam<NamesCase> {};
+
+TEST_P(NamesCases, ReadsBothKeysInOnePass) {
+    const NamesCase& c = GetParam();
+    const std::string expectedKey = c.id ? mid(*c.id) : "raw-" + Crypto::sha256Hex(c.message);
+    const MessageKey::Names names = MessageKey::names(c.message);
+    EXPECT_EQ(names.key, expectedKey);
+    EXPECT_EQ(names.sender, c.sender);
+    EXPECT_EQ(MessageKey::key(c.message), expectedKey);
+    EXPECT_EQ(MessageKey::sender(c.message), c.sender);
+}
+
+// A header block of exactly `size` bytes without a blank line: padding, then `last` at its end.
+std::string blockEndingWith(const std::string& last, std::size_t size) {
+    std::string pad = "X-Pad: ";
+    pad += std::string(size - pad.size() - 1 - last.size(), 'p');
+    return "From: edge@x\n" + pad.substr(13) + "\n" + last;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NamesCases,
+    ::testing::Values(
+        NamesCase{"FoldedInsideBrackets", "Message-ID: <abc\r\n   @x>\r\nFrom: a@b.c\r\n\r\n",
+                  "abc @x", "a@b.c"},
+        NamesCase{"FoldedFromAfterMessageID",
+                  "Message-ID:\r\n <m@x>\r\nFrom: \"Marta\"\r\n\t<Marta@Example.es>\r\n\r\n", "m@x",
+                  "marta@example.es"},
+        NamesCase{"LineFeedOnly", "Message-ID: <lf@x>\nFrom: l@x\n\nbody", "lf@x", "l@x"},
+        NamesCase{"CarriageReturnLineFeed", "Message-ID: <crlf@x>\r\nFrom: c@x\r\n\r\nbody",
+                  "crlf@x", "c@x"},
+        NamesCase{"LoneCarriageReturns", "Message-ID:\r <cr@x>\rFrom: r@x\n\n", "cr@x", "r@x"},
+        NamesCase{"VerticalTabs", "Subject: a\vMessage-ID: <vt@x>\vFrom: v@x\n\n", "vt@x", "v@x"},
+        NamesCase{"FormFeeds", "Subject: a\fMessage-ID: <ff@x>\fFrom: f@x\n\n", "ff@x", "f@x"},
+        NamesCase{"NextLines", "From: Name\x85 <n@x>\x85Message-ID: <nel@x>\n\n", "nel@x", "n@x"},
+        NamesCase{"CarriageReturnPairIsNoBlankLine",
+                  "Subject: a\r\rMessage-ID: <crcr@x>\r\nFrom: c@x\r\n\r\n", "crcr@x", "c@x"},
+        NamesCase{"LineFeedCarriageReturnLineFeedIsNoBlankLine",
+                  "Subject: a\n\r\nMessage-ID: <lfcrlf@x>\nFrom: l@x\n\n", "lfcrlf@x", "l@x"},
+        NamesCase{"CarriageReturnThenTwoLineFeedsEndsTheBlock",
+                  "From: a@x\r\n\nMessage-ID: <late@x>\r\n\r\n", std::nullopt, "a@x"},
+        NamesCase{"NoBreakSpaceAroundTheName",
+                  "\xA0"
+                  "From\xA0: nb@x\nMessage-ID\xA0:<s@x>\n\n",
+                  "s@x", "nb@x"},
+        NamesCase{"ContinuationTrimsNoBreakSpaces", "Message-ID:\n \xA0<nbsp@x>\xA0\n\n", "nbsp@x",
+                  std::nullopt},
+        NamesCase{"NoBlankLineAnywhere", "Subject: x\nbody text\nMessage-ID: <nb@x>\nFrom: b@x",
+                  "nb@x", "b@x"},
+        NamesCase{"ValueEndsAtTheLimit",
+                  blockEndingWith("Message-ID: <edge@x>", MessageKey::headerScanLimit) + "tail",
+                  "edge@x", "edge@x"},
+        NamesCase{"ValueCutByTheLimit",
+                  blockEndingWith("Message-ID: <edge@x", MessageKey::headerScanLimit) + ">tail",
+                  "<edge@x", "edge@x"},
+        NamesCase{"BlankLineAcrossTheLimit",
+                  blockEndingWith("Message-ID: <over@x>\n", MessageKey::headerScanLimit) +
+                      "\nFrom: body@x\n",
+                  "over@x", "edge@x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(MessageKey, Sha256HexIsLowerCaseHex) {
     EXPECT_EQ(MessageKey::sha256Hex("abc"),
               "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");

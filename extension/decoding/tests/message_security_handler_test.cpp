@@ -15,6 +15,7 @@
 
 #include "extension/decoding/background_pipeline.h"
 #include "extension/decoding/decoded_message_context.h"
+#include "extension/decoding/in_email_banner.h"
 #include "extension/decoding/message_key.h"
 #include "extension/decoding/my_mail_extension.h"
 #include "extension/decoding/tests/decode_runtime_test_support.h"
@@ -144,6 +145,27 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     EXPECT_EQ(summaryOf(translated).value("plan", ""), "translate:es");
     EXPECT_EQ(summaryOf(translated).value("cached", false), true);
     EXPECT_EQ(capture.matching("Decode cache hit").size(), 1u);
+}
+
+// A message shown as it arrived gets the in-email banner in its HTML part (written into the
+// protection check's parse of the bytes), and every byte outside that part's body stays.
+TEST_F(HandlerTest, AnUntranslatedMessageCarriesTheInEmailBannerInItsHtmlPart) {
+    const std::string input = pipeline_test::fixture("newsletter_es.eml");
+    TranslationOverride never;
+    never.mode = TranslationOverride::Mode::never;
+    never.language = "es";
+    ASSERT_TRUE(emails_.set(never, MessageKey::key(input)));
+    auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
+    runtime->useInEmailBanner = [] { return true; };
+    MessageSecurityHandler handler(runtime);
+    for (int decode = 0; decode < 2; ++decode) {  // a fresh result, then a cache hit
+        const auto answer = handler.decode(input, settings_);
+        ASSERT_TRUE(answer) << decode;
+        EXPECT_FALSE(answer->banner()) << decode;
+        EXPECT_EQ(summaryOf(answer).value("plan", ""), "user_never") << decode;
+        const std::string output = bytesOf(*answer);
+        EXPECT_EQ(output, *InEmailBanner::apply("Not translated (your choice)", input)) << decode;
+    }
 }
 
 TEST_F(HandlerTest, AFailedTranslationIsAnsweredAndNotCached) {

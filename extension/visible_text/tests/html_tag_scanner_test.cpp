@@ -53,6 +53,35 @@ TEST(TagEndTest, FindsTheGreaterThanThatEndsTheTag) {
     }
 }
 
+// The same states read one code point at a time, as a parser reads: it differs only where a mark
+// joins a markup character into one user-perceived character.
+TEST(TagEndTest, ByCodePointAMarkNeverHidesMarkup) {
+    struct Case {
+        std::string html;
+        std::string byCharacter;  // the rest from tagEnd
+        std::string byCodePoint;  // the rest from tagEndByCodePoint
+    } cases[] = {
+        {"<a href=\"x>y\">z", ">z", ">z"},
+        {"<a b=c'd>e'>f", ">e'>f", ">e'>f"},
+        {"<c=\"><!--\">o", "><!--\">o", "><!--\">o"},
+        {"<a x=\"\xCC\x81y>z\">w", ">w", ">w"},
+        {"<a href=\"never closed>", "", ""},
+        {"<a>\xCC\x81"
+         "b>c",
+         ">c",
+         ">\xCC\x81"
+         "b>c"},
+        // A space joined to a mark is no space for the visible-text rules, so "=\"" there
+        // quotes nothing; a parser sees the space, an attribute name and a quoted value.
+        {"<a \xCC\x81=\"x>y\">z", ">y\">z", ">z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.html.substr(tagEnd(c.html, 1)), c.byCharacter) << c.html;
+        EXPECT_EQ(c.html.substr(HtmlTextTransformer::tagEndByCodePoint(c.html, 1)), c.byCodePoint)
+            << c.html;
+    }
+}
+
 TEST(IsTagStartTest, OutsideRawText) {
     struct Case {
         std::string html;
