@@ -4,26 +4,6 @@ include(GoogleTest)
 # Every binary whose tests carry the "engine" label: the sanitizer run builds only these.
 add_custom_target(tolvane_engine_tests)
 
-# GoogleTest, GoogleMock and the standard headers every test includes, parsed once for all test
-# binaries instead of once per test file: they cost a test file more than its own code. The test
-# binaries reuse this target's precompiled header, so its flags and definitions are theirs.
-# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON builds without it.
-file(CONFIGURE OUTPUT "${PROJECT_BINARY_DIR}/generated/tolvane_test_pch.cpp" CONTENT "")
-add_library(tolvane_test_pch OBJECT "${PROJECT_BINARY_DIR}/generated/tolvane_test_pch.cpp")
-target_link_libraries(tolvane_test_pch PRIVATE GTest::gtest GTest::gmock)
-target_compile_definitions(tolvane_test_pch PRIVATE
-    TOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")
-target_precompile_headers(tolvane_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h>
-    <algorithm> <chrono> <cstdint> <filesystem> <functional> <map> <memory> <optional> <set>
-    <string> <string_view> <utility> <vector>)
-# clang records the headers' times in the header it precompiles, and would refuse one that ccache
-# hands back after a header was touched.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    target_compile_options(tolvane_test_pch PRIVATE -Xclang -fno-pch-timestamp)
-endif()
-
 # tolvane_add_tests(<name> SOURCES ... LIBS ... [LABELS ...])
 # LABELS lets the sanitizer run pick the engine tests ("engine"); "plugin" tests run alone.
 function(tolvane_add_tests name)
@@ -33,10 +13,6 @@ function(tolvane_add_tests name)
     target_compile_definitions(${name} PRIVATE
         TOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")
-    # The shared precompiled header is position-independent code, like the Qt test binaries (Qt
-    # asks for it): the other test binaries match it, or the compiler would refuse the header.
-    target_compile_options(${name} PRIVATE -fPIC)
-    target_precompile_headers(${name} REUSE_FROM tolvane_test_pch)
     # Tests named ChildProcess.* are the other side of cross-process tests: the test itself starts
     # them, so CTest does not list them.
     # An empty LABELS value would swallow the next keyword, so it is given only when set.
