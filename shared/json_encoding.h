@@ -5,34 +5,20 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/foundation/stored_json.h"
+#include <nlohmann/json_fwd.hpp>
 
 namespace tolvane {
 
 // Compact JSON text, or none when the value cannot be encoded (text that is not valid UTF-8):
 // callers take their "encoding failed" path instead of throwing.
-inline std::optional<std::string> encodeCompactJSON(const nlohmann::json& value) {
-    try {
-        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-    } catch (const nlohmann::json::exception&) {
-        return std::nullopt;
-    }
-}
+std::optional<std::string> encodeCompactJSON(const nlohmann::json& value);
 
 // Parsed JSON, or none for malformed text and for text nested too deeply to walk safely.
-inline std::optional<nlohmann::json> decodeJSON(const std::string& text) {
-    return StoredJSON::parse(text);
-}
+std::optional<nlohmann::json> decodeJSON(const std::string& text);
 
 // A JSON integer that fits a signed 64-bit value. The parser keeps 2^63 ... 2^64-1 as unsigned,
 // and reading those as signed would wrap them to negative numbers.
-inline bool isInt64(const nlohmann::json& value) {
-    if (value.is_number_unsigned())
-        return value.get<uint64_t>() <= uint64_t(std::numeric_limits<int64_t>::max());
-    return value.is_number_integer();
-}
+bool isInt64(const nlohmann::json& value);
 
 // a + b, held at the ends of the range instead of overflowing.
 inline int64_t saturatingAdd(int64_t a, int64_t b) {

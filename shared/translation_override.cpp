@@ -1,5 +1,7 @@
 #include "shared/translation_override.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tolvane {
 
 const char* TranslationOverride::modeText(Mode mode) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 #include "shared/json_encoding.h"
 #include "shared/translation_storage.h"
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
 #include "shared/json_encoding.h"

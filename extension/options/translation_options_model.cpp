@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include "extension/decoding/message_details_view_controller.h"
 #include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
@@ -21,9 +23,12 @@ using Mode = TranslationOverride::Mode;
 }  // namespace
 
 TranslationOptionsModel::TranslationOptionsModel(OptionsServices services)
-    : services_(std::move(services)) {
+    : services_(std::move(services)),
+      summary_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
     if (!services_.clock) services_.clock = Clock::shared();
 }
+
+TranslationOptionsModel::~TranslationOptionsModel() = default;
 
 std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std::string& context,
                                                                        OptionsServices services) {
@@ -89,7 +94,7 @@ std::string TranslationOptionsModel::title(Choice choice) {
 void TranslationOptionsModel::load(const std::string& context) {
     nlohmann::json record = nlohmann::json::parse(context, nullptr, /*allow_exceptions=*/false);
     if (record.is_object() && record.contains("message") && record["message"].is_object()) {
-        summary_ = record["message"];
+        *summary_ = record["message"];
     }
     messageKey_ = summaryText("key");
     detailsText_ = MessageDetailsViewController::report(context);
@@ -121,15 +126,19 @@ TranslationSettings TranslationOptionsModel::loadSettings() const {
 
 // --- Record ----------------------------------------------------------------------------------
 
+const nlohmann::json& TranslationOptionsModel::summary() const {
+    return *summary_;
+}
+
 std::optional<std::string> TranslationOptionsModel::summaryText(const char* key) const {
-    auto it = summary_.find(key);
-    if (it == summary_.end() || !it->is_string()) return std::nullopt;
+    auto it = summary_->find(key);
+    if (it == summary_->end() || !it->is_string()) return std::nullopt;
     return it->get<std::string>();
 }
 
 bool TranslationOptionsModel::summaryBool(const char* key) const {
-    auto it = summary_.find(key);
-    return it != summary_.end() && it->is_boolean() && it->get<bool>();
+    auto it = summary_->find(key);
+    return it != summary_->end() && it->is_boolean() && it->get<bool>();
 }
 
 std::string TranslationOptionsModel::planReason() const {
@@ -388,8 +397,8 @@ std::optional<std::string> TranslationOptionsModel::detailLine() const {
 
 std::optional<std::string> TranslationOptionsModel::detectedLine() const {
     auto code = summaryText("language");
-    auto score = summary_.find("score");
-    if (!code || score == summary_.end() || !score->is_number()) return std::nullopt;
+    auto score = summary_->find("score");
+    if (!code || score == summary_->end() || !score->is_number()) return std::nullopt;
     if (!language_.empty()) {
         return OptionsTexts::format("Language set by you: %@",
                                     {TranslationSettings::displayName(language_)});

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "extension/options/options_outcome.h"
 #include "extension/options/options_services.h"
@@ -34,10 +34,11 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // Never fails: unreadable bytes give a model without a message key.
     static std::shared_ptr<TranslationOptionsModel> make(const std::string& context,
                                                          OptionsServices services);
+    ~TranslationOptionsModel();
 
     // Fixed at creation.
     const std::optional<std::string>& messageKey() const { return messageKey_; }
-    const nlohmann::json& summary() const { return summary_; }
+    const nlohmann::json& summary() const;
     const std::string& detailsText() const { return detailsText_; }
     const TranslationSettings& settings() const { return settings_; }
     const std::optional<std::string>& sender() const { return sender_; }
@@ -118,7 +119,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
 
     OptionsServices services_;
     std::optional<std::string> messageKey_;
-    nlohmann::json summary_ = nlohmann::json::object();
+    // Behind a pointer so that the JSON library stays out of every view that includes this.
+    std::unique_ptr<nlohmann::json> summary_;
     std::string detailsText_;
     TranslationSettings settings_;
     std::optional<std::string> sender_;

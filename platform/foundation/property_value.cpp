@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/stored_json.h"
 

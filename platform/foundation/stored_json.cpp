@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace tolvane::StoredJSON {
 
 size_t nestingDepthOfText(std::string_view text, size_t limit) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/file_store.h"

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_settings.h"
 

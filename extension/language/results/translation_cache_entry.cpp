@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/crypto.h"
 #include "shared/json_encoding.h"
 

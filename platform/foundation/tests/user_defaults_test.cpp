@@ -10,6 +10,8 @@
 #include <set>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/file_store.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/stored_json.h"
