@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "extension/decoding/background_pipeline.h"
-#include "extension/decoding/message_security_handler.h"
+#include "extension/host/translating_security_handler.h"
+#include "extension/pipeline/background_pipeline.h"
 
 namespace {
 

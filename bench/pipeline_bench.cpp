@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "extension/decoding/mime_bridge.h"
 #include "extension/language/results/translation_cache.h"
 #include "extension/language/translators/apple_text_translator.h"
+#include "extension/pipeline/mime_bridge.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string fixture(const std::string& name) {
     const std::filesystem::path path =
-        std::filesystem::path(TOLVANE_SOURCE_DIR) / "extension/decoding/tests/fixtures" / name;
+        std::filesystem::path(TOLVANE_SOURCE_DIR) / "extension/pipeline/tests/fixtures" / name;
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();

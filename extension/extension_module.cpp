@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "extension/decoding/my_mail_extension.h"
-#include "extension/decoding/reload_request.h"
+#include "extension/host/my_mail_extension.h"
+#include "extension/host/reload_request.h"
 #include "extension/mime/lossless_mime.h"
 #include "extension/module_runtime.h"
 #include "platform/appkit/main_queue_waker.h"

@@ -1,6 +1,6 @@
 #include "extension/module_runtime.h"
 
-#include "extension/decoding/reload_request.h"
+#include "extension/host/reload_request.h"
 #include "extension/options/options_services.h"
 #include "extension/options/translation_options_view_controller.h"
 
