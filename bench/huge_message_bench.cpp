@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     runtime->emails = &emails;
     runtime->senders = &senders;
     runtime->useInEmailBanner = [] { return false; };
-    auto handler = std::make_shared<MessageSecurityHandler>(runtime);
+    auto handler = std::make_shared<TranslatingSecurityHandler>(runtime);
 
     const std::string message = which == "html50mb" ? spanishHtml50MB() : millionTags();
     const mailkit::Data data(message.begin(), message.end());

@@ -27,7 +27,7 @@ MyMailExtension::MyMailExtension(
     : runtime_(bootstrap(makeRuntime)) {}
 
 std::shared_ptr<mailkit::MessageSecurityHandler> MyMailExtension::handlerForMessageSecurity() {
-    return std::make_shared<MessageSecurityHandler>(runtime_);
+    return std::make_shared<TranslatingSecurityHandler>(runtime_);
 }
 
 }  // namespace tolvane

@@ -18,7 +18,7 @@
 
 namespace tolvane {
 
-struct MessageSecurityHandler::Facts {
+struct TranslatingSecurityHandler::Facts {
     const std::string& input;
     const TranslationSettings& settings;
     std::string messageKey;
@@ -29,7 +29,7 @@ struct MessageSecurityHandler::Facts {
     MonotonicTime start;
 };
 
-struct MessageSecurityHandler::Presented {
+struct TranslatingSecurityHandler::Presented {
     std::string output;
     std::optional<mailkit::DecodedMessageBanner> banner;
 };
@@ -51,11 +51,12 @@ bool answerUnderway(const std::optional<std::string>& step) {
 
 }  // namespace
 
-MessageSecurityHandler::MessageSecurityHandler(std::shared_ptr<const ExtensionRuntime> runtime)
+TranslatingSecurityHandler::TranslatingSecurityHandler(
+    std::shared_ptr<const ExtensionRuntime> runtime)
     : runtime_(std::move(runtime)) {}
 
 std::unique_ptr<mailkit::ExtensionViewController>
-MessageSecurityHandler::extensionViewControllerForMessageSigners(
+TranslatingSecurityHandler::extensionViewControllerForMessageSigners(
     const std::vector<mailkit::MessageSigner>&) {
     logger_.info("Extension view controller requested for signers");
     return std::make_unique<MessageDetailsViewController>(
@@ -63,12 +64,12 @@ MessageSecurityHandler::extensionViewControllerForMessageSigners(
 }
 
 std::unique_ptr<mailkit::ExtensionViewController>
-MessageSecurityHandler::extensionViewControllerForMessageContext(const mailkit::Data& context) {
+TranslatingSecurityHandler::extensionViewControllerForMessageContext(const mailkit::Data& context) {
     logger_.info("Extension view controller requested for message context");
     return optionsView(*runtime_, std::string(context.begin(), context.end()), false);
 }
 
-void MessageSecurityHandler::primaryActionClickedForMessageContext(
+void TranslatingSecurityHandler::primaryActionClickedForMessageContext(
     const mailkit::Data& context, ViewControllerCompletion completion) {
     logger_.notice("Banner primary action clicked (context %{public}ld bytes)",
                    {static_cast<long>(context.size())});
@@ -83,7 +84,7 @@ void MessageSecurityHandler::primaryActionClickedForMessageContext(
     });
 }
 
-std::unique_ptr<mailkit::ExtensionViewController> MessageSecurityHandler::optionsView(
+std::unique_ptr<mailkit::ExtensionViewController> TranslatingSecurityHandler::optionsView(
     const ExtensionRuntime& runtime, const std::string& context, bool fromBannerButton) {
     if (runtime.optionsView) {
         if (auto view = runtime.optionsView(context, fromBannerButton)) return view;
@@ -91,30 +92,30 @@ std::unique_ptr<mailkit::ExtensionViewController> MessageSecurityHandler::option
     return std::make_unique<mailkit::ExtensionViewController>();
 }
 
-void MessageSecurityHandler::getEncodingStatusForMessage(const mailkit::Message& message,
-                                                         const mailkit::ComposeContext&,
-                                                         EncodingStatusCompletion completion) {
+void TranslatingSecurityHandler::getEncodingStatusForMessage(const mailkit::Message& message,
+                                                             const mailkit::ComposeContext&,
+                                                             EncodingStatusCompletion completion) {
     logger_.info("Getting encoding status for message: %s", {message.subject});
     if (completion) completion(mailkit::OutgoingMessageEncodingStatus{false, false, {}, {}});
 }
 
-void MessageSecurityHandler::encodeMessage(const mailkit::Message& message,
-                                           const mailkit::ComposeContext&,
-                                           EncodingCompletion completion) {
+void TranslatingSecurityHandler::encodeMessage(const mailkit::Message& message,
+                                               const mailkit::ComposeContext&,
+                                               EncodingCompletion completion) {
     logger_.info("Encoding message: %s", {message.subject});
     if (completion) completion(mailkit::MessageEncodingResult{});
 }
 
-void MessageSecurityHandler::requestReload(const std::string& reason, bool invalidate) {
+void TranslatingSecurityHandler::requestReload(const std::string& reason, bool invalidate) {
     ReloadRequest::requestReload(reason, invalidate);
 }
 
-std::string MessageSecurityHandler::gateKey(std::string_view data) {
+std::string TranslatingSecurityHandler::gateKey(std::string_view data) {
     auto hash = static_cast<long long>(std::hash<std::string_view>{}(data));
     return std::to_string(data.size()) + "-" + std::to_string(hash);
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageForMessageData(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decodedMessageForMessageData(
     const mailkit::Data& data) {
     using Answer = std::optional<mailkit::DecodedMessage>;
     auto runtime = runtime_;
@@ -128,7 +129,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageFor
         [runtime] { ExtensionStatus::markSeen(runtime->clock->now(), *runtime->defaults); });
 
     // The work may outlive this call and this handler: it holds a handler of its own.
-    auto worker = std::make_shared<MessageSecurityHandler>(runtime);
+    auto worker = std::make_shared<TranslatingSecurityHandler>(runtime);
     auto outcome = runtime->gate->run<Answer>(
         gateKey(*bytes), [runtime, id] { return answerUnderway(runtime->trace->currentStep(id)); },
         [](const Answer& answer) { return answer.has_value(); },
@@ -164,13 +165,13 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decodedMessageFor
     return std::nullopt;
 }
 
-int64_t MessageSecurityHandler::elapsedMs(MonotonicTime start) const {
+int64_t TranslatingSecurityHandler::elapsedMs(MonotonicTime start) const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(runtime_->clock->monotonicNow() -
                                                                  start)
         .count();
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
     const std::string& data, const TranslationSettings& settings) {
     if (!settings.enabled) return std::nullopt;
     const auto& trace = *runtime_->trace;
@@ -217,7 +218,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::decode(
     return freshResult(facts, result);
 }
 
-MessageSecurityHandler::Presented MessageSecurityHandler::present(
+TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
     const Facts& facts, const std::string& plan, bool translated,
     const std::optional<std::string>& language, std::string output) const {
     const bool hasOverride = facts.override.has_value();
@@ -249,7 +250,7 @@ MessageSecurityHandler::Presented MessageSecurityHandler::present(
     return presented;
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::answer(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::answer(
     const std::string& input, Presented presented, const std::string& plan,
     std::optional<std::string> context) const {
     if (presented.output == input && !presented.banner && !BannerPolicy::isNeverLanguage(plan))
@@ -261,7 +262,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::answer(
                                    std::move(contextData), std::move(presented.banner));
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::cacheHit(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::cacheHit(
     const Facts& facts, const TranslationCacheEntry& entry) {
     runtime_->trace->step("cacheHitPresent");
     const int64_t ms = elapsedMs(facts.start);
@@ -298,7 +299,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::cacheHit(
     return answer(facts.input, std::move(presented), entry.plan, std::move(context));
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::freshResult(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     const Facts& facts, const MimeProcessingResult& result) {
     runtime_->trace->step("present");
     const std::string& output = result.transport().reserialized;
@@ -357,7 +358,7 @@ std::optional<mailkit::DecodedMessage> MessageSecurityHandler::freshResult(
     return answer(facts.input, std::move(presented), plan, std::move(context));
 }
 
-std::optional<mailkit::DecodedMessage> MessageSecurityHandler::translatingMessage(
+std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::translatingMessage(
     const std::string& data, const std::string& source, const std::string& messageKey,
     const std::string& cacheKey, const std::optional<TranslationOverride>& override,
     const TranslationSettings& settings, MonotonicTime start) {

@@ -17,9 +17,9 @@ namespace tolvane {
 // The one object through which the mail client reaches the extension: it decodes every incoming
 // message within the decode gate's budget, and answers that the extension neither signs nor
 // encrypts. It holds only its logger and the process's runtime, so any number may exist at once.
-class MessageSecurityHandler : public mailkit::MessageSecurityHandler {
+class TranslatingSecurityHandler : public mailkit::MessageSecurityHandler {
   public:
-    explicit MessageSecurityHandler(std::shared_ptr<const ExtensionRuntime> runtime);
+    explicit TranslatingSecurityHandler(std::shared_ptr<const ExtensionRuntime> runtime);
 
     std::unique_ptr<mailkit::ExtensionViewController> extensionViewControllerForMessageSigners(
         const std::vector<mailkit::MessageSigner>& signers) override;

@@ -64,7 +64,7 @@ class HandlerTest : public ::testing::Test {
         runtime->senders = &senders_;
         runtime->useInEmailBanner = [] { return false; };
         runtime_ = runtime;
-        handler_ = std::make_shared<MessageSecurityHandler>(runtime_);
+        handler_ = std::make_shared<TranslatingSecurityHandler>(runtime_);
     }
 
     bool modelInstalled() const { return pipeline_test::realModelInstalled(); }
@@ -80,7 +80,7 @@ class HandlerTest : public ::testing::Test {
     TranslationSettings settings_ = pipeline_test::spanishToEnglish();
     std::atomic<int> reloads_{0};
     std::shared_ptr<const ExtensionRuntime> runtime_;
-    std::shared_ptr<MessageSecurityHandler> handler_;
+    std::shared_ptr<TranslatingSecurityHandler> handler_;
 };
 
 std::string bannerTitle(const std::optional<mailkit::DecodedMessage>& answer) {
@@ -240,7 +240,7 @@ TEST_F(HandlerTest, AResultBeingAnsweredAtTheFirstMarkIsWaitedFor) {
             if (holds) hold->reached();
             return false;
         };
-        MessageSecurityHandler handler(runtime);
+        TranslatingSecurityHandler handler(runtime);
         if (where == "cacheHitPresent") {
             ASSERT_TRUE(handler.decode(input, settings_));
         }
@@ -272,7 +272,7 @@ TEST_F(HandlerTest, ADecodeWhoseWorkThrowsEndsItsTrace) {
     const std::string input = spanishByChoice(emails_);
     auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
     runtime->useInEmailBanner = []() -> bool { throw std::runtime_error("settings unreadable"); };
-    MessageSecurityHandler handler(runtime);
+    TranslatingSecurityHandler handler(runtime);
     LogCapture capture;
     EXPECT_FALSE(handler.decodedMessageForMessageData(mailkit::Data(input.begin(), input.end())));
     EXPECT_EQ(capture.matching("Decode work threw: settings unreadable").size(), 1u);
@@ -344,7 +344,7 @@ TEST_F(HandlerTest, TheContextViewAndTheBannersActionAreTheRuntimesViewForTheRec
         view->setObjectName(QString::fromStdString(context));
         return view;
     };
-    MessageSecurityHandler handler(runtime);
+    TranslatingSecurityHandler handler(runtime);
     const std::string record = R"({"message":{"plan":"translate:es"}})";
     const mailkit::Data context(record.begin(), record.end());
     LogCapture capture;
