@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <QApplication>
 #include <string>
 
 #include "extension/host/my_mail_extension.h"
@@ -19,6 +18,7 @@
 #include "extension/pipeline/decoded_message_context.h"
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
+#include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -323,25 +323,16 @@ TEST_F(HandlerTest, TwoPrincipalObjectsBootstrapTheProcessOnceAndHandOutDistinct
     EXPECT_NE(first.handlerForMessageSecurity(), first.handlerForMessageSecurity());
 }
 
-// The views are widgets: an offscreen application (the one another test of this binary made, if
-// any), so the test needs no display.
-void ensureApplication() {
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "message_security_handler_test";
-    static char* argv[] = {name, nullptr};
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    new QApplication(argc, argv);
-}
-
+// The views are widgets: the test runs in an offscreen application, so it needs no display.
 TEST_F(HandlerTest, TheContextViewAndTheBannersActionAreTheRuntimesViewForTheRecord) {
-    ensureApplication();
+    test_support::ensureOffscreenApplication();
     std::vector<std::pair<std::string, bool>> made;
+    std::vector<const mailkit::ExtensionViewController*> views;
     auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
-    runtime->optionsView = [&made](const std::string& context, bool fromBannerButton) {
+    runtime->optionsView = [&made, &views](const std::string& context, bool fromBannerButton) {
         made.emplace_back(context, fromBannerButton);
         auto view = std::make_unique<mailkit::ExtensionViewController>();
-        view->setObjectName(QString::fromStdString(context));
+        views.push_back(view.get());
         return view;
     };
     TranslatingSecurityHandler handler(runtime);
@@ -351,8 +342,9 @@ TEST_F(HandlerTest, TheContextViewAndTheBannersActionAreTheRuntimesViewForTheRec
 
     auto fromIcon = handler.extensionViewControllerForMessageContext(context);
     ASSERT_TRUE(fromIcon);
-    EXPECT_EQ(fromIcon->objectName().toStdString(), record);
     ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(fromIcon.get(), views[0]);
+    EXPECT_EQ(made[0].first, record);
     EXPECT_FALSE(made[0].second);
     EXPECT_EQ(capture.matching("Extension view controller requested for message context").size(),
               1u);
@@ -375,8 +367,9 @@ TEST_F(HandlerTest, TheContextViewAndTheBannersActionAreTheRuntimesViewForTheRec
     MainQueue::drain();
     ASSERT_TRUE(fromButton);
     EXPECT_TRUE(onMain);
-    EXPECT_EQ(fromButton->objectName().toStdString(), record);
     ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(fromButton.get(), views[1]);
+    EXPECT_EQ(made[1].first, record);
     EXPECT_TRUE(made[1].second);
     EXPECT_EQ(capture.matching("Returning translation options for banner action").size(), 1u);
 
