@@ -17,8 +17,8 @@
 #include <string>
 #include <thread>
 
-#include "extension/decoding/background_pipeline.h"
-#include "extension/decoding/message_security_handler.h"
+#include "extension/host/translating_security_handler.h"
+#include "extension/pipeline/background_pipeline.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     runtime->emails = &emails;
     runtime->senders = &senders;
     runtime->useInEmailBanner = [] { return false; };
-    auto handler = std::make_shared<MessageSecurityHandler>(runtime);
+    auto handler = std::make_shared<TranslatingSecurityHandler>(runtime);
 
     const std::string message = which == "html50mb" ? spanishHtml50MB() : millionTags();
     const mailkit::Data data(message.begin(), message.end());

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "extension/decoding/message_key.h"
-#include "extension/decoding/mime_bridge.h"
 #include "extension/language/results/translation_cache.h"
 #include "extension/language/translators/apertium_text_translator.h"
+#include "extension/pipeline/message_key.h"
+#include "extension/pipeline/mime_bridge.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string fixture(const std::string& name) {
     const std::filesystem::path path =
-        std::filesystem::path(TOLVANE_SOURCE_DIR) / "extension/decoding/tests/fixtures" / name;
+        std::filesystem::path(TOLVANE_SOURCE_DIR) / "extension/pipeline/tests/fixtures" / name;
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();

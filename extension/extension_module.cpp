@@ -4,11 +4,11 @@
 #include <memory>
 #include <mutex>
 
-#include "extension/decoding/host_main_queue.h"
-#include "extension/decoding/my_mail_extension.h"
-#include "extension/decoding/reload_request.h"
+#include "extension/host/my_mail_extension.h"
+#include "extension/host/reload_request.h"
 #include "extension/mime/lossless_mime.h"
 #include "extension/module_runtime.h"
+#include "platform/appkit/main_queue_waker.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/mailkit/extension_entry.h"
@@ -31,7 +31,9 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
         static std::once_flag once;
         std::call_once(once, [] {
             tolvane::Bundle::setMainIsExtension(true);
-            tolvane::HostMainQueue::installWaker();
+            // The plug-in has its own copy of the foundation, so its own main queue: the host's
+            // event loop drains it, on the host's user-interface thread.
+            tolvane::MainQueueWaker::install();
         });
         auto extension = std::make_unique<tolvane::MyMailExtension>(tolvane::ModuleRuntime::make);
         std::lock_guard lock(liveLock);

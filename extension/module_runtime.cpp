@@ -1,5 +1,6 @@
 #include "extension/module_runtime.h"
 
+#include "extension/host/reload_request.h"
 #include "extension/options/options_services.h"
 #include "extension/options/translation_options_view_controller.h"
 
@@ -8,8 +9,10 @@ namespace tolvane::ModuleRuntime {
 ExtensionRuntime::OptionsViewFactory optionsPopup() {
     return [](const std::string& context,
               bool fromBannerButton) -> std::unique_ptr<mailkit::ExtensionViewController> {
-        return makeTranslationOptionsViewController(context, fromBannerButton,
-                                                    OptionsServices::live());
+        return makeTranslationOptionsViewController(
+            context, fromBannerButton, OptionsServices::live([](const std::string& reason) {
+                ReloadRequest::requestReload(reason, /*invalidate=*/true);
+            }));
     };
 }
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "extension/decoding/extension_runtime.h"
+#include "extension/host/extension_runtime.h"
 
 namespace tolvane::ModuleRuntime {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "extension/decoding/banner_policy.h"
+#include "extension/presentation/banner_policy.h"
 
 namespace tolvane {
 

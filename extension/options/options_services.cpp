@@ -1,6 +1,5 @@
 #include "extension/options/options_services.h"
 
-#include "extension/decoding/reload_request.h"
 #include "extension/language/results/translation_cache.h"
 #include "platform/appkit/pasteboard.h"
 #include "platform/foundation/main_queue.h"
@@ -9,7 +8,8 @@
 
 namespace tolvane {
 
-OptionsServices OptionsServices::live() {
+OptionsServices OptionsServices::live(
+    std::function<void(const std::string& reason)> requestReload) {
     OptionsServices services;
     services.defaults = TranslationSettings::sharedDefaults();
     services.postNotification = Notify::post;
@@ -22,9 +22,7 @@ OptionsServices OptionsServices::live() {
                                  const std::optional<TranslationOverride>& override) {
         return TranslationCache::settingsSignature(settings, override);
     };
-    services.requestReload = [](const std::string& reason) {
-        ReloadRequest::requestReload(reason, /*invalidate=*/true);
-    };
+    services.requestReload = std::move(requestReload);
     services.checkInstalled = [](const std::string& source, const std::string& target,
                                  std::function<void(bool)> answer) {
         TranslationAvailability::status(

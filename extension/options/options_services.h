@@ -40,9 +40,10 @@ struct OptionsServices {
     std::shared_ptr<Clock> clock;
 
     // The process's own services: the shared suite and stores, the shared result cache, the
-    // installed reload request, the translation engine's availability, the desktop's clipboard
-    // and opener.
-    static OptionsServices live();
+    // translation engine's availability, the desktop's clipboard and opener; the reload request
+    // is the caller's (the plug-in's entry hands in the installed one), so the popup never reaches
+    // the decode runtime.
+    static OptionsServices live(std::function<void(const std::string& reason)> requestReload);
 };
 
 }  // namespace tolvane

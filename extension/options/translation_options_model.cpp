@@ -9,9 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extension/decoding/message_details_view_controller.h"
 #include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
+#include "extension/presentation/message_details_view_controller.h"
 #include "platform/foundation/main_queue.h"
 
 namespace tolvane {

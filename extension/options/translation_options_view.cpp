@@ -14,11 +14,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "extension/decoding/in_email_banner.h"
 #include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/options_links.h"
 #include "extension/options/options_popup_size.h"
 #include "extension/options/options_texts.h"
+#include "extension/presentation/in_email_banner.h"
 #include "platform/appkit/workspace.h"
 
 namespace tolvane {

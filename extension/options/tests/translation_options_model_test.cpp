@@ -1,6 +1,6 @@
 #include "extension/options/translation_options_model.h"
 
-#include "extension/decoding/message_details_view_controller.h"
+#include "extension/presentation/message_details_view_controller.h"
 
 #include <signal.h>
 #include <sys/resource.h>

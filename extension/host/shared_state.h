@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "extension/host/cached_snapshot.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/logger.h"
+#include "platform/foundation/notify.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+// The extension's process-wide state for decoding: the settings snapshot every decode reads, the
+// serial utility queue on which the status record is written and snapshots are refreshed, and the
+// listener for the settings change notification. The plug-in's entry makes one for the process
+// and hands it to what needs it.
+class SharedState {
+  public:
+    // Asks the mail client to reload its visible messages (reason, invalidate).
+    using Reload = std::function<void(const std::string& reason, bool invalidate)>;
+
+    static constexpr const char* queueLabel = "app.tolvane.mac.extension.shared-state";
+    static constexpr double settingsMaxAge = 60.0;
+
+    // `loadSettings` reads the settings record (loadSharedSettings in the plug-in); `queue` is the
+    // shared-state queue, a new serial utility queue when null.
+    SharedState(std::shared_ptr<Clock> clock, std::function<TranslationSettings()> loadSettings,
+                Reload reload, std::shared_ptr<DispatchQueue> queue = nullptr);
+    ~SharedState();
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
+
+    // The settings record of the shared suite (the defaults when nothing readable is stored).
+    static TranslationSettings loadSharedSettings();
+
+    CachedSnapshot<TranslationSettings>& settings() { return *settings_; }
+    const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
+
+    // Runs `work` later on the shared-state queue.
+    void async(DispatchQueue::Work work);
+    void invalidateAll();
+
+    // Registers for the settings change notification, whose handler (on `handlerQueue`) empties
+    // the snapshot. Called once per process; the registration lasts as long as this object.
+    // Returns the registration's status, 0 when it succeeded.
+    unsigned startListening(
+        std::shared_ptr<DispatchQueue> handlerQueue = DispatchQueue::global(QoS::utility));
+
+    // A background refresh found `name` changed although no notification said so.
+    void sharedValueChanged(const std::string& name);
+
+  private:
+    // What a background refresh reports to; shared with the refresh, which may outlive this object.
+    struct Reporter {
+        Logger logger{"app.tolvane.mac.extension", "SharedState"};
+        Reload reload;
+        void changed(const std::string& name) const;
+    };
+
+    std::shared_ptr<DispatchQueue> queue_;
+    std::shared_ptr<const Reporter> reporter_;
+    std::shared_ptr<CachedSnapshot<TranslationSettings>> settings_;
+    Notify::Token listener_ = 0;
+};
+
+}  // namespace tolvane

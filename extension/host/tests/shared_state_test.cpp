@@ -1,0 +1,264 @@
+#include "extension/host/shared_state.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "decode_runtime_test_support.h"
+#include "platform/foundation/logger.h"
+#include "shared/tests/shared_test_support.h"
+
+namespace tolvane {
+namespace {
+
+using decode_testing::ManualQueue;
+
+struct ReloadCall {
+    std::string reason;
+    bool invalidate;
+    bool operator==(const ReloadCall&) const = default;
+};
+
+// The shared state on fake time, with a refresh queue that the test runs by hand and a settings
+// source that the test changes.
+class SharedStateTest : public ::testing::Test {
+  protected:
+    SharedStateTest()
+        : state(
+              clock,
+              [this] {
+                  ++loads;
+                  std::lock_guard lock(mutex);
+                  if (duringLoad) std::exchange(duringLoad, nullptr)();
+                  return stored;
+              },
+              [this](const std::string& reason, bool invalidate) {
+                  std::lock_guard lock(mutex);
+                  reloads.push_back({reason, invalidate});
+              },
+              queue) {}
+
+    void store(const TranslationSettings& settings) {
+        std::lock_guard lock(mutex);
+        stored = settings;
+    }
+    std::vector<ReloadCall> takeReloads() {
+        std::lock_guard lock(mutex);
+        return std::exchange(reloads, {});
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
+    std::atomic<int> loads{0};
+    std::recursive_mutex mutex;
+    TranslationSettings stored = TranslationSettings::defaultValue();
+    std::function<void()> duringLoad;
+    std::vector<ReloadCall> reloads;
+    LogCapture logs;
+    SharedState state;
+};
+
+TEST_F(SharedStateTest, TheFirstReadLoadsAndTheNextSixtySecondsReadTheHeldValue) {
+    EXPECT_FALSE(state.settings().holdsValue());
+    EXPECT_EQ(state.settings().get(), stored);
+    EXPECT_EQ(loads, 1);
+    clock->advance(60.0);  // exactly 60 s old: still fresh
+    store([] {
+        auto changed = TranslationSettings::defaultValue();
+        changed.version = 7;
+        return changed;
+    }());
+    EXPECT_EQ(state.settings().get().version, 1);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(queue->pending(), 0u);
+}
+
+TEST_F(SharedStateTest, AStaleReadAnswersAtOnceAndStartsExactlyOneRefresh) {
+    state.settings().get();
+    clock->advance(61.0);
+    auto changed = TranslationSettings::defaultValue();
+    changed.version = 2;
+    store(changed);
+
+    EXPECT_EQ(state.settings().get().version, 1);  // the held value, without waiting
+    EXPECT_EQ(queue->pending(), 1u);
+    EXPECT_EQ(state.settings().get().version, 1);
+    EXPECT_EQ(queue->pending(), 1u);  // a refresh is under way: no second one
+    EXPECT_EQ(loads, 1);
+
+    EXPECT_EQ(queue->runAll(), 1u);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(state.settings().get().version, 2);
+    clock->advance(60.0);  // the refresh reset the age
+    state.settings().get();
+    EXPECT_EQ(queue->pending(), 0u);
+}
+
+TEST_F(SharedStateTest, ARefreshThatFindsOtherSettingsReportsItAndAsksForAReload) {
+    struct Case {
+        const char* name;
+        std::function<void(TranslationSettings&)> change;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"nothing", [](TranslationSettings&) {}, false},
+        {"version", [](TranslationSettings& s) { ++s.version; }, true},
+        {"enabled", [](TranslationSettings& s) { s.enabled = false; }, true},
+        {"base language", [](TranslationSettings& s) { s.baseLanguage = "fi"; }, true},
+        {"never list", [](TranslationSettings& s) { s.neverLanguages = {{"de"}}; }, true},
+        {"banner", [](TranslationSettings& s) { s.alwaysShowBanner = true; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logs.clear();
+        state.invalidateAll();
+        store(TranslationSettings::defaultValue());
+        state.settings().get();
+        auto changed = TranslationSettings::defaultValue();
+        c.change(changed);
+        store(changed);
+        clock->advance(61.0);
+        state.settings().get();
+        queue->runAll();
+        EXPECT_EQ(state.settings().get(), changed);
+        auto lines = logs.matching("changed outside a notification");
+        if (c.reported) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].message,
+                      "Shared settings changed outside a notification; refreshing open emails");
+            EXPECT_EQ(lines[0].category, "SharedState");
+            EXPECT_EQ(takeReloads(), (std::vector<ReloadCall>{{"settings_changed", false}}));
+        } else {
+            EXPECT_TRUE(lines.empty());
+            EXPECT_TRUE(takeReloads().empty());
+        }
+    }
+}
+
+TEST_F(SharedStateTest, AnInvalidationDuringALoadKeepsTheSnapshotEmpty) {
+    duringLoad = [this] { state.invalidateAll(); };
+    auto changed = TranslationSettings::defaultValue();
+    changed.version = 3;
+    store(changed);
+    EXPECT_EQ(state.settings().get().version, 3);  // the caller gets what it loaded
+    EXPECT_FALSE(state.settings().holdsValue());
+    state.settings().get();
+    EXPECT_EQ(loads, 2);  // the next read loads again
+    EXPECT_TRUE(state.settings().holdsValue());
+}
+
+TEST_F(SharedStateTest, ARefreshOvertakenByAnInvalidationIsDropped) {
+    state.settings().get();
+    clock->advance(61.0);
+    state.settings().get();
+    ASSERT_EQ(queue->pending(), 1u);
+    state.invalidateAll();
+    auto changed = TranslationSettings::defaultValue();
+    changed.version = 9;
+    store(changed);
+    queue->runAll();
+    EXPECT_EQ(loads, 2);
+    EXPECT_FALSE(state.settings().holdsValue());  // the refresh stored nothing
+    EXPECT_TRUE(takeReloads().empty());
+
+    EXPECT_EQ(state.settings().get().version, 9);  // loaded on the reading thread
+    EXPECT_EQ(loads, 3);
+    clock->advance(61.0);
+    state.settings().get();
+    EXPECT_EQ(queue->pending(), 1u);  // a later stale read may refresh again
+}
+
+// The age is counted on the monotonic clock: setting the wall clock neither delays nor hurries
+// the refresh.
+TEST_F(SharedStateTest, TheAgeIgnoresTheWallClock) {
+    state.settings().get();
+    clock->setNow(clock->now().addingTimeInterval(-3600));
+    clock->advance(61.0);
+    state.settings().get();
+    EXPECT_EQ(queue->pending(), 1u);
+    queue->runAll();
+
+    clock->setNow(clock->now().addingTimeInterval(86400));
+    clock->advance(30.0);
+    state.settings().get();
+    EXPECT_EQ(queue->pending(), 0u);
+}
+
+TEST_F(SharedStateTest, AsyncRunsOnTheSharedStateQueue) {
+    bool ran = false;
+    state.async([&] { ran = true; });
+    EXPECT_FALSE(ran);
+    queue->runAll();
+    EXPECT_TRUE(ran);
+}
+
+TEST(SharedStateQueueTest, TheDefaultQueueIsTheSerialUtilityQueue) {
+    SharedState state(std::make_shared<FakeClock>(), TranslationSettings::defaultValue,
+                      [](const std::string&, bool) {});
+    EXPECT_EQ(state.queue()->label(), "app.tolvane.mac.extension.shared-state");
+    EXPECT_EQ(state.queue()->qos(), QoS::utility);
+    QoS seen = QoS::unspecified;
+    state.queue()->sync([&] { seen = ThreadQoS::current(); });
+    EXPECT_EQ(seen, QoS::utility);
+}
+
+// The change notification, posted by the application in another process, empties the snapshot;
+// the next read loads the new settings and nothing asks for a reload.
+class SharedStateNotificationTest : public testing_support::IsolatedHome {};
+
+// Counts the items it has run on the real utility queue, so the test can wait for a delivery.
+class CountingQueue final : public DispatchQueue,
+                            public std::enable_shared_from_this<CountingQueue> {
+  public:
+    const std::string& label() const override { return label_; }
+    QoS qos() const override { return QoS::utility; }
+    void async(Work work) override {
+        DispatchQueue::global(QoS::utility)->async([self = shared_from_this(), work] {
+            work();
+            self->ran.signal();
+        });
+    }
+    void sync(Work work) override { work(); }
+    DispatchSemaphore ran{0, Clock::makeReal()};
+
+  private:
+    std::string label_ = "app.tolvane.test.counting";
+};
+
+TEST_F(SharedStateNotificationTest, AChangeSavedByAnotherProcessEmptiesTheSnapshot) {
+    std::vector<ReloadCall> reloads;
+    std::mutex mutex;
+    SharedState state(std::make_shared<FakeClock>(), SharedState::loadSharedSettings,
+                      [&](const std::string& reason, bool invalidate) {
+                          std::lock_guard lock(mutex);
+                          reloads.push_back({reason, invalidate});
+                      });
+    LogCapture logs;
+    auto delivered = std::make_shared<CountingQueue>();
+    EXPECT_EQ(state.startListening(delivered), 0u);
+    EXPECT_EQ(logs.matching("Listening for settings changes status=0").size(), 1u);
+
+    EXPECT_TRUE(state.settings().get().enabled);
+    ASSERT_TRUE(state.settings().holdsValue());
+    ASSERT_TRUE(testing_support::runChildProcessesTogether("SaveDisabledSettings", 1));
+    ASSERT_TRUE(delivered->ran.wait(30.0));
+
+    EXPECT_FALSE(state.settings().holdsValue());
+    auto read = state.settings().get();
+    EXPECT_FALSE(read.enabled);
+    EXPECT_EQ(read.version, 2);
+    std::lock_guard lock(mutex);
+    EXPECT_TRUE(reloads.empty());
+}
+
+TEST(ChildProcess, SaveDisabledSettings) {
+    CHILD_PROCESS_ONLY();
+    auto defaults = TranslationSettings::sharedDefaults();
+    ASSERT_TRUE(defaults);
+    auto settings = TranslationSettings::load(*defaults);
+    settings.enabled = false;
+    TranslationSettings::save(settings, *defaults);
+}
+
+}  // namespace
+}  // namespace tolvane

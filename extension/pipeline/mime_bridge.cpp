@@ -1,0 +1,524 @@
+#include "extension/pipeline/mime_bridge.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "extension/language/detection/translation_policy.h"
+#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/html_translator.h"
+#include "extension/language/translators/plain_text_translator.h"
+#include "extension/mime/lossless_mime_object.h"
+#include "extension/visible_text/character_view.h"
+#include "extension/visible_text/language_sample.h"
+#include "extension/visible_text/text_units.h"
+
+namespace tolvane {
+namespace MimeBridge {
+
+namespace {
+
+using LanguageDebug = MimeProcessingResult::LanguageDebug;
+using Plan = TranslationPolicy::Plan;
+using ContentType = LosslessMime::TextPartInfo::ContentType;
+
+long characterCount(std::string_view text) {
+    CharacterView view(text);
+    long count = 0;
+    for (std::size_t pos = 0; pos < view.size(); pos = view.next(pos)) ++count;
+    return count;
+}
+
+std::string formatCandidates(const std::vector<LanguageDecision::Candidate>& candidates) {
+    std::string text;
+    for (const LanguageDecision::Candidate& candidate : candidates) {
+        char score[64];
+        std::snprintf(score, sizeof score, "%.3f", candidate.score);
+        if (!text.empty()) text += ' ';
+        text += candidate.code + "=" + score;
+    }
+    return text;
+}
+
+// What the language step found.
+struct Language {
+    std::optional<LanguageDecision> decision;
+    std::optional<std::string> detected;
+    std::optional<double> score;
+    std::optional<std::string> source;
+    std::optional<std::string> error;
+    std::optional<LanguageDebug> debug;
+};
+
+// The text of the part the mail client renders, read once for detection and translation.
+struct PartText {
+    std::string text;
+    bool isHtml = false;
+};
+
+// At most `limit` bytes from the start of the text, ending on a whole UTF-8 sequence.
+std::string_view head(std::string_view text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+// Step 5.2: detection of the part the client renders, with the classifier, else the recogniser.
+// A part too large to translate under the usual limit is sampled from its beginning, which holds
+// far more words than the classifier reads, so detection costs the same for any size.
+Language detect(const std::optional<PartText>& part, const TranslationSettings& settings,
+                const Services& services) {
+    Language language;
+    LanguageDebug debug;
+    debug["languageDetectionRequested"] = true;
+    FastTextLanguageDetector& detector =
+        services.detector != nullptr ? *services.detector : FastTextLanguageDetector::shared();
+
+    if (!part) {
+        language.error = "no_text_part";
+    } else {
+        const std::string_view source = head(part->text, TranslationPolicy::maxTextBytes);
+        const std::string raw = part->isHtml ? HtmlTextTransformer::htmlLanguageSample(source)
+                                             : HtmlTextTransformer::plainTextLanguageSample(source);
+        const std::string sample(TextUnits::trimWhitespaceAndLineBreaks(raw));
+        debug["languageSampleRawLength"] = static_cast<int64_t>(characterCount(raw));
+        debug["languageSampleIsHtml"] = part->isHtml;
+        debug["languageSampleRawIsEmpty"] = sample.empty();
+        debug["languageProcessedText"] = sample;
+        if (sample.empty()) {
+            language.error = "empty_text";
+        } else {
+            const std::unordered_set<std::string> listed(settings.detectLanguages.begin(),
+                                                         settings.detectLanguages.end());
+            std::vector<LanguageDecision::Candidate> candidates = detector.candidates(sample, 5);
+            std::string source = "fasttext";
+            if (candidates.empty()) {
+                // Only an empty answer falls back; a low score never does.
+                std::shared_ptr<LanguageRecognizer> recognizer =
+                    services.makeRecognizer ? services.makeRecognizer()
+                                            : std::make_shared<LanguageRecognizer>();
+                recognizer->setLanguageConstraints(recognizerLanguages(listed));
+                recognizer->processString(sample);
+                std::vector<LanguageHypothesis> hypotheses = recognizer->languageHypotheses(5);
+                std::stable_sort(hypotheses.begin(), hypotheses.end(),
+                                 [](const LanguageHypothesis& a, const LanguageHypothesis& b) {
+                                     return a.probability > b.probability;
+                                 });
+                for (const LanguageHypothesis& hypothesis : hypotheses) {
+                    candidates.emplace_back(
+                        hypothesis.language == "nb" ? "no" : hypothesis.language,
+                        hypothesis.probability);
+                }
+                debug["languageFallbackUsed"] = true;
+                source = "nllanguage";
+            }
+            LanguageDecision decision = LanguageDecision::decide(candidates, listed);
+            const std::string candidatesText = formatCandidates(candidates);
+            debug["languageCandidates"] = candidatesText;
+            debug["languageDecision"] = decision.summary();
+            debug["languageLowConfidence"] = decision.isLowConfidence;
+            logger().notice(
+                "Language decision %{public}s source=%{public}s sampleChars=%{public}ld "
+                "html=%{bool,public}d candidates=%{public}s",
+                {decision.summary(), source, characterCount(sample), part->isHtml, candidatesText});
+            if (std::optional<std::string> code = decision.code()) {
+                language.detected = *code;
+                language.score = decision.score;
+                language.source = source;
+                debug["languageDetected"] = *code;
+                debug["languageDetectedScore"] = decision.score;
+                debug["languageDetectedSource"] = source;
+            } else {
+                language.error = candidates.empty() ? "no_prediction" : "no_listed_language";
+            }
+            language.decision = std::move(decision);
+        }
+    }
+    if (language.error) debug["languageDetectedError"] = *language.error;
+    // The classifier's report on its latest run never replaces a key set above.
+    for (auto& [key, value] : detector.debugInfo()) debug.emplace(key, value);
+    language.debug = std::move(debug);
+    return language;
+}
+
+// Steps 13 and 14 share this state.
+struct Outcome {
+    std::optional<Plan> plan;
+    bool attempted = false;
+    bool changed = false;
+    bool applied = false;
+    bool failed = false;
+    bool timedOut = false;
+};
+
+// What a translator answers for a part that is too long by its size alone; it is not called.
+TranslationOutcome tooLongBySize() {
+    return TranslationOutcome(std::nullopt, "unknown", "too_long", false, 0);
+}
+
+// Step 13: what a translator's answer means for the run.
+void classify(const std::optional<std::string>& text, const TranslationOutcome& outcome,
+              const std::string& partText, Outcome& run) {
+    if (text) {
+        run.changed = *text != partText;
+        return;
+    }
+    if (outcome.error == "too_long") {
+        run.plan = Plan::skip("too_long:" + run.plan->source());
+    } else if (outcome.error == "nothing_to_translate") {
+        // Nothing to do, and nothing went wrong.
+    } else {
+        run.failed = true;
+        run.timedOut = outcome.timedOut;
+    }
+}
+
+// The time of each step, counted from the start of parsing.
+class StepTimer {
+  public:
+    explicit StepTimer(const Clock& clock) : clock_(clock), start_(clock.monotonicNow()) {}
+    void record(const std::string& step) { recordTiming(step, timings_, start_, clock_); }
+    MimeProcessingResult::Timings take() { return std::move(timings_); }
+
+  private:
+    const Clock& clock_;
+    MonotonicTime start_;
+    MimeProcessingResult::Timings timings_;
+};
+
+// Step 1: the settings passed, else those of the shared suite.
+TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
+                                const Services& services) {
+    if (given) return *given;
+    return TranslationSettings::load(services.defaults ? *services.defaults
+                                                       : *TranslationSettings::sharedDefaults());
+}
+
+// Steps 2-3: the parsed message, or none when it is to stay as it arrived: it does not parse, it
+// is signed or encrypted (`checked` was already found unprotected), or a delimiter line is one
+// that stricter mail readers do not take (indented, followed by text, a longer boundary that
+// begins with this one) — they would see other parts than the engine does, and a replaced
+// "part" could rewrite what they show.
+std::shared_ptr<LosslessMime> parseForTranslation(std::string_view data,
+                                                  std::shared_ptr<LosslessMime> checked) {
+    std::shared_ptr<LosslessMime> mime = std::move(checked);
+    if (!mime) {
+        mime = LosslessMime::init(data);
+        if (!mime || mime->looksSignedOrEncrypted()) return nullptr;
+    }
+    if (!mime->delimiterLinesAreStrict()) return nullptr;
+    return mime;
+}
+
+// Steps 7, 9-10: the part the mail client renders, read once: detection samples it and the
+// translator works on it. Nothing here depends on the language.
+struct RenderedPart {
+    std::optional<int64_t> index;
+    std::optional<LosslessMime::TextPartInfo> info;
+    std::optional<PartText> text;  // none when the part's text could not be read
+
+    bool isHtml() const { return info && info->contentType == ContentType::textHtml; }
+    bool isTranslatable() const {
+        return info && (info->contentType == ContentType::textPlain || isHtml());
+    }
+};
+
+RenderedPart readRenderedPart(LosslessMime& mime) {
+    RenderedPart part;
+    part.index = mime.preferredRenderableTextPartIndex(true);
+    if (!part.index) part.index = mime.preferredRenderableTextPartIndex(false);
+    if (part.index) part.info = mime.textPartInfo(*part.index);
+    if (part.info) {
+        if (std::optional<std::string> text = mime.textPartUTF8(*part.index)) {
+            part.text = PartText{std::move(*text), part.isHtml()};
+        }
+    }
+    return part;
+}
+
+// Step 5: the language the user set for the message, else the detected one when asked for.
+Language decideLanguage(const RenderedPart& part,
+                        const std::optional<TranslationOverride>& override, bool detectLanguage,
+                        const TranslationSettings& settings, const Services& services) {
+    Language language;
+    if (override && override->language) {
+        language.decision = LanguageDecision::userLanguage(*override->language);
+        language.detected = *override->language;
+        language.score = 1.0;
+        language.source = "user";
+    } else if (detectLanguage) {
+        language = detect(part.text, settings, services);
+    }
+    return language;
+}
+
+// What translating the rendered part leaves for the write-back.
+struct Translation {
+    std::optional<std::string> text;  // the text to write back
+    bool writeBack = false;           // whether the part is looked at again to be written back
+};
+
+// Steps 9-10: the log line for a part that is not translated because it is missing, of another
+// type, or unreadable.
+void logUntranslatablePart(const RenderedPart& part) {
+    if (!part.info) {
+        logger().debug("No preferred text part found");
+    } else if (!part.isTranslatable()) {
+        logger().debug("Preferred part not text/plain or text/html (index=%ld)",
+                       {long(*part.index)});
+    } else if (!part.text) {
+        logger().debug(part.isHtml() ? "Failed to read preferred HTML part index=%ld"
+                                     : "Failed to read preferred plain part index=%ld",
+                       {long(*part.index)});
+    }
+}
+
+// Everything a part translator is called with.
+struct TranslationRequest {
+    const std::string& text;
+    const TranslationSettings& settings;
+    std::optional<int> limit;
+    bool tooLong;  // decided from the size, before any counting, marking or segmenting
+    double timeout;
+    TextTranslator* translator;  // null only when the part is too long to be sent
+    const Clock& clock;
+};
+
+// Step 11: a plain-text part. A skip plan leaves no trace.
+Translation translatePlain(const TranslationRequest& request, Outcome& run,
+                           std::optional<LanguageDebug>& languageDebug) {
+    if (!run.plan->isTranslate()) return {};
+    run.attempted = true;
+    const std::string planReason = run.plan->reason();
+    const std::string source = run.plan->source();
+    PlainTextTranslator::Result result;
+    if (request.tooLong) {
+        result.outcome = tooLongBySize();
+    } else {
+        result = PlainTextTranslator::translate(request.text, run.plan->serviceSource(),
+                                                request.settings.baseLanguage, request.timeout,
+                                                *request.translator, request.limit);
+    }
+    const TranslationOutcome& outcome = result.outcome;
+    logger().notice(
+        "Translate plain %{public}s->%{public}s: paragraphs=%{public}ld "
+        "chars=%{public}ld status=%{public}s ms=%{public}ld error=%{public}s",
+        {source, request.settings.baseLanguage, long(result.paragraphCount),
+         long(result.characterCount), outcome.pairStatus, long(outcome.elapsedMs),
+         outcome.error.value_or("none")});
+    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
+    debug["translationPlan"] = planReason;
+    debug["translationParagraphs"] = int64_t(result.paragraphCount);
+    debug["translationElapsedMs"] = outcome.elapsedMs;
+    if (outcome.error) debug["translationError"] = *outcome.error;
+    languageDebug = std::move(debug);
+    classify(result.text, outcome, request.text, run);
+    const bool writeBack = result.text.has_value();
+    return Translation{std::move(result.text), writeBack};
+}
+
+// Step 12: an HTML part. The plan and the target are recorded whatever the plan.
+Translation translateHtml(const TranslationRequest& request, Outcome& run,
+                          std::optional<LanguageDebug>& languageDebug) {
+    LanguageDebug translation;
+    translation["translationPlan"] = run.plan->reason();
+    translation["translationBaseLanguage"] = request.settings.baseLanguage;
+    Translation translated;
+    if (run.plan->isTranslate()) {
+        run.attempted = true;
+        const std::string source = run.plan->source();
+        HtmlTranslator::Result result;
+        if (request.tooLong) {
+            result.outcome = tooLongBySize();
+        } else {
+            result = HtmlTranslator::translate(request.text, run.plan->serviceSource(),
+                                               request.settings.baseLanguage, request.timeout,
+                                               *request.translator, request.limit, request.clock);
+        }
+        const TranslationOutcome& outcome = result.outcome;
+        translation["translationSegments"] = int64_t(result.segmentCount);
+        translation["translationCharacters"] = int64_t(result.characterCount);
+        translation["translationMarkerFallbacks"] = int64_t(result.markerFallbacks);
+        translation["translationPairStatus"] = outcome.pairStatus;
+        translation["translationElapsedMs"] = outcome.elapsedMs;
+        translation["translationTimedOut"] = outcome.timedOut;
+        if (outcome.error) translation["translationError"] = *outcome.error;
+        classify(result.html, outcome, request.text, run);
+        logger().notice(
+            "Translate html %{public}s->%{public}s: segments=%{public}ld "
+            "chars=%{public}ld markerFallbacks=%{public}ld status=%{public}s "
+            "ms=%{public}ld error=%{public}s",
+            {source, request.settings.baseLanguage, long(result.segmentCount),
+             long(result.characterCount), long(result.markerFallbacks), outcome.pairStatus,
+             long(outcome.elapsedMs), outcome.error.value_or("none")});
+        translated.text = std::move(result.html);
+    }
+    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
+    for (auto& [key, value] : translation) debug[key] = std::move(value);
+    languageDebug = std::move(debug);
+    // Without a translation the part's own text stands in, so the part counts as unchanged
+    // (run.changed stays false).
+    translated.writeBack = true;
+    return translated;
+}
+
+// Steps 9-13: the rendered part translated, when it is a plain-text or HTML part that could be
+// read. The translator given is used, else a new one for this run — unless the part is too long
+// to be sent at all.
+Translation translatePart(const RenderedPart& part,
+                          const std::optional<TranslationOverride>& override,
+                          const TranslationSettings& settings, double timeout,
+                          TextTranslator* translator, const Services& services,
+                          const std::shared_ptr<Clock>& clock, Outcome& run,
+                          std::optional<LanguageDebug>& languageDebug) {
+    if (!part.isTranslatable() || !part.text) {
+        logUntranslatablePart(part);
+        return {};
+    }
+    const std::string& text = part.text->text;
+    const std::optional<int> limit = TranslationPolicy::characterLimit(override);
+    const bool tooLong = TranslationPolicy::tooLongBySize(text.size(), limit);
+    std::unique_ptr<ApertiumTextTranslator> ownTranslator;
+    if (translator == nullptr && !tooLong) {
+        ownTranslator = std::make_unique<ApertiumTextTranslator>(services.translationService
+                                                                     ? services.translationService
+                                                                     : TranslationService::shared(),
+                                                                 clock);
+        translator = ownTranslator.get();
+    }
+    const TranslationRequest request{text, settings, limit, tooLong, timeout, translator, *clock};
+    return part.isHtml() ? translateHtml(request, run, languageDebug)
+                         : translatePlain(request, run, languageDebug);
+}
+
+// Steps 14-16: the translated text written into the part and the message serialized; the output
+// is the input bytes unless both succeed.
+std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedPart& part,
+                      const Translation& translation, Outcome& run, StepTimer& timer) {
+    std::string output(data);
+    bool serialized = false;
+    const long index = part.index ? long(*part.index) : -1;
+    if (translation.writeBack) {
+        const bool isHtml = part.isHtml();
+        if (!run.changed) {
+            logger().debug(isHtml ? "Preferred HTML part unchanged (marker already present?) "
+                                    "index=%ld"
+                                  : "Preferred plain part unchanged index=%ld",
+                           {index});
+        } else if (!mime.setTextPartUTF8(*part.index, *translation.text, true, true)) {
+            logger().error(isHtml ? "Failed to update preferred HTML part index=%ld"
+                                  : "Failed to update preferred plain part index=%ld",
+                           {index});
+            run.failed = true;
+        } else {
+            if (isHtml) {
+                logger().info("Updated preferred HTML part index=%ld (transformApplied=%{bool}d)",
+                              {index, run.changed});
+            } else {
+                logger().info("Updated preferred plain part index=%ld", {index});
+            }
+            timer.record("translate");
+            serialized = true;
+            if (std::optional<LosslessMime::Bytes> bytes = mime.serialize()) {
+                output.assign(bytes->view());
+                run.applied = true;
+            } else {
+                run.failed = true;
+            }
+        }
+    }
+    if (!serialized) timer.record("translate");
+    timer.record("serialize");
+    return output;
+}
+
+// Step 17: the engine's record of the run, with what the pipeline did.
+std::optional<MimeDebugInfo> diagnostics(const LosslessMime& mime, const Outcome& run) {
+    std::optional<LosslessMime::DebugInfo> record = mime.debugInfo();
+    if (!record) {
+        logger().error("Failed to collect debug info from MIME document");
+        return std::nullopt;
+    }
+    record->transformEnabled = run.plan && run.plan->reason().starts_with("translate:");
+    record->transformAttempted = run.attempted;
+    record->transformApplied = run.changed;
+    logger().info(
+        "Creating debug info: transformEnabled=%{bool}d, transformAttempted=%{bool}d, "
+        "transformApplied=%{bool}d",
+        {record->transformEnabled, record->transformAttempted, record->transformApplied});
+    logger().info("Debug info collected: %ld text parts, chosenPartIndex=%ld",
+                  {long(record->textPartCount), long(record->chosenPartIndex)});
+    return MimeDebugInfo{std::move(*record)};
+}
+
+}  // namespace
+
+const Logger& logger() {
+    static const Logger instance("app.tolvane.mac.extension", "MimeBridge");
+    return instance;
+}
+
+std::vector<std::string> recognizerLanguages(const std::unordered_set<std::string>& listed) {
+    std::set<std::string> codes;
+    for (const std::string& code : listed) codes.insert(code == "no" ? "nb" : code);
+    return {codes.begin(), codes.end()};
+}
+
+void recordTiming(const std::string& step, MimeProcessingResult::Timings& timings,
+                  MonotonicTime& start, const Clock& clock) {
+    const MonotonicTime now = clock.monotonicNow();
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    timings[step] += elapsed;
+    start = now;
+}
+
+Checked check(std::string_view data) {
+    Checked checked;
+    checked.mime = LosslessMime::init(data);
+    checked.isProtected = checked.mime && checked.mime->looksSignedOrEncrypted();
+    return checked;
+}
+
+bool isProtected(std::string_view data) {
+    return check(data).isProtected;
+}
+
+MimeProcessingResult process(std::string_view data, bool detectLanguage,
+                             const std::optional<TranslationOverride>& override,
+                             const std::optional<TranslationSettings>& givenSettings,
+                             double timeout, TextTranslator* translator, const Services& services,
+                             std::shared_ptr<LosslessMime> checked) {
+    const TranslationSettings settings = settingsFor(givenSettings, services);
+    if (!settings.enabled) return MimeProcessingResult::unchanged(std::string(data));
+
+    const std::shared_ptr<Clock> clock = services.clock ? services.clock : Clock::shared();
+    StepTimer timer(*clock);
+    const std::shared_ptr<LosslessMime> mime = parseForTranslation(data, std::move(checked));
+    if (!mime) return MimeProcessingResult::unchanged(std::string(data));
+    timer.record("parse");
+
+    RenderedPart part = readRenderedPart(*mime);
+    Language language = decideLanguage(part, override, detectLanguage, settings, services);
+    timer.record("detect");
+
+    Outcome run;
+    run.plan = TranslationPolicy::plan(language.decision, override, settings);
+    std::optional<LanguageDebug> languageDebug = std::move(language.debug);
+    const Translation translation = translatePart(part, override, settings, timeout, translator,
+                                                  services, clock, run, languageDebug);
+    part.text.reset();  // what is kept from here on is in proportion to what was translated
+
+    std::string output = writeBack(data, *mime, part, translation, run, timer);
+    std::optional<MimeDebugInfo> debugInfo = diagnostics(*mime, run);
+
+    return MimeProcessingResult(
+        MimeRoundTripPayload{std::move(output)}, std::move(debugInfo), std::move(language.detected),
+        language.score, std::move(language.source), std::move(language.error),
+        std::move(languageDebug), std::move(language.decision), std::move(run.plan), run.applied,
+        run.failed, run.timedOut, timer.take());
+}
+
+}  // namespace MimeBridge
+}  // namespace tolvane

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "extension/language/detection/fast_text_language_detector.h"
+#include "extension/language/translators/text_translator.h"
+#include "extension/mime/lossless_mime_object.h"
+#include "extension/pipeline/mime_processing_result.h"
+#include "platform/foundation/clock.h"
+#include "platform/foundation/logger.h"
+#include "platform/foundation/user_defaults.h"
+#include "platform/naturallanguage/language_recognizer.h"
+#include "platform/translation/translation_service.h"
+#include "shared/translation_override.h"
+#include "shared/translation_settings.h"
+
+namespace tolvane {
+
+// The per-message pipeline: parse the message, decide the language of the part the mail client
+// renders, plan, translate that one part, write it back and serialize, so that every byte outside
+// that part stays as it arrived. Keeps no state between calls and reports no error: every failure
+// ends in a result whose output is the input bytes.
+namespace MimeBridge {
+
+// Seconds the part translator is given by default.
+inline constexpr double defaultTimeout = 3.0;
+
+// What a run reaches beyond its arguments. An empty member means the process's own: the shared
+// classifier, a new platform recogniser per run, the shared clock, the shared suite (read only
+// when no settings are passed).
+struct Services {
+    FastTextLanguageDetector* detector = nullptr;
+    std::function<std::shared_ptr<LanguageRecognizer>()> makeRecognizer;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<UserDefaults> defaults;
+    // The on-device translation service a run's own translator uses.
+    std::shared_ptr<TranslationService> translationService;
+};
+
+// The message parsed once for the protection check, handed on to `process` so that a large
+// message is not parsed and checked a second time.
+struct Checked {
+    std::shared_ptr<LosslessMime> mime;  // none when the bytes do not parse
+    bool isProtected = false;
+};
+
+// `detectLanguage`: whether to detect the language when no language is set for the message.
+// `translator`: null means a new ApertiumTextTranslator for this run. `checked`: the same bytes
+// already parsed and found unprotected by `check` (null: parse and check them here).
+MimeProcessingResult process(std::string_view data, bool detectLanguage,
+                             const std::optional<TranslationOverride>& override = std::nullopt,
+                             const std::optional<TranslationSettings>& settings = std::nullopt,
+                             double timeout = defaultTimeout, TextTranslator* translator = nullptr,
+                             const Services& services = {},
+                             std::shared_ptr<LosslessMime> checked = nullptr);
+
+// Parses the bytes and tells whether they are signed or encrypted (as `isProtected`).
+Checked check(std::string_view data);
+
+// Signed or encrypted, or a text part carries an OpenPGP armour line. Bytes that do not parse
+// answer false.
+bool isProtected(std::string_view data);
+
+// The listed codes as the recogniser takes them ("no" becomes "nb"), sorted.
+std::vector<std::string> recognizerLanguages(const std::unordered_set<std::string>& listed);
+
+// Adds the whole milliseconds since `start` to `timings[step]` and restarts `start`.
+void recordTiming(const std::string& step, MimeProcessingResult::Timings& timings,
+                  MonotonicTime& start, const Clock& clock);
+
+// Subsystem "app.tolvane.mac.extension", category "MimeBridge".
+const Logger& logger();
+
+}  // namespace MimeBridge
+}  // namespace tolvane

@@ -1,0 +1,424 @@
+// The pipeline's rules with a scripted translator: what each kind of run leaves in the result.
+#include "extension/pipeline/mime_bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "extension/language/detection/translation_policy.h"
+#include "extension/pipeline/tests/pipeline_test_support.h"
+#include "platform/foundation/testing/temp_home.h"
+
+namespace tolvane {
+namespace {
+
+using pipeline_test::expectResultInvariants;
+using pipeline_test::fixture;
+using pipeline_test::spanishToEnglish;
+using Texts = std::vector<std::string>;
+
+// Answers every call with what `answer` makes of the texts, and counts the calls.
+class ScriptedTranslator final : public TextTranslator {
+  public:
+    explicit ScriptedTranslator(std::function<TranslationOutcome(const Texts&)> answer)
+        : answer_(std::move(answer)) {}
+
+    TranslationOutcome translate(const Texts& texts, const std::string&, const std::string&,
+                                 double) override {
+        ++calls;
+        return answer_(texts);
+    }
+
+    int calls = 0;
+
+  private:
+    std::function<TranslationOutcome(const Texts&)> answer_;
+};
+
+TranslationOutcome prefixed(const Texts& texts) {
+    Texts out;
+    for (const std::string& text : texts) out.push_back("EN " + text);
+    return TranslationOutcome(out, "installed", std::nullopt, false, 12.5);
+}
+
+TranslationOutcome echoed(const Texts& texts) {
+    return TranslationOutcome(texts, "installed", std::nullopt, false, 1.0);
+}
+
+TranslationOutcome failure(std::string error, bool timedOut) {
+    return TranslationOutcome(std::nullopt, "installed", std::move(error), timedOut, 3000.0);
+}
+
+TranslationOverride userLanguage(const std::string& code) {
+    return TranslationOverride{std::nullopt, code, Date()};
+}
+
+std::set<std::string> debugKeys(const MimeProcessingResult& result) {
+    std::set<std::string> keys;
+    if (result.languageDebugInfo()) {
+        for (const auto& [key, value] : *result.languageDebugInfo()) keys.insert(key);
+    }
+    return keys;
+}
+
+const PropertyValue* debugValue(const MimeProcessingResult& result, const std::string& key) {
+    if (!result.languageDebugInfo()) return nullptr;
+    auto it = result.languageDebugInfo()->find(key);
+    return it == result.languageDebugInfo()->end() ? nullptr : &it->second;
+}
+
+const std::string kPlainSpanish =
+    "From: Carlos <carlos@example.es>\r\nSubject: Hola\r\nMessage-ID: <p1@example.es>\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+    "Hola Tom, te envío la factura mañana.\r\n\r\n> Hi Carlos, thanks.\r\n";
+
+// A classifier without a model: any use of it shows in its report.
+class MimeBridgeRules : public ::testing::Test {
+  protected:
+    MimeBridgeRules() : noModel_([] { return std::vector<const Bundle*>{}; }) {
+        home_.setEnvironment("TOLVANE_FASTTEXT_MODEL", (home_.root() / "none.ftz").string());
+        services_.detector = &noModel_;
+    }
+
+    MimeProcessingResult run(const std::string& input, bool detect,
+                             const std::optional<TranslationOverride>& override,
+                             TextTranslator& translator,
+                             const TranslationSettings& settings = spanishToEnglish()) {
+        MimeProcessingResult result =
+            MimeBridge::process(input, detect, override, settings, 3.0, &translator, services_);
+        expectResultInvariants(result, input);
+        return result;
+    }
+
+    bool classifierConsulted() {
+        return noModel_.debugInfo()["fastTextLoadAttempted"] == PropertyValue(true);
+    }
+
+    test_support::TemporaryHome home_;
+    FastTextLanguageDetector noModel_;
+    MimeBridge::Services services_;
+};
+
+TEST_F(MimeBridgeRules, TranslationSwitchedOffReturnsTheInputWithoutParsing) {
+    ScriptedTranslator translator(prefixed);
+    TranslationSettings off = spanishToEnglish();
+    off.enabled = false;
+    EXPECT_EQ(run(kPlainSpanish, true, std::nullopt, translator, off),
+              MimeProcessingResult::unchanged(kPlainSpanish));
+    EXPECT_EQ(translator.calls, 0);
+    EXPECT_FALSE(classifierConsulted());
+}
+
+TEST_F(MimeBridgeRules, EmptyMessageIsUnchanged) {
+    ScriptedTranslator translator(prefixed);
+    EXPECT_EQ(run("", true, std::nullopt, translator), MimeProcessingResult::unchanged(""));
+}
+
+TEST_F(MimeBridgeRules, ProtectedMessagesAreUnchangedAfterParsing) {
+    ScriptedTranslator translator(prefixed);
+    for (const char* name : {"signed_es.eml", "pgp_armoured_es.eml"}) {
+        const std::string input = fixture(name);
+        EXPECT_EQ(run(input, false, userLanguage("es"), translator),
+                  MimeProcessingResult::unchanged(input))
+            << name;
+    }
+    EXPECT_EQ(translator.calls, 0);
+}
+
+TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchanged) {
+    // "--X1" begins with the delimiter of "X": read as a delimiter of "X" it would cut the inner
+    // multipart into pieces that other mail readers do not see, and rewriting one of them could
+    // rewrite what they show. Such messages stay as they arrived.
+    ScriptedTranslator translator(prefixed);
+    const std::string input = fixture("nested_boundary_prefix_es.eml");
+    EXPECT_EQ(run(input, false, userLanguage("es"), translator),
+              MimeProcessingResult::unchanged(input));
+    EXPECT_EQ(translator.calls, 0);
+}
+
+TEST_F(MimeBridgeRules, AttachmentFieldsWithoutBlankLineAreNotTranslated) {
+    ScriptedTranslator translator(prefixed);
+    for (const char* name : {"attachment_fields_without_blank_line_es.eml",
+                             "attachment_fields_without_blank_line_en.eml"}) {
+        SCOPED_TRACE(name);
+        const std::string input = fixture(name);
+        const std::string fields =
+            input.substr(input.find("--sep-bill\n"),
+                         input.find("Content-Type: text/plain") - input.find("--sep-bill\n"));
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied);
+        const std::string& output = result.transport().reserialized;
+        EXPECT_EQ(output.substr(0, input.find("Content-Type: text/plain")),
+                  input.substr(0, input.find("Content-Type: text/plain")));
+        EXPECT_NE(output.find("EN Hola Tom,"), std::string::npos) << output;
+        EXPECT_NE(output.find(fields), std::string::npos) << output;
+    }
+}
+
+TEST_F(MimeBridgeRules, UserLanguageSkipsDetectionAndTranslates) {
+    ScriptedTranslator translator(prefixed);
+    MimeProcessingResult result = run(kPlainSpanish, true, userLanguage("es"), translator);
+    EXPECT_FALSE(classifierConsulted());
+    EXPECT_EQ(result.detectedLanguage(), "es");
+    EXPECT_EQ(result.detectedLanguageScore(), 1.0);
+    EXPECT_EQ(result.detectedLanguageSource(), "user");
+    ASSERT_TRUE(result.languageDecision);
+    EXPECT_EQ(*result.languageDecision, LanguageDecision::userLanguage("es"));
+    EXPECT_TRUE(result.translationApplied);
+    EXPECT_NE(result.transport().reserialized.find("EN Hola Tom"), std::string::npos);
+    EXPECT_NE(result.transport().reserialized.find("\r\n> Hi Carlos, thanks.\r\n"),
+              std::string::npos);
+    EXPECT_EQ(debugKeys(result), (std::set<std::string>{"translationPlan", "translationParagraphs",
+                                                        "translationElapsedMs"}));
+    EXPECT_EQ(*debugValue(result, "translationParagraphs"), PropertyValue(int64_t{1}));
+    EXPECT_EQ(*debugValue(result, "translationElapsedMs"), PropertyValue(12.5));
+    EXPECT_EQ(result.timings.size(), 4u);
+}
+
+TEST_F(MimeBridgeRules, SkippedPlainPartLeavesNoLanguageDebug) {
+    ScriptedTranslator translator(prefixed);
+    MimeProcessingResult result = run(kPlainSpanish, true, userLanguage("en"), translator);
+    EXPECT_FALSE(result.languageDebugInfo());
+    ASSERT_TRUE(result.languageDecision);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "base_language");
+    EXPECT_EQ(translator.calls, 0);
+    EXPECT_EQ(result.transport().reserialized, kPlainSpanish);
+}
+
+TEST_F(MimeBridgeRules, SkippedHtmlPartRecordsPlanAndTarget) {
+    ScriptedTranslator translator(prefixed);
+    const std::string input = fixture("newsletter_es.eml");
+    MimeProcessingResult result = run(input, true, userLanguage("en"), translator);
+    EXPECT_EQ(debugKeys(result),
+              (std::set<std::string>{"translationPlan", "translationBaseLanguage"}));
+    EXPECT_EQ(*debugValue(result, "translationPlan"), PropertyValue("base_language"));
+    EXPECT_EQ(*debugValue(result, "translationBaseLanguage"), PropertyValue("en"));
+    EXPECT_EQ(result.transport().reserialized, input);
+    ASSERT_TRUE(result.debugInfo());
+    EXPECT_FALSE(result.debugInfo()->debugInfo.transformEnabled);
+    EXPECT_FALSE(result.debugInfo()->debugInfo.transformAttempted);
+}
+
+TEST_F(MimeBridgeRules, HtmlPartTranslatedWithEveryTranslationKey) {
+    ScriptedTranslator translator(prefixed);
+    const std::string input = fixture("newsletter_es.eml");
+    MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_TRUE(result.translationApplied);
+    EXPECT_EQ(debugKeys(result),
+              (std::set<std::string>{"translationPlan", "translationBaseLanguage",
+                                     "translationSegments", "translationCharacters",
+                                     "translationMarkerFallbacks", "translationPairStatus",
+                                     "translationElapsedMs", "translationTimedOut"}));
+    EXPECT_EQ(*debugValue(result, "translationPairStatus"), PropertyValue("installed"));
+    EXPECT_EQ(*debugValue(result, "translationTimedOut"), PropertyValue(false));
+}
+
+TEST_F(MimeBridgeRules, TooLongPlainPartBecomesATooLongSkip) {
+    ScriptedTranslator translator(prefixed);
+    std::string input = "From: a@example.es\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    for (int i = 0; i < 500; ++i) input += "Esta es una frase bastante larga del mensaje.\r\n";
+    MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+    EXPECT_FALSE(result.translationFailed);
+    EXPECT_FALSE(result.translationTimedOut);
+    EXPECT_EQ(*debugValue(result, "translationPlan"), PropertyValue("translate:es"));
+    EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
+    EXPECT_EQ(translator.calls, 0);
+    ASSERT_TRUE(result.debugInfo());
+    // Attempted under the translate plan, though the final plan is a skip.
+    EXPECT_TRUE(result.debugInfo()->debugInfo.transformAttempted);
+    EXPECT_FALSE(result.debugInfo()->debugInfo.transformEnabled);
+}
+
+// A part larger than the limit allows by its size is too long before its text is counted,
+// marked or segmented, and detection reads only its beginning.
+TEST_F(MimeBridgeRules, APartTooLargeForTheLimitIsTooLongWithoutBeingSegmented) {
+    const std::string line = "Esta es una frase bastante larga del mensaje, con algo de texto.";
+    for (const bool html : {false, true}) {
+        SCOPED_TRACE(html ? "html" : "plain");
+        std::string body;
+        while (body.size() <= TranslationPolicy::maxTextBytes + 1000)
+            body += html ? "<p>" + line + "</p>\r\n" : line + "\r\n";
+        const std::string input = "From: a@example.es\r\nContent-Type: text/" +
+                                  std::string(html ? "html" : "plain") + "; charset=utf-8\r\n\r\n" +
+                                  body;
+        ScriptedTranslator translator(prefixed);
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        ASSERT_TRUE(result.translationPlan);
+        EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+        EXPECT_FALSE(result.translationFailed);
+        EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
+        EXPECT_EQ(translator.calls, 0);
+        if (html) {
+            // Nothing was marked or segmented.
+            EXPECT_EQ(*debugValue(result, "translationSegments"), PropertyValue(int64_t(0)));
+        }
+
+        MimeProcessingResult detected = run(input, true, std::nullopt, translator);
+        const PropertyValue* length = debugValue(detected, "languageSampleRawLength");
+        ASSERT_NE(length, nullptr);
+        ASSERT_TRUE(length->is<int64_t>());
+        EXPECT_GT(*length->get<int64_t>(), 1000);
+        EXPECT_LE(*length->get<int64_t>(), int64_t(TranslationPolicy::maxTextBytes));
+    }
+}
+
+TEST_F(MimeBridgeRules, AMessageCheckedBeforehandGivesTheSameResult) {
+    const std::string input = fixture("newsletter_es.eml");
+    MimeBridge::Checked checked = MimeBridge::check(input);
+    ASSERT_TRUE(checked.mime);
+    EXPECT_FALSE(checked.isProtected);
+    ScriptedTranslator first(prefixed);
+    ScriptedTranslator second(prefixed);
+    const MimeProcessingResult fresh = run(input, false, userLanguage("es"), first);
+    const MimeProcessingResult reused =
+        MimeBridge::process(input, false, userLanguage("es"), spanishToEnglish(), 3.0, &second,
+                            services_, std::move(checked.mime));
+    expectResultInvariants(reused, input);
+    EXPECT_TRUE(reused.translationApplied);
+    EXPECT_EQ(reused.transport().reserialized, fresh.transport().reserialized);
+    EXPECT_EQ(reused.translationPlan, fresh.translationPlan);
+    EXPECT_TRUE(MimeBridge::check(fixture("signed_es.eml")).isProtected);
+}
+
+TEST_F(MimeBridgeRules, AlwaysChoiceLiftsTheCharacterLimit) {
+    ScriptedTranslator translator(prefixed);
+    std::string input = "From: a@example.es\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n";
+    for (int i = 0; i < 500; ++i) input += "Esta es una frase bastante larga del mensaje.\r\n";
+    const TranslationOverride always{TranslationOverride::Mode::always, "es", Date()};
+    MimeProcessingResult result = run(input, false, always, translator);
+    EXPECT_TRUE(result.translationApplied);
+    EXPECT_EQ(translator.calls, 1);
+}
+
+TEST_F(MimeBridgeRules, TimeOutFailsAndKeepsTheTranslatePlan) {
+    for (const std::string& name : {std::string("plain"), std::string("html")}) {
+        SCOPED_TRACE(name);
+        ScriptedTranslator translator([](const Texts&) { return failure("timeout", true); });
+        const std::string input = name == "plain" ? kPlainSpanish : fixture("newsletter_es.eml");
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationFailed);
+        EXPECT_TRUE(result.translationTimedOut);
+        EXPECT_FALSE(result.translationApplied);
+        EXPECT_EQ(result.transport().reserialized, input);
+        ASSERT_TRUE(result.translationPlan);
+        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("timeout"));
+    }
+}
+
+TEST_F(MimeBridgeRules, OtherTranslatorErrorsFailWithoutTimeOut) {
+    ScriptedTranslator translator(
+        [](const Texts&) { return failure("pair_not_installed", false); });
+    MimeProcessingResult result = run(kPlainSpanish, false, userLanguage("es"), translator);
+    EXPECT_TRUE(result.translationFailed);
+    EXPECT_FALSE(result.translationTimedOut);
+}
+
+TEST_F(MimeBridgeRules, NothingToTranslateIsNoFailure) {
+    ScriptedTranslator translator(prefixed);
+    const std::string input =
+        "From: a@example.es\r\nContent-Type: text/plain\r\n\r\n> only a quote\r\n> here\r\n";
+    MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_FALSE(result.translationFailed);
+    EXPECT_FALSE(result.translationApplied);
+    EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("nothing_to_translate"));
+    EXPECT_EQ(translator.calls, 0);
+}
+
+TEST_F(MimeBridgeRules, HtmlTranslationGivingItsOwnTextChangesNothing) {
+    ScriptedTranslator translator(echoed);
+    LogCapture log;
+    const std::string input = fixture("newsletter_es.eml");
+    MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_EQ(translator.calls, 1);
+    EXPECT_FALSE(result.translationApplied);
+    EXPECT_FALSE(result.translationFailed);
+    EXPECT_EQ(result.transport().reserialized, input);
+    EXPECT_EQ(log.matching("Preferred HTML part unchanged (marker already present?)").size(), 1u);
+    ASSERT_TRUE(result.debugInfo());
+    EXPECT_TRUE(result.debugInfo()->debugInfo.transformAttempted);
+    EXPECT_FALSE(result.debugInfo()->debugInfo.transformApplied);
+}
+
+struct DetectionErrorCase {
+    const char* name;
+    std::string message;
+    std::string error;
+};
+
+// Tests are listed by the case name, not by the bytes of the case.
+void PrintTo(const DetectionErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MimeBridgeDetectionErrors : public MimeBridgeRules,
+                                  public ::testing::WithParamInterface<DetectionErrorCase> {};
+
+TEST_P(MimeBridgeDetectionErrors, ErrorWithoutDecision) {
+    ScriptedTranslator translator(prefixed);
+    MimeProcessingResult result = run(GetParam().message, true, std::nullopt, translator);
+    EXPECT_EQ(result.detectedLanguageError(), GetParam().error);
+    EXPECT_FALSE(result.languageDecision);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(*debugValue(result, "languageDetectionRequested"), PropertyValue(true));
+    EXPECT_EQ(*debugValue(result, "languageDetectedError"), PropertyValue(GetParam().error));
+    EXPECT_FALSE(debugValue(result, "languageCandidates"));
+    EXPECT_EQ(result.timings.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MimeBridgeDetectionErrors,
+    ::testing::Values(
+        DetectionErrorCase{"NoTextPart",
+                           "From: a@b.c\r\nMIME-Version: 1.0\r\nContent-Type: application/pdf\r\n"
+                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n",
+                           "no_text_part"},
+        DetectionErrorCase{"OnlyQuotedText",
+                           "From: a@b.c\r\nContent-Type: text/plain\r\n\r\n> quoted only\r\n",
+                           "empty_text"},
+        DetectionErrorCase{"EmptyBody", "From: a@b.c\r\nContent-Type: text/plain\r\n\r\n",
+                           "empty_text"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MimeBridgeRules, DetectionNotAskedForLeavesNoLanguage) {
+    ScriptedTranslator translator(prefixed);
+    MimeProcessingResult result = run(kPlainSpanish, false, std::nullopt, translator);
+    EXPECT_FALSE(classifierConsulted());
+    EXPECT_FALSE(result.detectedLanguage());
+    EXPECT_FALSE(result.detectedLanguageError());
+    EXPECT_FALSE(result.languageDecision);
+    EXPECT_FALSE(result.languageDebugInfo());
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(result.timings.size(), 4u);
+}
+
+TEST(MimeBridge, RecognizerLanguagesSendNorwegianAsBokmal) {
+    EXPECT_EQ(MimeBridge::recognizerLanguages({"no", "en", "es"}),
+              (std::vector<std::string>{"en", "es", "nb"}));
+    EXPECT_TRUE(MimeBridge::recognizerLanguages({}).empty());
+}
+
+TEST(MimeBridge, RecordTimingTruncatesAndAccumulates) {
+    FakeClock clock;
+    MimeProcessingResult::Timings timings;
+    MonotonicTime start = clock.monotonicNow();
+    clock.advance(0.0019);
+    MimeBridge::recordTiming("parse", timings, start, clock);
+    EXPECT_EQ(timings["parse"], 1);
+    EXPECT_EQ(start, clock.monotonicNow());
+    clock.advance(0.0025);
+    MimeBridge::recordTiming("parse", timings, start, clock);
+    EXPECT_EQ(timings["parse"], 3);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,50 @@
+#include "mail_client/extension_settings.h"
+
+#include <optional>
+
+#include "platform/foundation/user_defaults.h"
+
+namespace tolvane::mail_client {
+namespace {
+constexpr const char* kEnabledKey = "EnabledExtensions";
+}
+
+ExtensionSettings::ExtensionSettings(const QString& file)
+    : defaults_(UserDefaults::atPath(file.toStdString())) {}
+
+namespace {
+
+QStringList identifiersIn(const std::optional<PropertyValue>& value) {
+    QStringList result;
+    const auto* array = value ? value->get<PropertyValue::Array>() : nullptr;
+    if (!array) return result;
+    for (const PropertyValue& item : *array) {
+        if (const auto* text = item.get<std::string>()) result << QString::fromStdString(*text);
+    }
+    return result;
+}
+
+}  // namespace
+
+QStringList ExtensionSettings::enabledIdentifiers() const {
+    return identifiersIn(defaults_->object(kEnabledKey));
+}
+
+bool ExtensionSettings::isEnabled(const QString& identifier) const {
+    return enabledIdentifiers().contains(identifier);
+}
+
+bool ExtensionSettings::setEnabled(const QString& identifier, bool enabled) {
+    // The list is changed as it stands in the file at the moment of the write, under its lock:
+    // several set-up runs ticking extensions at once each keep their tick.
+    return defaults_->update(kEnabledKey, [&](const std::optional<PropertyValue>& current) {
+        QStringList identifiers = identifiersIn(current);
+        identifiers.removeAll(identifier);
+        if (enabled) identifiers << identifier;
+        PropertyValue::Array array;
+        for (const QString& item : identifiers) array.emplace_back(item.toStdString());
+        return std::optional<PropertyValue>(PropertyValue(std::move(array)));
+    });
+}
+
+}  // namespace tolvane::mail_client

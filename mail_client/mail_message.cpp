@@ -1,0 +1,266 @@
+#include "mail_client/mail_message.h"
+
+#include <QList>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <cctype>
+#include <optional>
+#include <utility>
+
+namespace tolvane::mail_client {
+namespace {
+
+// Deeper nesting than this is not a real message; the rest is left unread.
+constexpr int kMaximumNesting = 16;
+
+struct Entity {
+    QList<std::pair<QByteArray, QByteArray>> headers;  // lower-cased name, unfolded value
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const {
+        for (const auto& [key, value] : headers) {
+            if (key == name) return value;
+        }
+        return {};
+    }
+};
+
+struct ContentType {
+    QByteArray type = "text/plain";
+    QByteArray charset;
+    QByteArray boundary;
+};
+
+Entity splitEntity(const QByteArray& bytes) {
+    Entity entity;
+    qsizetype crlf = bytes.indexOf("\r\n\r\n");
+    qsizetype lf = bytes.indexOf("\n\n");
+    qsizetype headerEnd = -1;
+    qsizetype bodyStart = bytes.size();
+    if (crlf >= 0 && (lf < 0 || crlf <= lf)) {
+        headerEnd = crlf;
+        bodyStart = crlf + 4;
+    } else if (lf >= 0) {
+        headerEnd = lf;
+        bodyStart = lf + 2;
+    }
+    if (bytes.startsWith("\r\n") || bytes.startsWith("\n")) {  // no headers at all
+        entity.body = bytes.mid(bytes.startsWith("\r\n") ? 2 : 1);
+        return entity;
+    }
+    const QByteArray head = headerEnd >= 0 ? bytes.left(headerEnd) : bytes;
+    entity.body = bytes.mid(bodyStart);
+    for (QByteArray line : head.split('\n')) {
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.isEmpty()) continue;
+        if ((line[0] == ' ' || line[0] == '\t') && !entity.headers.isEmpty()) {
+            entity.headers.last().second += ' ' + line.trimmed();
+            continue;
+        }
+        qsizetype colon = line.indexOf(':');
+        if (colon <= 0) continue;
+        entity.headers.append(
+            {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+    }
+    return entity;
+}
+
+QByteArray unquote(QByteArray value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"')) {
+        value = value.mid(1, value.size() - 2);
+        value.replace("\\\"", "\"");
+    }
+    return value;
+}
+
+ContentType parseContentType(const QByteArray& raw) {
+    ContentType result;
+    if (raw.trimmed().isEmpty()) return result;
+    const QList<QByteArray> pieces = raw.split(';');
+    QByteArray type = pieces.first().trimmed().toLower();
+    if (type.contains('/')) result.type = type;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        qsizetype equals = pieces[i].indexOf('=');
+        if (equals <= 0) continue;
+        const QByteArray name = pieces[i].left(equals).trimmed().toLower();
+        const QByteArray value = unquote(pieces[i].mid(equals + 1));
+        if (name == "charset") result.charset = value.toLower();
+        if (name == "boundary") result.boundary = value;
+    }
+    return result;
+}
+
+QByteArray decodeQuotedPrintable(const QByteArray& input, bool headerForm) {
+    QByteArray out;
+    out.reserve(input.size());
+    for (qsizetype i = 0; i < input.size(); ++i) {
+        char c = input[i];
+        if (headerForm && c == '_') {
+            out += ' ';
+        } else if (c == '=') {
+            if (i + 1 < input.size() && input[i + 1] == '\n') {
+                i += 1;
+            } else if (i + 2 < input.size() && input[i + 1] == '\r' && input[i + 2] == '\n') {
+                i += 2;
+            } else if (i + 2 < input.size() &&
+                       std::isxdigit(static_cast<unsigned char>(input[i + 1])) &&
+                       std::isxdigit(static_cast<unsigned char>(input[i + 2]))) {
+                out += static_cast<char>(input.mid(i + 1, 2).toInt(nullptr, 16));
+                i += 2;
+            } else {
+                out += c;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray decodeTransfer(const QByteArray& body, const QByteArray& encoding) {
+    const QByteArray name = encoding.trimmed().toLower();
+    if (name == "base64") {
+        return QByteArray::fromBase64(body, QByteArray::Base64Encoding);
+    }
+    if (name == "quoted-printable") return decodeQuotedPrintable(body, false);
+    return body;
+}
+
+QList<QByteArray> splitMultipart(const QByteArray& body, const QByteArray& boundary) {
+    QList<QByteArray> parts;
+    if (boundary.isEmpty()) return parts;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype position = 0;
+    qsizetype partStart = -1;
+    while (position <= body.size()) {
+        qsizetype lineEnd = body.indexOf('\n', position);
+        if (lineEnd < 0) lineEnd = body.size();
+        QByteArray line = body.mid(position, lineEnd - position);
+        if (line.endsWith('\r')) line.chop(1);
+        if (line.startsWith(delimiter)) {
+            const QByteArray rest = line.mid(delimiter.size()).trimmed();
+            if (rest.isEmpty() || rest == "--") {
+                if (partStart >= 0) {
+                    // The line break before a delimiter belongs to the delimiter.
+                    qsizetype end = position;
+                    if (end > partStart && body[end - 1] == '\n') --end;
+                    if (end > partStart && body[end - 1] == '\r') --end;
+                    parts.append(body.mid(partStart, end - partStart));
+                }
+                if (rest == "--") return parts;
+                partStart = lineEnd + 1;
+            }
+        }
+        position = lineEnd + 1;
+    }
+    if (partStart >= 0 && partStart < body.size()) parts.append(body.mid(partStart));
+    return parts;
+}
+
+bool isAttachment(const Entity& entity) {
+    return entity.header("content-disposition").trimmed().toLower().startsWith("attachment");
+}
+
+// The part a reader sees, searched depth first; HTML wins within an alternative.
+bool findBody(const Entity& entity, int depth, MailMessage& message) {
+    if (depth > kMaximumNesting) return false;
+    const ContentType type = parseContentType(entity.header("content-type"));
+    if (type.type.startsWith("multipart/")) {
+        QList<Entity> children;
+        for (const QByteArray& part : splitMultipart(entity.body, type.boundary)) {
+            children.append(splitEntity(part));
+        }
+        if (type.type == "multipart/alternative") {
+            // Each child is read once (nested alternatives must not multiply the work): the
+            // last HTML one wins, else the last readable one.
+            std::optional<MailMessage> fallback;
+            for (auto it = children.crbegin(); it != children.crend(); ++it) {
+                MailMessage candidate;
+                if (!findBody(*it, depth + 1, candidate)) continue;
+                if (candidate.bodyKind == MailMessage::BodyKind::html) {
+                    fallback = candidate;
+                    break;
+                }
+                if (!fallback) fallback = candidate;
+            }
+            if (!fallback) return false;
+            message.bodyKind = fallback->bodyKind;
+            message.body = fallback->body;
+            return true;
+        }
+        for (const Entity& child : children) {
+            if (!isAttachment(child) && findBody(child, depth + 1, message)) return true;
+        }
+        return false;
+    }
+    if (type.type != "text/plain" && type.type != "text/html") return false;
+    const QByteArray bytes =
+        decodeTransfer(entity.body, entity.header("content-transfer-encoding"));
+    message.bodyKind =
+        type.type == "text/html" ? MailMessage::BodyKind::html : MailMessage::BodyKind::plain;
+    message.body = decodeText(bytes, type.charset);
+    return true;
+}
+
+}  // namespace
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
+    const QByteArray name = charset.trimmed().toLower();
+    if (!name.isEmpty() && name != "us-ascii" && name != "utf-8" && !name.contains('/')) {
+        QStringDecoder decoder(name.constData());
+        if (decoder.isValid()) {
+            QString text = decoder.decode(bytes);
+            if (!decoder.hasError()) return text;
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError()) return text;
+    return QString::fromLatin1(bytes);
+}
+
+QString decodeHeaderValue(const QByteArray& raw) {
+    static const QRegularExpression encodedWord(
+        QStringLiteral("=\\?([^?\\s]+)\\?([bBqQ])\\?([^?\\s]*)\\?="));
+    // Work in Latin-1 so that every byte survives as one character; undecoded stretches are read
+    // as UTF-8 afterwards.
+    const QString text = QString::fromLatin1(raw);
+    QString result;
+    qsizetype position = 0;
+    bool previousWasEncoded = false;
+    auto it = encodedWord.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        const QString between = text.mid(position, match.capturedStart() - position);
+        // Whitespace between two encoded words is not part of the text.
+        if (!(previousWasEncoded && between.trimmed().isEmpty())) {
+            result += decodeText(between.toLatin1(), "utf-8");
+        }
+        const QByteArray charset = match.captured(1).toLatin1().split('*').first();
+        const QByteArray payload = match.captured(3).toLatin1();
+        const QByteArray bytes =
+            match.captured(2).compare(QLatin1String("b"), Qt::CaseInsensitive) == 0
+                ? QByteArray::fromBase64(payload)
+                : decodeQuotedPrintable(payload, true);
+        result += decodeText(bytes, charset);
+        position = match.capturedEnd();
+        previousWasEncoded = true;
+    }
+    result += decodeText(text.mid(position).toLatin1(), "utf-8");
+    return result.simplified();
+}
+
+MailMessage MailMessage::parse(const QByteArray& bytes) {
+    MailMessage message;
+    const Entity entity = splitEntity(bytes);
+    message.subject = decodeHeaderValue(entity.header("subject"));
+    message.from = decodeHeaderValue(entity.header("from"));
+    message.to = decodeHeaderValue(entity.header("to"));
+    message.dateText = QString::fromLatin1(entity.header("date")).simplified();
+    message.date = QDateTime::fromString(message.dateText, Qt::RFC2822Date);
+    findBody(entity, 0, message);
+    return message;
+}
+
+}  // namespace tolvane::mail_client

@@ -1,0 +1,112 @@
+#include "mail_client/message_view.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "mail_client/banner_view.h"
+#include "mail_client/extension_icon.h"
+#include "mail_client/safe_text_browser.h"
+
+namespace tolvane::mail_client {
+namespace {
+
+QLabel* makeLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+MessageView::MessageView(QWidget* parent)
+    : QWidget(parent),
+      subject_(makeLabel("subjectLabel", this)),
+      from_(makeLabel("fromLabel", this)),
+      to_(makeLabel("toLabel", this)),
+      date_(makeLabel("dateLabel", this)),
+      extensionIcon_(new QToolButton(this)),
+      banner_(new BannerView(this)),
+      body_(new SafeTextBrowser(this)) {
+    QFont subjectFont = subject_->font();
+    subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.25);
+    subjectFont.setBold(true);
+    subject_->setFont(subjectFont);
+    subject_->setWordWrap(true);
+    for (QLabel* label : {from_, to_, date_}) label->setStyleSheet(QStringLiteral("color: #555;"));
+
+    extensionIcon_->setObjectName(QStringLiteral("extensionIconButton"));
+    extensionIcon_->setIcon(extensionIconImage());
+    extensionIcon_->setIconSize(QSize(20, 20));
+    extensionIcon_->setAutoRaise(true);
+    extensionIcon_->setToolTip(tr("Extension"));
+    extensionIcon_->hide();
+
+    body_->setObjectName(QStringLiteral("messageBody"));
+    body_->setFrameShape(QFrame::NoFrame);
+
+    auto* header = new QGridLayout;
+    header->addWidget(from_, 0, 0);
+    header->addWidget(date_, 0, 1, Qt::AlignRight);
+    header->addWidget(subject_, 1, 0, 1, 2);
+    header->addWidget(to_, 2, 0);
+    header->addWidget(extensionIcon_, 2, 1, Qt::AlignRight);
+    header->setColumnStretch(0, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 0);
+    layout->addLayout(header);
+    layout->addWidget(banner_);
+    layout->addWidget(body_, 1);
+
+    connect(banner_, &BannerView::primaryActionClicked, this, &MessageView::bannerActionClicked);
+    connect(extensionIcon_, &QToolButton::clicked, this, &MessageView::extensionIconClicked);
+}
+
+void MessageView::showHeader(const MailMessage& message) {
+    subject_->setText(message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
+    from_->setText(message.from);
+    to_->setText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
+    date_->setText(message.date.isValid()
+                       ? QLocale().toString(message.date.toLocalTime(), QLocale::ShortFormat)
+                       : message.dateText);
+}
+
+void MessageView::showPending(const MailMessage& arrived) {
+    showHeader(arrived);
+    banner_->present(std::nullopt);
+    extensionIcon_->hide();
+    body_->clear();
+}
+
+void MessageView::present(const DecodeOutcome& outcome) {
+    const MailMessage message = MailMessage::parse(outcome.shownBytes);
+    showHeader(message);
+    banner_->present(outcome.banner);
+    extensionIcon_->setVisible(outcome.context.has_value());
+    switch (message.bodyKind) {
+        case MailMessage::BodyKind::html:
+            body_->setHtml(message.body);
+            break;
+        case MailMessage::BodyKind::plain:
+            body_->setPlainText(message.body);
+            break;
+        case MailMessage::BodyKind::none:
+            body_->setPlainText(tr("This message has no text to show."));
+            break;
+    }
+}
+
+void MessageView::clear() {
+    showHeader(MailMessage{});
+    subject_->clear();
+    banner_->present(std::nullopt);
+    extensionIcon_->hide();
+    body_->clear();
+}
+
+}  // namespace tolvane::mail_client

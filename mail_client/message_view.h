@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include "mail_client/mail_message.h"
+#include "mail_client/message_decoding.h"
+
+class QLabel;
+class QToolButton;
+
+namespace tolvane::mail_client {
+
+class BannerView;
+class SafeTextBrowser;
+
+// One message as the reader sees it: the header (sender, subject, date and the extension's icon),
+// the extension's banner and the body, HTML or plain text.
+class MessageView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit MessageView(QWidget* parent = nullptr);
+
+    // The header of the message while the extension is still being asked; no banner, no body.
+    void showPending(const MailMessage& arrived);
+    // What the extension answered (or the message as it arrived). The icon shows when the answer
+    // carried a context record.
+    void present(const DecodeOutcome& outcome);
+    void clear();
+
+    BannerView* banner() const { return banner_; }
+    QToolButton* extensionIcon() const { return extensionIcon_; }
+    SafeTextBrowser* body() const { return body_; }
+
+  signals:
+    void bannerActionClicked();
+    void extensionIconClicked();
+
+  private:
+    void showHeader(const MailMessage& message);
+
+    QLabel* subject_;
+    QLabel* from_;
+    QLabel* to_;
+    QLabel* date_;
+    QToolButton* extensionIcon_;
+    BannerView* banner_;
+    SafeTextBrowser* body_;
+};
+
+}  // namespace tolvane::mail_client

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "mail_client/mail_message.h"
+
+namespace tolvane {
+namespace {
+
+using mail_client::MailMessage;
+
+struct HeaderCase {
+    const char* raw;
+    const char* shown;
+};
+
+TEST(MailMessageTest, DecodesEncodedWordsInHeaders) {
+    const HeaderCase cases[] = {
+        {"=?UTF-8?Q?Luc=C3=ADa_Ferrer?= <l@example.org>", "Lucía Ferrer <l@example.org>"},
+        {"=?ISO-8859-1?Q?Andr=E9s_Pe=F1a?=", "Andrés Peña"},
+        {"=?UTF-8?B?SXJlbmUgQ2FzdGHDsW8=?=", "Irene Castaño"},
+        // Whitespace between two encoded words is dropped; around plain text it stays.
+        {"=?UTF-8?Q?Hola?= =?UTF-8?Q?_mundo?= y adi\xC3\xB3s", "Hola mundo y adiós"},
+        {"plain text", "plain text"},
+        {"=?x-unknown?Q?caf=E9?=", "caf\xC3\xA9"},  // unknown charset: Latin-1 fallback
+        {"=?UTF-8?Q?broken", "=?UTF-8?Q?broken"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mail_client::decodeHeaderValue(c.raw).toStdString(), c.shown) << c.raw;
+    }
+}
+
+TEST(MailMessageTest, PrefersHtmlInAnAlternativeAndDecodesItsCharset) {
+    const QByteArray bytes =
+        "Subject: Hola\r\nFrom: a@example.org\r\nDate: Mon, 14 Dec 2026 09:15:02 +0100\r\n"
+        "Content-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
+        "--b1\r\nContent-Type: text/plain; charset=iso-8859-1\r\n"
+        "Content-Transfer-Encoding: quoted-printable\r\n\r\nA=F1o\r\n"
+        "--b1\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n"
+        "PHA+QcOxbzwvcD4=\r\n"
+        "--b1--\r\n";
+    const MailMessage message = MailMessage::parse(bytes);
+    EXPECT_EQ(message.subject, "Hola");
+    EXPECT_TRUE(message.date.isValid());
+    EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::html);
+    EXPECT_EQ(message.body.toStdString(), "<p>A\xC3\xB1o</p>");
+}
+
+TEST(MailMessageTest, ReadsPlainTextAndSkipsAttachments) {
+    const QByteArray bytes =
+        "Content-Type: multipart/mixed; boundary=m\n\n"
+        "--m\nContent-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nnot "
+        "this\n"
+        "--m\nContent-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: "
+        "quoted-printable\n\n"
+        "A=F1o =\nnuevo\n--m--\n";
+    const MailMessage message = MailMessage::parse(bytes);
+    EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::plain);
+    EXPECT_EQ(message.body.toStdString(), "A\xC3\xB1o nuevo");
+}
+
+TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {
+    // No blank line at all: everything is header and there is no body.
+    EXPECT_EQ(MailMessage::parse("Subject: only headers").bodyKind, MailMessage::BodyKind::plain);
+    // A multipart that never closes keeps its last part.
+    const MailMessage open = MailMessage::parse(
+        "Content-Type: multipart/mixed; boundary=x\r\n\r\n--x\r\n\r\nstill here\r\n");
+    EXPECT_EQ(open.body.toStdString(), "still here\r\n");
+    // A multipart without a boundary has nothing to show.
+    EXPECT_EQ(MailMessage::parse("Content-Type: multipart/mixed\r\n\r\nbody").bodyKind,
+              MailMessage::BodyKind::none);
+    // Nesting deeper than any real message stops without recursing forever.
+    QByteArray nested = "Content-Type: multipart/mixed; boundary=n\r\n\r\n";
+    for (int i = 0; i < 200; ++i)
+        nested += "--n\r\nContent-Type: multipart/mixed; boundary=n\r\n\r\n";
+    EXPECT_EQ(MailMessage::parse(nested).bodyKind, MailMessage::BodyKind::none);
+    // Nested alternatives read each part once: sixteen levels of two parts each stay quick.
+    QByteArray alternatives;
+    for (int i = 0; i < 16; ++i) {
+        alternatives += "Content-Type: multipart/alternative; boundary=a" + QByteArray::number(i) +
+                        "\r\n\r\n--a" + QByteArray::number(i) +
+                        "\r\nContent-Type: text/plain\r\n\r\nx\r\n--a" + QByteArray::number(i) +
+                        "\r\n";
+    }
+    alternatives += "Content-Type: text/html\r\n\r\n<p>deep</p>";
+    EXPECT_EQ(MailMessage::parse(alternatives).bodyKind, MailMessage::BodyKind::html);
+    // Bytes that are not UTF-8 in a UTF-8 part read as Latin-1 rather than vanish.
+    const MailMessage latin =
+        MailMessage::parse("Content-Type: text/plain; charset=utf-8\r\n\r\nA\xF1o");
+    EXPECT_EQ(latin.body.toStdString(), "A\xC3\xB1o");
+}
+
+}  // namespace
+}  // namespace tolvane

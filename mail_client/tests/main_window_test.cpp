@@ -1,0 +1,278 @@
+// The window with the test extension loaded through dlopen, as a user would see it (offscreen).
+#include <dlfcn.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "mail_client/banner_view.h"
+#include "mail_client/extension_controller.h"
+#include "mail_client/extension_popover.h"
+#include "mail_client/mail_client_paths.h"
+#include "mail_client/main_window.h"
+#include "mail_client/message_view.h"
+#include "mail_client/safe_text_browser.h"
+#include "mail_client/settings_dialog.h"
+#include "platform/foundation/testing/temp_home.h"
+
+namespace tolvane {
+namespace {
+
+using namespace mail_client;
+
+const QString kFakeIdentifier = QStringLiteral("Fake.app/FakeExtension.appex");
+
+int fakeCounter(const char* name) {
+    void* module = dlopen(TOLVANE_FAKE_EXTENSION, RTLD_NOW | RTLD_NOLOAD);
+    if (!module) return -1;
+    auto function = reinterpret_cast<int (*)()>(dlsym(module, name));
+    int value = function ? function() : -1;
+    dlclose(module);  // drops only the reference taken here
+    return value;
+}
+
+void writeMessage(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+ExtensionPopover* openPopover() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* popover = qobject_cast<ExtensionPopover*>(widget);
+            popover && popover->isVisible()) {
+            return popover;
+        }
+    }
+    return nullptr;
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        box = QString::fromStdString((home.root() / "box").string());
+        QDir().mkpath(box);
+        writeMessage(box + "/1-plain.eml",
+                     "From: Ana <ana@example.org>\r\nSubject: Hola\r\n"
+                     "Date: Mon, 14 Dec 2026 09:00:00 +0100\r\n"
+                     "Content-Type: text/plain; charset=utf-8\r\n\r\nbuenos dias\r\n");
+        writeMessage(box + "/2-skip.eml",
+                     "From: Bo <bo@example.org>\r\nSubject: Left alone\r\n"
+                     "Date: Sun, 13 Dec 2026 09:00:00 +0100\r\n"
+                     "X-Fake-Extension: no-answer\r\n\r\nkeep me lower\r\n");
+        controller = std::make_unique<ExtensionController>(QStringList{TOLVANE_FAKE_APPLICATIONS},
+                                                           MailClientPaths::settingsFile());
+        window = std::make_unique<MainWindow>(controller.get(), box);
+        window->show();
+    }
+
+    void TearDown() override {
+        while (ExtensionPopover* popover = openPopover()) popover->close();
+        QApplication::processEvents();
+    }
+
+    // Selects the message whose subject is `subject` and waits until it is on screen.
+    void show(const QString& subject) {
+        QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+        QTreeWidget* list = window->messageList();
+        window->messageList()->setCurrentItem(nullptr);
+        presented.clear();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            if (list->topLevelItem(i)->text(1) == subject)
+                list->setCurrentItem(list->topLevelItem(i));
+        }
+        ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
+    }
+
+    QString body() const { return window->messageView()->body()->toPlainText(); }
+    QLabel* bannerTitle() const {
+        return window->messageView()->banner()->findChild<QLabel*>("bannerTitle");
+    }
+    QPushButton* bannerButton() const {
+        return window->messageView()->banner()->findChild<QPushButton*>("bannerButton");
+    }
+
+    void tick(bool on) {
+        QString error;
+        ASSERT_TRUE(controller->setEnabled(kFakeIdentifier, on, &error)) << error.toStdString();
+    }
+
+    test_support::TemporaryHome home;
+    QString box;
+    std::unique_ptr<ExtensionController> controller;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, WithTheExtensionUntickedAMessageShowsAsItArrived) {
+    const int decodes = fakeCounter("fake_extension_decodes");
+    show("Hola");
+    EXPECT_EQ(body().trimmed(), "buenos dias");
+    EXPECT_FALSE(window->messageView()->banner()->isVisible());
+    EXPECT_FALSE(window->messageView()->extensionIcon()->isVisible());
+    EXPECT_EQ(fakeCounter("fake_extension_decodes"), decodes);  // -1 before any load: equal too
+}
+
+TEST_F(MainWindowTest, TheAnswerAndItsBannerAreShownAndDecodingNeverRunsOnTheInterfaceThread) {
+    tick(true);
+    show("Hola");
+    EXPECT_EQ(body().trimmed(), "BUENOS DIAS");
+    ASSERT_TRUE(window->messageView()->banner()->isVisible());
+    EXPECT_TRUE(bannerTitle()->text().startsWith("Upper-cased by Fake"));
+    EXPECT_TRUE(bannerButton()->isVisible());
+    EXPECT_EQ(bannerButton()->text(), "Options");
+    EXPECT_FALSE(
+        window->messageView()->banner()->findChild<QToolButton*>("bannerCloseButton")->isVisible());
+    EXPECT_TRUE(window->messageView()->extensionIcon()->isVisible());
+    EXPECT_GT(fakeCounter("fake_extension_decodes"), 0);
+    EXPECT_EQ(fakeCounter("fake_extension_decodes_on_interface_thread"), 0);
+
+    // No answer: the message as it arrived, without banner or icon.
+    show("Left alone");
+    EXPECT_EQ(body().trimmed(), "keep me lower");
+    EXPECT_FALSE(window->messageView()->banner()->isVisible());
+    EXPECT_FALSE(window->messageView()->extensionIcon()->isVisible());
+}
+
+TEST_F(MainWindowTest, TheHeaderIconShowsTheContextViewAtItsPreferredSize) {
+    tick(true);
+    show("Hola");
+    QTest::mouseClick(window->messageView()->extensionIcon(), Qt::LeftButton);
+    ExtensionPopover* popover = openPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* label = popover->findChild<QLabel*>("fakeContextLabel");
+    ASSERT_NE(label, nullptr);
+    // The record the decode attached comes back unchanged.
+    EXPECT_TRUE(label->text().contains(R"("plan":"fake")")) << label->text().toStdString();
+    EXPECT_EQ(popover->controller()->size(), QSize(320, 140));
+}
+
+TEST_F(MainWindowTest, TheBannerButtonShowsTheReturnedViewAndAReloadDecodesTheMessageAgain) {
+    tick(true);
+    show("Hola");
+    const int reloads = std::max(0, fakeCounter("fake_extension_reloads_completed"));
+    const QString before = bannerTitle()->text();
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    QTest::mouseClick(bannerButton(), Qt::LeftButton);
+    // The fake answers from another thread, then asks for a reload of the visible messages.
+    ASSERT_TRUE(QTest::qWaitFor([] { return openPopover() != nullptr; }, 10000));
+    auto* label = openPopover()->findChild<QLabel*>("fakeOptionsLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->text().startsWith("Options for {"));
+    EXPECT_EQ(openPopover()->controller()->size(), QSize(360, 220));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fakeCounter("fake_extension_reloads_completed") == reloads + 1; }, 10000));
+    EXPECT_GE(presented.count(), 1);
+    // The banner was decoded again after the reload had begun.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bannerTitle()->text() != before; }, 10000));
+}
+
+TEST_F(MainWindowTest, TickingTheExtensionInSettingsDecodesWhatIsOnScreen) {
+    show("Hola");
+    EXPECT_EQ(body().trimmed(), "buenos dias");
+    SettingsDialog* settings = window->openSettings();
+    auto* box = settings->findChild<QCheckBox*>("extension:" + kFakeIdentifier);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isChecked());
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    box->click();
+    ASSERT_TRUE(presented.wait(10000));
+    EXPECT_EQ(body().trimmed(), "BUENOS DIAS");
+    EXPECT_TRUE(controller->isEnabled(kFakeIdentifier));
+    box->click();
+    ASSERT_TRUE(presented.count() > 1 || presented.wait(10000));
+    EXPECT_EQ(body().trimmed(), "buenos dias");
+    EXPECT_FALSE(window->messageView()->banner()->isVisible());
+}
+
+TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
+    const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
+    writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    EXPECT_EQ(window->openFiles({extra, extra + ".missing"}), 1);
+    ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
+    EXPECT_EQ(window->messageList()->topLevelItem(0)->text(1), "Opened");
+    EXPECT_EQ(body().trimmed(), "from the command line");
+}
+
+TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
+    auto* menu = window->findChild<QMenu*>("mailMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), "Mail");
+    auto* settings = window->findChild<QAction*>("settingsAction");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->text(), "Settings…");
+    auto* quit = window->findChild<QAction*>("quitAction");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence("Ctrl+Q"));
+    settings->trigger();
+    auto* dialog = window->findChild<SettingsDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->findChild<QTabWidget*>("settingsTabs")->tabText(0), "Extensions");
+}
+
+TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
+    // The waiting decodes are let go however the test ends.
+    struct Release {
+        ~Release() { EXPECT_EQ(fakeCounter("fake_extension_release_waiting"), 0); }
+    } release;
+    writeMessage(box + "/3-wait.eml", "Subject: Waiting\r\nX-Fake-Extension: wait\r\n\r\nslow\r\n");
+    window->reloadMailbox();
+    tick(true);
+    QTreeWidget* list = window->messageList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->text(1) == "Waiting")
+            list->setCurrentItem(list->topLevelItem(i));
+    }
+    std::vector<std::optional<mailkit::MailKitError>> results;
+    controller->reloadVisibleMessages(
+        [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
+    QApplication::processEvents();  // the reload starts and waits for the decode
+    EXPECT_TRUE(results.empty());
+    window.reset();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0]);
+    EXPECT_FALSE(results[0]->description.empty());
+
+    // With nothing on screen a reload has nothing to do and succeeds at once.
+    controller->reloadVisibleMessages(
+        [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+    EXPECT_FALSE(results[1]);
+}
+
+TEST(SafeTextBrowserTest, LoadsNothingButDataUrls) {
+    SafeTextBrowser browser;
+    for (const char* blocked : {"https://tracker.example.com/open.gif", "file:///etc/hostname",
+                                "cid:part1@example.org", "logo.png"}) {
+        const QVariant image = browser.loadResource(QTextDocument::ImageResource, QUrl(blocked));
+        ASSERT_TRUE(image.canConvert<QImage>()) << blocked;
+        EXPECT_EQ(image.value<QImage>().size(), QSize(1, 1)) << blocked;
+        EXPECT_EQ(image.value<QImage>().pixelColor(0, 0).alpha(), 0) << blocked;
+    }
+    EXPECT_FALSE(
+        browser.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
+    // A 1x1 PNG carried inside the message.
+    const QUrl pixel(
+        "data:image/"
+        "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGA"
+        "hKmMIQAAAABJRU5ErkJggg==");
+    const QVariant image = browser.loadResource(QTextDocument::ImageResource, pixel);
+    ASSERT_TRUE(image.canConvert<QImage>());
+    EXPECT_EQ(image.value<QImage>().size(), QSize(1, 1));
+}
+
+}  // namespace
+}  // namespace tolvane
