@@ -182,14 +182,17 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     auto* noteColumn = new QVBoxLayout(notes);
     noteColumn->setContentsMargins(0, 0, 0, 0);
     noteColumn->setSpacing(8);
-    auto* noteRow = new QHBoxLayout;
+    downloadNoteRow_ = new QWidget(notes);
+    downloadNoteRow_->setObjectName("downloadNoteRow");
+    auto* noteRow = new QHBoxLayout(downloadNoteRow_);
+    noteRow->setContentsMargins(0, 0, 0, 0);
     noteRow->setSpacing(6);  // the note's fixed width below counts on it
-    noteRow->addWidget(
-        symbol("arrow.down.circle", SymbolImage::secondary(), 16, "downloadNoteSymbol", notes), 0,
-        Qt::AlignTop);
-    downloadNote_ = textLabel({}, "downloadNote", notes, true);
+    noteRow->addWidget(symbol("arrow.down.circle", SymbolImage::secondary(), 16,
+                              "downloadNoteSymbol", downloadNoteRow_),
+                       0, Qt::AlignTop);
+    downloadNote_ = textLabel({}, "downloadNote", downloadNoteRow_, true);
     noteRow->addWidget(downloadNote_, 1);
-    noteColumn->addLayout(noteRow);
+    noteColumn->addWidget(downloadNoteRow_);
     notify_ = new QCheckBox(qt(OnboardingTexts::localized("Notify me when each language is ready")),
                             notes);
     notify_->setObjectName("notifyWhenReadyToggle");
@@ -294,6 +297,7 @@ void LanguagesScreen::render() {
         notify_->setChecked(model_.notifyWhenReady());
     }
     notify_->setEnabled(LanguagesScreenModel::notifyEnabled(pending));
+    downloadNoteRow_->setVisible(LanguagesScreenModel::showsDownloadNote(pending));
     continue_->setText(qt(LanguagesScreenModel::continueTitle(pending)));
     continue_->setEnabled(LanguagesScreenModel::continueEnabled(selected.size(), confirming_));
 }

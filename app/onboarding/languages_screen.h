@@ -85,6 +85,7 @@ class LanguagesScreen : public QWidget {
     QGridLayout* chips_ = nullptr;
     QPushButton* more_ = nullptr;
     LanguageModeRows* modeRows_ = nullptr;
+    QWidget* downloadNoteRow_ = nullptr;  // the note with its symbol
     QLabel* downloadNote_ = nullptr;
     QCheckBox* notify_ = nullptr;
     QPushButton* continue_ = nullptr;

@@ -44,6 +44,10 @@ bool LanguagesScreenModel::notifyEnabled(size_t pending) {
     return pending > 0;
 }
 
+bool LanguagesScreenModel::showsDownloadNote(size_t pending) {
+    return pending > 0;
+}
+
 bool LanguagesScreenModel::showsModeRows(size_t selectedCount) {
     return selectedCount > 0;
 }

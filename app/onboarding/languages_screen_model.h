@@ -24,6 +24,8 @@ struct LanguagesScreenModel {
     static std::string continueTitle(size_t pending);
     static bool continueEnabled(size_t selectedCount, bool confirming);
     static bool notifyEnabled(size_t pending);
+    // The one-time download note, only while something is left to download.
+    static bool showsDownloadNote(size_t pending);
     static bool showsModeRows(size_t selectedCount);
 };
 

@@ -52,9 +52,9 @@ StatusTileModel languagesTile(const HomeValues& values) {
 }
 
 StatusTileModel monthTile(const HomeValues& values, Date now) {
-    return {"envelope.badge", Tint::accent,
-            Formatters::integer(values.extensionStatus.translationsInMonth(now)),
-            SettingsTexts::localized("emails translated this month")};
+    const auto count = values.extensionStatus.translationsInMonth(now);
+    return {"envelope.badge", Tint::accent, Formatters::integer(count),
+            SettingsTexts::plural("emails translated this month", count)};
 }
 
 FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool restartNeedsUser) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/settings/settings_texts.h"
+#include "shared/language_codes.h"
 
 namespace tolvane {
 
@@ -14,7 +15,7 @@ std::optional<std::string> languageRowDetail(PairStatus status, bool active, boo
         case PairStatus::unknown:
             return std::nullopt;
         case PairStatus::installed:
-            if (!active) return std::nullopt;
+            // True of every mode: a "When I ask" language left in no list is ready all the same.
             return SettingsTexts::localized("Downloaded");
         case PairStatus::notDownloaded:
             if (downloading) {
@@ -54,20 +55,63 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     return row;
 }
 
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& code) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+bool reachesBase(const std::string& code, const std::string& baseLanguage) {
+    return TranslationSettings::supportedTranslationLanguages(baseLanguage)
+        .contains(LanguageCodes::serviceForm(code));
+}
+
+// The languages the user chose (given a mode, or added) are always rows; a default language only
+// when it reaches the base. A default one that does not stays detected, so that its e-mail is told
+// apart and its banner says it cannot be translated, but its row would offer choices that do
+// nothing. The base language is never a row: there is nothing to translate it into.
+bool isListed(const std::string& code, const TranslationSettings& settings) {
+    if (TranslationSettings::normalizedLanguage(code) ==
+        TranslationSettings::normalizedLanguage(settings.baseLanguage)) {
+        return false;
+    }
+    const bool chosen =
+        !contains(TranslationSettings::defaultDetectLanguages(), code) ||
+        contains(settings.translateLanguages, code) ||
+        contains(settings.onRequestLanguages.value_or(std::vector<std::string>{}), code) ||
+        contains(settings.neverLanguages.value_or(std::vector<std::string>{}), code);
+    return chosen || reachesBase(code, settings.baseLanguage);
+}
+
+}  // namespace
+
 std::vector<LanguageRowModel> languageRows(const HomeValues& values) {
     std::vector<LanguageRowModel> rows;
-    for (const auto& code : values.settings.detectLanguages)
-        rows.push_back(languageRow(code, values));
+    for (const auto& code : values.settings.detectLanguages) {
+        if (isListed(code, values.settings)) rows.push_back(languageRow(code, values));
+    }
     return rows;
 }
 
-std::vector<std::string> languagesFooterTexts(const std::string& baseLanguage) {
+std::vector<std::string> languagesFooterTexts(const HomeValues& values) {
+    const std::string& baseLanguage = values.settings.baseLanguage;
+    const auto rows = languageRows(values);
+    const bool everyRowTranslatable = std::ranges::all_of(rows, [&](const LanguageRowModel& row) {
+        return row.status != PairStatus::unsupported && reachesBase(row.code, baseLanguage);
+    });
     return {
-        SettingsTexts::localized(
-            "Always translate: emails are translated as they arrive. When I ask: emails stay as "
-            "written, with a Translate button on Tolvane's banner. Never translate: no banner; you "
-            "can still translate one from Tolvane's icon in Mail. Only languages Apple can "
-            "translate are listed."),
+        everyRowTranslatable
+            ? SettingsTexts::localized(
+                  "Always translate: emails are translated as they arrive. When I ask: emails stay "
+                  "as written, with a Translate button on Tolvane's banner. Never translate: no "
+                  "banner; you can still translate one from Tolvane's icon in Mail. Only "
+                  "languages Apple can translate are listed.")
+            // A language chosen before the base language changed may not reach the new one: its
+            // row says so, and the footer must not claim otherwise.
+            : SettingsTexts::localized(
+                  "Always translate: emails are translated as they arrive. When I ask: emails stay "
+                  "as written, with a Translate button on Tolvane's banner. Never translate: no "
+                  "banner; you can still translate one from Tolvane's icon in Mail."),
         SettingsTexts::localized("Translation runs on this Mac and needs each language downloaded. "
                                  "A download can take several minutes; System Settings shows its "
                                  "progress."),

@@ -34,10 +34,12 @@ std::optional<std::string> languageRowDetail(TranslationSettingsStore::PairStatu
                                              const std::string& baseLanguage);
 
 LanguageRowModel languageRow(const std::string& code, const HomeValues& values);
-// One row per detected language, in detection order.
+// In detection order, one row per language the user chose and per default language that reaches
+// the base; never the base language itself.
 std::vector<LanguageRowModel> languageRows(const HomeValues& values);
 
-// The footer's fixed texts, in order (the limits text follows them).
-std::vector<std::string> languagesFooterTexts(const std::string& baseLanguage);
+// The footer's texts, in order (the limits text follows them). The claim that only translatable
+// languages are listed is made only while it is true of the rows.
+std::vector<std::string> languagesFooterTexts(const HomeValues& values);
 
 }  // namespace tolvane

@@ -189,12 +189,14 @@ void LanguagesTabView::refresh() {
         gone.widget->deleteLater();
     }
 
-    // The footer follows the base language only.
-    if (footerBaseLanguage_ == store_.settings().baseLanguage) return;
-    footerBaseLanguage_ = store_.settings().baseLanguage;
+    // The footer is made again only when its texts changed (they follow the base language and
+    // whether every row is translatable).
+    auto footerTexts = languagesFooterTexts(values);
+    if (footerTexts_ == footerTexts) return;
+    footerTexts_ = footerTexts;
     clear(footerLayout_);
     int index = 0;
-    for (const auto& line : languagesFooterTexts(store_.settings().baseLanguage)) {
+    for (const auto& line : footerTexts) {
         auto* label = SettingsStyle::caption(QString::fromStdString(line), footer_);
         label->setObjectName(QStringLiteral("languagesFooterText%1").arg(index++));
         footerLayout_->addWidget(label);
@@ -214,10 +216,26 @@ void LanguagesTabView::refresh() {
     open->setCursor(Qt::PointingHandCursor);
     open->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
                             .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::accent))));
+    // Where the desktop has no program for folders, the opener fails after the click: say so
+    // here, with the folder, rather than only in the log.
+    openProblem_ = SettingsStyle::caption({}, footer_);
+    openProblem_->setObjectName("openTranslationLanguagesProblem");
+    openProblem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    openProblem_->hide();
     connect(open, &QPushButton::clicked, this, [this] {
-        if (actions_.openTranslationLanguages) actions_.openTranslationLanguages();
+        if (!actions_.openTranslationLanguages) return;
+        openProblem_->hide();
+        QPointer<QLabel> label = openProblem_;
+        actions_.openTranslationLanguages(
+            [label](const std::string& folder, std::optional<std::string> problem) {
+                if (!label) return;
+                label->setText(QString::fromStdString(SettingsTexts::format(
+                    "Couldn't open the folder %@: %@.", {folder, problem.value_or("")})));
+                label->setVisible(problem.has_value());
+            });
     });
     footerLayout_->addWidget(open, 0, Qt::AlignLeft);
+    footerLayout_->addWidget(openProblem_);
 }
 
 void LanguagesTabView::updateRow(QWidget& widget, const LanguageRowModel& row) {

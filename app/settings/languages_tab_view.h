@@ -9,6 +9,7 @@
 
 #include "app/settings/languages_tab_model.h"
 
+class QLabel;
 class QVBoxLayout;
 
 namespace tolvane {
@@ -23,10 +24,14 @@ class LanguagesTabView : public QWidget {
     Q_OBJECT
 
   public:
+    // The folder of installed translation languages, and why it could not be opened (nothing
+    // when it was).
+    using OpenedFolder =
+        std::function<void(const std::string& folder, std::optional<std::string> problem)>;
     struct Actions {
         std::function<void(const std::string& code)> startDownload;
         std::function<void()> addLanguage;
-        std::function<void()> openTranslationLanguages;
+        std::function<void(OpenedFolder done)> openTranslationLanguages;
     };
 
     LanguagesTabView(TranslationSettingsStore& store, Actions actions, QWidget* parent = nullptr);
@@ -46,7 +51,8 @@ class LanguagesTabView : public QWidget {
     QWidget* footer_;
     QVBoxLayout* footerLayout_;
     std::vector<ShownRow> shown_;  // the rows on screen, in order
-    std::optional<std::string> footerBaseLanguage_;
+    std::optional<std::vector<std::string>> footerTexts_;
+    QPointer<QLabel> openProblem_;  // why the installed languages could not be shown
 };
 
 }  // namespace tolvane

@@ -1,5 +1,7 @@
 #include "app/settings/settings_texts.h"
 
+#include <unordered_map>
+
 namespace tolvane {
 
 // The translation engine here is Apertium, the computer is not the other platform's, its quit key
@@ -25,6 +27,17 @@ const TextCatalogue& SettingsTexts::catalogue() {
         {"Open Translation Languages in System Settings", "Open Installed Translation Languages"},
     });
     return table;
+}
+
+std::string SettingsTexts::plural(const std::string& key, long long count) {
+    // Keys are the plural forms; their singular forms, in English.
+    static const std::unordered_map<std::string, std::string> singular = {
+        {"emails translated this month", "email translated this month"},
+    };
+    if (count == 1) {
+        if (auto found = singular.find(key); found != singular.end()) return found->second;
+    }
+    return localized(key);
 }
 
 }  // namespace tolvane

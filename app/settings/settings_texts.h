@@ -9,6 +9,9 @@ namespace tolvane {
 // computer, keys or settings.
 struct SettingsTexts : CatalogueTexts<SettingsTexts> {
     static const TextCatalogue& catalogue();
+    // The text of `key` for `count` things, by the English plural rule: the key's singular form
+    // for exactly one where the catalogue has one, else localized(key).
+    static std::string plural(const std::string& key, long long count);
 };
 
 }  // namespace tolvane

@@ -119,8 +119,9 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     auto* languagesTab = new LanguagesTabView(
         store_, {[this](const std::string& code) { startLanguageDownload(code, "settings"); },
                  [this] { showAddLanguage(); },
-                 [this] {
-                     if (services_.openTranslationLanguages) services_.openTranslationLanguages();
+                 [this](LanguagesTabView::OpenedFolder done) {
+                     if (services_.openTranslationLanguages)
+                         services_.openTranslationLanguages(std::move(done));
                  }});
     pages_->addWidget(scrolling(languagesTab, pages_));
     layout->addWidget(pages_, 1);

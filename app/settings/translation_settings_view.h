@@ -10,6 +10,7 @@
 
 #include "app/settings/home_problem.h"
 #include "app/settings/language_download_task.h"
+#include "app/settings/languages_tab_view.h"
 #include "app/settings/settings_tab_view.h"
 
 class QStackedWidget;
@@ -49,8 +50,9 @@ class TranslationSettingsView : public QWidget {
         // The platform's preparation of a language pair (the download prompt, then the install).
         LanguageDownloadTask::PreparePair preparePair;
         std::function<void(const std::string& url)> openURL;
-        // Shows the translation languages installed on this computer.
-        std::function<void()> openTranslationLanguages;
+        // Shows the translation languages installed on this computer; its callback gets the folder
+        // and, when it could not be shown, the reason in words.
+        std::function<void(LanguagesTabView::OpenedFolder done)> openTranslationLanguages;
         // The problems already reported in this process; null: this window's own.
         std::shared_ptr<ProblemReports> problemReports;
         SettingsTabView::About about;

@@ -29,6 +29,7 @@
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/logger.h"
 #include "platform/packages/download_prompt_dialog.h"
 #include "platform/packages/language_pack_preparation.h"
 #include "platform/packages/packagekit_installer.h"
@@ -222,8 +223,17 @@ TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
         if (workspace) workspace->openURL(url);
     };
     services.openTranslationLanguages = [workspace,
-                                         folder = environment_.translationLanguagesFolder] {
-        if (workspace) workspace->openFile(folder);
+                                         folder = environment_.translationLanguagesFolder](
+                                            LanguagesTabView::OpenedFolder done) {
+        if (!workspace) return;
+        workspace->openFileWithOutcome(
+            folder, [folder, done = std::move(done)](std::optional<std::string> problem) {
+                if (problem) {
+                    Logger("app.tolvane.mac", "Settings")
+                        .error("Couldn't open %{public}s: %{public}s", {folder.string(), *problem});
+                }
+                if (done) done(folder.string(), std::move(problem));
+            });
     };
     services.problemReports = problemReports_;
     services.summaryLine = AppInfo::summaryLine();

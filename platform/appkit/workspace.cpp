@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -69,6 +71,27 @@ std::optional<unsigned long long> startTicks(const std::filesystem::path& proces
     }
 }
 
+// Tells an opener's outcome once: its end, its failure to start or its patience running out,
+// whichever comes first.
+class OpenerOutcome {
+  public:
+    explicit OpenerOutcome(Workspace::OpenOutcome done) : done_(std::move(done)) {}
+    void opened() {
+        if (auto done = take()) done(std::nullopt);
+    }
+    void failed(const std::string& problem) {
+        if (auto done = take()) done(problem);
+    }
+
+  private:
+    Workspace::OpenOutcome take() {
+        Workspace::OpenOutcome done;
+        done.swap(done_);
+        return done;
+    }
+    Workspace::OpenOutcome done_;
+};
+
 }  // namespace
 
 bool isOpenableURL(const std::string& url) {
@@ -78,6 +101,77 @@ bool isOpenableURL(const std::string& url) {
     }
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     return parsed.isValid() && !parsed.scheme().isEmpty();
+}
+
+void Workspace::openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done) {
+    if (openFile(path)) {
+        done(std::nullopt);
+    } else {
+        done(std::string("it could not be opened"));
+    }
+}
+
+std::string DesktopWorkspace::openerComplaint(const std::string& standardError, int exitStatus) {
+    std::string last;
+    std::istringstream lines(standardError);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+            line.pop_back();
+        if (!line.empty()) last = line;
+    }
+    if (last.empty()) return "the opener ended with status " + std::to_string(exitStatus);
+    // "gio: file:///path: Failed to find default application for content type 'inode/directory'"
+    if (last.rfind("gio: ", 0) == 0) {
+        const auto url = last.find("://");
+        const auto end = url == std::string::npos ? std::string::npos : last.find(": ", url);
+        if (end != std::string::npos) last = last.substr(end + 2);
+    }
+    if (last.size() > 300) last = last.substr(0, 300) + "…";
+    return last;
+}
+
+void DesktopWorkspace::openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    if (error || !std::filesystem::exists(absolute, error)) {
+        done(absolute.string() + " does not exist");
+        return;
+    }
+    // As a file URL, so that no name can be read as an option.
+    const QString target =
+        QUrl::fromLocalFile(QString::fromStdString(absolute.string())).toString();
+    QString program = QStandardPaths::findExecutable("xdg-open");
+    QStringList arguments{target};
+    if (program.isEmpty()) {
+        program = QStandardPaths::findExecutable("gio");
+        arguments = QStringList{"open", target};
+    }
+    if (program.isEmpty()) {
+        done(std::string("neither xdg-open nor gio is installed to open it"));
+        return;
+    }
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    auto outcome = std::make_shared<OpenerOutcome>(std::move(done));
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, outcome](int status, QProcess::ExitStatus exit) {
+                         if (exit == QProcess::NormalExit && status == 0) {
+                             outcome->opened();
+                         } else {
+                             outcome->failed(openerComplaint(
+                                 process->readAllStandardError().toStdString(), status));
+                         }
+                         process->deleteLater();
+                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [process, outcome](QProcess::ProcessError problem) {
+            if (problem != QProcess::FailedToStart) return;
+            outcome->failed("the opener could not start: " + process->errorString().toStdString());
+            process->deleteLater();
+        });
+    QTimer::singleShot(openerPatience * 1000, process, [outcome] { outcome->opened(); });
+    process->start(program, arguments);
 }
 
 bool DesktopWorkspace::openWithDesktop(const std::string& target) {

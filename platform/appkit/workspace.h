@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,11 @@ class Workspace {
     virtual bool openURL(const std::string& url) = 0;
     // Opens a file or folder with its default application.
     virtual bool openFile(const std::filesystem::path& path) = 0;
+    // As openFile(), then tells `done` what became of it: nothing when it opened, else the reason
+    // in the opener's words (such as no application being set up for folders). This form answers
+    // at once from openFile().
+    using OpenOutcome = std::function<void(std::optional<std::string> problem)>;
+    virtual void openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done);
     // Opens an application bundle; this application's own bundle makes the running application
     // reopen, as the desktop would answer a second start.
     virtual bool openApplication(const std::filesystem::path& bundle) = 0;
@@ -45,6 +51,10 @@ class DesktopWorkspace : public Workspace {
   public:
     bool openURL(const std::string& url) override;
     bool openFile(const std::filesystem::path& path) override;
+    // Waits for the opener: its failure comes back with its own complaint; an opener still running
+    // after `openerPatience` seconds (one that runs the application itself) counts as opened.
+    void openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done) override;
+    static constexpr int openerPatience = 5;
     bool openApplication(const std::filesystem::path& bundle) override;
     bool launch(const std::string& program, const std::vector<std::string>& arguments) override;
     bool canLaunch(const std::string& program) const override;
@@ -55,6 +65,10 @@ class DesktopWorkspace : public Workspace {
     static void registerBundleIdentifier(const std::string& executableName,
                                          const std::string& identifier);
     static std::optional<std::string> bundleIdentifierFor(const std::string& executableName);
+
+    // The reason to show from an opener's standard error and exit status: its last line, without
+    // the "gio: <url>: " that names what it was given.
+    static std::string openerComplaint(const std::string& standardError, int exitStatus);
 
   private:
     bool openWithDesktop(const std::string& target);

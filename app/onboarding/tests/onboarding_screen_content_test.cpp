@@ -100,6 +100,7 @@ TEST(LanguagesScreenModelTest, ButtonAndToggleFollowPendingDownloads) {
         EXPECT_EQ(LanguagesScreenModel::continueTitle(c.pending), c.title);
         EXPECT_EQ(LanguagesScreenModel::continueEnabled(c.selected, c.confirming), c.enabled);
         EXPECT_EQ(LanguagesScreenModel::notifyEnabled(c.pending), c.notify);
+        EXPECT_EQ(LanguagesScreenModel::showsDownloadNote(c.pending), c.notify);
         EXPECT_EQ(LanguagesScreenModel::showsModeRows(c.selected), c.modeRows);
     }
 }

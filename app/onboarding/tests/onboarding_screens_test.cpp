@@ -312,6 +312,7 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
     auto* next = child<QPushButton>(screen, "languagesContinueButton");
     EXPECT_FALSE(next->isEnabled());
     EXPECT_FALSE(shown(screen, "languageModeRows"));
+    EXPECT_FALSE(shown(screen, "downloadNoteRow")) << "nothing to download yet";
     EXPECT_FALSE(child<QPushButton>(screen, "moreLanguagesButton")->isEnabled());
 
     flow_.downloads().setStatusForTesting("es", Status::ready);
@@ -330,6 +331,7 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
     EXPECT_TRUE(shown(screen, "languageModeRows"));
     EXPECT_EQ(next->text(), "Download 1 and Continue");
     EXPECT_TRUE(child<QCheckBox>(screen, "notifyWhenReadyToggle")->isEnabled());
+    EXPECT_TRUE(shown(screen, "downloadNoteRow"));
 
     auto* frRow = child<QWidget>(screen, "languageModeRow-fr");
     frRow->findChild<QPushButton*>("modeWhenAsked")->click();
@@ -350,6 +352,7 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
     settle();
     EXPECT_EQ(next->text(), "Continue");
     EXPECT_FALSE(child<QCheckBox>(screen, "notifyWhenReadyToggle")->isEnabled());
+    EXPECT_FALSE(shown(screen, "downloadNoteRow")) << "every chosen language is downloaded";
 
     child<QPushButton>(screen, "languagesBackButton")->click();
     EXPECT_TRUE(flow_.called("back"));

@@ -117,6 +117,20 @@ TEST_F(HomeHeaderModelTest, MonthTileShowsZeroForAnOlderMonth) {
                                                   "emails translated this month"}));
     v.extensionStatus.month = "2026-12";
     EXPECT_EQ(monthTile(v, now).value, "0");
+    EXPECT_EQ(monthTile(v, now).caption, "emails translated this month");
+}
+
+TEST_F(HomeHeaderModelTest, MonthTileCaptionFollowsTheCount) {
+    HomeValues v = values();
+    v.extensionStatus.month = "2027-01";
+    for (const auto& [count, caption] :
+         std::vector<std::pair<int64_t, std::string>>{{1, "email translated this month"},
+                                                      {0, "emails translated this month"},
+                                                      {2, "emails translated this month"},
+                                                      {11, "emails translated this month"}}) {
+        v.extensionStatus.monthCount = count;
+        EXPECT_EQ(monthTile(v, now).caption, caption) << count;
+    }
 }
 
 TEST_F(HomeHeaderModelTest, CardTextsPerProblem) {

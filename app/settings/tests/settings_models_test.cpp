@@ -33,7 +33,7 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
                        {"en", PairStatus::sameAsBase},    {"nl", PairStatus::installed}};
     values.downloadingCode = "es";
     const auto rows = languageRows(values);
-    ASSERT_EQ(rows.size(), 9u);
+    ASSERT_EQ(rows.size(), 8u);
 
     struct Expected {
         const char* code;
@@ -55,10 +55,9 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
         {"es", downloadingText, true, true, true, true, true, Mode::automatic},
         // Detected but in no list: "When I ask", no detail, no download control.
         {"it", std::nullopt, false, false, true, true, true, Mode::onRequest},
-        {"pt", std::nullopt, false, false, true, true, true, Mode::never},
+        {"pt", "Downloaded", false, false, true, true, true, Mode::never},
         {"ja", "Apertium can't translate it into English", false, false, true, false, true,
          Mode::automatic},
-        {"en", "Base language", false, false, false, true, false, Mode::onRequest},
         // Before the first status refresh: nothing but the picker and the remove button.
         {"sv", std::nullopt, false, false, true, true, true, Mode::automatic},
         {"nl", "Downloaded", false, false, true, true, true, Mode::onRequest},
@@ -80,9 +79,98 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
     EXPECT_EQ(rows[0].removeHelp, "Stop detecting French");
     // Downloading shows its text even for a language that is not active.
     EXPECT_EQ(languageRowDetail(PairStatus::notDownloaded, false, true, "en"), downloadingText);
-    EXPECT_EQ(languagesFooterTexts("en").at(2),
+    // The base language itself is never a row; its detail is kept for a status that says so.
+    EXPECT_EQ(languageRowDetail(PairStatus::sameAsBase, false, false, "en"), "Base language");
+    EXPECT_EQ(languagesFooterTexts(values).at(2),
               "The download window lists both languages of the pair. English is downloaded once "
               "and reused for every language.");
+}
+
+TEST_F(SettingsModelsTest, RowsAreChosenLanguagesAndDefaultsThatReachTheBase) {
+    struct Case {
+        const char* name;
+        std::string base;
+        std::vector<std::string> detect;
+        std::vector<std::string> translate;
+        std::vector<std::string> onRequest;
+        std::vector<std::string> never;
+        std::vector<std::string> rows;
+        bool footerClaimsOnlyTranslatable;
+    };
+    const std::vector<Case> cases = {
+        {"untouched defaults into English: only those that reach it",
+         "en",
+         {"en", "es", "fr", "de", "it", "pt", "nl", "ru", "uk", "pl", "tr", "ar", "zh", "ja", "ko"},
+         {},
+         {},
+         {},
+         {"es", "fr", "it", "pt"},
+         true},
+        {"a default given a mode is the user's choice, even where it can't be translated",
+         "en",
+         {"es", "de", "ru", "ja"},
+         {"de"},
+         {},
+         {"ja"},
+         {"es", "de", "ja"},
+         false},
+        {"a language the user added is a row without a mode",
+         "en",
+         {"es", "sv", "ko"},
+         {},
+         {},
+         {},
+         {"es", "sv"},
+         true},
+        {"chosen into Spanish, the base's own row left out",
+         "es",
+         {"en", "es", "ca", "de"},
+         {"ca"},
+         {"en"},
+         {},
+         {"en", "ca"},
+         true},
+        {"a base written with a region is still the base",
+         "pt-BR",
+         {"pt", "es"},
+         {},
+         {},
+         {},
+         {"es"},
+         true},
+    };
+    const std::string claim = "Only languages Apertium can translate are listed.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HomeValues values;
+        values.settings.baseLanguage = c.base;
+        values.settings.detectLanguages = c.detect;
+        values.settings.translateLanguages = c.translate;
+        values.settings.onRequestLanguages = c.onRequest;
+        values.settings.neverLanguages = c.never;
+        std::vector<std::string> codes;
+        for (const auto& row : languageRows(values)) codes.push_back(row.code);
+        EXPECT_EQ(codes, c.rows);
+        const std::string footer = languagesFooterTexts(values).at(0);
+        EXPECT_EQ(footer.ends_with(claim), c.footerClaimsOnlyTranslatable) << footer;
+        EXPECT_TRUE(footer.starts_with("Always translate: emails are translated as they arrive."));
+    }
+}
+
+TEST_F(SettingsModelsTest, AnInstalledLanguageIsDownloadedInEveryMode) {
+    for (const bool active : {true, false}) {
+        EXPECT_EQ(languageRowDetail(PairStatus::installed, active, false, "en"), "Downloaded")
+            << active;
+    }
+    HomeValues values;
+    values.settings.baseLanguage = "en";
+    values.settings.detectLanguages = {"es", "fr", "it"};
+    values.settings.onRequestLanguages = std::vector<std::string>{"fr"};
+    values.settings.neverLanguages = std::vector<std::string>{"it"};
+    values.statuses = {{"es", PairStatus::installed},
+                       {"fr", PairStatus::installed},
+                       {"it", PairStatus::installed}};
+    for (const auto& row : languageRows(values)) EXPECT_EQ(row.detail, "Downloaded") << row.code;
 }
 
 TEST_F(SettingsModelsTest, AddLanguageCandidates) {

@@ -122,7 +122,10 @@ class SettingsWindowTest : public ::testing::Test {
             content->setObjectName("injectedCheckSetup");
             return content;
         };
-        services.openTranslationLanguages = [this] { ++openedLanguages; };
+        services.openTranslationLanguages = [this](LanguagesTabView::OpenedFolder done) {
+            ++openedLanguages;
+            done("/usr/share/apertium/modes", openProblem);
+        };
         services.about.channel = AppInfo::Channel::local;
         services.about.versionString = "1.0 (1)";
         services.summaryLine = "Tolvane 1.0 (1), Local build";
@@ -176,6 +179,7 @@ class SettingsWindowTest : public ::testing::Test {
     int restarts = 0;
     int setUpMailCalls = 0;
     int openedLanguages = 0;
+    std::optional<std::string> openProblem;  // what the opener says
     std::function<void(HomeProblem)> checkSetupFix;
     FakePackService packs;
     std::unique_ptr<TranslationSettingsStore> store;
@@ -511,6 +515,114 @@ TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
 
 // Mail rewrites the extension's status record about every 30 s; a picker the user holds open
 // must not be rebuilt or refilled under them, on either tab.
+TEST_F(SettingsWindowTest, LanguagesTabListsChosenLanguagesAndDefaultsThatReachTheBase) {
+    writeSettings([](TranslationSettings& s) {
+        s.baseLanguage = "en";
+        s.detectLanguages = {"en", "es", "fr", "de", "ru", "ja", "sv"};
+        s.translateLanguages = {"es"};
+        s.neverLanguages = std::vector<std::string>{"ja"};
+    });
+    answers["ja"] = Status::unsupported;
+    makeStore();
+    makeView();
+    view->setTab(HomeTab::languages);
+    settle();
+    auto shownRows = [this] {
+        std::vector<std::string> codes;
+        for (const char* code : {"en", "es", "fr", "de", "ru", "ja", "sv"}) {
+            if (visible<QWidget>(QStringLiteral("languageRow_%1").arg(code))) codes.push_back(code);
+        }
+        return codes;
+    };
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"es", "fr", "ja", "sv"}));
+    ASSERT_TRUE(visible<QLabel>("languageDetail_fr"));
+    EXPECT_EQ(visible<QLabel>("languageDetail_fr")->text(), "Downloaded")
+        << "a \"When I ask\" language in no list is downloaded like the others";
+    const QString claim = "Only languages Apertium can translate are listed.";
+    ASSERT_TRUE(visible<QLabel>("languagesFooterText0"));
+    EXPECT_FALSE(visible<QLabel>("languagesFooterText0")->text().endsWith(claim))
+        << "Japanese is shown and can't be translated";
+
+    visible<QToolButton>("languageRemove_ja")->click();
+    settle();
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"es", "fr", "sv"}));
+    ASSERT_TRUE(visible<QLabel>("languagesFooterText0"));
+    EXPECT_TRUE(visible<QLabel>("languagesFooterText0")->text().endsWith(claim));
+}
+
+TEST_F(SettingsWindowTest, InstalledLanguagesThatCannotBeOpenedSayWhyInTheWindow) {
+    makeStore();
+    makeView();
+    view->setTab(HomeTab::languages);
+    settle();
+    auto* open = visible<QPushButton>("openTranslationLanguagesButton");
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(visible<QLabel>("openTranslationLanguagesProblem"));
+
+    openProblem = "Failed to find default application for content type 'inode/directory'";
+    open->click();
+    settle();
+    EXPECT_EQ(openedLanguages, 1);
+    auto* problem = visible<QLabel>("openTranslationLanguagesProblem");
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(),
+              "Couldn't open the folder /usr/share/apertium/modes: Failed to find default "
+              "application for content type 'inode/directory'.");
+
+    openProblem.reset();
+    open->click();
+    settle();
+    EXPECT_EQ(openedLanguages, 2);
+    EXPECT_FALSE(visible<QLabel>("openTranslationLanguagesProblem")) << "opened this time";
+}
+
+// Whether a click at the middle of `target` reaches it (and not another widget's area over it).
+bool reachable(QWidget* target) {
+    if (!target || !target->isVisible()) return false;
+    const QPoint middle = target->mapToGlobal(target->rect().center());
+    QWidget* hit = QApplication::widgetAt(middle);
+    return hit == target || (hit && target->isAncestorOf(hit));
+}
+
+TEST_F(SettingsWindowTest, ClicksReachAddLanguageAndThePickersAfterEveryRefresh) {
+    answers["pt"] = Status::supported;  // not downloaded: its row gets a download button
+    makeStore();
+    makeView();
+    view->setTab(HomeTab::languages);
+    settle();
+    auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        QCoreApplication::processEvents();
+        settle();
+        EXPECT_TRUE(reachable(visible<QPushButton>("addLanguageButton")));
+        for (const auto& code : store->settings().detectLanguages) {
+            auto* picker = visible<QComboBox>(QString::fromStdString("languageMode_" + code));
+            if (picker) EXPECT_TRUE(reachable(picker)) << code;
+        }
+    };
+    // The check itself: a widget laid over the button takes the click.
+    QPointer<QPushButton> add = visible<QPushButton>("addLanguageButton");
+    ASSERT_TRUE(add);
+    auto* cover = new QWidget(add->parentWidget());
+    cover->setGeometry(add->geometry());
+    cover->show();
+    cover->raise();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(reachable(add));
+    delete cover;
+    check("first shown");
+    store->refreshStatuses();
+    check("statuses refreshed");
+    store->addLanguage("sv");
+    check("a language added");
+    store->removeLanguage("fr");
+    check("a language removed");
+    store->update([](TranslationSettings& s) { s.baseLanguage = "es"; });
+    check("the base language changed");
+    store->update([](TranslationSettings& s) { s.baseLanguage = "en"; });
+    check("and back");
+}
+
 TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
     markSeen(60);
     makeStore();

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <algorithm>
+#include <fstream>
+
+#include "platform/appkit/testing/offscreen_application.h"
+#include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
 namespace {
@@ -28,6 +34,77 @@ TEST(WorkspaceTest, RunningApplicationsListThisProcessWithItsLaunchDate) {
     ASSERT_TRUE(self->launchDate);
     EXPECT_GT(self->launchDate->timeIntervalSince1970(), 1.6e9);
     EXPECT_EQ(DesktopWorkspace::bundleIdentifierFor("Tolvane"), "app.tolvane.mac");
+}
+
+TEST(WorkspaceTest, OpenerComplaintIsItsLastLineWithoutWhatItWasGiven) {
+    struct Case {
+        std::string standardError;
+        int status;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"gio: file:///usr/share/apertium/modes: Failed to find default application for content "
+         "type ‘inode/directory’\n",
+         2, "Failed to find default application for content type ‘inode/directory’"},
+        {"warning first\nxdg-open: no method available for opening '/tmp/x'\n\n", 3,
+         "xdg-open: no method available for opening '/tmp/x'"},
+        {"", 4, "the opener ended with status 4"},
+        {"  \n\t\n", 1, "the opener ended with status 1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopWorkspace::openerComplaint(c.standardError, c.status), c.expected)
+            << c.standardError;
+    }
+}
+
+// A folder nothing is set up to open: the opener's complaint comes back instead of silence.
+TEST(WorkspaceTest, AFolderThatCannotBeOpenedTellsWhy) {
+    test_support::ensureOffscreenApplication();
+    test_support::TemporaryHome home;
+    const auto bin = home.root() / "bin";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\necho \"gio: $1: Failed to find default application for content "
+                  "type 'inode/directory'\" >&2\nexit 4\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    home.setEnvironment("PATH", bin.string() + ":/usr/bin:/bin");
+
+    struct Outcome {
+        bool answered = false;
+        std::optional<std::string> problem;
+    };
+    auto open = [](const std::filesystem::path& path) {
+        DesktopWorkspace workspace;
+        auto outcome = std::make_shared<Outcome>();
+        workspace.openFileWithOutcome(path, [outcome](std::optional<std::string> problem) {
+            outcome->answered = true;
+            outcome->problem = std::move(problem);
+        });
+        QDeadlineTimer deadline(10'000);
+        while (!outcome->answered && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        return *outcome;
+    };
+    const Outcome failed = open(home.root());
+    ASSERT_TRUE(failed.answered);
+    EXPECT_EQ(failed.problem,
+              "Failed to find default application for content type 'inode/directory'");
+
+    const Outcome missing = open(home.root() / "not-there");
+    ASSERT_TRUE(missing.answered);
+    ASSERT_TRUE(missing.problem);
+    EXPECT_NE(missing.problem->find("does not exist"), std::string::npos);
+
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\nexit 0\n";
+    }
+    const Outcome opened = open(home.root());
+    ASSERT_TRUE(opened.answered);
+    EXPECT_EQ(opened.problem, std::nullopt);
 }
 
 }  // namespace
