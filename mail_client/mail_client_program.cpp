@@ -25,6 +25,7 @@
 #include "mail_client/main_window.h"
 #include "mail_client/peer_credentials.h"
 #include "mail_client/quit_behaviour.h"
+#include "mail_client/window_report.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane::mail_client {
@@ -128,13 +129,7 @@ int runWindow(QApplication& application) {
         info.identifier = MailClientPaths::kIdentifier;
         info.processIdentifier = QCoreApplication::applicationPid();
         info.startTime = startTime;
-        info.frontmost = window.isVisible() && window.isActiveWindow();
-        if (window.isVisible()) {
-            const QRect frame = window.frameGeometry();
-            info.frame =
-                InstanceProtocol::WindowFrame{double(frame.x()), double(frame.y()),
-                                              double(frame.width()), double(frame.height())};
-        }
+        describeWindow(window, info);
         return info;
     };
     delegate.open = [&window](const QStringList& opened) -> InstanceProtocol::Result {
@@ -167,6 +162,9 @@ int runWindow(QApplication& application) {
     }
 
     window.show();
+    // Without a window manager nothing gives a new window the focus; Mail takes it, as a program
+    // the user just started does, so that it reports itself in front from the start.
+    window.activateWindow();
     if (!files.isEmpty()) window.openFiles(files);
     return application.exec();
 }

@@ -142,7 +142,13 @@ void CheckSetupView::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;  // the window system showing it again is no new showing
     if (!test_ && services_.makeTest) {
         test_ = services_.makeTest();
-        if (test_) test_->setObserver([this](SetupTest::State) { redraw(); });
+        if (test_) {
+            test_->setObserver([this](SetupTest::State state) {
+                redraw();
+                if (state == SetupTest::State::passed || state == SetupTest::State::failed)
+                    bringToFront();
+            });
+        }
     }
     redraw();
     // The problems are counted once the language statuses are fresh.
@@ -251,6 +257,15 @@ void CheckSetupView::runFix(const CheckRow::Fix& fix) {
     const OnFix onFix = onFix_;  // the sheet may be gone once it was dismissed
     if (fix.dismissFirst) dismiss();
     if (onFix) onFix(problem);
+}
+
+void CheckSetupView::bringToFront() {
+    // The test brought Mail to the front to show its sample; its outcome is read here.
+    QWidget* sheet = window();
+    if (!sheet->isVisible()) return;
+    if (QWidget* owner = sheet->parentWidget()) owner->window()->raise();
+    sheet->raise();
+    sheet->activateWindow();
 }
 
 void CheckSetupView::dismiss() {

@@ -22,7 +22,9 @@ namespace tolvane {
 // report a problem to the settings window through `onFix`; "Show Me How" closes the sheet first.
 // Each time the sheet is shown it refreshes the language statuses and then sends
 // "check_setup_opened" with the problems it found. It owns a sample test from each showing until it
-// closes. "Done" and "Show Me How" close the window that holds it (the settings window's sheet).
+// closes; when the test ends the sheet comes back to the front, over the Mail window the test
+// brought forward. "Done" and "Show Me How" close the window that holds it (the settings window's
+// sheet).
 // Main thread only.
 class CheckSetupView : public QWidget {
     Q_OBJECT
@@ -61,6 +63,8 @@ class CheckSetupView : public QWidget {
     void runFix(const CheckRow::Fix& fix);
     // Closes the sheet: its dialog is rejected, another window closed.
     void dismiss();
+    // Raises the sheet (and the window it belongs to) over Mail and gives it the focus.
+    void bringToFront();
 
     TranslationSettingsStore& store_;
     OnFix onFix_;

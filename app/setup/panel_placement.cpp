@@ -27,6 +27,12 @@ PanelOrigin origin(double panelWidth, double panelHeight, std::optional<PanelRec
             place = {mail->right() + gap, mail->top()};
         } else if (mail->left() - gap - w >= area.left()) {
             place = {mail->left() - gap - w, mail->top()};
+        } else if (const double right = area.right() - mail->right(),
+                   left = mail->left() - area.left();
+                   right > 0 || left > 0) {
+            // Short of room on both sides: against the screen edge on the roomier side, so that
+            // the panel covers as little of Mail's window as it can (its edge, not the message).
+            place = {right >= left ? area.right() - w : area.left(), mail->top()};
         } else {
             place = {mail->right() - w - margin, mail->bottom() - h - margin};
         }

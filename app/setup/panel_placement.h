@@ -38,9 +38,12 @@ inline constexpr PanelRect assumedVisibleArea{0, 0, 1440, 900};
 std::optional<PanelRect> largestMailWindow(const std::vector<PanelRect>& mailWindows);
 
 // The panel's top-left corner. Beside the largest mail window, tops aligned: to its right when the
-// panel fits there, else to its left, else inside it 20 from its right and bottom edges. Without a
-// mail window, 20 from the bottom-right corner of the visible area. The result is then kept inside
-// the visible area; a panel larger than the area ends up at the area's right and top edges.
+// panel fits there, else to its left; when it fits on neither side, against the area's edge on the
+// side with more room (the right on a tie), overlapping the window by what is missing; only a
+// window that leaves no room on either side gets the panel inside it, 20 from its right and bottom
+// edges. Without a mail window, 20 from the bottom-right corner of the visible area. The result is
+// then kept inside the visible area; a panel larger than the area ends up at the area's right and
+// top edges.
 PanelOrigin origin(double panelWidth, double panelHeight, std::optional<PanelRect> visibleArea,
                    const std::vector<PanelRect>& mailWindows);
 

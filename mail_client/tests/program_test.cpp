@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <thread>
 
@@ -240,6 +241,44 @@ TEST_F(ProgramTest, TheInstanceReportsItselfAndQuitsPromptlyWhenAsked) {
     EXPECT_EQ(instance.process().exitCode(), 0);
     EXPECT_FALSE(MailClientConnection().isRunning());
     EXPECT_EQ(MailClientConnection().quit(), MailClientConnection::QuitAnswer::notRunning);
+}
+
+// Without a window manager nothing gives a new window the focus: Mail takes it itself, so that it
+// reports itself in front (and the application's setup panel shows) as soon as its window is up,
+// not after the user's first click into it. Needs Xvfb (scripts/setup installs it).
+TEST_F(ProgramTest, WithoutAWindowManagerMailIsInFrontOnceItsWindowIsUp) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+    if (xvfb.isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
+    int display = 0;
+    for (int number = 157; number < 400 && display == 0; ++number) {
+        if (!QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)) &&
+            !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) {
+            display = number;
+        }
+    }
+    ASSERT_NE(display, 0);
+    const QString name = QStringLiteral(":%1").arg(display);
+    QProcess server;
+    server.start(xvfb, {name, "-screen", "0", "1440x900x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(server.waitForStarted(10000));
+    const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(display);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(socket); }, 10000));
+    home.setEnvironment("QT_QPA_PLATFORM", std::string("xcb"));
+    home.setEnvironment("DISPLAY", name.toStdString());
+    {
+        RunningInstance instance({"--mailbox", root + "/empty"});
+        ASSERT_TRUE(instance.waitUntilAnswering());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] {
+                auto info = MailClientConnection().info();
+                return info && info->frame && info->frontmost;
+            },
+            10000));
+        MailClientConnection().quit();
+        instance.waitUntilGone();
+    }
+    server.terminate();
+    server.waitForFinished(10000);
 }
 
 TEST_F(ProgramTest, AnInstanceInRefuseModeStaysRunning) {

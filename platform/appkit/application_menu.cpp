@@ -1,6 +1,8 @@
 #include "platform/appkit/application_menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,8 +12,43 @@
 
 namespace tolvane {
 
+namespace {
+
+// The menu's shortcut works only in a window whose menu bar shows; every other window of the
+// application (sheets, the setup panel, a window in the accessory policy) gets the key here.
+class QuitKeyFilter : public QObject {
+  public:
+    explicit QuitKeyFilter(Application& application) : application_(application) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() != Qt::Key_Q || modifiers != Qt::ControlModifier)
+            return QObject::eventFilter(watched, event);
+        if (!application_.isTerminating()) application_.terminate();
+        return true;
+    }
+
+  private:
+    Application& application_;
+};
+
+}  // namespace
+
 ApplicationMenu::ApplicationMenu(Application& application, QString applicationName, QString version)
-    : application_(application), name_(std::move(applicationName)), version_(std::move(version)) {}
+    : application_(application), name_(std::move(applicationName)), version_(std::move(version)) {
+    if (qApp) {
+        quitKey_ = std::make_unique<QuitKeyFilter>(application_);
+        qApp->installEventFilter(quitKey_.get());
+    }
+}
+
+ApplicationMenu::~ApplicationMenu() {
+    if (qApp && quitKey_) qApp->removeEventFilter(quitKey_.get());
+}
 
 void ApplicationMenu::addCommandAfterAbout(CommandFactory command) {
     commandsAfterAbout_.push_back(std::move(command));

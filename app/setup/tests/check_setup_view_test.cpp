@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -83,12 +84,13 @@ class CheckSetupViewTest : public ::testing::Test {
         };
         sheetServices.environment.hasSample = [](const std::string&) { return true; };
         sheetServices.makeTest = [this] {
-            return std::make_unique<SetupTest>(
-                SetupTest::Services{clock,
-                                    [this](const std::string& language, std::function<void(bool)>) {
-                                        openedSamples.push_back(language);
-                                    },
-                                    [] { return ExtensionStatus{}; }, nullptr});
+            return std::make_unique<SetupTest>(SetupTest::Services{
+                clock,
+                [this](const std::string& language, std::function<void(bool)> done) {
+                    openedSamples.push_back(language);
+                    sampleOpened = std::move(done);
+                },
+                [] { return ExtensionStatus{}; }, nullptr});
         };
         // Held in a dialog, as the settings window presents it.
         dialog = std::make_unique<QDialog>();
@@ -150,6 +152,7 @@ class CheckSetupViewTest : public ::testing::Test {
     int asks = 0;
     std::vector<Event> events;
     std::vector<std::string> openedSamples;
+    std::function<void(bool)> sampleOpened;  // the last opening's answer, for the test to give
     std::vector<HomeProblem> fixes;
     std::vector<bool> sheetVisibleAtFix;
     std::function<void(const HomeProblem&)> onFixAction;
@@ -270,6 +273,32 @@ TEST_F(CheckSetupViewTest, RunTestStartsTheSampleTestAndAReopenedSheetStartsAfre
     open();
     EXPECT_EQ(sheet->test()->state(), SetupTest::State::notRun);
     EXPECT_EQ(title("test"), "Test in Mail");
+}
+
+TEST_F(CheckSetupViewTest, TheSheetComesBackToTheFrontWhenTheTestEnds) {
+    writeSettings([](TranslationSettings& s) { s.setMode(Mode::automatic, "es"); });
+    writeLastSeen(clock->now());
+    makeSheet();
+    open();
+    ASSERT_TRUE(click("test"));
+    ASSERT_TRUE(sampleOpened);
+    sampleOpened(true);
+    // The sample brought Mail to the front.
+    QWidget mail;
+    mail.setObjectName("mailStandIn");
+    mail.show();
+    mail.activateWindow();
+    settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &mail);
+
+    for (int second = 0; second <= SetupTest::timeout + 1; ++second) {
+        clock->advance(SetupTest::checkInterval);
+        settle();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet->test()->state(), SetupTest::State::failed);
+    EXPECT_EQ(QApplication::activeWindow(), dialog.get());
 }
 
 TEST_F(CheckSetupViewTest, RowsShowTheirStateSymbols) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <memory>
@@ -176,6 +179,32 @@ TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
 
     appMenu->actions()[3]->trigger();
     EXPECT_TRUE(application->isTerminating());
+}
+
+TEST_F(ApplicationTest, CtrlQQuitsFromEveryWindowOfTheApplication) {
+    ApplicationMenu menu(*application, "Tolvane", "1.0");
+    group->setDecorator([&](QMainWindow& window) { menu.install(window); });
+    application->finishLaunching({});
+    auto* window = group->windows().front();
+    // A sheet over the window, with a text field that has the focus: the window's menu shortcut
+    // does not reach it.
+    auto* sheet = new QDialog(window);
+    auto* field = new QLineEdit(sheet);
+    sheet->open();
+    field->setFocus();
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendEvent(field, &other);
+    EXPECT_FALSE(application->isTerminating()) << "only Ctrl+Q quits";
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, "q");
+    QApplication::sendEvent(field, &plain);
+    EXPECT_FALSE(application->isTerminating());
+    EXPECT_EQ(field->text(), "q");
+
+    QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(field, &quit);
+    EXPECT_TRUE(application->isTerminating());
+    EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "terminate"), 1);
+    delete sheet;
 }
 
 TEST_F(ApplicationTest, WindowsAreListedInTheOrderTheyWereShown) {
