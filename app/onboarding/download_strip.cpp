@@ -1,10 +1,10 @@
 #include "app/onboarding/download_strip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
 
 #include "app/onboarding/download_strip_model.h"
 #include "app/onboarding/onboarding_widgets.h"
@@ -34,6 +34,8 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     status_->setObjectName("downloadStripStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The line is cut to the label's real width, so again whenever that changes.
+    status_->installEventFilter(this);
     row->addWidget(spinner_);
     row->addWidget(check_);
     row->addWidget(status_, 1);
@@ -54,12 +56,10 @@ void DownloadStrip::render() {
     const bool busy = DownloadStripModel::showsSpinner(codes_, downloads_.statuses());
     spinner_->setVisible(busy);
     check_->setVisible(!busy);
-    const QString line = qt(downloads_.statusLine(codes_));
-    // One line, cut at the end.
-    status_->setText(
-        status_->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status_->width(), 240)));
-    status_->setToolTip(line);
-    status_->setProperty("fullText", line);
+    line_ = qt(downloads_.statusLine(codes_));
+    elide();
+    status_->setToolTip(line_);
+    status_->setProperty("fullText", line_);
     // Rebuilt later than the click that may have caused this redraw, never from inside it.
     while (QLayoutItem* item = buttons_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -77,6 +77,16 @@ void DownloadStrip::render() {
         connect(push, &QPushButton::clicked, this, [this, code] { downloads_.retry(code); });
         buttons_->addWidget(push);
     }
+}
+
+void DownloadStrip::elide() {
+    // One line, cut at the end.
+    status_->setText(status_->fontMetrics().elidedText(line_, Qt::ElideRight, status_->width()));
+}
+
+bool DownloadStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == status_ && event->type() == QEvent::Resize) elide();
+    return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace tolvane

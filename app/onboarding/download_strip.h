@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,20 @@ class DownloadStrip : public QFrame {
                   QWidget* parent = nullptr);
     void setCodes(std::vector<std::string> codes);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void render();
+    // The status line cut at the end to the width its label has now.
+    void elide();
 
     LanguageDownloads& downloads_;
     std::vector<std::string> codes_;
     QWidget* spinner_ = nullptr;
     QLabel* check_ = nullptr;
     QLabel* status_ = nullptr;
+    QString line_;
     QHBoxLayout* buttons_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "app/settings/download_end_text.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_availability.h"
 #include "shared/translation_settings.h"
@@ -16,7 +17,9 @@ std::vector<const LanguageDownloads*>& liveInstances() {
     return instances;
 }
 
-std::string statusPart(const std::string& name, std::optional<LanguageDownloads::Status> status) {
+std::string statusPart(const std::string& code, std::optional<LanguageDownloads::Status> status,
+                       const LanguagePackError* end) {
+    const std::string name = TranslationSettings::displayName(code);
     using Status = LanguageDownloads::Status;
     const QString arg = QString::fromStdString(name);
     auto text = [&](const char* key) {
@@ -26,6 +29,8 @@ std::string statusPart(const std::string& name, std::optional<LanguageDownloads:
     if (!status) return name + "\u2026";
     switch (*status) {
         case Status::notDownloaded:
+            // Why, when a download was asked for and ended without the language.
+            if (end) return downloadEndText(code, *end);
             return text("%1 not downloaded");
         case Status::requested:
             return text("%1 waiting for you");
@@ -95,6 +100,7 @@ void LanguageDownloads::track(const std::vector<std::string>& codes, const std::
         returnedAt_.clear();
         stalled_.clear();
         statuses_.clear();
+        ends_.clear();
         emit changed();
     }
     bool added = false;
@@ -154,7 +160,7 @@ void LanguageDownloads::act(const std::string& code, LanguageAvailability::Statu
     switch (answer) {
         case Answer::installed: {
             setStatus(code, Status::ready);
-            if (stalled_.erase(code)) emit changed();
+            if (stalled_.erase(code) + ends_.erase(code)) emit changed();
             auto requested = requestedAt_.find(code);
             if (requested != requestedAt_.end()) {
                 const auto seconds =
@@ -207,11 +213,16 @@ void LanguageDownloads::request(const std::vector<std::string>& codes) {
 
 void LanguageDownloads::start(const std::string& code, bool retry) {
     auto translatable = TranslationSettings::translatableCode(code);
-    if (!translatable) {
+    // A pack is only worth asking for when it brings the language into the base.
+    const bool reachesBase =
+        translatable && code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
+        TranslationSettings::supportedTranslationLanguages(targetLanguage_).contains(*translatable);
+    if (!reachesBase) {
         setStatus(code, Status::unsupported);
         return;
     }
     log("language_download_started", code, {{"retry", retry}});
+    ends_.erase(code);
     setStatus(code, Status::requested);
     requestedAt_[code] = clock_->now();
     returnedAt_.erase(code);
@@ -227,19 +238,41 @@ void LanguageDownloads::retry(const std::string& code) {
 }
 
 void LanguageDownloads::requestReturned(const Request& request,
-                                        const std::optional<std::string>& error) {
+                                        const std::optional<LanguagePackError>& error) {
     auto current = requests_.find(request.code);
     if (current == requests_.end() || current->second.id != request.id) return;
     if (request.target != targetLanguage_) return;
     if (status(request.code) != Status::requested) return;
     if (error) {
         log("language_download_cancelled", request.code);
+        ends_[request.code] = *error;
         setStatus(request.code, Status::notDownloaded);
         requestedAt_.erase(request.code);
+        emit changed();
     } else {
         setStatus(request.code, Status::downloading);
         returnedAt_[request.code] = clock_->now();
     }
+    MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
+}
+
+void LanguageDownloads::installEnded(const Request& request,
+                                     const std::optional<LanguagePackError>& error) {
+    auto current = requests_.find(request.code);
+    if (current == requests_.end() || current->second.id != request.id) return;
+    if (request.target != targetLanguage_) return;
+    if (status(request.code) != Status::downloading) return;
+    if (error) {
+        log("language_download_cancelled", request.code);
+        ends_[request.code] = *error;
+        setStatus(request.code, Status::notDownloaded);
+        requestedAt_.erase(request.code);
+        returnedAt_.erase(request.code);
+        stalled_.erase(request.code);
+        emit changed();
+        return;
+    }
+    // Installed: the next look at the pair makes it ready.
     MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
 }
 
@@ -280,7 +313,8 @@ std::string LanguageDownloads::statusLine(const std::vector<std::string>& codes)
     std::string line;
     for (const auto& code : codes) {
         if (!line.empty()) line += " \u00b7 ";
-        line += statusPart(TranslationSettings::displayName(code), status(code));
+        auto end = ends_.find(code);
+        line += statusPart(code, status(code), end == ends_.end() ? nullptr : &end->second);
     }
     return line;
 }

@@ -80,5 +80,31 @@ TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
     EXPECT_TRUE(buttons(strip).empty());
 }
 
+// The line is cut to the width its label really has, and cut again (or made whole) when the strip
+// is resized.
+TEST_F(DownloadStripTest, TheLineIsCutToItsRealWidthAndAgainOnResize) {
+    downloads_->track({"ca", "es", "fr"}, "en");
+    for (const char* code : {"ca", "es", "fr"})
+        downloads_->setStatusForTesting(code, Status::ready);
+    DownloadStrip strip(*downloads_, {"ca", "es", "fr"});
+    auto* label = strip.findChild<QLabel*>("downloadStripStatus");
+    const QString full = QString::fromStdString(downloads_->statusLine({"ca", "es", "fr"}));
+    for (int width : {900, 260, 900}) {
+        SCOPED_TRACE(width);
+        strip.resize(width, 50);
+        strip.show();
+        settle();
+        const bool fits = label->fontMetrics().horizontalAdvance(full) <= label->width();
+        if (fits) {
+            EXPECT_EQ(label->text(), full);
+        } else {
+            EXPECT_NE(label->text(), full);
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        }
+        EXPECT_EQ(fits, width == 900);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane
