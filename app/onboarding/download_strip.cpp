@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include "app/onboarding/download_strip_model.h"
 #include "app/onboarding/onboarding_widgets.h"
@@ -20,9 +21,12 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     : QFrame(parent), downloads_(downloads), codes_(std::move(codes)) {
     setObjectName("downloadStrip");
     setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 10, 20, 10);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 10, 20, 10);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(10);
+    column->addLayout(row);
     auto* bar = new QProgressBar(this);
     bar->setObjectName("downloadStripSpinner");
     bar->setRange(0, 0);
@@ -42,6 +46,13 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     buttons_ = new QHBoxLayout;
     buttons_->setSpacing(10);
     row->addLayout(buttons_);
+    problem_ = new QLabel(this);
+    problem_->setObjectName("downloadStripProblem");
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problem_->hide();
+    column->addWidget(problem_);
     connect(&downloads_, &LanguageDownloads::changed, this, &DownloadStrip::render);
     render();
 }
@@ -60,6 +71,13 @@ void DownloadStrip::render() {
     elide();
     status_->setToolTip(line_);
     status_->setProperty("fullText", line_);
+    QString problems;
+    for (const auto& text : downloads_.endTexts(codes_)) {
+        if (!problems.isEmpty()) problems += QLatin1Char('\n');
+        problems += qt(text);
+    }
+    problem_->setText(problems);
+    problem_->setVisible(!problems.isEmpty());
     // Rebuilt later than the click that may have caused this redraw, never from inside it.
     while (QLayoutItem* item = buttons_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {

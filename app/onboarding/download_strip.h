@@ -6,6 +6,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 
 namespace tolvane {
@@ -35,6 +36,9 @@ class DownloadStrip : public QFrame {
     QWidget* spinner_ = nullptr;
     QLabel* check_ = nullptr;
     QLabel* status_ = nullptr;
+    // How downloads ended without their language, in full and selectable: it names the packages
+    // to install by hand.
+    QLabel* problem_ = nullptr;
     QString line_;
     QHBoxLayout* buttons_ = nullptr;
 };

@@ -17,9 +17,7 @@ std::vector<const LanguageDownloads*>& liveInstances() {
     return instances;
 }
 
-std::string statusPart(const std::string& code, std::optional<LanguageDownloads::Status> status,
-                       const LanguagePackError* end) {
-    const std::string name = TranslationSettings::displayName(code);
+std::string statusPart(const std::string& name, std::optional<LanguageDownloads::Status> status) {
     using Status = LanguageDownloads::Status;
     const QString arg = QString::fromStdString(name);
     auto text = [&](const char* key) {
@@ -29,8 +27,6 @@ std::string statusPart(const std::string& code, std::optional<LanguageDownloads:
     if (!status) return name + "\u2026";
     switch (*status) {
         case Status::notDownloaded:
-            // Why, when a download was asked for and ended without the language.
-            if (end) return downloadEndText(code, *end);
             return text("%1 not downloaded");
         case Status::requested:
             return text("%1 waiting for you");
@@ -313,10 +309,19 @@ std::string LanguageDownloads::statusLine(const std::vector<std::string>& codes)
     std::string line;
     for (const auto& code : codes) {
         if (!line.empty()) line += " \u00b7 ";
-        auto end = ends_.find(code);
-        line += statusPart(code, status(code), end == ends_.end() ? nullptr : &end->second);
+        line += statusPart(TranslationSettings::displayName(code), status(code));
     }
     return line;
+}
+
+std::vector<std::string> LanguageDownloads::endTexts(const std::vector<std::string>& codes) const {
+    std::vector<std::string> texts;
+    for (const auto& code : codes) {
+        auto end = ends_.find(code);
+        if (end == ends_.end() || status(code) != Status::notDownloaded) continue;
+        texts.push_back(downloadEndText(code, end->second));
+    }
+    return texts;
 }
 
 bool LanguageDownloads::anyDownloading() {

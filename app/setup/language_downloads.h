@@ -72,7 +72,7 @@ class LanguageDownloads final : public QObject {
     const std::set<std::string>& stalled() const { return stalled_; }
     const std::map<std::string, Request>& requests() const { return requests_; }
     // How the last download of each code ended without its language (cancelled, not authorized,
-    // failed, no package service), until it is asked for again or the target changes.
+    // failed, no package service), until it is asked for again, installed, or the target changes.
     const std::map<std::string, LanguagePackError>& ends() const { return ends_; }
     const std::string& targetLanguage() const { return targetLanguage_; }
 
@@ -98,6 +98,9 @@ class LanguageDownloads final : public QObject {
     void log(const std::string& event, const std::string& code,
              const PropertyValue::Dictionary& properties = {});
     std::string statusLine(const std::vector<std::string>& codes) const;
+    // For each of `codes` whose download ended without it: what happened, in full (the package
+    // names to install by hand among it), in the order of `codes`.
+    std::vector<std::string> endTexts(const std::vector<std::string>& codes) const;
 
     // Some live tracker follows a code whose download is requested or running.
     static bool anyDownloading();

@@ -80,6 +80,35 @@ TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
     EXPECT_TRUE(buttons(strip).empty());
 }
 
+// A download that ended without its language says why below the line, in full.
+TEST_F(DownloadStripTest, ADownloadThatEndedWithoutItsLanguageSaysWhy) {
+    downloads_->track({"es", "fr"}, "en");
+    downloads_->setStatusForTesting("fr", Status::ready);
+    downloads_->start("es", false);
+    DownloadStrip strip(*downloads_, {"es", "fr"});
+    strip.resize(700, 80);
+    strip.show();
+    settle();
+    auto* problem = strip.findChild<QLabel*>("downloadStripProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isHidden());
+
+    LanguagePackError missing{
+        LanguagePackError::Code::serviceMissing, "no owner", {"apertium-eng-spa"}};
+    downloads_->requestReturned(downloads_->requests().at("es"), missing);
+    settle();
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text().toStdString(),
+              "Tolvane can't install languages here: the package service isn't running. To "
+              "translate Spanish, install apertium-eng-spa with your package manager.");
+    EXPECT_EQ(buttons(strip), std::vector<std::string>{"Download Spanish"});
+
+    // Asked again, the old end is gone.
+    strip.findChild<QPushButton*>("downloadStripButton-es")->click();
+    settle();
+    EXPECT_TRUE(problem->isHidden());
+}
+
 // The line is cut to the width its label really has, and cut again (or made whole) when the strip
 // is resized.
 TEST_F(DownloadStripTest, TheLineIsCutToItsRealWidthAndAgainOnResize) {

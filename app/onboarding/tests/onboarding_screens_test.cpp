@@ -8,7 +8,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/onboarding/languages_screen.h"
@@ -337,6 +340,33 @@ TEST_F(OnboardingScreensTest, WelcomePickerStaysUnderItsPopupAndTheSampleIsTrue)
                 << card->source();
         }
     }
+}
+
+// At the window's own size, with enough ticked that the choices scroll, the last note is whole at
+// the end of the scroll.
+TEST_F(OnboardingScreensTest, LanguagesScreenKeepsTheLimitsNoteWholeWhenItScrolls) {
+    flow_.candidates = {"es", "fr", "it", "pt"};
+    const auto limits = translationLimitsText("en");
+    LanguagesScreen screen(flow_, *store_, flow_.downloads(), nullptr,
+                           limits.languages + " " + limits.length);
+    screen.resize(620, 560);
+    screen.show();
+    settle();
+    for (const char* code : {"es", "fr", "it"}) {
+        child<QPushButton>(screen, (std::string("languageChip-") + code).c_str())->click();
+        settle();
+    }
+    auto* scroll = child<QScrollArea>(screen, "languagesScroll");
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the case needs a scrolling list";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    auto* note = child<QLabel>(screen, "translationLimitsNote");
+    auto* body = scroll->widget();
+    const int bottom = note->mapTo(body, QPoint(0, note->height())).y();
+    EXPECT_LE(bottom, body->height());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    // The body is as tall as its layout needs at the width it really has.
+    EXPECT_GE(body->height(), body->layout()->heightForWidth(body->width()));
 }
 
 TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {

@@ -197,17 +197,17 @@ TEST_F(HostTest, AHostThatGoesReportsItsWithdrawnPromptsAsCancelled) {
     EXPECT_EQ(presenter->prompts.size(), 1u) << "the waiting prompt never shows";
 }
 
-// Every way a download ends reaches onboarding's status line, which says what happened: the
+// Every way a download ends reaches onboarding's status strip, which says what happened: the
 // prompt cancelled, the authorization refused, no package service (with what to install by hand),
 // the install failing once under way (with the service's reason), or the language ready.
-TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStatusLine) {
+TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStrip) {
     using Code = LanguagePackError::Code;
     struct Case {
         const char* name;
         bool download;                                // the prompt's answer
         std::optional<LanguagePackError> startError;  // the installer's start
         std::optional<LanguagePackError> end;         // after a start; none: installed
-        std::string line;
+        std::string text;                             // none for "installed"
     };
     const std::vector<Case> cases = {
         {"cancelled", false, std::nullopt, std::nullopt, "The download of Spanish was cancelled."},
@@ -222,7 +222,7 @@ TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStatusLine) {
          "Spanish, install apertium-eng-spa with your package manager."},
         {"failed", true, std::nullopt, LanguagePackError{Code::failed, "No space left on device"},
          "The download of Spanish failed: No space left on device."},
-        {"installed", true, std::nullopt, std::nullopt, "Spanish ready"},
+        {"installed", true, std::nullopt, std::nullopt, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +246,11 @@ TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStatusLine) {
             clock->advance(LanguageDownloads::pollInterval);
             settle();
         }
-        EXPECT_EQ(downloads->statusLine({"es"}), c.line);
+        const bool installed = c.text.empty();
+        EXPECT_EQ(downloads->statusLine({"es"}),
+                  installed ? "Spanish ready" : "Spanish not downloaded");
+        EXPECT_EQ(downloads->endTexts({"es"}),
+                  installed ? std::vector<std::string>{} : std::vector<std::string>{c.text});
         EXPECT_FALSE(LanguageDownloads::anyDownloading());
     }
 }
