@@ -152,6 +152,7 @@ void TranslationSettingsStore::refreshStorageInfo() {
 
 void TranslationSettingsStore::stopFollowingDownload() {
     publish(downloadingCode_, std::optional<std::string>());
+    publish(downloadConfirmed_, false);
     downloadingTarget_.reset();
     cancelPoll();
 }
@@ -166,7 +167,10 @@ void TranslationSettingsStore::cancelPoll() {
 void TranslationSettingsStore::reload() {
     const TranslationSettings loaded =
         shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
-    if (loaded.baseLanguage != settings_.baseLanguage) stopFollowingDownload();
+    if (loaded.baseLanguage != settings_.baseLanguage) {
+        stopFollowingDownload();
+        publish(downloadEnd_, std::optional<DownloadEnd>());
+    }
     settings_ = loaded;
     ++reloadCount_;
     emit changed();
@@ -210,6 +214,7 @@ void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
                                                       {"source", downloadSource_},
                                                       {"seconds", seconds}});
                     publish(downloadingCode_, std::optional<std::string>());
+                    publish(downloadConfirmed_, false);
                     downloadingTarget_.reset();
                 }
             }
@@ -292,6 +297,7 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
     emit changed();
     if (baseChanged) {
         stopFollowingDownload();
+        publish(downloadEnd_, std::optional<DownloadEnd>());
         runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
     }
 }
@@ -401,6 +407,9 @@ void TranslationSettingsStore::markDownloadStarted(const std::string& code,
                                                    const std::string& target,
                                                    const std::string& source) {
     publish(downloadingCode_, std::optional<std::string>(code));
+    publish(downloadConfirmed_, false);
+    if (downloadEnd_ && downloadEnd_->code == code)
+        publish(downloadEnd_, std::optional<DownloadEnd>());
     downloadingTarget_ = target;
     downloadStartedAt_ = clock_->now();
     downloadSource_ = source;
@@ -432,13 +441,21 @@ void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
                                   [pass] { MainQueue::queue()->async(pass); });
 }
 
-void TranslationSettingsStore::downloadCancelled(const std::string& code,
-                                                 const std::string& target) {
+void TranslationSettingsStore::markDownloadConfirmed(const std::string& code,
+                                                     const std::string& target) {
+    if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
+    publish(downloadConfirmed_, true);
+}
+
+void TranslationSettingsStore::downloadEnded(const std::string& code, const std::string& target,
+                                             const LanguagePackError& error) {
     if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
     track("language_download_cancelled",
           {{"language", code}, {"target", settings_.baseLanguage}, {"source", downloadSource_}});
     publish(downloadingCode_, std::optional<std::string>());
+    publish(downloadConfirmed_, false);
     downloadingTarget_.reset();
+    publish(downloadEnd_, std::optional<DownloadEnd>(DownloadEnd{code, target, error}));
 }
 
 }  // namespace tolvane

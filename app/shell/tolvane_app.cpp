@@ -207,15 +207,15 @@ TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
     services.preparePair = environment_.preparePair;
     if (!services.preparePair) {
         services.preparePair = [this](const std::string& source, const std::string& target,
-                                      std::function<void(bool)> done) {
+                                      LanguageDownloadTask::Answer started,
+                                      LanguageDownloadTask::Answer ended) {
             if (!packPreparation_) {
                 packPreparation_ = std::make_shared<LanguagePackPreparation>(
                     std::make_shared<DialogDownloadPromptPresenter>(),
                     std::make_shared<PackageKitInstaller>());
             }
-            packPreparation_->prepareTranslation(
-                source, target,
-                [done](std::optional<LanguagePackError> error) { done(!error.has_value()); });
+            packPreparation_->prepareTranslation(source, target, std::move(started),
+                                                 std::move(ended));
         };
     }
     std::shared_ptr<Workspace> workspace = environment_.workspace;
