@@ -1,10 +1,12 @@
 // The HTML translator over arbitrary HTML, with a translation service that answers badly on
 // purpose: texts unchanged, reversed, without their markers, twice over, emptied or in another
-// order. Whatever comes back, no placeholder character reaches the output, the markup around the
-// visible text stays as it was, and nothing crashes.
+// order. Whatever comes back, no placeholder character reaches the output, the tags around and
+// between the visible text stay as they were, and nothing crashes.
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,15 +14,17 @@
 
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/text_translator.h"
-#include "extension/visible_text/html_visible_runs.h"
 #include "platform/foundation/clock.h"
 
 namespace {
 
 using tolvane::TranslationOutcome;
 
-void check(bool condition) {
-    if (!condition) std::abort();
+// Names the broken promise before stopping, so a finding says which one it is.
+void check(bool condition, const char* promise) {
+    if (condition) return;
+    std::fprintf(stderr, "broken: %s\n", promise);
+    std::abort();
 }
 
 enum class Answer { unchanged, reversed, markersDropped, duplicated, emptied, reordered, count };
@@ -107,14 +111,25 @@ bool holdsPlaceholderCharacter(std::string_view text) {
            text.find("\xEE\x80\x81") != std::string_view::npos;
 }
 
-// Everything but the visible runs, without white space (translation may change the white space
-// between the runs and inline tags of a segment).
-std::string markupOf(std::string_view html) {
-    const std::string markup = tolvane::HtmlTextTransformer::visibleHtmlRuns(
-        html, [](std::string_view) { return std::string(); });
+// The tags of a text in order, as a browser would start reading them: "<" then a letter, "/",
+// "!" or "?", up to the next ">". Text between them is left out: translation changes it, escapes
+// its "<" and ">", and may change how the visible-text walk classifies a block, so the walk
+// itself cannot tell markup apart on the output. Translated text never brings a raw "<", so a
+// tag that differs is one the translator wrote, dropped or moved.
+std::string tagsOf(std::string_view html) {
     std::string out;
-    for (char c : markup) {
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') out += c;
+    for (std::size_t i = 0; i + 1 < html.size(); ++i) {
+        const char next = html[i + 1];
+        const bool startsTag = html[i] == '<' && (std::isalpha(static_cast<unsigned char>(next)) ||
+                                                  next == '/' || next == '!' || next == '?');
+        if (!startsTag) continue;
+        const std::size_t end = html.find('>', i);
+        if (end == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, end + 1 - i));
+        i = end;
     }
     return out;
 }
@@ -130,7 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         html, "es", "en", 10, translator, std::nullopt, clock,
         [] { return std::string("00000000-0000-4000-8000-000000000000"); });
     if (!result.html) return 0;
-    if (!holdsPlaceholderCharacter(html)) check(!holdsPlaceholderCharacter(*result.html));
-    check(markupOf(*result.html) == markupOf(html));
+    if (!holdsPlaceholderCharacter(html))
+        check(!holdsPlaceholderCharacter(*result.html), "no placeholder character in the output");
+    check(tagsOf(*result.html) == tagsOf(html), "the tags are the input's, in order");
     return 0;
 }
