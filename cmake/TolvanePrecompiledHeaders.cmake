@@ -19,6 +19,11 @@ function(tolvane_precompile_headers target units)
         return()
     endif()
     target_precompile_headers(${target} PRIVATE ${ARGN})
+    # clang records the headers' times in the precompiled header and refuses it when a header
+    # looks newer, as one does after ccache restored the header from another checkout.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
 endfunction()
 
 # Whether any of the given libraries is a Qt library of ours or of Qt.
