@@ -97,6 +97,25 @@ bool DesktopWorkspace::openURL(const std::string& url) {
     return openWithDesktop(url);
 }
 
+bool DesktopWorkspace::hasURLHandler(const std::string& scheme) const {
+    const bool wellFormed =
+        !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+        });
+    if (!wellFormed) return false;
+    const QString query = QStandardPaths::findExecutable("xdg-mime");
+    if (query.isEmpty()) return true;
+    QProcess process;
+    process.start(query,
+                  {"query", "default", "x-scheme-handler/" + QString::fromStdString(scheme)});
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return true;
+    }
+    return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool DesktopWorkspace::openFile(const std::filesystem::path& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);

@@ -27,6 +27,12 @@ class Workspace {
     // Opens a URL (with a scheme) with the user's preferred handler. False when the URL is not
     // acceptable or no opener could start.
     virtual bool openURL(const std::string& url) = 0;
+    // Whether the desktop names a program for links of `scheme` ("tolvane"). A workspace that
+    // cannot tell answers true and lets its opener try.
+    virtual bool hasURLHandler(const std::string& scheme) const {
+        (void)scheme;
+        return true;
+    }
     // Opens a file or folder with its default application.
     virtual bool openFile(const std::filesystem::path& path) = 0;
     // Opens an application bundle; this application's own bundle makes the running application
@@ -44,6 +50,8 @@ class Workspace {
 class DesktopWorkspace : public Workspace {
   public:
     bool openURL(const std::string& url) override;
+    // Asks `xdg-mime query default x-scheme-handler/<scheme>`; true when it is not installed.
+    bool hasURLHandler(const std::string& scheme) const override;
     bool openFile(const std::filesystem::path& path) override;
     bool openApplication(const std::filesystem::path& bundle) override;
     bool launch(const std::string& program, const std::vector<std::string>& arguments) override;
