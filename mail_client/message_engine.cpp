@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QWebEngineUrlScheme>
 
 #include "mail_client/message_page_policy.h"
@@ -21,6 +23,12 @@ void prepare() {
     }
     if (!QCoreApplication::instance()) {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // The engine's pages are composed in software: a mail body needs no GPU, and on a display
+        // without working OpenGL (a virtual X server, a remote session) the OpenGL path leaves
+        // the whole window black. A backend the user chose is kept.
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        }
     }
     for (const char* name : {MessagePagePolicy::bodyScheme, MessagePagePolicy::partScheme}) {
         QWebEngineUrlScheme scheme(name);

@@ -50,7 +50,8 @@ class Workspace {
 class DesktopWorkspace : public Workspace {
   public:
     bool openURL(const std::string& url) override;
-    // Asks `xdg-mime query default x-scheme-handler/<scheme>`; true when it is not installed.
+    // Asks `xdg-mime query default x-scheme-handler/<scheme>`, else `gio mime`; true when
+    // neither is installed.
     bool hasURLHandler(const std::string& scheme) const override;
     bool openFile(const std::filesystem::path& path) override;
     bool openApplication(const std::filesystem::path& bundle) override;
