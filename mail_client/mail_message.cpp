@@ -203,7 +203,37 @@ bool findBody(const Entity& entity, int depth, MailMessage& message) {
     return true;
 }
 
+// Every leaf part that carries a Content-ID, attachments included (a body may show those too).
+void collectContentParts(const Entity& entity, int depth, QList<MailMessage::ContentPart>& parts) {
+    if (depth > kMaximumNesting) return;
+    const ContentType type = parseContentType(entity.header("content-type"));
+    if (type.type.startsWith("multipart/")) {
+        for (const QByteArray& part : splitMultipart(entity.body, type.boundary)) {
+            collectContentParts(splitEntity(part), depth + 1, parts);
+        }
+        return;
+    }
+    QByteArray id = entity.header("content-id").trimmed();
+    if (id.startsWith('<') && id.endsWith('>')) id = id.mid(1, id.size() - 2).trimmed();
+    if (id.isEmpty()) return;
+    MailMessage::ContentPart part;
+    part.contentId = QString::fromLatin1(id);
+    part.contentType = type.type;
+    if (type.type.startsWith("text/") && !type.charset.isEmpty()) {
+        part.contentType += "; charset=" + type.charset;
+    }
+    part.bytes = decodeTransfer(entity.body, entity.header("content-transfer-encoding"));
+    parts.append(std::move(part));
+}
+
 }  // namespace
+
+const MailMessage::ContentPart* MailMessage::contentPart(const QString& contentId) const {
+    for (const ContentPart& part : contentParts) {
+        if (part.contentId == contentId) return &part;
+    }
+    return nullptr;
+}
 
 QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
     const QByteArray name = charset.trimmed().toLower();
@@ -260,6 +290,7 @@ MailMessage MailMessage::parse(const QByteArray& bytes) {
     message.dateText = QString::fromLatin1(entity.header("date")).simplified();
     message.date = QDateTime::fromString(message.dateText, Qt::RFC2822Date);
     findBody(entity, 0, message);
+    collectContentParts(entity, 0, message.contentParts);
     return message;
 }
 

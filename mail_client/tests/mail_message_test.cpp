@@ -89,5 +89,27 @@ TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {
     EXPECT_EQ(latin.body.toStdString(), "A\xC3\xB1o");
 }
 
+// The parts a body names with cid: URLs, found wherever they sit, their transfer encoding undone.
+TEST(MailMessageTest, PartsWithAContentIdAreKeptForTheBody) {
+    const MailMessage message = MailMessage::parse(
+        "Content-Type: multipart/related; boundary=r\r\n\r\n"
+        "--r\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:logo@x\">\r\n"
+        "--r\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: < logo@x >\r\n\r\naGVsbG8=\r\n"
+        "--r\r\nContent-Type: text/css; charset=ISO-8859-1\r\nContent-ID: <style@x>\r\n\r\n"
+        "p{}\r\n"
+        "--r\r\nContent-Type: image/gif\r\n\r\nno id\r\n--r--\r\n");
+    EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::html);
+    ASSERT_EQ(message.contentParts.size(), 2);
+    const MailMessage::ContentPart* logo = message.contentPart("logo@x");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->contentType, "image/png");
+    EXPECT_EQ(logo->bytes, "hello");
+    const MailMessage::ContentPart* style = message.contentPart("style@x");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->contentType, "text/css; charset=iso-8859-1");
+    EXPECT_EQ(message.contentPart("none@x"), nullptr);
+}
+
 }  // namespace
 }  // namespace tolvane

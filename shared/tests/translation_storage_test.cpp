@@ -62,16 +62,19 @@ TEST_F(TranslationStorageTest, ClearCacheEmptiesTheFolderAndRaisesTheGeneration)
     EXPECT_EQ(TranslationStorage::cacheGeneration(), 5);
 }
 
-TEST_F(TranslationStorageTest, BannerSwitchIsTheUsersElseInsideTheMessage) {
+TEST_F(TranslationStorageTest, BannerSwitchIsTheUsersElseTheMailClients) {
     struct Case {
         std::optional<PropertyValue> stored;
         bool expected;
     };
     const Case cases[] = {
-        {std::nullopt, true},        {PropertyValue(false), false},     {PropertyValue(true), true},
-        {PropertyValue("no"), true}, {PropertyValue(int64_t{0}), true},
+        {std::nullopt, false},
+        {PropertyValue(false), false},
+        {PropertyValue(true), true},
+        {PropertyValue("no"), false},
+        {PropertyValue(int64_t{1}), false},
     };
-    EXPECT_TRUE(BannerSettings::defaultUseInEmailBanner());
+    EXPECT_FALSE(BannerSettings::defaultUseInEmailBanner());
     for (const auto& c : cases) {
         auto defaults = TranslationSettings::sharedDefaults();
         if (c.stored) {
