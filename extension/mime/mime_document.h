@@ -49,9 +49,16 @@ struct lm_text_part {
     // The charset the decoder chose for a part that names none ("us-ascii" or "iso-8859-1"), so
     // that its own text can be written back in it; null until decoded.
     const char* defaultCharset;
-    // The charset a part declared ASCII was read in because it holds eight-bit bytes ("utf-8"
-    // or "windows-1252"), so that its own text can go back as it came; null otherwise.
-    const char* eightBitAsciiCharset;
+    // The charset a part was read in when its label does not say how to read its eight-bit
+    // bytes (ASCII, UTF-8 that is not well-formed, an unknown label): "utf-8" or
+    // "windows-1252", so that its own text can go back as it came; null otherwise.
+    const char* fallbackCharset;
+    // For UTF-16 text that starts with a byte-order mark, the byte order it names ("UTF-16BE"
+    // or "UTF-16LE"), so that new text goes back in the same order behind the same mark.
+    const char* byteOrderMarkCharset;
+    // Set when decoding skipped bytes that are not text of the part's charset: its text is not
+    // the part's own, so it is neither offered for translation nor replaced.
+    bool unfaithful;
     // Set once the part's replacement is recorded; a second one would splice over the first.
     bool replaced;
 };
@@ -89,9 +96,19 @@ bool flagByteIsOne(const bool* flag);
 // Collects the text parts of a freshly parsed tree in document order.
 void collectTextParts(lm_doc* doc);
 
-// How a part declared ASCII is read when it holds eight-bit bytes: "utf-8" when they are
-// well-formed UTF-8, else "windows-1252"; null for any other charset or pure ASCII.
-const char* eightBitAsciiReading(const char* charset, const uint8_t* bytes, size_t length);
+// How a part whose label does not say how to read its eight-bit bytes (ASCII, UTF-8 that is
+// not well-formed, a label neither the standard's list nor iconv knows) is read: "utf-8" when
+// they are well-formed UTF-8, else "windows-1252"; null for pure ASCII and any other label.
+const char* fallbackReading(const char* charset, const uint8_t* bytes, size_t length);
+
+// lm_charset_to_utf8 that also tells whether every byte was read as text of the charset (bytes
+// that are not text of it are skipped, so the text is not the part's own).
+int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                  size_t* outLength, bool* faithful);
+
+// The byte order a UTF-16 part names with its byte-order mark ("UTF-16BE" or "UTF-16LE"); null
+// for any other part.
+const char* byteOrderMarkReading(const char* charset, const uint8_t* bytes, size_t length);
 
 // Decodes one text part into its cache (no-op when already decoded); false on failure.
 bool decodeTextPart(lm_doc* doc, size_t index);

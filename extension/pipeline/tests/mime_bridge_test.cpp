@@ -129,15 +129,46 @@ TEST_F(MimeBridgeRules, ProtectedMessagesAreUnchangedAfterParsing) {
     EXPECT_EQ(translator.calls, 0);
 }
 
-TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchanged) {
-    // "--X1" begins with the delimiter of "X": read as a delimiter of "X" it would cut the inner
-    // multipart into pieces that other mail readers do not see, and rewriting one of them could
-    // rewrite what they show. Such messages stay as they arrived.
+TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchangedWithTheReason) {
+    // "--X (adjunto)" is a delimiter line of "X" only to a lenient reader: strict readers see
+    // other parts than the engine does, and rewriting one of them could rewrite what they show.
+    // Such messages stay as they arrived, and the result and the log say why.
     ScriptedTranslator translator(prefixed);
-    const std::string input = fixture("nested_boundary_prefix_es.eml");
-    EXPECT_EQ(run(input, false, userLanguage("es"), translator),
-              MimeProcessingResult::unchanged(input));
+    LogCapture log;
+    const std::string input = fixture("delimiter_with_trailing_text_es.eml");
+    const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_EQ(result.transport().reserialized, input);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "ambiguous_delimiters");
+    EXPECT_FALSE(result.translationApplied);
     EXPECT_EQ(translator.calls, 0);
+    EXPECT_EQ(log.matching("Message left as it arrived: delimiter lines that stricter mail readers "
+                           "split differently")
+                  .size(),
+              1u);
+}
+
+TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
+    // "--X1" and "--=_715==_.ALT" begin with the outer delimiter, but strict readers compare the
+    // whole line: they are the inner multipart's lines, and the message reads the same to all.
+    const std::string es =
+        "Hola Juan, quer\xC3\xADa saber si est\xC3\xA1s disponible ma\xC3\xB1ana.";
+    const std::string o = "=_715==_";
+    const std::string i = "=_715==_.ALT";
+    const std::string reproducer =
+        "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"" +
+        o + "\"\n\n--" + o + "\nContent-Type: multipart/alternative; boundary=\"" + i + "\"\n\n--" +
+        i + "\nContent-Type: text/plain; charset=utf-8\n\n" + es + "\n--" + i + "--\n--" + o +
+        "--\n";
+    for (const std::string& input : {fixture("nested_boundary_prefix_es.eml"), reproducer}) {
+        ScriptedTranslator translator(prefixed);
+        const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied) << input;
+        ASSERT_TRUE(result.translationPlan);
+        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_NE(result.transport().reserialized.find("EN Hola"), std::string::npos);
+    }
 }
 
 TEST_F(MimeBridgeRules, AttachmentFieldsWithoutBlankLineAreNotTranslated) {
