@@ -108,23 +108,24 @@ int copyString(const std::string& text, uint8_t** out, size_t* outLength) {
     return copyOut(text.data(), text.size(), out, outLength);
 }
 
+using tolvane::mime::CharsetReading;
+
 // Bytes whose label does not say how to read them: as they are when they are ASCII, else as
 // UTF-8 when well-formed, else as Windows-1252.
-int readByFallback(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
+int readByFallback(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength,
+                   CharsetReading* reading) {
     if (!hasEightBitByte(src, length)) return copyUnchanged(src, length, out, outLength);
-    return copyString(tolvane::charsets::readUtf8OrWindows1252(src, length).utf8, out, outLength);
+    tolvane::charsets::FallbackReading text = tolvane::charsets::readUtf8OrWindows1252(src, length);
+    reading->fallbackCharset = text.charset.data();
+    return copyString(text.utf8, out, outLength);
 }
 
 constexpr int unknownCharset = -2;
 
-// Set when a conversion of the current call had to skip bytes that are not text of their
-// charset; the part is then not read faithfully.
-thread_local bool skippedBytes = false;
-
-// Converts with iconv into UTF-8, skipping (and noting) bytes that are not text of the charset;
-// `unknownCharset` when iconv does not know it.
+// Converts with iconv into UTF-8, skipping bytes that are not text of the charset (the reading
+// is then not faithful); `unknownCharset` when iconv does not know it.
 int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, uint8_t** out,
-                  size_t* outLength) {
+                  size_t* outLength, CharsetReading* reading) {
     if (length > (SIZE_MAX - 1) / 4) return -1;
     if (!isPlainCharsetName(converterName)) return unknownCharset;
     iconv_t cd = iconv_open("UTF-8//IGNORE", converterName);
@@ -146,7 +147,7 @@ int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, 
         // Skipped input reports EILSEQ once the rest is converted; an incomplete sequence at
         // the end reports EINVAL and keeps what came before it.
         if (errno != E2BIG) {
-            skippedBytes = true;
+            reading->faithful = false;
             break;
         }
         if (capacity > SIZE_MAX / 2) {
@@ -166,24 +167,15 @@ int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, 
     return 0;
 }
 
-// Whether iconv knows the name itself (a charset the label list does not hold, "cp850", "utf-7").
-bool converterKnows(const char* name) {
-    if (!isPlainCharsetName(name)) return false;
-    iconv_t cd = iconv_open("UTF-8", name);
-    if (cd == noConverter) return false;
-    iconv_close(cd);
-    return true;
-}
-
 // UTF-16 text starts with a byte-order mark when it says its byte order itself.
 int readUtf16(const uint8_t* src, size_t length, std::string_view converterName, uint8_t** out,
-              size_t* outLength) {
-    if (length >= 2 && src[0] == 0xFE && src[1] == 0xFF)
-        return convertToUtf8(src + 2, length - 2, "UTF-16BE", out, outLength);
-    if (length >= 2 && src[0] == 0xFF && src[1] == 0xFE)
-        return convertToUtf8(src + 2, length - 2, "UTF-16LE", out, outLength);
+              size_t* outLength, CharsetReading* reading) {
+    if (length >= 2 && ((src[0] == 0xFE && src[1] == 0xFF) || (src[0] == 0xFF && src[1] == 0xFE))) {
+        reading->byteOrderMark = src[0] == 0xFE ? "UTF-16BE" : "UTF-16LE";
+        return convertToUtf8(src + 2, length - 2, reading->byteOrderMark, out, outLength, reading);
+    }
     const int result =
-        convertToUtf8(src, length, std::string(converterName).c_str(), out, outLength);
+        convertToUtf8(src, length, std::string(converterName).c_str(), out, outLength, reading);
     return result == unknownCharset ? -1 : result;
 }
 
@@ -191,71 +183,54 @@ int readUtf16(const uint8_t* src, size_t length, std::string_view converterName,
 
 namespace tolvane::mime {
 
-const char* fallbackReading(const char* charset, const uint8_t* bytes, size_t length) {
-    if (!hasEightBitByte(bytes, length)) return nullptr;
-    const char* name = charset != nullptr ? charset : "";
-    const bool wellFormed = charsets::isWellFormedUtf8(bytes, length);
-    if (!charsets::isAsciiLabel(name)) {
-        const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(name);
-        if (encoding) return encoding->isUtf8() && !wellFormed ? "windows-1252" : nullptr;
-        if (converterKnows(name)) return nullptr;
-    }
-    return wellFormed ? "utf-8" : "windows-1252";
-}
-
-const char* byteOrderMarkReading(const char* charset, const uint8_t* bytes, size_t length) {
-    if (charset == nullptr || length < 2) return nullptr;
+bool isUtf16Label(const char* charset) {
     const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(charset);
-    if (!encoding || (encoding->name != "UTF-16LE" && encoding->name != "UTF-16BE")) return nullptr;
-    if (bytes[0] == 0xFE && bytes[1] == 0xFF) return "UTF-16BE";
-    if (bytes[0] == 0xFF && bytes[1] == 0xFE) return "UTF-16LE";
-    return nullptr;
+    return encoding && (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE");
 }
-
-}  // namespace tolvane::mime
-
-namespace tolvane::mime {
-
-int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
-                  size_t* outLength, bool* faithful) {
-    skippedBytes = false;
-    const int result = lm_charset_to_utf8(src, length, charset, out, outLength);
-    *faithful = !skippedBytes;
-    return result;
-}
-
-}  // namespace tolvane::mime
 
 // Reads a part as mail readers do: the label by the standard's list (case and white space
 // ignored); UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels as UTF-8
-// when well-formed, else Windows-1252; other charsets through iconv, and -1 when the bytes are
-// not text of their charset (such a part is not read with pieces missing).
-extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char* charset,
-                                  uint8_t** out, size_t* outLength) {
+// when well-formed, else Windows-1252; other charsets through iconv, skipping what is not text
+// of the charset (and saying so).
+int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                  size_t* outLength, CharsetReading* reading) {
     if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
     *out = nullptr;
     char name[64];
     copyName(name, charset, "iso-8859-1");
-    if (tolvane::charsets::isAsciiLabel(name)) return readByFallback(src, length, out, outLength);
-    const std::optional<tolvane::charsets::Encoding> encoding =
-        tolvane::charsets::encodingForLabel(name);
+    if (charsets::isAsciiLabel(name)) return readByFallback(src, length, out, outLength, reading);
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(name);
     if (!encoding) {
-        const int result = convertToUtf8(src, length, name, out, outLength);
-        return result == unknownCharset ? readByFallback(src, length, out, outLength) : result;
+        const int result = convertToUtf8(src, length, name, out, outLength, reading);
+        if (result != unknownCharset) return result;
+        return readByFallback(src, length, out, outLength, reading);
     }
-    if (encoding->isUtf8()) return readByFallback(src, length, out, outLength);
+    if (encoding->isUtf8()) {
+        if (charsets::isWellFormedUtf8(src, length))
+            return copyUnchanged(src, length, out, outLength);
+        reading->fallbackCharset = "windows-1252";
+        return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
+    }
     if (encoding->isWindows1252())
-        return copyString(tolvane::charsets::windows1252ToUtf8(src, length), out, outLength);
+        return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
     if (encoding->isReplacement()) {
         // The standard reads such text as one U+FFFD: nothing of it can be read.
-        skippedBytes = true;
+        reading->faithful = false;
         return copyString("\xEF\xBF\xBD", out, outLength);
     }
     if (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE")
-        return readUtf16(src, length, encoding->converterName, out, outLength);
-    const int result =
-        convertToUtf8(src, length, std::string(encoding->converterName).c_str(), out, outLength);
+        return readUtf16(src, length, encoding->converterName, out, outLength, reading);
+    const int result = convertToUtf8(src, length, std::string(encoding->converterName).c_str(), out,
+                                     outLength, reading);
     return result == unknownCharset ? -1 : result;
+}
+
+}  // namespace tolvane::mime
+
+extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char* charset,
+                                  uint8_t** out, size_t* outLength) {
+    tolvane::mime::CharsetReading reading;
+    return tolvane::mime::charsetToUtf8(src, length, charset, out, outLength, &reading);
 }
 
 extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char* charset,

@@ -96,19 +96,23 @@ bool flagByteIsOne(const bool* flag);
 // Collects the text parts of a freshly parsed tree in document order.
 void collectTextParts(lm_doc* doc);
 
-// How a part whose label does not say how to read its eight-bit bytes (ASCII, UTF-8 that is
-// not well-formed, a label neither the standard's list nor iconv knows) is read: "utf-8" when
-// they are well-formed UTF-8, else "windows-1252"; null for pure ASCII and any other label.
-const char* fallbackReading(const char* charset, const uint8_t* bytes, size_t length);
+// What reading a part's bytes found besides its text.
+struct CharsetReading {
+    // Every byte was text of the charset (else what was not is skipped).
+    bool faithful = true;
+    // "utf-8" or "windows-1252" when the label does not say how to read the eight-bit bytes
+    // (ASCII, UTF-8 that is not well-formed, a label neither the standard's list nor iconv knows).
+    const char* fallbackCharset = nullptr;
+    // "UTF-16BE" or "UTF-16LE" for UTF-16 that names its byte order with a byte-order mark.
+    const char* byteOrderMark = nullptr;
+};
 
-// lm_charset_to_utf8 that also tells whether every byte was read as text of the charset (bytes
-// that are not text of it are skipped, so the text is not the part's own).
+// lm_charset_to_utf8, with what the reading found.
 int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
-                  size_t* outLength, bool* faithful);
+                  size_t* outLength, CharsetReading* reading);
 
-// The byte order a UTF-16 part names with its byte-order mark ("UTF-16BE" or "UTF-16LE"); null
-// for any other part.
-const char* byteOrderMarkReading(const char* charset, const uint8_t* bytes, size_t length);
+// Whether the label names UTF-16 (either byte order).
+bool isUtf16Label(const char* charset);
 
 // Decodes one text part into its cache (no-op when already decoded); false on failure.
 bool decodeTextPart(lm_doc* doc, size_t index);

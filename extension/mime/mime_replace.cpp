@@ -1,9 +1,12 @@
 // Replacing the text of one part: the new text is brought into the part's charset (or the part
 // is upgraded to UTF-8), encoded, and recorded as splices over the input bytes.
 #include "extension/mime/mime_document.h"
+#include "extension/mime/utf8_repair.h"
+#include "platform/foundation/charsets/charset_labels.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tolvane::mime {
 namespace {
@@ -246,8 +249,10 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
         const char* target = named ? entry.charset : "us-ascii";
         if (!equalsIgnoringCase(target, "utf-8")) {
             size_t convertedLength = 0;
+            // Only a UTF-16 part is decoded here, for the byte order it came in.
+            const bool utf16 = named && isUtf16Label(target);
             int result =
-                decodeTextPart(doc, index) && entry.byteOrderMarkCharset != nullptr
+                utf16 && decodeTextPart(doc, index) && entry.byteOrderMarkCharset != nullptr
                     ? toUtf16WithByteOrderMark(text, length, entry.byteOrderMarkCharset, &converted,
                                                &convertedLength)
                     : lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
@@ -275,6 +280,15 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                 return -1;
             }
         }
+    }
+
+    // Text that goes out as UTF-8 as it came is made well-formed first: one ill-formed byte
+    // would make readers take the whole part for another charset.
+    std::string wellFormed;
+    if (bytes == text && !charsets::isWellFormedUtf8(text, length)) {
+        wellFormed = repairUtf8(text, length);
+        bytes = reinterpret_cast<const uint8_t*>(wellFormed.data());
+        n = wellFormed.size();
     }
 
     // Transfer encoding: the part's own when its header stays, else chosen for the new UTF-8 body.

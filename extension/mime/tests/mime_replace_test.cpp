@@ -751,5 +751,19 @@ TEST(MimeReplace, Utf16KeepsItsByteOrder) {
     }
 }
 
+// New text cut inside a UTF-8 sequence goes out well-formed: one ill-formed byte would make
+// readers take the whole part for Windows-1252.
+TEST(MimeReplace, NeverWritesIllFormedUtf8) {
+    const std::string message = "Content-Type: text/plain; charset=iso-8859-1\n\nold\n";
+    for (const bool preserveHeaders : {true, false}) {
+        SCOPED_TRACE(preserveHeaders);
+        Doc doc(message);
+        ASSERT_EQ(replace(doc.get(), 0, "se\xC3\xB1or \xD0\x96 \xE2\x82", preserveHeaders, true),
+                  0);
+        Doc reparsed(serialize(doc.get()));
+        EXPECT_EQ(partText(reparsed.get(), 0), "se\xC3\xB1or \xD0\x96 \xEF\xBF\xBD");
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::mime_test

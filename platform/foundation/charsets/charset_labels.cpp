@@ -327,6 +327,18 @@ bool wellFormedSequenceAt(const uint8_t* bytes, size_t length, size_t i, size_t*
     return true;
 }
 
+// The label trimmed and lower-cased into `buffer`; empty when it is longer than any label.
+std::string_view normalizeInto(std::string_view label, char (&buffer)[32]) {
+    while (!label.empty() && isAsciiWhiteSpace(label.front())) label.remove_prefix(1);
+    while (!label.empty() && isAsciiWhiteSpace(label.back())) label.remove_suffix(1);
+    if (label.size() > sizeof buffer) return {};
+    for (size_t i = 0; i < label.size(); ++i) {
+        const char c = label[i];
+        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return {buffer, label.size()};
+}
+
 }  // namespace
 
 std::string normalizedLabel(std::string_view label) {
@@ -340,10 +352,12 @@ std::string normalizedLabel(std::string_view label) {
 }
 
 std::optional<Encoding> encodingForLabel(std::string_view label) {
-    const std::string key = normalizedLabel(label);
+    char buffer[32];
+    const std::string_view key = normalizeInto(label, buffer);
+    if (key.empty()) return std::nullopt;
     const auto* found = std::lower_bound(
         labels.begin(), labels.end(), key,
-        [](const Label& entry, const std::string& wanted) { return entry.label < wanted; });
+        [](const Label& entry, std::string_view wanted) { return entry.label < wanted; });
     if (found == labels.end() || found->label != key) return std::nullopt;
     return found->encoding;
 }
@@ -352,8 +366,9 @@ bool isAsciiLabel(std::string_view label) {
     static constexpr std::string_view names[] = {
         "us-ascii",         "ascii",    "us",     "ansi_x3.4-1968", "ansi_x3.4-1986", "iso646-us",
         "iso_646.irv:1991", "iso-ir-6", "ibm367", "cp367",          "csascii"};
-    const std::string key = normalizedLabel(label);
-    return std::find(std::begin(names), std::end(names), key) != std::end(names);
+    char buffer[32];
+    const std::string_view key = normalizeInto(label, buffer);
+    return !key.empty() && std::find(std::begin(names), std::end(names), key) != std::end(names);
 }
 
 std::string windows1252ToUtf8(const uint8_t* bytes, size_t length) {
