@@ -65,14 +65,14 @@ void keepModuleLoaded(const char* fixed, const char* charset, bool toCharset) {
 }
 
 // Opens a converter from `fixed` to the part's charset; a name iconv does not know (or one that
-// is not plain) falls back to `fallback`.
+// is not plain) falls back to `fallback` when there is one.
 iconv_t openConverter(const char* fixed, const char* charset, const char* fallback) {
     iconv_t cd = noConverter;
     if (isPlainCharsetName(charset)) {
         cd = iconv_open(charset, fixed);
         if (cd != noConverter) keepModuleLoaded(fixed, charset, true);
     }
-    if (cd == noConverter) {
+    if (cd == noConverter && fallback != nullptr) {
         cd = iconv_open(fallback, fixed);
         if (cd != noConverter) keepModuleLoaded(fixed, fallback, true);
     }
@@ -249,11 +249,14 @@ extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char*
 
     // Written as it is read: the standard's encoding for a label it lists (text under
     // "iso-8859-1" is Windows-1252), except that ASCII stays ASCII; else the label itself when
-    // iconv knows it, else ISO-8859-1.
+    // iconv knows it, else UTF-8.
     const bool standard = encoding && !tolvane::charsets::isAsciiLabel(name);
     const std::string converterName =
         standard ? std::string(encoding->converterName) : std::string(name);
-    iconv_t cd = openConverter("UTF-8", converterName.c_str(), "ISO-8859-1");
+    iconv_t cd = openConverter("UTF-8", converterName.c_str(), nullptr);
+    // A label nobody knows is read as UTF-8 when its bytes are: new text goes out that way.
+    if (cd == noConverter && !standard)
+        return copyString(tolvane::repairUtf8(src, length), out, outLength);
     if (cd == noConverter) return -1;
     size_t capacity = length + 16;
     auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));

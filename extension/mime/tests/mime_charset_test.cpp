@@ -98,7 +98,8 @@ TEST(MimeCharset, ConvertsFromUtf8Strictly) {
     EXPECT_EQ(fromUtf8("a\xFF", "utf-8"), "a\xEF\xBF\xBD");  // never ill-formed UTF-8
     EXPECT_EQ(fromUtf8("\xE2\x80\x9C", "latin1"), "\x93");   // written as it is read
     EXPECT_EQ(fromUtf8("a\xFF", "iso-8859-1"), "<fail>");    // invalid UTF-8
-    EXPECT_EQ(fromUtf8(word, "x-unknown"), "Gr\xFC\xDF");    // unknown target writes Latin-1
+    // An unknown label is read as UTF-8 when its bytes are, so new text goes out as UTF-8.
+    EXPECT_EQ(fromUtf8(word, "x-unknown"), word);
     EXPECT_EQ(fromUtf8("", "iso-8859-1"), "");
     // Output far longer than the first buffer (length + 16) grows and resumes.
     std::string kanji;
@@ -117,11 +118,10 @@ TEST(MimeCharset, StatefulCharsetsEndInTheirInitialState) {
 
 TEST(MimeCharset, NamesWithConverterOptionsNeverReachTheConverter) {
     // "//TRANSLIT" would turn ü into "u" or "?" and report success; the name is treated as
-    // unknown instead, so the text is written as ISO-8859-1.
-    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//TRANSLIT"), "\xFC");
-    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//IGNORE"), "\xFC");
-    EXPECT_EQ(fromUtf8("\xE2\x82\xAC", "us-ascii//TRANSLIT"), "<fail>");  // € is not in Latin-1
-    // Reading: "utf-8//IGNORE" would drop bytes; it reads as Latin-1 like any unknown name.
+    // unknown instead, so the text is written as UTF-8, as an unknown label is read.
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//TRANSLIT"), "\xC3\xBC");
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//IGNORE"), "\xC3\xBC");
+    // Reading: "utf-8//IGNORE" would drop bytes; it reads like any unknown name.
     EXPECT_EQ(toUtf8("\xE9", "utf-8//IGNORE"), "\xC3\xA9");
     // A blank name would mean the process locale's charset to the converter.
     EXPECT_EQ(toUtf8("\xE9", " "), "\xC3\xA9");
