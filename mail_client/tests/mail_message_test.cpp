@@ -98,9 +98,19 @@ TEST(MailMessageTest, ReadsCharsetsAsTheExtensionDoes) {
     } cases[] = {
         {"utf-8", "\x93Se\xF1or\x94 \x80", "\xE2\x80\x9CSe\xC3\xB1or\xE2\x80\x9D \xE2\x82\xAC"},
         {"unicode-1-1-utf-8", "\xC2\xA1Gracias!", "\xC2\xA1Gracias!"},
-        {"\" utf-8 \"", "ma\xC3\xB1ana", "ma\xC3\xB1ana"},
-        {"x-utf8", "ma\xC3\xB1ana", "ma\xC3\xB1ana"},
-        {"latin1", "\x93caf\xE9\x94",
+        {"\" utf-8 \"",
+         "ma\xC3\xB1"
+         "ana",
+         "ma\xC3\xB1"
+         "ana"},
+        {"x-utf8",
+         "ma\xC3\xB1"
+         "ana",
+         "ma\xC3\xB1"
+         "ana"},
+        {"latin1",
+         "\x93"
+         "caf\xE9\x94",
          "\xE2\x80\x9C"
          "caf\xC3\xA9\xE2\x80\x9D"},
         {"us-ascii", "\x80 5", "\xE2\x82\xAC 5"},
