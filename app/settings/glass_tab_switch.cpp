@@ -20,7 +20,7 @@ int between(int from, int to, double fraction) {
 }  // namespace
 
 GlassTabSwitch::GlassTabSwitch(std::vector<Tab> tabs, int selection, QWidget* parent)
-    : QWidget(parent), tabs_(std::move(tabs)), selection_(selection) {
+    : QWidget(parent), tabs_(std::move(tabs)), selection_(selection), styled_(selection) {
     setObjectName("glassTabSwitch");
     setAttribute(Qt::WA_StyledBackground, true);
     QColor bar = SettingsStyle::color(Tint::secondary);
@@ -76,6 +76,9 @@ void GlassTabSwitch::setSelection(int value) {
 void GlassTabSwitch::select(int value, bool animated) {
     const bool moves = value != selection_;
     selection_ = value;
+    const bool slides =
+        moves && animated && highlight_->isVisible() && button(value) && !Motion::reduced(this);
+    if (!slides) styled_ = value;
     restyle();
     if (!moves) {
         // Pressing the selected tab again leaves a running slide alone.
@@ -83,7 +86,7 @@ void GlassTabSwitch::select(int value, bool animated) {
         return;
     }
     slide_->stop();
-    if (animated && highlight_->isVisible() && button(value)) {
+    if (slides) {
         slideFrom_ = highlight_->geometry();
         Motion::play(*slide_, this);
     } else {
@@ -111,6 +114,10 @@ void GlassTabSwitch::placeHighlight() {
     const QRect to = target->geometry();
     if (slide_->state() == QAbstractAnimation::Stopped) {
         highlight_->setGeometry(to);
+        if (styled_ != selection_) {
+            styled_ = selection_;
+            restyle();
+        }
         return;
     }
     // The slide's value is the share of the spring's settling time that has passed.
@@ -120,13 +127,18 @@ void GlassTabSwitch::placeHighlight() {
         QRect(QPoint(between(slideFrom_.x(), to.x(), s), between(slideFrom_.y(), to.y(), s)),
               QSize(between(slideFrom_.width(), to.width(), s),
                     between(slideFrom_.height(), to.height(), s))));
+    // The white, semibold title moves to the new tab once the highlight is mostly under it.
+    if (s >= 0.5 && styled_ != selection_) {
+        styled_ = selection_;
+        restyle();
+    }
 }
 
 void GlassTabSwitch::restyle() {
     for (size_t i = 0; i < tabs_.size(); ++i) {
-        const bool selected = tabs_[i].value == selection_;
         QPushButton* button = buttons_[i];
-        button->setChecked(selected);
+        button->setChecked(tabs_[i].value == selection_);
+        const bool selected = tabs_[i].value == styled_;
         QFont font = button->font();
         font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
         button->setFont(font);

@@ -51,6 +51,7 @@ class GlassTabSwitch : public QWidget {
     std::vector<Tab> tabs_;
     std::vector<QPushButton*> buttons_;
     int selection_;
+    int styled_;  // the tab drawn as selected: it follows a sliding highlight once past halfway
     QWidget* highlight_ = nullptr;
     QVariantAnimation* slide_ = nullptr;
     QRect slideFrom_;

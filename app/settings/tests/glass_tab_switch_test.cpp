@@ -51,6 +51,9 @@ TEST_F(GlassTabSwitchTest, TheHighlightSpringsFromTheOldTabToTheClickedOne) {
 
     slide->setCurrentTime(0);
     EXPECT_EQ(tabs->highlight()->geometry(), from) << "starts on the old tab";
+    EXPECT_TRUE(tabs->button(1)->isChecked()) << "selected at once";
+    EXPECT_TRUE(tabs->button(0)->styleSheet().contains("white")) << "white where the highlight is";
+    EXPECT_FALSE(tabs->button(1)->styleSheet().contains("white"));
 
     // Where the spring stands after 0.1 s (response 0.35 s, damping 0.7): past halfway.
     slide->setCurrentTime(100);
@@ -58,6 +61,8 @@ TEST_F(GlassTabSwitchTest, TheHighlightSpringsFromTheOldTabToTheClickedOne) {
     EXPECT_GT(s, 0.5);
     EXPECT_LT(s, 1.0);
     EXPECT_NEAR(highlightX(), from.x() + (to.x() - from.x()) * s, 1.0);
+    EXPECT_TRUE(tabs->button(1)->styleSheet().contains("white")) << "past halfway";
+    EXPECT_FALSE(tabs->button(0)->styleSheet().contains("white"));
 
     // It overshoots the new tab a little before it settles.
     int furthest = 0;
