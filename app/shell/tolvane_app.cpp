@@ -264,7 +264,9 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
     auto* section = new BackgroundUpdatesSection(
         *launcher_, *environment_.workspace,
         {environment_.canCheckForUpdates, environment_.checkForUpdates},
-        QString::fromStdString(AppInfo::version()), parent);
+        BackgroundUpdatesSection::shownVersion(
+            Bundle::main().infoValue("CFBundleShortVersionString")),
+        parent);
     if (environment_.observeCanCheckForUpdates) {
         environment_.observeCanCheckForUpdates(section,
                                                [section] { section->canCheckForUpdatesChanged(); });
