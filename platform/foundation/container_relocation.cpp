@@ -189,12 +189,18 @@ int place(const std::filesystem::path& from, const std::filesystem::path& to,
     if (isLink(from)) {
         const auto target = linkTargetAt(from, to, places);
         if (!target) return EINVAL;
-        if (*target != std::filesystem::read_symlink(from)) return copyAcross(from, to, target);
+        std::error_code error;
+        if (*target != std::filesystem::read_symlink(from, error))
+            return copyAcross(from, to, target);
     }
     const int error = renameWithoutReplacing(from, to);
     if (error == EXDEV) {
         std::optional<std::filesystem::path> target;
-        if (isLink(from)) target = std::filesystem::read_symlink(from);
+        if (isLink(from)) {
+            std::error_code readError;
+            target = std::filesystem::read_symlink(from, readError);
+            if (readError) return readError.value();
+        }
         return copyAcross(from, to, target);
     }
     return error;

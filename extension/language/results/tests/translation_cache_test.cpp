@@ -279,7 +279,9 @@ fs::path makeEntryFile(const fs::path& folder, const std::string& key, off_t siz
     const fs::path path = folder / TranslationCache::fileName(key, kExample);
     const std::string bytes = *TranslationCache::encodeEntry(translatedEntry("x"));
     writeAll(path, bytes);
-    if (size > off_t(bytes.size())) EXPECT_EQ(truncate(path.c_str(), size), 0);
+    if (size > off_t(bytes.size())) {
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+    }
     setModificationTime(path, modified);
     return path;
 }
