@@ -279,7 +279,8 @@ CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
     CheckSetupView::Services services;
     services.clock = environment_.clock;
     services.track = environment_.track;
-    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+    services.makeTest = [client = environment_.mailClient,
+                         clock = environment_.clock ? environment_.clock : Clock::shared(),
                          shared = environment_.shared, track = environment_.track] {
         SetupTest::Services test;
         test.clock = clock;
