@@ -86,29 +86,30 @@ TranslationSettings TranslationSettings::defaultValue() {
 }
 
 TranslationSettings TranslationSettings::normalized() const {
+    // Every language the user chose keeps its place and its mode whatever the base is now: one
+    // that does not reach this base (or is the base) is simply not translated, and is back as it
+    // was when the base changes back. Only what detection cannot name, and repeats, go.
     const std::string base = normalizedLanguage(baseLanguage);
-    const Strings detectable = detectableLanguages(base);
-    const StringSet detectableSet(detectable.begin(), detectable.end());
+    const StringSet known = knownLanguages();
 
     Strings detect = filterUnique(detectLanguages, [&](const std::string& code) {
-        return code == base || detectableSet.contains(code);
+        return code == base || known.contains(code);
     });
     if (!contains(detect, base)) detect.insert(detect.begin(), base);
     const StringSet detectSet(detect.begin(), detect.end());
 
-    Strings translate = filterUnique(translateLanguages, [&](const std::string& code) {
-        return code != base && detectSet.contains(code);
-    });
+    Strings translate = filterUnique(
+        translateLanguages, [&](const std::string& code) { return detectSet.contains(code); });
     const StringSet translateSet(translate.begin(), translate.end());
 
     Strings never = filterUnique(neverLanguages.value_or(Strings{}), [&](const std::string& code) {
-        return code != base && detectSet.contains(code) && !translateSet.contains(code);
+        return detectSet.contains(code) && !translateSet.contains(code);
     });
     const StringSet neverSet(never.begin(), never.end());
 
     Strings onRequest =
         filterUnique(onRequestLanguages.value_or(Strings{}), [&](const std::string& code) {
-            return code != base && detectSet.contains(code) && !translateSet.contains(code) &&
+            return detectSet.contains(code) && !translateSet.contains(code) &&
                    !neverSet.contains(code);
         });
 
@@ -262,9 +263,13 @@ void TranslationSettings::setMode(LanguageMode newMode, const std::string& code)
 }
 
 std::vector<std::string> TranslationSettings::activeLanguages() const {
+    // The base keeps its mode in the record for when it is no longer the base, but its own mail is
+    // never translated.
+    const std::string base = normalizedLanguage(baseLanguage);
     Strings result;
     const Strings noList;
     for (const auto& code : detectLanguages) {
+        if (code == base) continue;
         if (contains(translateLanguages, code) ||
             contains(onRequestLanguages.value_or(noList), code))
             result.push_back(code);

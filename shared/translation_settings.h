@@ -64,12 +64,16 @@ struct TranslationSettings {
                                                       UserDefaults& defaults,
                                                       const Poster& post = Notify::post);
 
+    // The record with unknown codes and repeats gone, the base detected, and each language in at
+    // most one mode list (automatic before never before on request). Choices for languages that do
+    // not reach the base, the base's own included, are kept for when the base changes again.
     TranslationSettings normalized() const;
     static TranslationSettings defaultValue();
     static std::string defaultBaseLanguage();
 
     LanguageMode mode(const std::string& code) const;
     void setMode(LanguageMode mode, const std::string& code);
+    // The detected languages set to be translated (always or when asked), the base aside.
     std::vector<std::string> activeLanguages() const;
 
     static std::string normalizedLanguage(const std::string& code);
@@ -85,12 +89,15 @@ struct TranslationSettings {
     static std::vector<std::string> translatableLanguages(const std::string& base);
     // The detector's labels, in its order, that do not, the base's own aside.
     static std::vector<std::string> notYetTranslatableLanguages(const std::string& base);
-    // How many of the detector's languages translate into `base`, the base aside, each spelling of
-    // one language counted once.
+    // The languages offered as choices into `base`, in the detector's order: the translatable
+    // labels less the base and less the detector's umbrella label for Serbo-Croatian ("sh"),
+    // whose standards people name (Bosnian, Croatian, Serbian) are offered instead.
+    static std::vector<std::string> offeredLanguages(const std::string& base);
+    // How many languages are offered into `base`: offeredLanguages(base).size().
     static long long translatableLanguageCount(const std::string& base);
-    // What a record with this base may keep detecting: the translatable labels, then the
-    // default detection languages that are not among them.
-    static std::vector<std::string> detectableLanguages(const std::string& base);
+    // What a record may keep detecting, whatever its base: the detector's labels and the default
+    // detection languages.
+    static std::unordered_set<std::string> knownLanguages();
 
     // The stored JSON text, and its reading (none unless every required key has its type).
     std::optional<std::string> toJSON() const;

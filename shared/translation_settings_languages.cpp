@@ -4,7 +4,6 @@
 #include "shared/translation_settings.h"
 
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "platform/foundation/locale.h"
@@ -76,32 +75,30 @@ std::vector<std::string> TranslationSettings::notYetTranslatableLanguages(const 
     return result;
 }
 
-long long TranslationSettings::translatableLanguageCount(const std::string& base) {
-    // The languages the detector can name and the engine can bring into the base. Spellings of
-    // one language ("sh", "sr", "hr", "bs") reach the base the same way, so they count once: a
-    // language is a distinct route.
+std::vector<std::string> TranslationSettings::offeredLanguages(const std::string& base) {
+    // "sh" is how the detector names Serbo-Croatian as a whole; nobody looks for it by that name
+    // beside Bosnian, Croatian and Serbian, which reach the base the same way.
+    static const StringSet umbrellas = {"sh"};
     const std::string own = normalizedLanguage(base);
-    const std::string target = LanguageCodes::serviceForm(own);
-    std::set<std::vector<std::string>> routes;
+    Strings result;
     for (const auto& label : translatableLanguages(base)) {
-        if (label == own) continue;
-        auto route = ApertiumCatalogue::route(LanguageCodes::serviceForm(label), target);
-        if (!route) continue;
-        std::vector<std::string> modes;
-        for (const auto& leg : route->legs) modes.push_back(leg.mode);
-        routes.insert(std::move(modes));
-    }
-    return static_cast<long long>(routes.size());
-}
-
-std::vector<std::string> TranslationSettings::detectableLanguages(const std::string& base) {
-    // Detection is wider than translation: the default languages stay detected even where they
-    // cannot be translated into the base, so that their e-mail is told apart.
-    Strings result = translatableLanguages(base);
-    for (const auto& code : defaultDetectLanguages()) {
-        if (std::find(result.begin(), result.end(), code) == result.end()) result.push_back(code);
+        if (label != own && !umbrellas.contains(label)) result.push_back(label);
     }
     return result;
+}
+
+long long TranslationSettings::translatableLanguageCount(const std::string& base) {
+    // The number a user can count in the lists.
+    return static_cast<long long>(offeredLanguages(base).size());
+}
+
+std::unordered_set<std::string> TranslationSettings::knownLanguages() {
+    // Detection is wider than translation: a record keeps every language detection can name, so
+    // that a choice made for one base survives a change to another, and mail in a language that
+    // cannot be translated is still told apart.
+    StringSet known(detectorLanguageLabels().begin(), detectorLanguageLabels().end());
+    known.insert(defaultDetectLanguages().begin(), defaultDetectLanguages().end());
+    return known;
 }
 
 std::string TranslationSettings::normalizedLanguage(const std::string& code) {

@@ -1,10 +1,11 @@
 #include "app/onboarding/download_strip.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <algorithm>
+#include <QVBoxLayout>
 
 #include "app/onboarding/download_strip_model.h"
 #include "app/onboarding/onboarding_widgets.h"
@@ -20,9 +21,12 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     : QFrame(parent), downloads_(downloads), codes_(std::move(codes)) {
     setObjectName("downloadStrip");
     setFrameShape(QFrame::StyledPanel);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 10, 20, 10);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 10, 20, 10);
+    column->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(10);
+    column->addLayout(row);
     auto* bar = new QProgressBar(this);
     bar->setObjectName("downloadStripSpinner");
     bar->setRange(0, 0);
@@ -34,12 +38,21 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     status_->setObjectName("downloadStripStatus");
     status_->setTextFormat(Qt::PlainText);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // The line is cut to the label's real width, so again whenever that changes.
+    status_->installEventFilter(this);
     row->addWidget(spinner_);
     row->addWidget(check_);
     row->addWidget(status_, 1);
     buttons_ = new QHBoxLayout;
     buttons_->setSpacing(10);
     row->addLayout(buttons_);
+    problem_ = new QLabel(this);
+    problem_->setObjectName("downloadStripProblem");
+    problem_->setTextFormat(Qt::PlainText);
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    problem_->hide();
+    column->addWidget(problem_);
     connect(&downloads_, &LanguageDownloads::changed, this, &DownloadStrip::render);
     render();
 }
@@ -54,12 +67,17 @@ void DownloadStrip::render() {
     const bool busy = DownloadStripModel::showsSpinner(codes_, downloads_.statuses());
     spinner_->setVisible(busy);
     check_->setVisible(!busy);
-    const QString line = qt(downloads_.statusLine(codes_));
-    // One line, cut at the end.
-    status_->setText(
-        status_->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status_->width(), 240)));
-    status_->setToolTip(line);
-    status_->setProperty("fullText", line);
+    line_ = qt(downloads_.statusLine(codes_));
+    elide();
+    status_->setToolTip(line_);
+    status_->setProperty("fullText", line_);
+    QString problems;
+    for (const auto& text : downloads_.endTexts(codes_)) {
+        if (!problems.isEmpty()) problems += QLatin1Char('\n');
+        problems += qt(text);
+    }
+    problem_->setText(problems);
+    problem_->setVisible(!problems.isEmpty());
     // Rebuilt later than the click that may have caused this redraw, never from inside it.
     while (QLayoutItem* item = buttons_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -77,6 +95,16 @@ void DownloadStrip::render() {
         connect(push, &QPushButton::clicked, this, [this, code] { downloads_.retry(code); });
         buttons_->addWidget(push);
     }
+}
+
+void DownloadStrip::elide() {
+    // One line, cut at the end.
+    status_->setText(status_->fontMetrics().elidedText(line_, Qt::ElideRight, status_->width()));
+}
+
+bool DownloadStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == status_ && event->type() == QEvent::Resize) elide();
+    return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace tolvane

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFrame>
+#include <QString>
 #include <string>
 #include <vector>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 
 namespace tolvane {
@@ -21,14 +23,23 @@ class DownloadStrip : public QFrame {
                   QWidget* parent = nullptr);
     void setCodes(std::vector<std::string> codes);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void render();
+    // The status line cut at the end to the width its label has now.
+    void elide();
 
     LanguageDownloads& downloads_;
     std::vector<std::string> codes_;
     QWidget* spinner_ = nullptr;
     QLabel* check_ = nullptr;
     QLabel* status_ = nullptr;
+    // How downloads ended without their language, in full and selectable: it names the packages
+    // to install by hand.
+    QLabel* problem_ = nullptr;
+    QString line_;
     QHBoxLayout* buttons_ = nullptr;
 };
 

@@ -152,11 +152,13 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     column->setSpacing(20);
     auto* heading = textLabel(LanguagesScreenModel::heading(), "languagesHeading", this);
     heading->setAlignment(Qt::AlignCenter);
-    applyFont(heading, 20, true);
+    applyTitleFont(heading, 24);
     column->addWidget(heading);
     explanation_ = textLabel({}, "languagesExplanation", this, true);
     explanation_->setAlignment(Qt::AlignCenter);
-    column->addWidget(explanation_);
+    // A fixed width like the notes': a wrapped line whose height followed the viewport would be
+    // measured before a scroll bar takes its share, and the last note would lose its last line.
+    column->addWidget(explanation_, 0, Qt::AlignHCenter);
 
     auto* grid = new QWidget(this);
     grid->setObjectName("languageChips");
@@ -269,6 +271,7 @@ void LanguagesScreen::confirm() {
 void LanguagesScreen::render() {
     const std::string base = store_.settings().baseLanguage;
     explanation_->setText(qt(LanguagesScreenModel::explanation(base)));
+    fitWrapped(explanation_, 520);
     downloadNote_->setText(qt(LanguagesScreenModel::downloadNote(base)));
     fitWrapped(downloadNote_, 520 - 16 - 6);
 

@@ -164,7 +164,19 @@ std::vector<std::string> OnboardingModel::suggestions(const std::string& base) c
     return LanguageSuggestions::suggest(base, suggestionSystem());
 }
 
+std::vector<std::string> OnboardingModel::selected() const {
+    const std::string base = downloads_->targetLanguage();
+    const std::string normalizedBase = TranslationSettings::normalizedLanguage(base);
+    const std::vector<std::string> offered = TranslationSettings::offeredLanguages(base);
+    std::vector<std::string> result;
+    for (const auto& code : selected_) {
+        if (code != normalizedBase && contains(offered, code)) result.push_back(code);
+    }
+    return result;
+}
+
 void OnboardingModel::prepare(const TranslationSettings& settings) {
+    const bool baseChanged = downloads_->targetLanguage() != settings.baseLanguage;
     if (selected_.empty()) {
         std::vector<std::string> active = settings.activeLanguages();
         publish(selected_, active.empty() ? LanguageSuggestions::suggest(settings.baseLanguage,
@@ -175,12 +187,14 @@ void OnboardingModel::prepare(const TranslationSettings& settings) {
                                       : std::set<std::string>{});
     }
     downloads_->track(candidateCodes(settings.baseLanguage), settings.baseLanguage);
+    // What selected() gives follows the base.
+    if (baseChanged) emit changed();
 }
 
 std::vector<std::string> OnboardingModel::candidateCodes(const std::string& base) const {
     const std::string normalizedBase = TranslationSettings::normalizedLanguage(base);
     // Only what reaches the base is offered: the rest could never be downloaded.
-    const std::vector<std::string> offered = TranslationSettings::translatableLanguages(base);
+    const std::vector<std::string> offered = TranslationSettings::offeredLanguages(base);
     std::vector<std::string> result;
     auto take = [&](const std::vector<std::string>& codes) {
         for (const auto& code : codes) {
@@ -223,7 +237,7 @@ void OnboardingModel::addExtra(const std::string& code) {
 
 std::vector<std::string> OnboardingModel::pendingDownloads() const {
     std::vector<std::string> pending;
-    for (const auto& code : selected_) {
+    for (const auto& code : selected()) {
         auto status = downloads_->status(code);
         if (!status || *status != LanguageDownloads::Status::ready) pending.push_back(code);
     }
@@ -231,7 +245,7 @@ std::vector<std::string> OnboardingModel::pendingDownloads() const {
 }
 
 void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
-    const std::vector<std::string> codes = selected_;
+    const std::vector<std::string> codes = selected();
     const std::set<std::string> asked = whenAsked_;
     store.update(
         [&](TranslationSettings& settings) {

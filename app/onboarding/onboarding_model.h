@@ -104,7 +104,9 @@ class OnboardingModel final : public OnboardingFlow {
     const OnboardingState& state() const override { return state_; }
     Step step() const { return state_.step; }
     bool isActive() const { return isActive_; }
-    std::vector<std::string> selected() const override { return selected_; }
+    // The ticked languages that reach the base being set up (never the base itself); ticks for
+    // another base are kept for when it is chosen again.
+    std::vector<std::string> selected() const override;
     std::set<std::string> whenAsked() const override { return whenAsked_; }
     const std::vector<std::string>& extraChoices() const { return extraChoices_; }
     bool notifyWhenReady() const override { return notifyWhenReady_; }

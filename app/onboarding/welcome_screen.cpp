@@ -35,7 +35,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     auto* headline = textLabel(OnboardingTexts::localized("Read any email in your language"),
                                "welcomeHeadline", this);
     headline->setAlignment(Qt::AlignCenter);
-    applyFont(headline, 22, true);
+    applyTitleFont(headline, 30);
     heading->addWidget(headline);
     auto* privacy = new QHBoxLayout;
     privacy->addStretch(1);
@@ -91,15 +91,22 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
 
 void WelcomeScreen::render() {
     const std::string base = store_.settings().baseLanguage;
-    card_->setLanguages(WelcomeScreenModel::sampleSource(base, model_.suggestions(base)), base);
+    // Only a language that really reaches the base is shown translated; else no sample at all.
+    const auto source = WelcomeScreenModel::sampleSource(base, model_.suggestions(base));
+    card_->setVisible(source.has_value());
+    if (source) card_->setLanguages(*source, base);
 
     const auto entries = WelcomeScreenModel::pickerEntries(store_.baseLanguageOptions(), base);
     const QSignalBlocker blocker(picker_);
-    picker_->clear();
-    for (const auto& code : entries) {
-        picker_->addItem(qt(TranslationSettings::displayName(code)), qt(code));
+    if (entries != shownEntries_) {
+        picker_->clear();
+        for (const auto& code : entries) {
+            picker_->addItem(qt(TranslationSettings::displayName(code)), qt(code));
+        }
+        shownEntries_ = entries;
     }
-    picker_->setCurrentIndex(picker_->findData(qt(base)));
+    const int current = picker_->findData(qt(base));
+    if (picker_->currentIndex() != current) picker_->setCurrentIndex(current);
 }
 
 }  // namespace tolvane

@@ -32,6 +32,9 @@ class WelcomeScreen : public QWidget {
     TranslationSettingsStore& store_;
     SampleEmailCard* card_ = nullptr;
     QComboBox* picker_ = nullptr;
+    // What the picker lists now: it is refilled only when that changes, never under an open popup
+    // for a change elsewhere in the store.
+    std::vector<std::string> shownEntries_;
 };
 
 }  // namespace tolvane

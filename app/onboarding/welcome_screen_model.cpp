@@ -1,18 +1,30 @@
 #include "app/onboarding/welcome_screen_model.h"
 
+#include <algorithm>
+
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/sample_text.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
 
-std::string WelcomeScreenModel::sampleSource(const std::string& base,
-                                             const std::vector<std::string>& suggestions) {
-    const std::string b = TranslationSettings::normalizedLanguage(base);
+std::optional<std::string> WelcomeScreenModel::sampleSource(
+    const std::string& base, const std::vector<std::string>& suggestions) {
+    const std::vector<std::string> offered = TranslationSettings::offeredLanguages(base);
+    auto shows = [&](const std::string& code) {
+        return SampleText::table().count(code) != 0 &&
+               std::find(offered.begin(), offered.end(), code) != offered.end();
+    };
     for (const auto& code : suggestions) {
-        if (SampleText::table().count(code) != 0 && code != b) return code;
+        if (shows(code)) return code;
     }
-    return b == "es" ? "fr" : "es";
+    for (const std::string code : {"es", "fr"}) {
+        if (shows(code)) return code;
+    }
+    for (const auto& [code, email] : SampleText::table()) {
+        if (shows(code)) return code;
+    }
+    return std::nullopt;
 }
 
 WelcomeScreenModel::Card WelcomeScreenModel::card(const std::string& source,

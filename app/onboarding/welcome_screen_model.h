@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ struct WelcomeScreenModel {
         bool operator==(const Card&) const = default;
     };
 
-    // The card's foreign language: the first suggestion that has a sample and is not the
-    // (normalised) base language; else French for a Spanish base and Spanish for any other.
-    static std::string sampleSource(const std::string& base,
-                                    const std::vector<std::string>& suggestions);
+    // The card's foreign language: the first suggestion that has a sample and is offered into the
+    // base (so never the base itself); else the first language with a sample that is, Spanish
+    // before French before the others; none when no sample reaches the base.
+    static std::optional<std::string> sampleSource(const std::string& base,
+                                                   const std::vector<std::string>& suggestions);
     static Card card(const std::string& source, const std::string& target, bool translated);
     // The picker's codes: the store's choices, or only the current base while they are not loaded.
     static std::vector<std::string> pickerEntries(const std::vector<std::string>& options,

@@ -31,7 +31,7 @@ std::vector<std::string> addLanguageCandidates(const std::string& base,
         QString name;
     };
     std::vector<Candidate> candidates;
-    for (const auto& code : TranslationSettings::translatableLanguages(base)) {
+    for (const auto& code : TranslationSettings::offeredLanguages(base)) {
         if (existing.count(code)) continue;
         QString name = QString::fromStdString(TranslationSettings::displayName(code));
         if (!needle.isEmpty() && !name.contains(needle, Qt::CaseInsensitive) &&
@@ -52,16 +52,18 @@ std::vector<std::string> addLanguageCandidates(const std::string& base,
 
 TranslationLimits translationLimitsText(const std::string& base) {
     const auto notYet = TranslationSettings::notYetTranslatableLanguages(base);
-    std::vector<std::string> names;
-    for (size_t i = 0; i < notYet.size() && i < 3; ++i)
-        names.push_back(TranslationSettings::displayName(notYet[i]));
+    // The sentence itself ends the list with "and others", so the names are only comma-separated.
+    std::string names;
+    for (size_t i = 0; i < notYet.size() && i < 3; ++i) {
+        if (!names.empty()) names += ", ";
+        names += TranslationSettings::displayName(notYet[i]);
+    }
     return {
         //: Add-language sheet footer; %lld is how many languages the translation engine offers, %@
         //: a few languages it does not.
         SettingsTexts::format(
             "Apple translates %lld languages on this Mac. Not yet: %@ and others.",
-            {std::to_string(TranslationSettings::translatableLanguageCount(base)),
-             Formatters::andList(names)}),
+            {std::to_string(TranslationSettings::translatableLanguageCount(base)), names}),
         //: Languages tab footer; %lld is the character limit.
         SettingsTexts::format("Very long emails (over %lld characters, like big newsletters) "
                               "aren't translated automatically. Translate This Email in Mail's "

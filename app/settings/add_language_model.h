@@ -6,8 +6,8 @@
 
 namespace tolvane {
 
-// The languages the add-language sheet offers for `query`: the languages that translate into
-// `base` (TranslationSettings::translatableLanguages) not in `existing`, whose name contains the
+// The languages the add-language sheet offers for `query`: the languages offered into `base`
+// (TranslationSettings::offeredLanguages) not in `existing`, whose name contains the
 // query (any case) or whose code starts with the lower-cased query (not trimmed), sorted by name in
 // the current locale, any case.
 std::vector<std::string> addLanguageCandidates(const std::string& base,

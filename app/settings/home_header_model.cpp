@@ -1,5 +1,6 @@
 #include "app/settings/home_header_model.h"
 
+#include "app/settings/download_end_text.h"
 #include "app/settings/settings_texts.h"
 #include "platform/foundation/formatters.h"
 
@@ -71,7 +72,8 @@ StatusTileModel monthTile(const HomeValues& values, Date now) {
             SettingsTexts::plural("emails translated this month", count)};
 }
 
-FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool restartNeedsUser) {
+FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool restartNeedsUser,
+                         const std::optional<TranslationSettingsStore::DownloadEnd>& downloadEnd) {
     using Case = HomeProblem::Case;
     const auto name = [&] { return TranslationSettings::displayName(problem.code); };
     switch (problem.kind) {
@@ -90,10 +92,12 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
         case Case::notDownloaded:
             //: Problem card title; %@ is a language name.
             return {SettingsTexts::format("%@ isn't downloaded", {name()}),
-                    //: Problem card text; %@ is a language name.
-                    SettingsTexts::format("%@ emails stay untranslated until it is. The download "
-                                          "takes a few minutes.",
-                                          {name()}),
+                    downloadEnd && downloadEnd->code == problem.code
+                        ? downloadEndText(problem.code, downloadEnd->error)
+                        :  //: Problem card text; %@ is a language name.
+                        SettingsTexts::format("%@ emails stay untranslated until it is. The "
+                                              "download takes a few minutes.",
+                                              {name()}),
                     //: Button that downloads a language.
                     SettingsTexts::localized("Download"),
                     {}};

@@ -36,6 +36,9 @@ struct FixItCardModel {
     bool operator==(const FixItCardModel&) const = default;
 };
 
-FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool restartNeedsUser);
+// A missing language's card says how its last download ended, when the window asked for one.
+FixItCardModel fixItCard(
+    const HomeProblem& problem, bool restartingMail, bool restartNeedsUser,
+    const std::optional<TranslationSettingsStore::DownloadEnd>& downloadEnd = std::nullopt);
 
 }  // namespace tolvane

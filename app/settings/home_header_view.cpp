@@ -164,8 +164,8 @@ void HomeHeaderView::rebuild() {
     problem_ = currentHomeProblem(values, now);
     card_->setVisible(problem_.has_value());
     if (!problem_) return;
-    const FixItCardModel card =
-        fixItCard(*problem_, store_.restartingMail(), store_.restartNeedsUser());
+    const FixItCardModel card = fixItCard(*problem_, store_.restartingMail(),
+                                          store_.restartNeedsUser(), store_.downloadEnd());
     cardTitle_->setText(QString::fromStdString(card.title));
     cardBody_->setText(QString::fromStdString(card.body));
     cardButton_->setText(QString::fromStdString(card.button));

@@ -24,8 +24,9 @@ std::string HomeProblem::key() const {
 }
 
 HomeValues HomeValues::of(const TranslationSettingsStore& store) {
-    return {store.settings(), store.statuses(), store.downloadingCode(), store.extensionStatus(),
-            store.mailNeedsRestart()};
+    return {store.settings(),        store.statuses(),         store.downloadingCode(),
+            store.extensionStatus(), store.mailNeedsRestart(), store.downloadConfirmed(),
+            store.downloadEnd()};
 }
 
 std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {

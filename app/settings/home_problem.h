@@ -48,6 +48,8 @@ struct HomeValues {
     std::optional<std::string> downloadingCode;
     ExtensionStatus extensionStatus;
     bool mailNeedsRestart = false;
+    bool downloadConfirmed = false;
+    std::optional<TranslationSettingsStore::DownloadEnd> downloadEnd;
 
     static HomeValues of(const TranslationSettingsStore& store);
 };

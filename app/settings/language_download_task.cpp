@@ -54,15 +54,27 @@ void LanguageDownloadTask::prepareLanguageDownload() {
     const auto followed = store_.downloadingCode();
     const auto target = configuration_->target;
     TranslationSettingsStore* store = &store_;
-    auto done = [store, followed, target](bool ok) {
-        if (!ok && followed) store->downloadCancelled(*followed, target);
+    // The store outlives the window's content, and with it this task.
+    auto answer = [store, followed, target](bool started,
+                                            const std::optional<LanguagePackError>& error) {
+        if (followed) {
+            if (error) {
+                store->downloadEnded(*followed, target, *error);
+            } else if (started) {
+                store->markDownloadConfirmed(*followed, target);
+            }
+        }
         store->refreshStatuses();
     };
     if (!prepare_) {
-        done(false);
+        answer(true, LanguagePackError{LanguagePackError::Code::serviceMissing,
+                                       "There is no package service."});
         return;
     }
-    prepare_(configuration_->source, target, std::move(done));
+    prepare_(
+        configuration_->source, target,
+        [answer](std::optional<LanguagePackError> error) { answer(true, error); },
+        [answer](std::optional<LanguagePackError> error) { answer(false, error); });
 }
 
 }  // namespace tolvane

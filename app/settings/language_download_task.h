@@ -4,7 +4,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+
 #include "platform/foundation/liveness.h"
+#include "platform/packages/language_pack_error.h"
 
 namespace tolvane {
 
@@ -14,7 +16,9 @@ class TranslationSettingsStore;
 // prepare, and the starts that set it. Setting a new pair, or invalidating the same one, runs the
 // preparation once (the download prompt, then the install); a failed or cancelled preparation
 // tells the store, which stops following the download. The configuration lives as long as the
-// window's content.
+// window's content. Every end is told to the store: the user's confirmation (only then is the
+// language downloading), and an end without the language (cancelled, not authorized, failed, no
+// package service), which the store keeps for the window to show.
 class LanguageDownloadTask {
   public:
     struct Configuration {
@@ -24,10 +28,12 @@ class LanguageDownloadTask {
         bool operator==(const Configuration&) const = default;
     };
 
-    // Prepares the pair (prompts, then starts the install); answers once, on the main queue,
-    // whether the preparation went through.
+    using Answer = std::function<void(std::optional<LanguagePackError>)>;
+    // Prepares the pair (prompts, then starts the install). `started` answers once, on the main
+    // queue: no error once the user confirmed and the install is under way, else why not. Only
+    // after that, `ended` answers once when the install is over: no error when it installed.
     using PreparePair = std::function<void(const std::string& source, const std::string& target,
-                                           std::function<void(bool ok)> done)>;
+                                           Answer started, Answer ended)>;
 
     // `prepare` null: every preparation fails, as when no package service is there.
     LanguageDownloadTask(TranslationSettingsStore& store, PreparePair prepare);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/settings/download_end_text.h"
 #include "app/settings/settings_texts.h"
 #include "shared/language_codes.h"
 
@@ -50,7 +51,17 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     row.active = std::find(active.begin(), active.end(), code) != active.end();
     row.downloading = values.downloadingCode == code;
     row.detail =
-        languageRowDetail(row.status, row.active, row.downloading, values.settings.baseLanguage);
+        languageRowDetail(row.status, row.active, row.downloading && values.downloadConfirmed,
+                          values.settings.baseLanguage);
+    // Nothing downloads before the user confirmed; a download that ended without the language
+    // says why where it was asked for.
+    if (row.downloading && !values.downloadConfirmed) {
+        //: Languages tab: a language row while its download waits for the user to confirm it.
+        row.detail = SettingsTexts::localized("Confirm the download in its window to start it.");
+    } else if (!row.downloading && values.downloadEnd && values.downloadEnd->code == code &&
+               row.status == PairStatus::notDownloaded) {
+        row.detail = downloadEndText(code, values.downloadEnd->error);
+    }
     row.showsDownloadControl = row.status == PairStatus::notDownloaded && row.active;
     row.showsModePicker = row.status != PairStatus::sameAsBase;
     row.modePickerEnabled = row.status != PairStatus::unsupported;

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notify.h"
 #include "platform/packages/language_packs.h"
 #include "shared/translation_overrides.h"
 #include "shared/translation_storage.h"
@@ -152,6 +153,7 @@ void TranslationSettingsStore::refreshStorageInfo() {
 
 void TranslationSettingsStore::stopFollowingDownload() {
     publish(downloadingCode_, std::optional<std::string>());
+    publish(downloadConfirmed_, false);
     downloadingTarget_.reset();
     cancelPoll();
 }
@@ -166,7 +168,10 @@ void TranslationSettingsStore::cancelPoll() {
 void TranslationSettingsStore::reload() {
     const TranslationSettings loaded =
         shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
-    if (loaded.baseLanguage != settings_.baseLanguage) stopFollowingDownload();
+    if (loaded.baseLanguage != settings_.baseLanguage) {
+        stopFollowingDownload();
+        publish(downloadEnd_, std::optional<DownloadEnd>());
+    }
     settings_ = loaded;
     ++reloadCount_;
     emit changed();
@@ -210,6 +215,7 @@ void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
                                                       {"source", downloadSource_},
                                                       {"seconds", seconds}});
                     publish(downloadingCode_, std::optional<std::string>());
+                    publish(downloadConfirmed_, false);
                     downloadingTarget_.reset();
                 }
             }
@@ -292,6 +298,7 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
     emit changed();
     if (baseChanged) {
         stopFollowingDownload();
+        publish(downloadEnd_, std::optional<DownloadEnd>());
         runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
     }
 }
@@ -359,12 +366,15 @@ void TranslationSettingsStore::clearCache() {
 }
 
 void TranslationSettingsStore::removeSenderRule(const std::string& address) {
-    TranslationOverrides::senders().set(std::nullopt, address);
+    if (TranslationOverrides::senders().set(std::nullopt, address)) {
+        Notify::post(TranslationOverrides::changedNotification);
+    }
     refreshStorageInfo();
 }
 
 void TranslationSettingsStore::resetPerEmailChoices() {
     TranslationOverrides::emails().removeAll();
+    Notify::post(TranslationOverrides::changedNotification);
     refreshStorageInfo();
 }
 
@@ -401,6 +411,9 @@ void TranslationSettingsStore::markDownloadStarted(const std::string& code,
                                                    const std::string& target,
                                                    const std::string& source) {
     publish(downloadingCode_, std::optional<std::string>(code));
+    publish(downloadConfirmed_, false);
+    if (downloadEnd_ && downloadEnd_->code == code)
+        publish(downloadEnd_, std::optional<DownloadEnd>());
     downloadingTarget_ = target;
     downloadStartedAt_ = clock_->now();
     downloadSource_ = source;
@@ -432,13 +445,21 @@ void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
                                   [pass] { MainQueue::queue()->async(pass); });
 }
 
-void TranslationSettingsStore::downloadCancelled(const std::string& code,
-                                                 const std::string& target) {
+void TranslationSettingsStore::markDownloadConfirmed(const std::string& code,
+                                                     const std::string& target) {
+    if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
+    publish(downloadConfirmed_, true);
+}
+
+void TranslationSettingsStore::downloadEnded(const std::string& code, const std::string& target,
+                                             const LanguagePackError& error) {
     if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
     track("language_download_cancelled",
           {{"language", code}, {"target", settings_.baseLanguage}, {"source", downloadSource_}});
     publish(downloadingCode_, std::optional<std::string>());
+    publish(downloadConfirmed_, false);
     downloadingTarget_.reset();
+    publish(downloadEnd_, std::optional<DownloadEnd>(DownloadEnd{code, target, error}));
 }
 
 }  // namespace tolvane

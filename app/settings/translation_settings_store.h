@@ -13,6 +13,7 @@
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/user_defaults.h"
+#include "platform/packages/language_pack_error.h"
 #include "shared/extension_status.h"
 #include "shared/translation_availability.h"
 #include "shared/translation_override.h"
@@ -38,6 +39,15 @@ class TranslationSettingsStore final : public QObject {
         std::string address;
         TranslationOverride::Mode mode;
         bool operator==(const SenderRule&) const = default;
+    };
+
+    // How the last download the window asked for ended without its language, for the language
+    // and base it was asked for.
+    struct DownloadEnd {
+        std::string code;
+        std::string target;
+        LanguagePackError error;
+        bool operator==(const DownloadEnd&) const = default;
     };
 
     using PairMap = std::map<std::string, TranslationAvailability::LanguagePair>;
@@ -80,6 +90,9 @@ class TranslationSettingsStore final : public QObject {
     const std::map<std::string, PairStatus>& statuses() const { return statuses_; }
     const std::optional<std::string>& downloadingCode() const { return downloadingCode_; }
     const std::optional<std::string>& downloadingTarget() const { return downloadingTarget_; }
+    // Whether the user confirmed the followed download (until then it only waits for them).
+    bool downloadConfirmed() const { return downloadConfirmed_; }
+    const std::optional<DownloadEnd>& downloadEnd() const { return downloadEnd_; }
     const std::vector<std::string>& baseLanguageOptions() const { return baseLanguageOptions_; }
     const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
     bool mailNeedsRestart() const { return mailNeedsRestart_; }
@@ -121,7 +134,12 @@ class TranslationSettingsStore final : public QObject {
     void quitAndReopenMail(const std::string& source);
     void markDownloadStarted(const std::string& code, const std::string& target,
                              const std::string& source);
-    void downloadCancelled(const std::string& code, const std::string& target);
+    // The user confirmed the followed download and its install is under way.
+    void markDownloadConfirmed(const std::string& code, const std::string& target);
+    // The followed download ended without its language: it is no longer followed, and `error` is
+    // kept for the window to tell.
+    void downloadEnded(const std::string& code, const std::string& target,
+                       const LanguagePackError& error);
 
     // The clock every time rule of the settings window reads.
     const std::shared_ptr<Clock>& clock() const { return clock_; }
@@ -160,6 +178,8 @@ class TranslationSettingsStore final : public QObject {
     std::map<std::string, PairStatus> statuses_;
     std::optional<std::string> downloadingCode_;
     std::optional<std::string> downloadingTarget_;
+    bool downloadConfirmed_ = false;
+    std::optional<DownloadEnd> downloadEnd_;
     std::vector<std::string> baseLanguageOptions_;
     ExtensionStatus extensionStatus_;
     bool mailNeedsRestart_ = false;

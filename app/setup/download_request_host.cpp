@@ -46,11 +46,10 @@ void DownloadRequestHost::sync() {
             request.source, request.target,
             liveness_.guard([this, copy](std::optional<LanguagePackError> error) {
                 tickets_.erase(copy.id);
-                downloads_.requestReturned(
-                    copy, error ? std::optional<std::string>(error->message.empty()
-                                                                 ? std::string("cancelled")
-                                                                 : error->message)
-                                : std::nullopt);
+                downloads_.requestReturned(copy, error);
+            }),
+            liveness_.guard([this, copy](std::optional<LanguagePackError> error) {
+                downloads_.installEnded(copy, error);
             }));
         // The completion never runs before prepareTranslation() returns.
         tickets_[request.id] = ticket;

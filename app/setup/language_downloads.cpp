@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 
+#include "app/settings/download_end_text.h"
 #include "app/setup/setup_texts.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_availability.h"
@@ -102,6 +103,7 @@ void LanguageDownloads::track(const std::vector<std::string>& codes, const std::
         returnedAt_.clear();
         stalled_.clear();
         statuses_.clear();
+        ends_.clear();
         emit changed();
     }
     bool added = false;
@@ -161,7 +163,7 @@ void LanguageDownloads::act(const std::string& code, LanguageAvailability::Statu
     switch (answer) {
         case Answer::installed: {
             setStatus(code, Status::ready);
-            if (stalled_.erase(code)) emit changed();
+            if (stalled_.erase(code) + ends_.erase(code)) emit changed();
             auto requested = requestedAt_.find(code);
             if (requested != requestedAt_.end()) {
                 const auto seconds =
@@ -214,11 +216,16 @@ void LanguageDownloads::request(const std::vector<std::string>& codes) {
 
 void LanguageDownloads::start(const std::string& code, bool retry) {
     auto translatable = TranslationSettings::translatableCode(code);
-    if (!translatable) {
+    // A pack is only worth asking for when it brings the language into the base.
+    const bool reachesBase =
+        translatable && code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
+        TranslationSettings::supportedTranslationLanguages(targetLanguage_).contains(*translatable);
+    if (!reachesBase) {
         setStatus(code, Status::unsupported);
         return;
     }
     log("language_download_started", code, {{"retry", retry}});
+    ends_.erase(code);
     setStatus(code, Status::requested);
     requestedAt_[code] = clock_->now();
     returnedAt_.erase(code);
@@ -234,19 +241,41 @@ void LanguageDownloads::retry(const std::string& code) {
 }
 
 void LanguageDownloads::requestReturned(const Request& request,
-                                        const std::optional<std::string>& error) {
+                                        const std::optional<LanguagePackError>& error) {
     auto current = requests_.find(request.code);
     if (current == requests_.end() || current->second.id != request.id) return;
     if (request.target != targetLanguage_) return;
     if (status(request.code) != Status::requested) return;
     if (error) {
         log("language_download_cancelled", request.code);
+        ends_[request.code] = *error;
         setStatus(request.code, Status::notDownloaded);
         requestedAt_.erase(request.code);
+        emit changed();
     } else {
         setStatus(request.code, Status::downloading);
         returnedAt_[request.code] = clock_->now();
     }
+    MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
+}
+
+void LanguageDownloads::installEnded(const Request& request,
+                                     const std::optional<LanguagePackError>& error) {
+    auto current = requests_.find(request.code);
+    if (current == requests_.end() || current->second.id != request.id) return;
+    if (request.target != targetLanguage_) return;
+    if (status(request.code) != Status::downloading) return;
+    if (error) {
+        log("language_download_cancelled", request.code);
+        ends_[request.code] = *error;
+        setStatus(request.code, Status::notDownloaded);
+        requestedAt_.erase(request.code);
+        returnedAt_.erase(request.code);
+        stalled_.erase(request.code);
+        emit changed();
+        return;
+    }
+    // Installed: the next look at the pair makes it ready.
     MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
 }
 
@@ -290,6 +319,16 @@ std::string LanguageDownloads::statusLine(const std::vector<std::string>& codes)
         line += statusPart(TranslationSettings::displayName(code), status(code));
     }
     return line;
+}
+
+std::vector<std::string> LanguageDownloads::endTexts(const std::vector<std::string>& codes) const {
+    std::vector<std::string> texts;
+    for (const auto& code : codes) {
+        auto end = ends_.find(code);
+        if (end == ends_.end() || status(code) != Status::notDownloaded) continue;
+        texts.push_back(downloadEndText(code, end->second));
+    }
+    return texts;
 }
 
 bool LanguageDownloads::anyDownloading() {

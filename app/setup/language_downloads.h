@@ -13,6 +13,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
+#include "platform/packages/language_pack_error.h"
 #include "platform/translation/language_availability.h"
 
 namespace tolvane {
@@ -70,6 +71,9 @@ class LanguageDownloads final : public QObject {
     std::optional<Status> status(const std::string& code) const;
     const std::set<std::string>& stalled() const { return stalled_; }
     const std::map<std::string, Request>& requests() const { return requests_; }
+    // How the last download of each code ended without its language (cancelled, not authorized,
+    // failed, no package service), until it is asked for again, installed, or the target changes.
+    const std::map<std::string, LanguagePackError>& ends() const { return ends_; }
     const std::string& targetLanguage() const { return targetLanguage_; }
 
     // Called with the code when a download this tracker requested has become installed.
@@ -86,11 +90,17 @@ class LanguageDownloads final : public QObject {
     void start(const std::string& code, bool retry);
     void retry(const std::string& code);
     // The prompt of `request` returned; `error` is none when the download is under way.
-    void requestReturned(const Request& request, const std::optional<std::string>& error);
+    void requestReturned(const Request& request, const std::optional<LanguagePackError>& error);
+    // The install of `request`, under way since its prompt returned, is over; `error` is none when
+    // it installed.
+    void installEnded(const Request& request, const std::optional<LanguagePackError>& error);
     void checkStalls(Date now);
     void log(const std::string& event, const std::string& code,
              const PropertyValue::Dictionary& properties = {});
     std::string statusLine(const std::vector<std::string>& codes) const;
+    // For each of `codes` whose download ended without it: what happened, in full (the package
+    // names to install by hand among it), in the order of `codes`.
+    std::vector<std::string> endTexts(const std::vector<std::string>& codes) const;
 
     // Some live tracker follows a code whose download is requested or running.
     static bool anyDownloading();
@@ -117,6 +127,7 @@ class LanguageDownloads final : public QObject {
     std::map<std::string, Status> statuses_;
     std::set<std::string> stalled_;
     std::map<std::string, Request> requests_;
+    std::map<std::string, LanguagePackError> ends_;
     std::string targetLanguage_;
     std::map<std::string, Date> requestedAt_;
     std::map<std::string, Date> returnedAt_;

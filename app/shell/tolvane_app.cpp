@@ -210,15 +210,15 @@ TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
     services.preparePair = environment_.preparePair;
     if (!services.preparePair) {
         services.preparePair = [this](const std::string& source, const std::string& target,
-                                      std::function<void(bool)> done) {
+                                      LanguageDownloadTask::Answer started,
+                                      LanguageDownloadTask::Answer ended) {
             if (!packPreparation_) {
                 packPreparation_ = std::make_shared<LanguagePackPreparation>(
                     std::make_shared<DialogDownloadPromptPresenter>(),
                     std::make_shared<PackageKitInstaller>());
             }
-            packPreparation_->prepareTranslation(
-                source, target,
-                [done](std::optional<LanguagePackError> error) { done(!error.has_value()); });
+            packPreparation_->prepareTranslation(source, target, std::move(started),
+                                                 std::move(ended));
         };
     }
     std::shared_ptr<Workspace> workspace = environment_.workspace;
@@ -267,7 +267,9 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
     auto* section = new BackgroundUpdatesSection(
         *launcher_, *environment_.workspace,
         {environment_.canCheckForUpdates, environment_.checkForUpdates},
-        QString::fromStdString(AppInfo::version()), parent);
+        BackgroundUpdatesSection::shownVersion(
+            Bundle::main().infoValue("CFBundleShortVersionString")),
+        parent);
     if (environment_.observeCanCheckForUpdates) {
         environment_.observeCanCheckForUpdates(section,
                                                [section] { section->canCheckForUpdatesChanged(); });
@@ -280,7 +282,8 @@ CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
     CheckSetupView::Services services;
     services.clock = environment_.clock;
     services.track = environment_.track;
-    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+    services.makeTest = [client = environment_.mailClient,
+                         clock = environment_.clock ? environment_.clock : Clock::shared(),
                          shared = environment_.shared, track = environment_.track] {
         SetupTest::Services test;
         test.clock = clock;

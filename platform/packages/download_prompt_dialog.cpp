@@ -1,19 +1,42 @@
 #include "platform/packages/download_prompt_dialog.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace tolvane {
 
+namespace {
+
+// Room beside the title in a window manager's title bar: its buttons and margins. Window managers
+// cut a title that does not fit, so the dialog is never narrower than its title needs.
+constexpr int titleBarAllowance = 160;
+constexpr int smallestWidth = 380;
+
+}  // namespace
+
 DownloadPromptDialog::DownloadPromptDialog(const DownloadPrompt& prompt, QWidget* parent)
     : QDialog(parent),
+      title_(new QLabel(QString::fromStdString(prompt.title()), this)),
       message_(new QLabel(QString::fromStdString(prompt.message()), this)),
       download_(new QPushButton(QStringLiteral("Download"), this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("downloadPrompt"));
     setWindowTitle(QString::fromStdString(prompt.title()));
+    // The title stands in the dialog too, where nothing can cut it.
+    title_->setObjectName(QStringLiteral("downloadPromptTitle"));
+    title_->setTextFormat(Qt::PlainText);
+    QFont heading = title_->font();
+    heading.setBold(true);
+    title_->setFont(heading);
+    const QFontMetrics titleBar(QApplication::font("QMdiSubWindowTitleBar"));
+    setMinimumWidth(
+        std::max({smallestWidth, titleBar.horizontalAdvance(windowTitle()) + titleBarAllowance,
+                  QFontMetrics(heading).horizontalAdvance(windowTitle()) + titleBarAllowance}));
     message_->setObjectName(QStringLiteral("downloadPromptMessage"));
     message_->setWordWrap(true);
     message_->setTextFormat(Qt::PlainText);
@@ -26,6 +49,7 @@ DownloadPromptDialog::DownloadPromptDialog(const DownloadPrompt& prompt, QWidget
     buttons->addWidget(cancel_);
     buttons->addWidget(download_);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(title_);
     layout->addWidget(message_);
     layout->addLayout(buttons);
 

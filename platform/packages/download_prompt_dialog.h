@@ -11,8 +11,9 @@ class QPushButton;
 
 namespace tolvane {
 
-// The download prompt as a small dialog: the message naming both languages, "Download" (the
-// default button) and "Cancel". Controls have object names for tests: "downloadPromptMessage",
+// The download prompt as a small dialog: its title, the message naming both languages, "Download"
+// (the default button) and "Cancel"; never narrower than the window title needs, so no title bar
+// cuts it. Controls have object names for tests: "downloadPromptTitle", "downloadPromptMessage",
 // "downloadPromptDownloadButton", "downloadPromptCancelButton".
 class DownloadPromptDialog final : public QDialog {
     Q_OBJECT
@@ -24,6 +25,7 @@ class DownloadPromptDialog final : public QDialog {
     QPushButton* cancelButton() const { return cancel_; }
 
   private:
+    QLabel* title_;
     QLabel* message_;
     QPushButton* download_;
     QPushButton* cancel_;

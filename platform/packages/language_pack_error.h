@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tolvane {
 
@@ -15,7 +16,11 @@ struct LanguagePackError {
     };
 
     Code code;
-    std::string message;
+    std::string message;  // the package service's own reason where it gave one
+    // The packages the request was for, so that a user can install them by hand.
+    std::vector<std::string> packages = {};
+
+    bool operator==(const LanguagePackError&) const = default;
 };
 
 }  // namespace tolvane

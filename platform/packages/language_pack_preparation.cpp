@@ -35,8 +35,8 @@ LanguagePackPreparation::~LanguagePackPreparation() {
 }
 
 LanguagePackPreparation::Ticket LanguagePackPreparation::prepareTranslation(
-    const std::string& source, const std::string& target, Completion completion) {
-    Request request{nextTicket_++, source, target, {}, std::move(completion)};
+    const std::string& source, const std::string& target, Completion completion, Completion ended) {
+    Request request{nextTicket_++, source, target, {}, std::move(completion), std::move(ended)};
     const Ticket ticket = request.ticket;
     waiting_.push_back(std::move(request));
     scheduleNext();
@@ -90,6 +90,7 @@ void LanguagePackPreparation::startNext() {
             if (request.completion) {
                 if (ready) {
                     request.completion(std::nullopt);
+                    if (request.ended) request.ended(std::nullopt);
                     continue;
                 }
                 request.completion(LanguagePackError{LanguagePackError::Code::unavailable,
@@ -113,10 +114,18 @@ void LanguagePackPreparation::answered(Ticket ticket, bool download) {
     if (!current_ || current_->ticket != ticket || stage_ != Stage::prompting) return;
     if (!download) return finishCurrent(cancelledError());
     stage_ = Stage::installing;
+    // The end belongs to the install, not to the queue: it is told after the request has left it.
+    auto ended = [ended = std::move(current_->ended),
+                  packages = current_->packages](std::optional<LanguagePackError> error) {
+        if (!ended) return;
+        if (error && error->packages.empty()) error->packages = packages;
+        ended(std::move(error));
+    };
     installer_->install(current_->packages,
                         liveness_.guard([this, ticket](std::optional<LanguagePackError> error) {
                             installStarted(ticket, std::move(error));
-                        }));
+                        }),
+                        liveness_.guard(std::move(ended)));
 }
 
 void LanguagePackPreparation::installStarted(Ticket ticket,
@@ -126,6 +135,7 @@ void LanguagePackPreparation::installStarted(Ticket ticket,
 }
 
 void LanguagePackPreparation::finishCurrent(std::optional<LanguagePackError> error) {
+    if (error && error->packages.empty()) error->packages = current_->packages;
     Completion completion = std::move(current_->completion);
     current_.reset();
     stage_ = Stage::idle;

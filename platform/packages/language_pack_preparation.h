@@ -25,6 +25,9 @@ class TranslationService;
 // way, or at once when nothing is missing (the pair is ready when LanguagePacks::isInstalled says
 // so, which needs every leg; callers poll), or with the error when the user cancelled, the
 // authorization was refused, the package service is missing or the install could not start.
+// Every error carries the packages the request was for. For an install that got under way, `ended`
+// (when given) is called once more when it is over: no error when every package is installed, else
+// the package service's reason.
 //
 // One request is handled at a time: its prompt, then the start of its install. Later requests
 // wait their turn in the order they came.
@@ -44,11 +47,12 @@ class LanguagePackPreparation {
     // `source` and `target` are language identifiers. A pair without a route, or whose route
     // cannot be mended by an install, completes with `unavailable` without a prompt.
     Ticket prepareTranslation(const std::string& source, const std::string& target,
-                              Completion completion);
+                              Completion completion, Completion ended = nullptr);
 
     // Withdraws a request: a waiting one leaves the queue, a shown prompt is taken away; its
     // completion is called at once with `cancelled`. An install that the user already confirmed
-    // goes on; only its result is no longer reported. Unknown or finished tickets are ignored.
+    // goes on; only its start is no longer reported (its end still is). Unknown or finished tickets
+    // are ignored.
     void cancel(Ticket ticket);
 
     // Requests not finished yet, the one in hand included.
@@ -61,6 +65,7 @@ class LanguagePackPreparation {
         std::string target;
         std::vector<std::string> packages;  // the missing ones, in leg order
         Completion completion;
+        Completion ended;
     };
     enum class Stage { idle, prompting, installing };
 

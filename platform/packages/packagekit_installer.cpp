@@ -51,9 +51,11 @@ LanguagePackError finishedError(uint exit, std::optional<uint> code, const QStri
         code == PackageKitTransaction::errorTransactionCancelled) {
         return {Code::cancelled, "The install was cancelled. " + text};
     }
-    return {Code::failed, "The install could not start (exit " + std::to_string(exit) +
-                              (code ? ", error " + std::to_string(*code) : std::string()) + "). " +
-                              text};
+    // The service's own words where it gave them: they are what a user can act on.
+    if (!text.empty()) return {Code::failed, text};
+    return {Code::failed, "The package service ended without installing (exit " +
+                              std::to_string(exit) +
+                              (code ? ", error " + std::to_string(*code) : std::string()) + ")."};
 }
 
 }  // namespace
@@ -63,7 +65,8 @@ PackageKitInstaller::PackageKitInstaller(QDBusConnection bus, QObject* parent)
 
 PackageKitInstaller::~PackageKitInstaller() = default;
 
-void PackageKitInstaller::install(const std::vector<std::string>& packages, Started started) {
+void PackageKitInstaller::install(const std::vector<std::string>& packages, Started started,
+                                  Ended ended) {
     const bool allKnown =
         !packages.empty() && std::all_of(packages.begin(), packages.end(), [](const auto& package) {
             return ApertiumCatalogue::isKnownPackage(package);
@@ -94,7 +97,7 @@ void PackageKitInstaller::install(const std::vector<std::string>& packages, Star
         const QString name = QString::fromStdString(package);
         if (!names.contains(name)) names << name;
     }
-    resolve(names, std::move(started));
+    resolve(names, std::move(started), std::move(ended));
 }
 
 void PackageKitInstaller::createTransaction(
@@ -114,9 +117,10 @@ void PackageKitInstaller::createTransaction(
     });
 }
 
-void PackageKitInstaller::resolve(const QStringList& names, Started started) {
+void PackageKitInstaller::resolve(const QStringList& names, Started started, Ended ended) {
     auto once = std::make_shared<Once>(std::move(started));
-    createTransaction([this, once, names](std::optional<LanguagePackError> error, QString path) {
+    createTransaction([this, once, names, ended = std::move(ended)](
+                          std::optional<LanguagePackError> error, QString path) mutable {
         if (error) return (*once)(std::move(error));
         // The id of each name, in the order of the names.
         auto found = std::make_shared<QStringList>();
@@ -134,8 +138,8 @@ void PackageKitInstaller::resolve(const QStringList& names, Started started) {
                 (*found)[index] = packageId;
             }
         };
-        handlers.finished = [this, once, found, names, retire](uint exit, std::optional<uint> code,
-                                                               const QString& details) {
+        handlers.finished = [this, once, found, names, retire, ended = std::move(ended)](
+                                uint exit, std::optional<uint> code, const QString& details) {
             retire();
             if (exit != PackageKitTransaction::exitSuccess) {
                 return (*once)(finishedError(exit, code, details));
@@ -147,9 +151,10 @@ void PackageKitInstaller::resolve(const QStringList& names, Started started) {
                     LanguagePackError::Code::unavailable,
                     "The package service has no installable " + names[i].toStdString() + "."});
             }
-            installIds(*found, [once](std::optional<LanguagePackError> error) {
-                (*once)(std::move(error));
-            });
+            installIds(
+                *found,
+                [once](std::optional<LanguagePackError> error) { (*once)(std::move(error)); },
+                ended);
         };
         handlers.vanished = [once, retire] {
             retire();
@@ -170,10 +175,12 @@ void PackageKitInstaller::resolve(const QStringList& names, Started started) {
     });
 }
 
-void PackageKitInstaller::installIds(const QStringList& packageIds, Started started) {
+void PackageKitInstaller::installIds(const QStringList& packageIds, Started started, Ended ended) {
     auto once = std::make_shared<Once>(std::move(started));
-    createTransaction([this, once, packageIds](std::optional<LanguagePackError> error,
-                                               QString path) {
+    // The end is told only for an install that got under way, and once.
+    auto end = std::make_shared<Once>(std::move(ended));
+    createTransaction([this, once, end, packageIds](std::optional<LanguagePackError> error,
+                                                    QString path) {
         if (error) return (*once)(std::move(error));
         auto self = std::make_shared<PackageKitTransaction*>(nullptr);
         auto retire = [self] {
@@ -184,22 +191,27 @@ void PackageKitInstaller::installIds(const QStringList& packageIds, Started star
         // Past the authorization: the install runs or waits its turn in the daemon's queue.
         handlers.progressed = [once] { (*once)(std::nullopt); };
         handlers.package = [once](uint, const QString&) { (*once)(std::nullopt); };
-        handlers.finished = [once, retire, packageIds](uint exit, std::optional<uint> code,
-                                                       const QString& details) {
+        handlers.finished = [once, end, retire, packageIds](uint exit, std::optional<uint> code,
+                                                            const QString& details) {
             retire();
-            if (exit == PackageKitTransaction::exitSuccess) return (*once)(std::nullopt);
+            if (exit == PackageKitTransaction::exitSuccess) {
+                (*once)(std::nullopt);
+                return (*end)(std::nullopt);
+            }
             auto failure = finishedError(exit, code, details);
             if (once->done()) {
                 logger().error("Install of %{public}s ended without success: %{public}s",
                                {packageIds.join(QLatin1Char(',')).toStdString(), failure.message});
-                return;
+                return (*end)(std::move(failure));
             }
             (*once)(std::move(failure));
         };
-        handlers.vanished = [once, retire] {
+        handlers.vanished = [once, end, retire] {
             retire();
-            (*once)(
-                LanguagePackError{LanguagePackError::Code::failed, "The package service stopped."});
+            const LanguagePackError stopped{LanguagePackError::Code::failed,
+                                            "The package service stopped."};
+            if (once->done()) return (*end)(stopped);
+            (*once)(stopped);
         };
         *self = new PackageKitTransaction(bus_, path, std::move(handlers), this);
         // Interactive, so that the desktop asks the user for authorization.

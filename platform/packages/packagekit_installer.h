@@ -15,6 +15,7 @@ namespace tolvane {
 // packages only, marked interactive so that the desktop's authorization dialog is shown. The
 // install counts as under way when the transaction leaves the wait for authorization (or reports
 // progress, or finishes well); an error code or an unsuccessful finish before that is the error.
+// The install transaction's finish, after that, is its end.
 //
 // The connection is the system bus in production; tests pass a private bus.
 class PackageKitInstaller final : public QObject, public PackageInstaller {
@@ -27,12 +28,12 @@ class PackageKitInstaller final : public QObject, public PackageInstaller {
                                  QObject* parent = nullptr);
     ~PackageKitInstaller() override;
 
-    void install(const std::vector<std::string>& packages, Started started) override;
+    void install(const std::vector<std::string>& packages, Started started, Ended ended) override;
 
   private:
     void createTransaction(std::function<void(std::optional<LanguagePackError>, QString)> then);
-    void resolve(const QStringList& names, Started started);
-    void installIds(const QStringList& packageIds, Started started);
+    void resolve(const QStringList& names, Started started, Ended ended);
+    void installIds(const QStringList& packageIds, Started started, Ended ended);
 
     QDBusConnection bus_;
 };

@@ -245,7 +245,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+99"/>
+        <location line="+101"/>
         <source>More…</source>
         <extracomment>Onboarding, Languages step: button that shows more languages to choose from.</extracomment>
         <translation type="unfinished"></translation>
@@ -289,7 +289,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     <message>
         <location line="+5"/>
         <location filename="../../app/onboarding/mail_setup_content.cpp" line="+87"/>
-        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+163"/>
+        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+228"/>
         <location filename="../../app/onboarding/proof_screen_model.cpp" line="+104"/>
         <source>Continue</source>
         <extracomment>Onboarding: button that goes to the next step.</extracomment>
@@ -638,7 +638,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/welcome_screen_model.cpp" line="+25"/>
+        <location filename="../../app/onboarding/welcome_screen_model.cpp" line="+37"/>
         <source>Translated from </source>
         <extracomment>Onboarding, Welcome step: start of the sample banner, followed by a language name (ends with a space).</extracomment>
         <translation type="unfinished"></translation>
@@ -827,7 +827,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_view.cpp" line="+113"/>
+        <location filename="../../extension/options/translation_options_view.cpp" line="+117"/>
         <source>This email</source>
         <extracomment>Options popup: title of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -839,7 +839,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+277"/>
+        <location line="+280"/>
         <source>Download %@ in Tolvane…</source>
         <extracomment>Options popup: button; %@ is the language to download in Tolvane.</extracomment>
         <translation type="unfinished"></translation>
@@ -851,7 +851,8 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+18"/>
+        <location line="+9"/>
         <source>%@ emails:</source>
         <extracomment>Options popup: label of the language choice; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -872,13 +873,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>SettingsTexts</name>
     <message>
-        <location filename="../../app/settings/add_language_model.cpp" line="+61"/>
+        <location filename="../../app/settings/add_language_model.cpp" line="+64"/>
         <source>Apple translates %lld languages on this Mac. Not yet: %@ and others.</source>
         <extracomment>Add-language sheet footer; %lld is how many languages the translation engine offers, %@ a few languages it does not.</extracomment>
         <translation>Apertium translates %lld languages on this computer. Not yet: %@ and others.</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+4"/>
         <source>Very long emails (over %lld characters, like big newsletters) aren&apos;t translated automatically. Translate This Email in Mail&apos;s Options still does it.</source>
         <extracomment>Languages tab footer; %lld is the character limit.</extracomment>
         <translation type="unfinished"></translation>
@@ -909,20 +910,20 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_header_model.cpp" line="+13"/>
+        <location filename="../../app/settings/home_header_model.cpp" line="+14"/>
         <source>Paused</source>
         <extracomment>Settings window header: status while translation is off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+86"/>
+        <location line="+89"/>
         <source>Translation is switched off</source>
         <extracomment>Settings window: headline while translation is switched off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-81"/>
+        <location line="-84"/>
         <source>Restart Mail</source>
         <extracomment>Settings window header: status when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -989,7 +990,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
         <source>Mail hasn&apos;t used Tolvane since %@</source>
         <extracomment>Settings window problem card; %@ is the date Mail last used Tolvane.</extracomment>
         <translation type="unfinished"></translation>
@@ -1002,19 +1003,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+4"/>
-        <location line="+25"/>
+        <location line="+27"/>
         <source>Show Me How</source>
         <extracomment>Button that shows the steps to switch the extension on in Mail.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-21"/>
+        <location line="-23"/>
         <source>%@ isn&apos;t downloaded</source>
         <extracomment>Problem card title; %@ is a language name.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>%@ emails stay untranslated until it is. The download takes a few minutes.</source>
         <extracomment>Problem card text; %@ is a language name.</extracomment>
         <translation type="unfinished"></translation>
@@ -1081,13 +1082,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_problem.cpp" line="+65"/>
+        <location filename="../../app/settings/home_problem.cpp" line="+66"/>
         <source>just now</source>
         <extracomment>When Mail last used Tolvane, for a moment ago.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_model.cpp" line="+20"/>
+        <location filename="../../app/settings/languages_tab_model.cpp" line="+21"/>
         <source>Downloaded</source>
         <extracomment>Languages tab: status of a language that is on the computer.</extracomment>
         <translation type="unfinished"></translation>
@@ -1118,6 +1119,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+22"/>
+        <source>Confirm the download in its window to start it.</source>
+        <extracomment>Languages tab: a language row while its download waits for the user to confirm it.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>How Tolvane handles %@ emails</source>
         <extracomment>Languages tab: accessible name of a language&apos;s choice; %@ is the language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1352,6 +1359,42 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <extracomment>Settings window: tab title.</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../app/settings/download_end_text.cpp" line="+34"/>
+        <source>The download of %@ was cancelled.</source>
+        <extracomment>Why a language download ended; %@ is the language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>The download of %@ was not authorized. Try again and enter your password when asked.</source>
+        <extracomment>Why a language download ended: the password prompt was refused; %@ is the language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Tolvane can&apos;t install languages here: the package service isn&apos;t running.</source>
+        <extracomment>Why a language download could not start: the system&apos;s package service is absent.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Tolvane can&apos;t install languages here: the package service isn&apos;t running. To translate %@, install %@ with your package manager.</source>
+        <extracomment>Why a language download could not start; the first %@ is the language, the second the names of the system packages to install by hand.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%@ can&apos;t be downloaded here: %@</source>
+        <extracomment>Why a language download ended; the first %@ is the language, the second the reason.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The download of %@ failed: %@</source>
+        <extracomment>Why a language download failed; the first %@ is the language, the second the reason.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SetupTexts</name>
@@ -1574,7 +1617,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/setup/language_downloads.cpp" line="+28"/>
+        <location filename="../../app/setup/language_downloads.cpp" line="+29"/>
         <source>%@ not downloaded</source>
         <extracomment>A language&apos;s line in the download status; %@ is the language&apos;s name, and its language pack is not on the computer.</extracomment>
         <translation type="unfinished"></translation>

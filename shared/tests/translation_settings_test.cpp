@@ -79,7 +79,7 @@ TEST_F(TranslationSettingsTest, LoadReadsOptionalListsAndFallsBackOnAnyBadRequir
     EXPECT_EQ(TranslationSettings::load(*defaults()), fallback);
 }
 
-TEST_F(TranslationSettingsTest, NormalisationKeepsTheFirstModeAndOnlyTranslatableLabels) {
+TEST_F(TranslationSettingsTest, NormalisationKeepsEveryChoiceWithItsFirstMode) {
     struct Case {
         const char* name;
         TranslationSettings input;
@@ -109,10 +109,10 @@ TEST_F(TranslationSettingsTest, NormalisationKeepsTheFirstModeAndOnlyTranslatabl
          {},
          {},
          {}},
-        {"base leaves the mode lists; automatic beats never",
+        {"the base keeps its mode for later; automatic beats never",
          make("en", {"en", "de", "fr"}, {"en", "de"}, Strings{"fr", "de"}, Strings{"de", "en"}),
          {"en", "de", "fr"},
-         {"de"},
+         {"en", "de"},
          {},
          {"fr"}},
         {"never beats on request; undetected codes dropped",
@@ -127,18 +127,18 @@ TEST_F(TranslationSettingsTest, NormalisationKeepsTheFirstModeAndOnlyTranslatabl
          {"en"},
          {},
          {}},
-        {"codes that do not reach the base are dropped, the default detection ones stay",
+        {"codes that do not reach the base keep their place and mode",
          make("en", {"ca", "cs", "en", "no", "de"}, {"ca", "cs"}, std::nullopt, std::nullopt),
-         {"ca", "en", "de"},
+         {"ca", "cs", "en", "no", "de"},
+         {"ca", "cs"},
+         {},
+         {}},
+        {"what reaches one base need not reach another, and is kept for it",
+         make("ru", {"ru", "en", "ca", "es"}, {"ca"}, Strings{"es"}, std::nullopt),
+         {"ru", "en", "ca", "es"},
          {"ca"},
          {},
-         {}},
-        {"what reaches one base need not reach another",
-         make("es", {"es", "sv", "is", "de"}, {"sv", "is"}, std::nullopt, std::nullopt),
-         {"es", "is", "de"},
-         {"is"},
-         {},
-         {}},
+         {"es"}},
     };
     for (const auto& c : cases) {
         TranslationSettings n = c.input.normalized();
@@ -186,13 +186,13 @@ TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
          {"en", "fr", "it", "es", "pt", "eo", "sv", "ca", "sr", "bg", "mk",
           "ro", "hr", "sh", "gl", "eu", "sl", "bs", "oc", "is", "an"},
          {"ru", "de", "ja", "ceb", "tr"},
-         17,
+         19,
          155},
         {"en-GB",
          {"en", "fr", "it", "es", "pt", "eo", "sv", "ca", "sr", "bg", "mk",
           "ro", "hr", "sh", "gl", "eu", "sl", "bs", "oc", "is", "an"},
          {"ru", "de", "ja", "ceb", "tr"},
-         17,
+         19,
          155},
         // Through English, Icelandic, Macedonian and Serbo-Croatian reach Spanish too; Swedish,
         // Bulgarian and Slovenian would need a third leg. Breton comes through French.
@@ -200,7 +200,7 @@ TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
          {"en", "fr", "it", "es", "pt", "eo", "ca", "sr", "mk", "ro", "hr", "sh", "gl", "eu", "bs",
           "oc", "is", "br", "an"},
          {"ru", "de", "ja", "ceb", "tr"},
-         15,
+         17,
          157},
     };
     for (const auto& c : cases) {
@@ -211,7 +211,15 @@ TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
         ASSERT_GE(notYet.size(), c.notYetFirst.size());
         EXPECT_EQ(Strings(notYet.begin(), notYet.begin() + c.notYetFirst.size()), c.notYetFirst);
         EXPECT_EQ(notYet.size(), c.notYetSize);
+        // The count is that of the entries offered: the base and the umbrella "sh" aside, so
+        // Bosnian, Croatian and Serbian each count.
+        const Strings offered = TranslationSettings::offeredLanguages(c.base);
+        EXPECT_EQ(static_cast<long long>(offered.size()), c.count);
         EXPECT_EQ(TranslationSettings::translatableLanguageCount(c.base), c.count);
+        EXPECT_EQ(std::count(offered.begin(), offered.end(), "sh"), 0);
+        EXPECT_EQ(std::count(offered.begin(), offered.end(),
+                             TranslationSettings::normalizedLanguage(c.base)),
+                  0);
         // Every label is in exactly one of the two lists, the base's own in neither of "not yet".
         EXPECT_EQ(translatable.size() + notYet.size(),
                   TranslationSettings::detectorLanguageLabels().size());
@@ -225,6 +233,36 @@ TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
     EXPECT_EQ(TranslationSettings::translatableLanguageCount("de"), 0);
     const Strings german = TranslationSettings::notYetTranslatableLanguages("de");
     EXPECT_EQ(std::count(german.begin(), german.end(), "de"), 0);
+}
+
+TEST_F(TranslationSettingsTest, AChangeOfBaseAndBackLosesNothing) {
+    using Mode = TranslationSettings::LanguageMode;
+    TranslationSettings start{
+        true, "en", {"en", "es", "ca", "fr"}, {"es", "ca"}, Strings{"fr"}, Strings{}, false, 1};
+    start = start.normalized();
+    for (const std::string base : {"es", "ru", "de"}) {
+        SCOPED_TRACE(base);
+        TranslationSettings away = start;
+        away.baseLanguage = base;
+        away = away.normalized();
+        // Nothing the user chose is lost while the base is elsewhere, and the base is not active.
+        EXPECT_EQ(away.mode("es"), Mode::automatic);
+        EXPECT_EQ(away.mode("ca"), Mode::automatic);
+        EXPECT_EQ(away.mode("fr"), Mode::onRequest);
+        const Strings active = away.activeLanguages();
+        EXPECT_EQ(std::count(active.begin(), active.end(), base), 0);
+        TranslationSettings back = away;
+        back.baseLanguage = "en";
+        back = back.normalized();
+        // The base of the while stays detected (its mail is told apart), choosing nothing.
+        Strings detected = back.detectLanguages;
+        if (std::count(start.detectLanguages.begin(), start.detectLanguages.end(), base) == 0)
+            std::erase(detected, base);
+        EXPECT_EQ(detected, start.detectLanguages);
+        EXPECT_EQ(back.translateLanguages, start.translateLanguages);
+        EXPECT_EQ(back.onRequestLanguages, start.onRequestLanguages);
+        EXPECT_EQ(back.activeLanguages(), (Strings{"es", "ca", "fr"}));
+    }
 }
 
 TEST_F(TranslationSettingsTest, ModesAndActiveLanguages) {

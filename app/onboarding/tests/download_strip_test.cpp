@@ -80,5 +80,60 @@ TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
     EXPECT_TRUE(buttons(strip).empty());
 }
 
+// A download that ended without its language says why below the line, in full.
+TEST_F(DownloadStripTest, ADownloadThatEndedWithoutItsLanguageSaysWhy) {
+    downloads_->track({"es", "fr"}, "en");
+    downloads_->setStatusForTesting("fr", Status::ready);
+    downloads_->start("es", false);
+    DownloadStrip strip(*downloads_, {"es", "fr"});
+    strip.resize(700, 80);
+    strip.show();
+    settle();
+    auto* problem = strip.findChild<QLabel*>("downloadStripProblem");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isHidden());
+
+    LanguagePackError missing{
+        LanguagePackError::Code::serviceMissing, "no owner", {"apertium-eng-spa"}};
+    downloads_->requestReturned(downloads_->requests().at("es"), missing);
+    settle();
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text().toStdString(),
+              "Tolvane can't install languages here: the package service isn't running. To "
+              "translate Spanish, install apertium-eng-spa with your package manager.");
+    EXPECT_EQ(buttons(strip), std::vector<std::string>{"Download Spanish"});
+
+    // Asked again, the old end is gone.
+    strip.findChild<QPushButton*>("downloadStripButton-es")->click();
+    settle();
+    EXPECT_TRUE(problem->isHidden());
+}
+
+// The line is cut to the width its label really has, and cut again (or made whole) when the strip
+// is resized.
+TEST_F(DownloadStripTest, TheLineIsCutToItsRealWidthAndAgainOnResize) {
+    downloads_->track({"ca", "es", "fr"}, "en");
+    for (const char* code : {"ca", "es", "fr"})
+        downloads_->setStatusForTesting(code, Status::ready);
+    DownloadStrip strip(*downloads_, {"ca", "es", "fr"});
+    auto* label = strip.findChild<QLabel*>("downloadStripStatus");
+    const QString full = QString::fromStdString(downloads_->statusLine({"ca", "es", "fr"}));
+    for (int width : {900, 260, 900}) {
+        SCOPED_TRACE(width);
+        strip.resize(width, 50);
+        strip.show();
+        settle();
+        const bool fits = label->fontMetrics().horizontalAdvance(full) <= label->width();
+        if (fits) {
+            EXPECT_EQ(label->text(), full);
+        } else {
+            EXPECT_NE(label->text(), full);
+            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        }
+        EXPECT_EQ(fits, width == 900);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -330,6 +330,38 @@ TEST_F(OnboardingModelTest, PreparePreselectsActiveLanguagesOrSuggestions) {
     EXPECT_EQ(model->whenAsked(), std::set<std::string>{"fr"});
 }
 
+// Ticks made for one base stay while another is chosen: the base itself and what cannot reach it
+// are neither shown as chosen nor counted for download, and they come back with the base.
+TEST_F(OnboardingModelTest, TicksFollowTheBaseAndComeBackWithIt) {
+    make();
+    model->toggle("es");
+    model->toggle("ca");
+    model->toggle("fr");
+    TranslationSettings s = settings();
+    s.baseLanguage = "en";
+    model->prepare(s);
+    settle();
+    EXPECT_EQ(model->selected(), (Strings{"es", "ca", "fr"}));
+    EXPECT_EQ(model->pendingDownloads().size(), 3u);
+
+    s.baseLanguage = "es";
+    model->prepare(s);
+    settle();
+    EXPECT_EQ(model->selected(), (Strings{"ca", "fr"})) << "the base is never a choice";
+    EXPECT_EQ(model->pendingDownloads(), (Strings{"ca", "fr"}));
+
+    s.baseLanguage = "ru";
+    model->prepare(s);
+    settle();
+    EXPECT_EQ(model->selected(), Strings{}) << "nothing chosen reaches Russian";
+    EXPECT_EQ(model->pendingDownloads(), Strings{});
+
+    s.baseLanguage = "en";
+    model->prepare(s);
+    settle();
+    EXPECT_EQ(model->selected(), (Strings{"es", "ca", "fr"}));
+}
+
 TEST_F(OnboardingModelTest, ConfirmSavesModesQuietlyAndRequestsWhatIsMissing) {
     TranslationSettings s = settings();
     s.detectLanguages = {"en", "de"};

@@ -29,15 +29,18 @@ TEST(WelcomeScreenModelTest, SampleSource) {
     const struct {
         std::string base;
         std::vector<std::string> suggestions;
-        std::string source;
+        std::optional<std::string> source;
     } cases[] = {
         {"es", {}, "fr"},
         {"en", {}, "es"},
-        {"en", {"ko", "de", "fr"}, "de"},  // no sample in Korean
+        {"en", {"ko", "de", "fr"}, "fr"},  // no sample in Korean; German never reaches English
         {"pt-BR", {"pt", "it"}, "it"},     // the base normalises to "pt"
         {"es-ES", {"es"}, "fr"},           // only the base itself was suggested
         {"en", {"DE"}, "es"},              // suggestions are compared as they stand
-        {"fr", {"fr", "fr", "ja"}, "ja"},
+        {"fr", {"fr", "fr", "ja"}, "es"},  // Japanese does not reach French
+        // Nothing with a sample reaches Russian: no translation is shown rather than a false one.
+        {"ru", {"es"}, std::nullopt},
+        {"de", {}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WelcomeScreenModel::sampleSource(c.base, c.suggestions), c.source) << c.base;

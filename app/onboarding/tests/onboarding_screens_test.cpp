@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "app/onboarding/languages_screen.h"
@@ -266,12 +272,12 @@ TEST_F(OnboardingScreensTest, DoneScreenEndsTheFlow) {
 }
 
 TEST_F(OnboardingScreensTest, WelcomeScreenStartsOnReturnAndSavesThePickedLanguage) {
-    flow_.suggested = {"de"};
+    flow_.suggested = {"de", "it"};
     WelcomeScreen screen(flow_, *store_, clock_);
     screen.show();
     settle();
     auto* card = child<SampleEmailCard>(screen, "sampleEmailCard");
-    EXPECT_EQ(card->source(), "de");
+    EXPECT_EQ(card->source(), "it") << "German does not reach English";
     EXPECT_EQ(card->target(), "en");
     EXPECT_EQ(text(screen, "welcomePrivacy"),
               "Translated on this computer. Your emails never leave it.");
@@ -300,6 +306,67 @@ TEST_F(OnboardingScreensTest, WelcomeScreenStartsOnReturnAndSavesThePickedLangua
     EXPECT_EQ(store_->settings().baseLanguage, "fr");
     EXPECT_EQ(card->target(), "fr");
     EXPECT_FALSE(card->translated());
+}
+
+// The picker is refilled only when its choices change: a store change elsewhere leaves an open
+// popup alone. A base that no sample reaches shows no translated sample.
+TEST_F(OnboardingScreensTest, WelcomePickerStaysUnderItsPopupAndTheSampleIsTrue) {
+    WelcomeScreen screen(flow_, *store_, clock_);
+    screen.show();
+    store_->loadBaseLanguageOptions();
+    settle();
+    auto* picker = child<QComboBox>(screen, "translateIntoPicker");
+    ASSERT_GT(picker->count(), 1);
+    int removed = 0;
+    QObject::connect(picker->model(), &QAbstractItemModel::rowsRemoved, &screen,
+                     [&removed] { ++removed; });
+    picker->showPopup();
+    store_->update([](TranslationSettings& s) { s.alwaysShowBanner = !s.alwaysShowBanner; });
+    settle();
+    EXPECT_EQ(removed, 0) << "the list under the open popup was rebuilt";
+    EXPECT_TRUE(picker->view()->isVisible());
+    picker->hidePopup();
+
+    auto* card = child<SampleEmailCard>(screen, "sampleEmailCard");
+    for (const std::string base : {"ru", "es", "en"}) {
+        SCOPED_TRACE(base);
+        store_->update([base](TranslationSettings& s) { s.baseLanguage = base; });
+        settle();
+        EXPECT_EQ(picker->currentData().toString().toStdString(), base);
+        EXPECT_EQ(card->isVisible(), base != "ru");
+        if (base != "ru") {
+            const auto offered = TranslationSettings::offeredLanguages(base);
+            EXPECT_NE(std::find(offered.begin(), offered.end(), card->source()), offered.end())
+                << card->source();
+        }
+    }
+}
+
+// At the window's own size, with enough ticked that the choices scroll, the last note is whole at
+// the end of the scroll.
+TEST_F(OnboardingScreensTest, LanguagesScreenKeepsTheLimitsNoteWholeWhenItScrolls) {
+    flow_.candidates = {"es", "fr", "it", "pt"};
+    const auto limits = translationLimitsText("en");
+    LanguagesScreen screen(flow_, *store_, flow_.downloads(), nullptr,
+                           limits.languages + " " + limits.length);
+    screen.resize(620, 560);
+    screen.show();
+    settle();
+    for (const char* code : {"es", "fr", "it"}) {
+        child<QPushButton>(screen, (std::string("languageChip-") + code).c_str())->click();
+        settle();
+    }
+    auto* scroll = child<QScrollArea>(screen, "languagesScroll");
+    ASSERT_TRUE(scroll->verticalScrollBar()->isVisible()) << "the case needs a scrolling list";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    settle();
+    auto* note = child<QLabel>(screen, "translationLimitsNote");
+    auto* body = scroll->widget();
+    const int bottom = note->mapTo(body, QPoint(0, note->height())).y();
+    EXPECT_LE(bottom, body->height());
+    EXPECT_GE(note->height(), note->heightForWidth(note->width()));
+    // The body is as tall as its layout needs at the width it really has.
+    EXPECT_GE(body->height(), body->layout()->heightForWidth(body->width()));
 }
 
 TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {

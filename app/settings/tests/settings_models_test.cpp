@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -32,6 +34,7 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
                        {"pt", PairStatus::installed},     {"ja", PairStatus::unsupported},
                        {"en", PairStatus::sameAsBase},    {"nl", PairStatus::installed}};
     values.downloadingCode = "es";
+    values.downloadConfirmed = true;  // the user said Download
     const auto rows = languageRows(values);
     ASSERT_EQ(rows.size(), 8u);
 
@@ -178,8 +181,16 @@ TEST_F(SettingsModelsTest, AddLanguageCandidates) {
         SCOPED_TRACE(base);
         const auto all = addLanguageCandidates(base, {}, "");
         const auto translatable = TranslationSettings::translatableLanguages(base);
-        EXPECT_EQ(std::set<std::string>(all.begin(), all.end()),
-                  std::set<std::string>(translatable.begin(), translatable.end()));
+        // Each language once, by the names people use, never the base: as many as the limits
+        // note counts.
+        std::set<std::string> offered(translatable.begin(), translatable.end());
+        offered.erase(base);
+        offered.erase("sh");
+        EXPECT_EQ(std::set<std::string>(all.begin(), all.end()), offered);
+        EXPECT_EQ(static_cast<long long>(all.size()),
+                  TranslationSettings::translatableLanguageCount(base));
+        for (const char* standard : {"bs", "hr", "sr"})
+            EXPECT_EQ(std::count(all.begin(), all.end(), standard), 1) << standard;
         for (size_t i = 1; i < all.size(); ++i) {
             EXPECT_LT(QString::fromStdString(TranslationSettings::displayName(all[i - 1]))
                           .compare(QString::fromStdString(TranslationSettings::displayName(all[i])),
@@ -198,14 +209,14 @@ TEST_F(SettingsModelsTest, AddLanguageCandidates) {
     };
     const std::vector<Case> cases = {
         // Names containing "en" in any case, the code "en" by its prefix.
-        {"en", {}, "EN", {"en", "fr", "sl"}},
-        {"en", {"en"}, "EN", {"fr", "sl"}},
+        {"en", {}, "EN", {"fr", "sl"}},
+        {"en", {"fr"}, "EN", {"sl"}},
         // Languages that cannot reach the base are never offered.
         {"en", {}, "DE", {}},
         {"en", {}, "norw", {}},
         {"en", {}, "swe", {"sv"}},
         // One letter: every code starting with it, even when the name does not hold it.
-        {"en", {}, "h", {"hr", "en", "fr", "es", "sv"}},
+        {"en", {}, "h", {"hr", "fr", "es", "sv"}},
         // Not trimmed: a leading space matches no code prefix and no name.
         {"en", {}, " fr", {}},
         // Into Spanish, Swedish needs three legs; Breton comes through French.
@@ -222,10 +233,10 @@ TEST_F(SettingsModelsTest, AddLanguageCandidates) {
 TEST_F(SettingsModelsTest, TranslationLimitsText) {
     const auto limits = translationLimitsText("en");
     EXPECT_EQ(limits.languages,
-              "Apertium translates 17 languages on this computer. Not yet: Russian, German, and "
+              "Apertium translates 19 languages on this computer. Not yet: Russian, German, "
               "Japanese and others.");
     EXPECT_EQ(translationLimitsText("es").languages,
-              "Apertium translates 15 languages on this computer. Not yet: Russian, German, and "
+              "Apertium translates 17 languages on this computer. Not yet: Russian, German, "
               "Japanese and others.");
     EXPECT_EQ(limits.length,
               "Very long emails (over 20,000 characters, like big newsletters) aren't translated "

@@ -19,6 +19,7 @@
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/extension_status.h"
@@ -41,14 +42,15 @@ struct FakePackService {
     struct Preparation {
         std::string source;
         std::string target;
-        std::function<void(bool)> done;
+        LanguageDownloadTask::Answer started;
+        LanguageDownloadTask::Answer ended;
     };
     std::vector<Preparation> preparations;
 
     LanguageDownloadTask::PreparePair prepare() {
         return [this](const std::string& source, const std::string& target,
-                      std::function<void(bool)> done) {
-            preparations.push_back({source, target, std::move(done)});
+                      LanguageDownloadTask::Answer started, LanguageDownloadTask::Answer ended) {
+            preparations.push_back({source, target, std::move(started), std::move(ended)});
         };
     }
 };
@@ -209,7 +211,7 @@ TEST_F(SettingsWindowTest, DownloadOnALanguageRowStartsThePromptFlow) {
     EXPECT_FALSE(visible<QPushButton>("languageDownload_pt"));
 
     // The user cancels the download window: the store stops following, Download comes back.
-    packs.preparations[0].done(false);
+    packs.preparations[0].started(LanguagePackError{LanguagePackError::Code::cancelled, ""});
     settle();
     EXPECT_FALSE(store->downloadingCode());
     EXPECT_TRUE(lastEvent("language_download_cancelled"));
@@ -226,6 +228,75 @@ TEST_F(SettingsWindowTest, DownloadOnALanguageRowStartsThePromptFlow) {
     ASSERT_EQ(packs.preparations.size(), 3u);
     EXPECT_EQ(packs.preparations[2].source, "es");
     EXPECT_EQ(view->downloads().configuration()->version, 0u);
+}
+
+TEST_F(SettingsWindowTest, EveryEndOfADownloadIsToldOnItsRowAndCard) {
+    using Code = LanguagePackError::Code;
+    struct Case {
+        const char* name;
+        std::optional<LanguagePackError> started;  // none: the user confirmed
+        std::optional<LanguagePackError> ended;    // after a confirmation; none: installed
+        std::string detail;                        // the row's line after the end
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", LanguagePackError{Code::cancelled, "The download was cancelled."},
+         std::nullopt, "The download of Portuguese was cancelled."},
+        {"refused", LanguagePackError{Code::refused, "The install was not authorized."},
+         std::nullopt,
+         "The download of Portuguese was not authorized. Try again and enter your password "
+         "when asked."},
+        {"no package service",
+         LanguagePackError{Code::serviceMissing,
+                           "The package service is not available: no owner",
+                           {"apertium-es-pt", "apertium-eng-spa"}},
+         std::nullopt,
+         "Tolvane can't install languages here: the package service isn't running. To "
+         "translate Portuguese, install apertium-es-pt, apertium-eng-spa with your package "
+         "manager."},
+        {"failed after the start", std::nullopt,
+         LanguagePackError{Code::failed, "Failed to download packages: no network"},
+         "The download of Portuguese failed: Failed to download packages: no network."},
+        {"installed", std::nullopt, std::nullopt, "Downloaded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        markSeen(60);
+        answers = {{"pt", Status::supported}, {"es", Status::installed}, {"fr", Status::installed}};
+        packs.preparations.clear();
+        makeStore();
+        makeView();
+        view->setTab(HomeTab::languages);
+        visible<QPushButton>("languageDownload_pt")->click();
+        settle();
+        ASSERT_EQ(packs.preparations.size(), 1u);
+        // Nothing is downloading until the user said so.
+        const QString waiting = visible<QLabel>("languageDetail_pt")->text();
+        EXPECT_FALSE(waiting.contains("Downloading")) << waiting.toStdString();
+        EXPECT_EQ(waiting, "Confirm the download in its window to start it.");
+
+        packs.preparations[0].started(c.started);
+        settle();
+        if (!c.started) {
+            EXPECT_TRUE(visible<QLabel>("languageDetail_pt")->text().startsWith("Downloading"));
+            if (!c.ended) answers["pt"] = Status::installed;
+            packs.preparations[0].ended(c.ended);
+            settle();
+        }
+        ASSERT_TRUE(visible<QLabel>("languageDetail_pt"));
+        EXPECT_EQ(visible<QLabel>("languageDetail_pt")->text().toStdString(), c.detail);
+        const bool missing = c.started || c.ended;
+        EXPECT_EQ(bool(visible<QPushButton>("languageDownload_pt")), missing);
+        // The problem card, which asks for the same language, says the same.
+        if (missing) {
+            ASSERT_TRUE(visible<QLabel>("fixItBody"));
+            EXPECT_EQ(visible<QLabel>("fixItBody")->text().toStdString(), c.detail);
+        } else {
+            EXPECT_FALSE(visible<QWidget>("fixItCard"));
+        }
+        view.reset();
+        store.reset();
+        settle();
+    }
 }
 
 TEST_F(SettingsWindowTest, EachProblemCardButtonRunsItsFix) {
@@ -481,8 +552,8 @@ TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {
 TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     auto cache = TranslationStorage::cacheDirectory();
     ASSERT_TRUE(cache);
-    std::ofstream(*cache / "entry-1.json") << "{}";
-    std::ofstream(*cache / "entry-2.json") << "{}";
+    std::ofstream(*cache / (std::string(64, '1') + ".tvc")) << "{}";
+    std::ofstream(*cache / (std::string(64, '2') + ".tvc")) << "{}";
     TranslationOverride always;
     always.mode = TranslationOverride::Mode::always;
     TranslationOverride never;
@@ -511,6 +582,26 @@ TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     EXPECT_TRUE(visible<QLabel>("sendersEmptyText"));
     EXPECT_FALSE(visible<QPushButton>("resetChoicesButton")->isEnabled());
     EXPECT_EQ(visible<QPushButton>("resetChoicesButton")->text(), "Reset Per-Email Choices (0)");
+}
+
+// A removed sender rule is announced to the extension in Mail (which then asks Mail to show the
+// open message again), as the popup's own rule changes reload it.
+TEST_F(SettingsWindowTest, RemovingASenderRuleIsAnnouncedToMail) {
+    TranslationOverride never;
+    never.mode = TranslationOverride::Mode::never;
+    ASSERT_TRUE(TranslationOverrides::senders().set(never, "news@example.com"));
+    DispatchSemaphore announced(0);
+    const Notify::Token token =
+        Notify::registerDispatch(TranslationOverrides::changedNotification,
+                                 DispatchQueue::global(QoS::utility), [&] { announced.signal(); });
+    ASSERT_NE(token, 0u);
+    makeStore(true);
+    makeView();
+
+    visible<QToolButton>("senderRuleRemove0")->click();
+    settle();
+    EXPECT_TRUE(announced.wait(10.0));
+    Notify::cancel(token);
 }
 
 // Mail rewrites the extension's status record about every 30 s; a picker the user holds open

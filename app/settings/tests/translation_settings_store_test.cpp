@@ -356,13 +356,24 @@ TEST_F(StoreTest, CancelOnlyForTheFollowedCodeAndTarget) {
     store->markDownloadStarted("es", "en", "mail_popup");
     store->markDownloadStarted("fr", "en", "settings");  // replaces, no event
     events.clear();
-    store->downloadCancelled("es", "en");
-    store->downloadCancelled("fr", "de");
+    const LanguagePackError cancelled{LanguagePackError::Code::cancelled, "cancelled"};
+    store->downloadEnded("es", "en", cancelled);
+    store->downloadEnded("fr", "de", cancelled);
     EXPECT_TRUE(events.empty());
-    store->downloadCancelled("fr", "en");
+    EXPECT_EQ(store->downloadEnd(), std::nullopt);
+    store->downloadEnded("fr", "en", cancelled);
     ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_cancelled"});
     EXPECT_EQ(events[0].properties.at("source"), PropertyValue("settings"));
     EXPECT_EQ(store->downloadingCode(), std::nullopt);
+    EXPECT_EQ(store->downloadEnd(), (TranslationSettingsStore::DownloadEnd{"fr", "en", cancelled}));
+    // Asked again, the language is waiting for its confirmation, and the old end is gone.
+    store->markDownloadStarted("fr", "en", "settings");
+    EXPECT_EQ(store->downloadEnd(), std::nullopt);
+    EXPECT_FALSE(store->downloadConfirmed());
+    store->markDownloadConfirmed("fr", "de");
+    EXPECT_FALSE(store->downloadConfirmed());
+    store->markDownloadConfirmed("fr", "en");
+    EXPECT_TRUE(store->downloadConfirmed());
 }
 
 TEST_F(StoreTest, BaseOptionsMapTraditionalChineseAndKeepTheCurrentBase) {

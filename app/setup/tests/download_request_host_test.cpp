@@ -60,13 +60,18 @@ class FakePresenter final : public DownloadPromptPresenter {
 
 class FakeInstaller final : public PackageInstaller {
   public:
-    void install(const std::vector<std::string>& list, Started started) override {
+    void install(const std::vector<std::string>& list, Started started, Ended ended) override {
         packages.insert(packages.end(), list.begin(), list.end());
-        started(refuse ? std::optional(LanguagePackError{LanguagePackError::Code::refused, "no"})
-                       : std::nullopt);
+        auto error = refuse
+                         ? std::optional(LanguagePackError{LanguagePackError::Code::refused, "no"})
+                         : startError;
+        if (!error) this->ended = std::move(ended);
+        started(error);
     }
     std::vector<std::string> packages;
     bool refuse = false;
+    std::optional<LanguagePackError> startError;
+    Ended ended;  // the end of the last install under way
 };
 
 class HostTest : public ::testing::Test {
@@ -190,6 +195,64 @@ TEST_F(HostTest, AHostThatGoesReportsItsWithdrawnPromptsAsCancelled) {
     EXPECT_EQ(downloads->status("fr"), Status::notDownloaded) << "the waiting prompt";
     EXPECT_FALSE(LanguageDownloads::anyDownloading());
     EXPECT_EQ(presenter->prompts.size(), 1u) << "the waiting prompt never shows";
+}
+
+// Every way a download ends reaches onboarding's status strip, which says what happened: the
+// prompt cancelled, the authorization refused, no package service (with what to install by hand),
+// the install failing once under way (with the service's reason), or the language ready.
+TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStrip) {
+    using Code = LanguagePackError::Code;
+    struct Case {
+        const char* name;
+        bool download;                                // the prompt's answer
+        std::optional<LanguagePackError> startError;  // the installer's start
+        std::optional<LanguagePackError> end;         // after a start; none: installed
+        std::string text;                             // none for "installed"
+    };
+    const std::vector<Case> cases = {
+        {"cancelled", false, std::nullopt, std::nullopt, "The download of Spanish was cancelled."},
+        {"refused", true, LanguagePackError{Code::refused, "The install was not authorized."},
+         std::nullopt,
+         "The download of Spanish was not authorized. Try again and enter your password when "
+         "asked."},
+        {"no package service", true,
+         LanguagePackError{Code::serviceMissing, "The package service is not available."},
+         std::nullopt,
+         "Tolvane can't install languages here: the package service isn't running. To translate "
+         "Spanish, install apertium-eng-spa with your package manager."},
+        {"failed", true, std::nullopt, LanguagePackError{Code::failed, "No space left on device"},
+         "The download of Spanish failed: No space left on device."},
+        {"installed", true, std::nullopt, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        installed.clear();
+        installer = std::make_shared<FakeInstaller>();
+        SetUp();
+        installer->startError = c.startError;
+        downloads->track({"es"}, "en");
+        settle();
+        downloads->request({"es"});
+        settle();
+        EXPECT_EQ(downloads->statusLine({"es"}), "Spanish waiting for you");
+        presenter->answer(c.download);
+        settle();
+        if (c.download && !c.startError) {
+            EXPECT_EQ(downloads->statusLine({"es"}), "Spanish downloading");
+            ASSERT_TRUE(installer->ended);
+            if (!c.end) installed.insert("es");
+            installer->ended(c.end);
+            clock->advance(LanguageDownloads::pollInterval);
+            settle();
+        }
+        const bool installed = c.text.empty();
+        EXPECT_EQ(downloads->statusLine({"es"}),
+                  installed ? "Spanish ready" : "Spanish not downloaded");
+        EXPECT_EQ(downloads->endTexts({"es"}),
+                  installed ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+        EXPECT_FALSE(LanguageDownloads::anyDownloading());
+    }
 }
 
 TEST(ReadyNotificationsTest, OneIdentifierPerLanguageNamingBothLanguages) {

@@ -111,14 +111,40 @@ TEST_F(DownloadsTest, RefusedPromptIsACancelAndOnlyTheCurrentRequestCounts) {
     downloads->retry("es");
     const auto second = downloads->requests().at("es");
     EXPECT_NE(first.id, second.id);
-    downloads->requestReturned(first, std::string("cancelled"));  // superseded: ignored
+    const LanguagePackError cancelled{LanguagePackError::Code::cancelled, "cancelled"};
+    downloads->requestReturned(first, cancelled);  // superseded: ignored
     EXPECT_EQ(downloads->status("es"), Status::requested);
-    downloads->requestReturned(second, std::string("cancelled"));
+    downloads->requestReturned(second, cancelled);
     EXPECT_EQ(downloads->status("es"), Status::notDownloaded);
     EXPECT_EQ(eventNames(),
               (std::vector<std::string>{"language_download_started", "language_download_started",
                                         "language_download_cancelled"}));
     EXPECT_EQ(events[1].properties.at("retry"), PropertyValue(true));
+}
+
+// A pack is asked for only where it brings the language into the base: never for the base itself,
+// never for a language no route joins to it.
+TEST_F(DownloadsTest, StartAsksOnlyForLanguagesThatReachTheBase) {
+    struct Case {
+        std::string code;
+        std::string target;
+        bool asks;
+    };
+    const std::vector<Case> cases = {
+        {"es", "en", true},  {"fr", "en", true},  {"no", "en", false}, {"ru", "en", false},
+        {"en", "en", false}, {"ca", "ru", false}, {"es", "es", false}, {"en", "es", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code + " into " + c.target);
+        downloads = std::make_unique<LanguageDownloads>(LanguageDownloads::Services{
+            clock, [](const std::string&, const std::string&, auto) {}, nullptr});
+        downloads->track({c.code}, c.target);
+        downloads->start(c.code, false);
+        EXPECT_EQ(downloads->requests().count(c.code), c.asks ? 1u : 0u);
+        EXPECT_EQ(downloads->status(c.code), c.asks ? Status::requested : Status::unsupported);
+    }
+    downloads.reset();
+    MainQueue::drain();
 }
 
 TEST_F(DownloadsTest, TargetChangeDropsRequestsAndLateResults) {

@@ -74,9 +74,10 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.notificationCenter = notificationCenter;
         // No download prompt and no package service: each preparation is recorded and cancelled.
         environment.preparePair = [this](const std::string& source, const std::string& target,
-                                         std::function<void(bool)> done) {
+                                         LanguageDownloadTask::Answer started,
+                                         LanguageDownloadTask::Answer) {
             preparedPairs.push_back(source + "-" + target);
-            done(false);
+            started(LanguagePackError{LanguagePackError::Code::cancelled, "cancelled"});
         };
         environment.startTelemetry = [this] { services.push_back("telemetry"); };
         environment.makeUpdater = [this] {

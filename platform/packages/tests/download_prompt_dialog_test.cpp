@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -38,6 +40,23 @@ TEST_F(DownloadPromptDialogTest, NamesBothLanguagesAndAnswersWithTheButtonClicke
         EXPECT_EQ(answers, std::vector<bool>{download});
         EXPECT_EQ(presenter.currentDialog(), nullptr);
     }
+}
+
+// A title bar cuts a title that does not fit: the dialog is wide enough for its title beside the
+// window manager's buttons, and says it inside as well.
+TEST_F(DownloadPromptDialogTest, TheTitleIsNeverCut) {
+    presenter.present(prompt, [](bool) {});
+    auto* dialog = presenter.currentDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QString title = dialog->windowTitle();
+    EXPECT_EQ(title, QStringLiteral("Download Languages"));
+    const QFontMetrics titleBar(QApplication::font("QMdiSubWindowTitleBar"));
+    EXPECT_GE(dialog->width(), titleBar.horizontalAdvance(title) + 160);
+    auto* heading = dialog->findChild<QLabel*>(QStringLiteral("downloadPromptTitle"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(), title);
+    EXPECT_GE(heading->width(), heading->fontMetrics().horizontalAdvance(title));
+    presenter.dismiss();
 }
 
 TEST_F(DownloadPromptDialogTest, ClosingIsCancelAndDismissingAnswersNothing) {

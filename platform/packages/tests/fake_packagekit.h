@@ -20,6 +20,8 @@ class FakePackageKit final : public QDBusVirtualObject {
         finishesAtOnce,  // finishes well without reporting progress first
         refused,         // the authorization is refused
         callFails,       // the InstallPackages call itself is refused
+        installs,        // authorized, queued, then finishes well
+        failsLater,      // authorized, queued, then fails with the daemon's own reason
     };
 
     explicit FakePackageKit(QDBusConnection bus) : bus_(std::move(bus)) {}
@@ -89,6 +91,13 @@ class FakePackageKit final : public QDBusVirtualObject {
                 return true;
             }
             status(path, 1);  // authorized and queued
+            if (install == Install::installs) {
+                signal(path, QStringLiteral("Finished"), {1u, 10u});
+            } else if (install == Install::failsLater) {
+                signal(path, QStringLiteral("ErrorCode"),
+                       {5u, QStringLiteral("No space left on device")});
+                signal(path, QStringLiteral("Finished"), {2u, 10u});
+            }
             return true;
         }
         bus_.send(message.createErrorReply(

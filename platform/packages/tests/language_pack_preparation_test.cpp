@@ -122,6 +122,8 @@ TEST_F(LanguagePackPreparationTest, RefusalAndMissingServiceReachTheCaller) {
     presenter->answer(true);
     ASSERT_TRUE(waitFor([&] { return missing.done; }));
     EXPECT_EQ(missing.code(), Code::serviceMissing);
+    // What a user would install by hand.
+    EXPECT_EQ(missing.error->packages, std::vector<std::string>{"apertium-eng-spa"});
 
     fake->install = FakePackageKit::Install::refused;
     ASSERT_TRUE(fake->start());

@@ -18,11 +18,14 @@ class PackageKitInstallerTest : public test_support::PrivateBusTest {
         PackageKitInstaller installer(*client);
         bool answered = false;
         std::optional<LanguagePackError> result;
-        installer.install(packages, [&](std::optional<LanguagePackError> error) {
-            EXPECT_FALSE(answered) << "answered twice";
-            answered = true;
-            result = std::move(error);
-        });
+        installer.install(
+            packages,
+            [&](std::optional<LanguagePackError> error) {
+                EXPECT_FALSE(answered) << "answered twice";
+                answered = true;
+                result = std::move(error);
+            },
+            nullptr);
         EXPECT_TRUE(waitFor([&] { return answered; }));
         return result;
     }
@@ -105,6 +108,44 @@ TEST_F(PackageKitInstallerTest, SeveralPackagesAreOneInstallOrNone) {
     EXPECT_EQ(error->code, Code::unavailable);
     EXPECT_NE(error->message.find("apertium-fr-es"), std::string::npos) << error->message;
     EXPECT_TRUE(fake.calls.filter(QStringLiteral("InstallPackages")).isEmpty());
+}
+
+// Once under way, the install's end is told once more: installed, or the daemon's own reason.
+TEST_F(PackageKitInstallerTest, TheEndOfAnInstallUnderWayIsTold) {
+    struct Case {
+        FakePackageKit::Install install;
+        std::optional<Code> end;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {FakePackageKit::Install::installs, std::nullopt, ""},
+        {FakePackageKit::Install::failsLater, Code::failed, "No space left on device"},
+    };
+    for (const auto& c : cases) {
+        FakePackageKit fake(*service);
+        fake.install = c.install;
+        ASSERT_TRUE(fake.start());
+        PackageKitInstaller installer(*client);
+        std::vector<std::string> calls;
+        std::optional<LanguagePackError> end;
+        installer.install(
+            {"apertium-eng-spa"},
+            [&](std::optional<LanguagePackError> error) {
+                calls.push_back(error ? "start failed" : "started");
+            },
+            [&](std::optional<LanguagePackError> error) {
+                calls.push_back("ended");
+                end = std::move(error);
+            });
+        EXPECT_TRUE(waitFor([&] { return calls.size() == 2; }));
+        QTest::qWait(20);
+        EXPECT_EQ(calls, (std::vector<std::string>{"started", "ended"})) << int(c.install);
+        EXPECT_EQ(end ? std::optional(end->code) : std::nullopt, c.end);
+        EXPECT_EQ(end ? end->message : "", c.message);
+        service->unregisterService(QStringLiteral("org.freedesktop.PackageKit"));
+        service->unregisterObject(QStringLiteral("/org/freedesktop/PackageKit"),
+                                  QDBusConnection::UnregisterTree);
+    }
 }
 
 TEST_F(PackageKitInstallerTest, MissingServiceIsAnError) {
