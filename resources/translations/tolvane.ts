@@ -239,13 +239,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>OnboardingTexts</name>
     <message>
-        <location filename="../../app/onboarding/languages_screen.cpp" line="+71"/>
+        <location filename="../../app/onboarding/languages_screen.cpp" line="+31"/>
+        <source>Always translate</source>
+        <extracomment>A picked language&apos;s choice: its emails are translated as they arrive.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>When I ask</source>
+        <extracomment>A picked language&apos;s choice: its emails get a Translate button on the banner.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Choose When I ask for languages you read yourself: their emails stay as written, with a Translate button.</source>
         <extracomment>Onboarding, Languages step: explanation of the When I ask choice.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+100"/>
         <source>More…</source>
         <extracomment>Onboarding, Languages step: button that shows more languages to choose from.</extracomment>
         <translation type="unfinished"></translation>
@@ -1022,7 +1034,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="+142"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+157"/>
         <source>Download</source>
         <extracomment>Button that downloads a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1160,7 +1172,26 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="-86"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="-126"/>
+        <source>Always translate</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are translated as they arrive.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+5"/>
+        <source>When I ask</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails get a Translate button.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Never translate</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are never translated.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+34"/>
         <location line="+104"/>
         <source>Translate</source>
         <extracomment>Languages tab: a language&apos;s choice, translate on arrival.</extracomment>
@@ -1179,7 +1210,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+66"/>
         <source>Open Translation Languages in System Settings</source>
         <extracomment>Languages tab: button that shows the installed translation languages.</extracomment>
         <translation type="unfinished"></translation>
