@@ -63,6 +63,11 @@ std::optional<std::string> bannerText(const Input& input) {
         name = BannerTexts::text("this language");
 
     if (kind == "translate") {
+        if (!input.translated && input.missingLanguage) {
+            return BannerTexts::format("Couldn't translate from %@ · %@ needs a one-time download",
+                                       name,
+                                       TranslationSettings::displayName(*input.missingLanguage));
+        }
         if (!input.translated) return BannerTexts::format("Couldn't translate from %@", name);
         if (input.hint == BannerHint::options && input.optionsButtonVisible)
             return BannerTexts::format(
