@@ -90,13 +90,16 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
             panel);
     });
 
-    menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
-                                              QString::fromStdString(AppInfo::versionString()));
+    //: The application's name, as its menu and windows show it.
+    menu_ = std::make_unique<ApplicationMenu>(
+        *application_, Localized::text(QT_TRANSLATE_NOOP("Localized", "Tolvane")),
+        QString::fromStdString(AppInfo::versionString()));
     for (const auto& command : environment_.commandsAfterAbout)
         menu_->addCommandAfterAbout(command);
 
-    windowGroup_ = std::make_unique<WindowGroup>(Localized::text("Tolvane"),
-                                                 [this] { return makeRootContent(); });
+    windowGroup_ =
+        std::make_unique<WindowGroup>(Localized::text(QT_TRANSLATE_NOOP("Localized", "Tolvane")),
+                                      [this] { return makeRootContent(); });
     windowGroup_->setHandlesExternalEvents(true);
     ApplicationMenu* menu = menu_.get();
     windowGroup_->setDecorator([menu](QMainWindow& window) { menu->install(window); });
@@ -264,7 +267,9 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
     auto* section = new BackgroundUpdatesSection(
         *launcher_, *environment_.workspace,
         {environment_.canCheckForUpdates, environment_.checkForUpdates},
-        QString::fromStdString(AppInfo::version()), parent);
+        BackgroundUpdatesSection::shownVersion(
+            Bundle::main().infoValue("CFBundleShortVersionString")),
+        parent);
     if (environment_.observeCanCheckForUpdates) {
         environment_.observeCanCheckForUpdates(section,
                                                [section] { section->canCheckForUpdatesChanged(); });
@@ -277,7 +282,8 @@ CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
     CheckSetupView::Services services;
     services.clock = environment_.clock;
     services.track = environment_.track;
-    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+    services.makeTest = [client = environment_.mailClient,
+                         clock = environment_.clock ? environment_.clock : Clock::shared(),
                          shared = environment_.shared, track = environment_.track] {
         SetupTest::Services test;
         test.clock = clock;

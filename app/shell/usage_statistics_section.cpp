@@ -7,21 +7,25 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/shell/localized.h"
 #include "app/shell/telemetry.h"
 
 namespace tolvane {
 
 UsageStatisticsSection::UsageStatisticsSection(std::shared_ptr<Telemetry> telemetry,
                                                QWidget* parent)
-    : QGroupBox(QStringLiteral("Privacy"), parent), telemetry_(std::move(telemetry)) {
+    : QGroupBox(
+          //: Title of the settings window's section with the usage statistics switch.
+          Localized::text(QT_TRANSLATE_NOOP("Localized", "Privacy")), parent),
+      telemetry_(std::move(telemetry)) {
     setObjectName("usageStatisticsSection");
     auto* layout = new QVBoxLayout(this);
-    switch_ = new QCheckBox(QString::fromUtf8(switchTitle), this);
+    switch_ = new QCheckBox(Localized::text(switchTitle), this);
     switch_->setObjectName("usageStatisticsSwitch");
     switch_->setChecked(telemetry_->isEnabled());
     layout->addWidget(switch_);
 
-    auto* caption = new QLabel(QString::fromUtf8(captionText), this);
+    auto* caption = new QLabel(Localized::text(captionText), this);
     caption->setObjectName("usageStatisticsCaption");
     caption->setWordWrap(true);
     QFont small = caption->font();
@@ -33,11 +37,16 @@ UsageStatisticsSection::UsageStatisticsSection(std::shared_ptr<Telemetry> teleme
     connect(switch_, &QCheckBox::toggled, this,
             [this](bool checked) { telemetry_->setEnabled(checked); });
     QPointer<QCheckBox> box = switch_;
-    telemetry_->addEnabledObserver([box](bool enabled) {
+    observer_ = telemetry_->addEnabledObserver([box](bool enabled) {
         if (!box) return;
         QSignalBlocker quiet(box);
         box->setChecked(enabled);
     });
+}
+
+// The settings window builds a new section each time it is rebuilt; the telemetry outlives them.
+UsageStatisticsSection::~UsageStatisticsSection() {
+    telemetry_->removeEnabledObserver(observer_);
 }
 
 }  // namespace tolvane

@@ -1,5 +1,7 @@
 #include "extension/options/translation_options_view.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
@@ -15,9 +17,11 @@
 #include <QVBoxLayout>
 
 #include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/line_limited_label.h"
 #include "extension/options/options_links.h"
 #include "extension/options/options_popup_size.h"
 #include "extension/options/options_texts.h"
+#include "extension/options/saved_note.h"
 #include "extension/presentation/in_email_banner.h"
 #include "platform/appkit/workspace.h"
 
@@ -109,7 +113,9 @@ TranslationOptionsView::TranslationOptionsView(std::shared_ptr<TranslationOption
     : QWidget(parent),
       model_(std::move(model)),
       workspace_(std::move(workspace)),
+      //: Options popup: title of the choice for this one email.
       choice_(allChoices(), choiceTitle, OptionsTexts::localized("This email")),
+      //: Options popup: title of the choice for every email from this sender.
       sender_(allChoices(), choiceTitle, OptionsTexts::localized("From this sender")),
       languageMode_(
           std::vector<LanguageMode>(LanguageModes::allCases.begin(), LanguageModes::allCases.end()),
@@ -158,21 +164,29 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    why_ = plainLabel(localized("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
+    why_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Why wasn't this translated?")),
+                      texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
-    headline_ = plainLabel(QString(), texts, "headlineLabel");
+    // Two lines at most, so a longer sentence after a choice never pushes the footer out.
+    headline_ = new LineLimitedLabel(2, texts);
+    headline_->setObjectName(QStringLiteral("headlineLabel"));
     headline_->setFont(headlineFont(font()));
-    headline_->setWordWrap(true);
     detail_ = plainLabel(QString(), texts, "detailLabel");
     detail_->setFont(subheadlineFont(font()));
     useSecondaryColour(detail_);
     column->addWidget(why_);
     column->addWidget(headline_);
     column->addWidget(detail_);
+    column->addStretch(1);
+    // The texts take the room of their largest state (the question, two headline lines and the
+    // detail line), so no choice moves the rows below or changes what the popup needs.
+    const QFontMetrics whyMetrics(why_->font());
     const QFontMetrics headlineMetrics(headline_->font());
     const QFontMetrics detailMetrics(detail_->font());
-    texts->setMinimumHeight(2 * headlineMetrics.lineSpacing() + 3 + detailMetrics.lineSpacing());
+    const int twoLines =
+        headlineMetrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "X\nX").height();
+    texts->setFixedHeight(whyMetrics.height() + 3 + twoLines + 3 + detailMetrics.height());
     row->addWidget(texts, 1, Qt::AlignTop);
     row->addSpacing(8);
 
@@ -199,7 +213,8 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     block->setSpacing(14);
     block->addWidget(divider(choiceBlock_));
 
-    auto* grid = new QGridLayout();
+    grid_ = new QGridLayout();
+    auto* grid = grid_;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(2, 1);
@@ -211,9 +226,11 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     std::weak_ptr<TranslationOptionsModel> weak = model_;
     choice_.control()->setObjectName(QStringLiteral("emailChoiceSegments"));
-    addRow(0, plainLabel(localized("This email:"), choiceBlock_), choice_.control());
+    addRow(0, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "This email:")), choiceBlock_),
+           choice_.control());
 
-    senderLabel_ = plainLabel(localized("From this sender:"), choiceBlock_, "senderChoiceLabel");
+    senderLabel_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "From this sender:")),
+                              choiceBlock_, "senderChoiceLabel");
     sender_.control()->setObjectName(QStringLiteral("senderChoiceSegments"));
     addRow(1, senderLabel_, sender_.control());
     senderAddress_ = plainLabel(QString(), choiceBlock_, "senderAddressLabel");
@@ -227,13 +244,23 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     languageModeLabel_ = plainLabel(QString(), choiceBlock_, "languageModeLabel");
     languageMode_.control()->setObjectName(QStringLiteral("languageModeSegments"));
     addRow(3, languageModeLabel_, languageMode_.control());
+    // Picking a language shows this row: while the picker offers one, the row's room is kept
+    // when it is hidden, so the rows below and the footer stay where they are.
+    const std::array<QWidget*, 2> languageRow = {languageModeLabel_, languageMode_.control()};
+    for (QWidget* cell : languageRow) {
+        QSizePolicy keep = cell->sizePolicy();
+        keep.setRetainSizeWhenHidden(!model_->languageOptions().empty());
+        cell->setSizePolicy(keep);
+    }
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
-    picker_->setAccessibleName(localized("Language"));
-    picker_->setToolTip(localized("Wrong language? Pick the right one for this email."));
+    picker_->setAccessibleName(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language")));
+    picker_->setToolTip(localized(
+        QT_TRANSLATE_NOOP("OptionsTexts", "Wrong language? Pick the right one for this email.")));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->addItem(localized("Detected automatically"), QString());
+    picker_->addItem(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Detected automatically")),
+                     QString());
     picker_->insertSeparator(1);
     for (const auto& code : model_->languageOptions()) {
         picker_->addItem(q(TranslationSettings::displayName(code)), q(code));
@@ -243,7 +270,8 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
         if (!model || index < 0) return;
         model->setLanguage(picker_->itemData(index).toString().toStdString());
     });
-    addRow(4, plainLabel(localized("Language:"), choiceBlock_), picker_);
+    addRow(4, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language:")), choiceBlock_),
+           picker_);
 
     block->addLayout(grid);
     block->addWidget(divider(choiceBlock_));
@@ -263,7 +291,8 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     copy_->setObjectName(QStringLiteral("copyDiagnosticsButton"));
     row->addWidget(copy_);
 
-    auto* settings = new QPushButton(localized("Tolvane Settings\u2026"), content);
+    auto* settings = new QPushButton(
+        localized(QT_TRANSLATE_NOOP("OptionsTexts", "Tolvane Settings\u2026")), content);
     settings->setObjectName(QStringLiteral("settingsLinkButton"));
     settings->setFlat(true);
     settings->setAutoDefault(false);
@@ -278,24 +307,13 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     row->addStretch(1);
 
     // The note reserves the width of the wider of its two words, so the footer keeps its place.
-    auto* note = new QWidget(content);
-    note->setObjectName(QStringLiteral("savedNote"));
-    auto* noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(0, 0, 0, 0);
-    noteRow->setSpacing(4);
-    noteMark_ = plainLabel(QStringLiteral("\u2714"), note, "savedNoteMark");
-    QPalette green = noteMark_->palette();
-    green.setColor(QPalette::WindowText, QColor(0x2e, 0xa0, 0x43));
-    noteMark_->setPalette(green);
-    note_ = plainLabel(QString(), note, "savedNoteLabel");
-    useSecondaryColour(note_);
-    noteRow->addWidget(noteMark_);
-    noteRow->addWidget(note_);
-    const QFontMetrics metrics(note_->font());
-    note->setMinimumWidth(QFontMetrics(noteMark_->font()).horizontalAdvance(noteMark_->text()) + 4 +
-                          std::max(metrics.horizontalAdvance(localized("Translated")),
-                                   metrics.horizontalAdvance(localized("Saved"))));
-    row->addWidget(note, 0, Qt::AlignRight | Qt::AlignVCenter);
+    note_ = new SavedNote(
+        {//: Options popup: saved note after a choice translated the email.
+         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translated")),
+         //: Options popup: saved note after a choice was saved.
+         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Saved"))},
+        content);
+    row->addWidget(note_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
 }
@@ -311,14 +329,15 @@ void TranslationOptionsView::buildDetails() {
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    auto* back = new QPushButton(localized("Back"), details_);
+    auto* back = new QPushButton(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Back")), details_);
     back->setObjectName(QStringLiteral("detailsBackButton"));
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, [this] { setShowDetails(false); });
     header->addWidget(back);
     header->addStretch(1);
-    auto* title = plainLabel(localized("Details"), details_, "detailsTitle");
+    auto* title = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Details")), details_,
+                             "detailsTitle");
     title->setFont(headlineFont(font()));
     header->addWidget(title);
     header->addStretch(1);
@@ -368,7 +387,7 @@ void TranslationOptionsView::runPrimaryAction() {
 void TranslationOptionsView::refresh() {
     const auto& m = *model_;
     why_->setVisible(m.asksWhyNotTranslated());
-    headline_->setText(q(m.headline()));
+    headline_->setFullText(q(m.headline()));
     // An absent line keeps its height.
     detail_->setText(q(m.detailLine().value_or(" ")));
 
@@ -376,19 +395,21 @@ void TranslationOptionsView::refresh() {
     switch (primaryAction_) {
         case PrimaryAction::download:
             primary_->setText(
+                //: Options popup: button; %@ is the language to download in Tolvane.
                 q(OptionsTexts::format("Download %@ in Tolvane\u2026",
                                        {TranslationSettings::displayName(*m.downloadLanguage())})));
-            primary_->setToolTip(localized("Download the language for translation, once"));
+            primary_->setToolTip(localized(
+                QT_TRANSLATE_NOOP("OptionsTexts", "Download the language for translation, once")));
             break;
         case PrimaryAction::showOriginal:
-            primary_->setText(localized("Show Original"));
-            primary_->setToolTip(
-                localized("Show this email as it arrived. You can switch back here."));
+            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Show Original")));
+            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+                "OptionsTexts", "Show this email as it arrived. You can switch back here.")));
             break;
         case PrimaryAction::translate:
-            primary_->setText(localized("Translate This Email"));
-            primary_->setToolTip(
-                localized("Translate this email whatever the automatic rules say"));
+            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translate This Email")));
+            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+                "OptionsTexts", "Translate this email whatever the automatic rules say")));
             break;
         case PrimaryAction::none:
             break;
@@ -421,6 +442,7 @@ void TranslationOptionsView::refresh() {
             QFontMetrics(senderAddress_->font())
                 .elidedText(address, Qt::ElideMiddle,
                             std::max(160, sender_.control()->sizeHint().width())));
+        //: Options popup: help for the sender choice; %@ is the sender's address.
         sender_.control()->setToolTip(q(OptionsTexts::format(
             "A rule for every email from %@. A choice for one email wins over it.",
             {*m.sender()})));
@@ -431,12 +453,27 @@ void TranslationOptionsView::refresh() {
                     }});
 
     const auto language = m.effectiveLanguage();
+    // The label column is as wide as its widest label for any language this popup can name, so
+    // the controls do not move sideways when the language changes.
+    const QFontMetrics labelMetrics(languageModeLabel_->font());
+    int labelColumn = 0;
+    std::vector<std::string> nameable = m.languageOptions();
+    if (language) nameable.push_back(*language);
+    for (const auto& code : nameable) {
+        labelColumn =
+            std::max(labelColumn, labelMetrics.horizontalAdvance(q(OptionsTexts::format(
+                                      "%@ emails:", {TranslationSettings::displayName(code)}))));
+    }
+    grid_->setColumnMinimumWidth(0, labelColumn);
     languageModeLabel_->setVisible(language.has_value());
     languageMode_.control()->setVisible(language.has_value());
     if (language) {
         const std::string name = TranslationSettings::displayName(*language);
+        //: Options popup: label of the language choice; %@ is the email's language.
         languageModeLabel_->setText(q(OptionsTexts::format("%@ emails:", {name})));
+        //: Options popup: accessible name of the language choice; %@ is the email's language.
         languageMode_.control()->setAccessibleName(q(OptionsTexts::format("%@ emails", {name})));
+        //: Options popup: help for the language choice; %@ is the email's language.
         languageMode_.control()->setToolTip(q(OptionsTexts::format(
             "For every %@ email, as in Tolvane's Languages. A choice for this email or sender "
             "wins over it.",
@@ -451,8 +488,7 @@ void TranslationOptionsView::refresh() {
     picker_->setCurrentIndex(picker_->findData(q(m.language())));
 
     const auto& note = m.savedNote();
-    noteMark_->setVisible(note.has_value());
-    note_->setText(note ? q(*note) : QString());
+    note_->setNote(note ? std::optional<QString>(q(*note)) : std::nullopt);
 }
 
 }  // namespace tolvane
