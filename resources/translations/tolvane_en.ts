@@ -5,20 +5,20 @@
     <name>BannerTexts</name>
     <message>
         <location filename="../../extension/presentation/banner_policy.cpp" line="+39"/>
-        <location line="+54"/>
+        <location line="+61"/>
         <source>Written in %@</source>
         <extracomment>Banner line for an email left as written; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
-        <location line="+52"/>
+        <location line="-58"/>
+        <location line="+59"/>
         <source>%@ · not translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which is not translated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-57"/>
         <source>%@ can&apos;t be translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, for which no translation exists.</extracomment>
         <translation type="unfinished"></translation>
@@ -42,7 +42,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
+        <source>Couldn&apos;t translate from %@ · %@ needs a one-time download</source>
+        <extracomment>Banner line when translating failed for a missing language pack; the first %@ is the email&apos;s language, the second the language to download.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Couldn&apos;t translate from %@</source>
         <extracomment>Banner line when translating failed; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -696,7 +702,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+198"/>
+        <location line="+207"/>
         <location line="+11"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -821,7 +827,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>%@ needs a one-time download first.</source>
         <extracomment>Options popup: %@ is a language that must be downloaded before translating.</extracomment>
         <translation type="unfinished"></translation>
