@@ -1,5 +1,7 @@
 #include "mail_client/mail_message.h"
 
+#include "platform/foundation/charsets/charset_labels.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -236,18 +238,25 @@ const MailMessage::ContentPart* MailMessage::contentPart(const QString& contentI
 }
 
 QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
-    const QByteArray name = charset.trimmed().toLower();
-    if (!name.isEmpty() && name != "us-ascii" && name != "utf-8" && !name.contains('/')) {
-        QStringDecoder decoder(name.constData());
-        if (decoder.isValid()) {
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError()) return text;
-        }
+    // The labels and the fallback are the extension's own (platform/foundation/charsets), so
+    // that a part reads the same here as in the translation.
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto size = static_cast<size_t>(bytes.size());
+    const auto fallback = [&] {
+        return QString::fromStdString(charsets::readUtf8OrWindows1252(data, size).utf8);
+    };
+    const std::string label = charsets::normalizedLabel(charset.toStdString());
+    if (label.empty() || charsets::isAsciiLabel(label)) return fallback();
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(label);
+    if (encoding && encoding->isUtf8()) return fallback();
+    if (encoding && encoding->isWindows1252())
+        return QString::fromStdString(charsets::windows1252ToUtf8(data, size));
+    const std::string name = encoding ? std::string(encoding->name) : label;
+    if (name.find('/') == std::string::npos) {
+        QStringDecoder decoder(name.c_str());
+        if (decoder.isValid()) return decoder.decode(bytes);
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(bytes);
+    return fallback();
 }
 
 QString decodeHeaderValue(const QByteArray& raw) {

@@ -38,8 +38,9 @@ struct MailMessage {
 // A header value with its encoded words (=?charset?B|Q?...?=) decoded; other bytes read as UTF-8.
 QString decodeHeaderValue(const QByteArray& raw);
 
-// Bytes of a text part in a named charset; unknown charsets read as UTF-8 when valid, else
-// Latin-1.
+// Bytes of a text part in a named charset, read as the extension reads them: labels by the
+// WHATWG list; UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels as
+// UTF-8 when well-formed, else Windows-1252.
 QString decodeText(const QByteArray& bytes, const QByteArray& charset);
 
 }  // namespace tolvane::mail_client

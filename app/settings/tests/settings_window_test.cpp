@@ -552,8 +552,8 @@ TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {
 TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     auto cache = TranslationStorage::cacheDirectory();
     ASSERT_TRUE(cache);
-    std::ofstream(*cache / "entry-1.json") << "{}";
-    std::ofstream(*cache / "entry-2.json") << "{}";
+    std::ofstream(*cache / (std::string(64, '1') + ".tvc")) << "{}";
+    std::ofstream(*cache / (std::string(64, '2') + ".tvc")) << "{}";
     TranslationOverride always;
     always.mode = TranslationOverride::Mode::always;
     TranslationOverride never;
