@@ -74,11 +74,16 @@ class TestServer {
     std::vector<int> waiting_;
 };
 
+// Everything up to the first newline (the request is the only thing the client sends).
 std::string readLine(int fd) {
-    std::string line;
-    char c = 0;
-    while (read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
+    std::string bytes;
+    std::vector<char> buffer(65536);
+    while (bytes.find('\n') == std::string::npos) {
+        const ssize_t count = read(fd, buffer.data(), buffer.size());
+        if (count <= 0) break;
+        bytes.append(buffer.data(), static_cast<size_t>(count));
+    }
+    return bytes.substr(0, bytes.find('\n'));
 }
 
 void writeAll(int fd, const std::string& bytes) {
