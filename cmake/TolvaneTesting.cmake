@@ -9,7 +9,15 @@ add_custom_target(tolvane_engine_tests)
 # LABELS lets the sanitizer run pick the engine tests ("engine"); "plugin" tests run alone.
 function(tolvane_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if("engine" IN_LIST ARG_LABELS AND NOT TOLVANE_ENGINE_TESTS)
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
+    # A test's own code is assertions and set-up, which an optimiser spends a third of the
+    # compile on and gains nothing from; the code under test keeps the build's optimisation.
+    if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
     list(LENGTH ARG_SOURCES _units)
     tolvane_links_qt(_qt ${ARG_LIBS})
