@@ -186,4 +186,12 @@ BENCHMARK(BM_CacheStore100KB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The engine behind the translation service, as the plug-in's entry chooses it.
+    tolvane::TranslationService::setShared(std::make_shared<tolvane::ApertiumTranslationService>());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
