@@ -217,6 +217,18 @@ class SessionStrategyRecorder final : public TranslationService {
         sessions_.push_back(strategy);
         return inner_->makeSession(source, target, strategy);
     }
+    std::vector<TranslationLeg> route(const std::string& source,
+                                      const std::string& target) const override {
+        return inner_->route(source, target);
+    }
+    std::vector<std::string> sourcesReaching(const std::string& target) const override {
+        return inner_->sourcesReaching(target);
+    }
+    std::vector<std::string> languages() const override { return inner_->languages(); }
+    std::vector<std::string> baseLanguages() const override { return inner_->baseLanguages(); }
+    bool isLanguagePack(const std::string& package) const override {
+        return inner_->isLanguagePack(package);
+    }
     std::vector<std::optional<Strategy>> sessions() const {
         std::lock_guard lock(mutex_);
         return sessions_;
