@@ -7,10 +7,12 @@
 #include <string>
 
 #include "app/screenshots/screenshot.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/translation/apertium_translation_service.h"
+#include "shared/text_catalogue.h"
 
 using namespace tolvane;
 
@@ -20,6 +22,8 @@ int main(int argc, char** argv) {
     const std::filesystem::path& output = program.output();
     MainQueueWaker::install();
     TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
+    CatalogueTranslations::install();
+    TextCatalogue::setLookup(&CatalogueTranslations::lookup);
 
     int status = 0;
     auto shots = shellScreenshots();

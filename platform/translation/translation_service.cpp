@@ -35,6 +35,18 @@ std::shared_ptr<TranslationService> TranslationService::shared() {
     return slot ? slot : unavailable();
 }
 
+std::optional<std::string> TranslationService::missingLanguage(const std::string& source,
+                                                               const std::string& target) {
+    const auto legs = route(source, target);
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto& leg = legs[i];
+        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
+            continue;
+        return i == 0 ? source : leg.source;
+    }
+    return std::nullopt;
+}
+
 void TranslationService::setShared(std::shared_ptr<TranslationService> service) {
     std::shared_ptr<TranslationService> previous;
     {

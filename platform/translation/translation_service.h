@@ -64,6 +64,11 @@ class TranslationService {
     // leg order. Empty when nothing is missing, when there is no route, and for a leg that is
     // present but unusable (installing it again would not help).
     std::vector<std::string> missingPackages(const std::string& source, const std::string& target);
+    // The language whose download completes that route, as the application offers downloads:
+    // `source` as given when the first leg's package is missing, else the language between the
+    // legs when only the second one's is. None when no leg's package is missing.
+    std::optional<std::string> missingLanguage(const std::string& source,
+                                               const std::string& target);
 
     // The service the entry point installed; before any is installed, one that knows no language
     // and translates nothing.
