@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/html_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -63,7 +63,7 @@ void BM_HtmlTranslateWarmApertium(benchmark::State& state) {
     }
     const std::string html = newsletterPart();
     const std::shared_ptr<Clock> clock = Clock::shared();
-    ApertiumTextTranslator translator(service, clock);
+    ServiceTextTranslator translator(service, clock);
     // Warm-up: starts the pipeline, which the service keeps for the calls that follow.
     HtmlTranslator::Result result =
         HtmlTranslator::translate(html, "es", "en", 60, translator, std::nullopt, *clock);
@@ -114,7 +114,7 @@ void BM_NewsletterRouteBesideDirectPair(benchmark::State& state) {
     const std::string spanish = fixture("html_newsletter_es.html");
     const std::string french = fixture("html_newsletter_fr.html");
     const std::shared_ptr<Clock> clock = Clock::shared();
-    ApertiumTextTranslator translator(service, clock);
+    ServiceTextTranslator translator(service, clock);
     auto translate = [&](const std::string& html, const char* source) {
         return HtmlTranslator::translate(html, source, "en", 60, translator, std::nullopt, *clock);
     };

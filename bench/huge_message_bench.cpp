@@ -19,6 +19,7 @@
 
 #include "extension/host/translating_security_handler.h"
 #include "extension/pipeline/background_pipeline.h"
+#include "platform/translation/apertium_translation_service.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s html50mb|tags1m\n", argv[0]);
         return 2;
     }
+    // The engine behind the translation service, as the plug-in's entry chooses it.
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
     Folder folder;
     TranslationOverrides emails{std::nullopt};
     TranslationOverrides senders{std::nullopt};

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "extension/language/results/translation_cache.h"
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/mime_bridge.h"
 #include "platform/translation/apertium_translation_service.h"
@@ -65,7 +65,7 @@ void BM_PipelineSpanishHtmlWarmApertium(benchmark::State& state) {
         return;
     }
     const std::string message = fixture("newsletter_es.eml");
-    ApertiumTextTranslator apertium(service, tolvane::Clock::shared());
+    ServiceTextTranslator apertium(service, tolvane::Clock::shared());
     TimedTranslator translator(apertium);
     // Warm-up: loads the model, starts the engine's pipeline.
     if (!MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator)
@@ -186,4 +186,12 @@ BENCHMARK(BM_CacheStore100KB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The engine behind the translation service, as the plug-in's entry chooses it.
+    tolvane::TranslationService::setShared(std::make_shared<tolvane::ApertiumTranslationService>());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/translation_session.h"
 
@@ -109,7 +109,7 @@ void BM_WarmSession_SpaEng(benchmark::State& state) {
 }
 
 void BM_PlainTextTranslator_SpaEng(benchmark::State& state) {
-    ApertiumTextTranslator translator(engine(), Clock::shared());
+    ServiceTextTranslator translator(engine(), Clock::shared());
     PlainTextTranslator::translate(email(), "es", "en", 30.0, translator, 20000);  // warm
     for (auto _ : state) {
         auto result = PlainTextTranslator::translate(email(), "es", "en", 30.0, translator, 20000);

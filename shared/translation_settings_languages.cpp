@@ -1,13 +1,13 @@
 // The language tables of the settings: which languages detection knows, which the translation
-// engine can translate into a base language (its table of Debian's packages, directly or through
-// one other language), and the codes and names they go by.
+// service can translate into a base language (directly or through one other language), and the
+// codes and names they go by.
 #include "shared/translation_settings.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/foundation/locale.h"
-#include "platform/translation/apertium_catalogue.h"
+#include "platform/translation/translation_service.h"
 #include "shared/language_codes.h"
 
 namespace tolvane {
@@ -24,11 +24,11 @@ const std::vector<std::string>& TranslationSettings::defaultDetectLanguages() {
 
 std::unordered_set<std::string> TranslationSettings::supportedTranslationLanguages(
     const std::string& base) {
-    // What the engine's table can bring into the base with Debian's packages, directly or
-    // through one other language; whether the packs are installed yet is the availability's
-    // business, not the lists'.
+    // What the translation service can bring into the base, directly or through one other
+    // language; whether its packs are installed yet is the availability's business, not the
+    // lists'.
     const std::string target = LanguageCodes::serviceForm(normalizedLanguage(base));
-    const Strings sources = ApertiumCatalogue::sourcesReaching(target);
+    const Strings sources = TranslationService::shared()->sourcesReaching(target);
     StringSet set(sources.begin(), sources.end());
     if (!sources.empty()) set.insert(target);
     return set;
@@ -106,10 +106,10 @@ std::string TranslationSettings::normalizedLanguage(const std::string& code) {
 }
 
 std::optional<std::string> TranslationSettings::translatableCode(const std::string& code) {
-    // A language the engine's table knows at all; whether it reaches a given base language is the
-    // availability's answer (unsupported when there is no route).
+    // A language the translation service knows at all; whether it reaches a given base language
+    // is the availability's answer (unsupported when there is no route).
     std::string service = LanguageCodes::serviceForm(code);
-    const auto& known = ApertiumCatalogue::languages();
+    const Strings known = TranslationService::shared()->languages();
     if (std::binary_search(known.begin(), known.end(), service)) return service;
     return std::nullopt;
 }

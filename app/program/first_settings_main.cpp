@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "platform/foundation/notify.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "shared/translation_settings.h"
 
 int main() {
     using tolvane::PropertyValue;
     using tolvane::TranslationSettings;
+    tolvane::TranslationService::setShared(std::make_shared<tolvane::ApertiumTranslationService>());
     std::shared_ptr<tolvane::UserDefaults> defaults = TranslationSettings::sharedDefaults();
     if (!defaults) {
         std::fprintf(stderr, "tolvane-first-settings: no settings store\n");

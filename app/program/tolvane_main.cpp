@@ -26,6 +26,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/servicemanagement/login_item_service.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/usernotifications/user_notification_center.h"
 #include "shared/text_catalogue.h"
 #include "shared/translation_settings.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     CatalogueTranslations::install();
     TextCatalogue::setLookup(&CatalogueTranslations::lookup);
     MainQueueWaker::install();
+    // The engine behind the translation service, chosen here and nowhere below.
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
 
     InstanceServer server({"tolvane"}, [](const InstanceMessage& message) {
         Application* application = Application::current();

@@ -11,6 +11,7 @@
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "shared/text_catalogue.h"
 
 using namespace tolvane;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (!program.started()) return program.exitStatus();
     const std::filesystem::path& output = program.output();
     MainQueueWaker::install();
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
     CatalogueTranslations::install();
     TextCatalogue::setLookup(&CatalogueTranslations::lookup);
 

@@ -5,9 +5,9 @@
 #include <set>
 
 #include "extension/language/detection/translation_policy.h"
-#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "extension/mime/lossless_mime_object.h"
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/language_sample.h"
@@ -393,12 +393,12 @@ Translation translatePart(const RenderedPart& part,
     const std::string& text = part.text->text;
     const std::optional<int> limit = TranslationPolicy::characterLimit(override);
     const bool tooLong = TranslationPolicy::tooLongBySize(text.size(), limit);
-    std::unique_ptr<ApertiumTextTranslator> ownTranslator;
+    std::unique_ptr<ServiceTextTranslator> ownTranslator;
     if (translator == nullptr && !tooLong) {
-        ownTranslator = std::make_unique<ApertiumTextTranslator>(services.translationService
-                                                                     ? services.translationService
-                                                                     : TranslationService::shared(),
-                                                                 clock);
+        ownTranslator = std::make_unique<ServiceTextTranslator>(services.translationService
+                                                                    ? services.translationService
+                                                                    : TranslationService::shared(),
+                                                                clock);
         translator = ownTranslator.get();
     }
     const TranslationRequest request{text, settings, limit, tooLong, timeout, translator, *clock};

@@ -51,7 +51,7 @@ struct Checked {
 };
 
 // `detectLanguage`: whether to detect the language when no language is set for the message.
-// `translator`: null means a new ApertiumTextTranslator for this run. `checked`: the same bytes
+// `translator`: null means a new ServiceTextTranslator for this run. `checked`: the same bytes
 // already parsed and found unprotected by `check` (null: parse and check them here).
 MimeProcessingResult process(std::string_view data, bool detectLanguage,
                              const std::optional<TranslationOverride>& override = std::nullopt,

@@ -11,13 +11,9 @@ namespace tolvane {
 
 class TranslationService;
 
-// Language packs are the Debian packages of the translation engine's fixed table of pairs
-// (ApertiumCatalogue), so a pack that is installed is one the engine can translate with.
+// Language packs are the packages the translation service names for the legs of its routes
+// (TranslationService::route), so a pack that is installed is one the engine can translate with.
 namespace LanguagePacks {
-
-// The package that brings the pair of two language identifiers ("es", "en-GB"), or none when the
-// table has no such pair. This is the only way a package name is chosen.
-std::optional<std::string> packageFor(const std::string& source, const std::string& target);
 
 // The pair's availability as the engine sees it: `installed` once its mode file is in place,
 // `supported` while its pack is not, `unsupported` outside the table. Callers poll this after an
@@ -27,10 +23,10 @@ LanguageAvailability::Status status(const std::string& source, const std::string
 bool isInstalled(const std::string& source, const std::string& target,
                  std::shared_ptr<TranslationService> service = nullptr);
 
-// The language codes of the table that some other language translates into (directly or through
-// one other language), sorted, each once ("af", "an", ...): the languages offered as base
-// languages.
-std::vector<std::string> supportedLanguages();
+// The language codes that some other language translates into (directly or through one other
+// language), sorted, each once ("af", "an", ...): the languages offered as base languages. A null
+// service means the process's shared one.
+std::vector<std::string> supportedLanguages(std::shared_ptr<TranslationService> service = nullptr);
 
 }  // namespace LanguagePacks
 }  // namespace tolvane

@@ -14,8 +14,9 @@ namespace tolvane {
 // installer: with no error once the install is under way (authorized and running or queued), with
 // an error when it was refused or could not start. Only after an install got under way, `ended` is
 // called once when it is over: with no error when every package is installed, else with why not.
-// Every package must be one of the table's (ApertiumCatalogue::packages()); a list with any other
-// name, or an empty one, is refused unseen.
+// Every package must be one of the translation service's language packs
+// (TranslationService::isLanguagePack); a list with any other name, or an empty one, is refused
+// unseen.
 class PackageInstaller {
   public:
     using Started = std::function<void(std::optional<LanguagePackError>)>;

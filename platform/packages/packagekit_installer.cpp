@@ -10,7 +10,7 @@
 
 #include "platform/foundation/logger.h"
 #include "platform/packages/packagekit_transaction.h"
-#include "platform/translation/apertium_catalogue.h"
+#include "platform/translation/translation_service.h"
 
 namespace tolvane {
 
@@ -60,17 +60,20 @@ LanguagePackError finishedError(uint exit, std::optional<uint> code, const QStri
 
 }  // namespace
 
-PackageKitInstaller::PackageKitInstaller(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
+PackageKitInstaller::PackageKitInstaller(QDBusConnection bus, QObject* parent,
+                                         std::shared_ptr<const TranslationService> service)
+    : QObject(parent),
+      bus_(std::move(bus)),
+      service_(service ? std::move(service) : TranslationService::shared()) {}
 
 PackageKitInstaller::~PackageKitInstaller() = default;
 
 void PackageKitInstaller::install(const std::vector<std::string>& packages, Started started,
                                   Ended ended) {
     const bool allKnown =
-        !packages.empty() && std::all_of(packages.begin(), packages.end(), [](const auto& package) {
-            return ApertiumCatalogue::isKnownPackage(package);
-        });
+        !packages.empty() &&
+        std::all_of(packages.begin(), packages.end(),
+                    [this](const auto& package) { return service_->isLanguagePack(package); });
     if (!allKnown) {
         // Only the table's packages are ever installed; anything else is refused unseen.
         QMetaObject::invokeMethod(

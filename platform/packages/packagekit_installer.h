@@ -5,9 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "platform/packages/package_installer.h"
 
 namespace tolvane {
+
+class TranslationService;
 
 // Installs language packs through PackageKit over D-Bus. For each install it makes two
 // transactions on `org.freedesktop.PackageKit`: one that resolves the package names to package
@@ -17,7 +21,9 @@ namespace tolvane {
 // progress, or finishes well); an error code or an unsuccessful finish before that is the error.
 // The install transaction's finish, after that, is its end.
 //
-// The connection is the system bus in production; tests pass a private bus.
+// The connection is the system bus in production; tests pass a private bus. Only the language packs
+// of the translation service (`isLanguagePack`; a null service means the process's shared one)
+// are ever installed.
 class PackageKitInstaller final : public QObject, public PackageInstaller {
     Q_OBJECT
 
@@ -25,7 +31,8 @@ class PackageKitInstaller final : public QObject, public PackageInstaller {
     static constexpr const char* serviceName = "org.freedesktop.PackageKit";
 
     explicit PackageKitInstaller(QDBusConnection bus = QDBusConnection::systemBus(),
-                                 QObject* parent = nullptr);
+                                 QObject* parent = nullptr,
+                                 std::shared_ptr<const TranslationService> service = nullptr);
     ~PackageKitInstaller() override;
 
     void install(const std::vector<std::string>& packages, Started started, Ended ended) override;
@@ -36,6 +43,7 @@ class PackageKitInstaller final : public QObject, public PackageInstaller {
     void installIds(const QStringList& packageIds, Started started, Ended ended);
 
     QDBusConnection bus_;
+    std::shared_ptr<const TranslationService> service_;
 };
 
 }  // namespace tolvane

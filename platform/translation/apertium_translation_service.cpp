@@ -425,6 +425,43 @@ std::unique_ptr<TranslationServiceSession> ApertiumTranslationService::makeSessi
                                              source, target);
 }
 
+std::vector<TranslationLeg> ApertiumTranslationService::route(const std::string& source,
+                                                              const std::string& target) const {
+    std::vector<TranslationLeg> legs;
+    if (auto route = ApertiumCatalogue::route(source, target)) {
+        for (const auto& leg : route->legs) legs.push_back({leg.source, leg.target, leg.package});
+    }
+    return legs;
+}
+
+std::vector<std::string> ApertiumTranslationService::sourcesReaching(
+    const std::string& target) const {
+    return ApertiumCatalogue::sourcesReaching(target);
+}
+
+std::vector<std::string> ApertiumTranslationService::languages() const {
+    return ApertiumCatalogue::languages();
+}
+
+std::vector<std::string> ApertiumTranslationService::baseLanguages() const {
+    // The table's own codes, without the other spellings that only select its rows.
+    std::vector<std::string> codes;
+    for (const auto& row : ApertiumCatalogue::pairs()) {
+        codes.push_back(row.source);
+        codes.push_back(row.target);
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    std::erase_if(codes, [](const std::string& code) {
+        return ApertiumCatalogue::sourcesReaching(code).empty();
+    });
+    return codes;
+}
+
+bool ApertiumTranslationService::isLanguagePack(const std::string& package) const {
+    return ApertiumCatalogue::isKnownPackage(package);
+}
+
 std::optional<std::vector<ApertiumStage>> ApertiumTranslationService::pipelineStages(
     const ApertiumPair& pair, std::string* error) const {
     ModeFileState state;

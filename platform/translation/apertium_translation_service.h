@@ -55,6 +55,13 @@ class ApertiumTranslationService final : public TranslationService {
     std::unique_ptr<TranslationServiceSession> makeSession(
         const std::string& source, const std::string& target,
         std::optional<Strategy> strategy) override;
+    // The fixed table's answers (ApertiumCatalogue).
+    std::vector<TranslationLeg> route(const std::string& source,
+                                      const std::string& target) const override;
+    std::vector<std::string> sourcesReaching(const std::string& target) const override;
+    std::vector<std::string> languages() const override;
+    std::vector<std::string> baseLanguages() const override;
+    bool isLanguagePack(const std::string& package) const override;
 
     // The pipeline a session would start for a direction of the table: its mode file read,
     // checked, parsed and prepared. None (and `error` set) when it is not installed or unusable.

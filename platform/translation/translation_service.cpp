@@ -4,8 +4,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/translation/apertium_catalogue.h"
-#include "platform/translation/apertium_translation_service.h"
+#include "platform/translation/unavailable_translation_service.h"
 
 namespace tolvane {
 
@@ -17,15 +16,14 @@ std::mutex& sharedMutex() {
 }
 
 std::shared_ptr<TranslationService>& sharedSlot() {
-    // Never destroyed: sessions may still hold the service while the process exits. Its
-    // pipelines are killed as the process exits (see ApertiumPipeline).
+    // Never destroyed: sessions may still hold the service while the process exits.
     static auto* slot = new std::shared_ptr<TranslationService>();
     return *slot;
 }
 
-const std::shared_ptr<TranslationService>& engine() {
+const std::shared_ptr<TranslationService>& unavailable() {
     static auto* service =
-        new std::shared_ptr<TranslationService>(std::make_shared<ApertiumTranslationService>());
+        new std::shared_ptr<TranslationService>(std::make_shared<UnavailableTranslationService>());
     return *service;
 }
 
@@ -33,31 +31,15 @@ const std::shared_ptr<TranslationService>& engine() {
 
 std::shared_ptr<TranslationService> TranslationService::shared() {
     std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) slot = engine();
-    return slot;
-}
-
-std::vector<std::string> TranslationService::missingPackages(const std::string& source,
-                                                             const std::string& target) {
-    std::vector<std::string> missing;
-    auto route = ApertiumCatalogue::route(source, target);
-    if (!route) return missing;
-    for (const auto& leg : route->legs) {
-        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
-            continue;
-        if (std::find(missing.begin(), missing.end(), leg.package) == missing.end())
-            missing.push_back(leg.package);
-    }
-    return missing;
+    const auto& slot = sharedSlot();
+    return slot ? slot : unavailable();
 }
 
 std::optional<std::string> TranslationService::missingLanguage(const std::string& source,
                                                                const std::string& target) {
-    auto route = ApertiumCatalogue::route(source, target);
-    if (!route) return std::nullopt;
-    for (size_t i = 0; i < route->legs.size(); ++i) {
-        const auto& leg = route->legs[i];
+    const auto legs = route(source, target);
+    for (size_t i = 0; i < legs.size(); ++i) {
+        const auto& leg = legs[i];
         if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
             continue;
         return i == 0 ? source : leg.source;
@@ -71,6 +53,18 @@ void TranslationService::setShared(std::shared_ptr<TranslationService> service) 
         std::lock_guard lock(sharedMutex());
         previous = std::exchange(sharedSlot(), std::move(service));
     }
+}
+
+std::vector<std::string> TranslationService::missingPackages(const std::string& source,
+                                                             const std::string& target) {
+    std::vector<std::string> missing;
+    for (const auto& leg : route(source, target)) {
+        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
+            continue;
+        if (std::find(missing.begin(), missing.end(), leg.package) == missing.end())
+            missing.push_back(leg.package);
+    }
+    return missing;
 }
 
 }  // namespace tolvane

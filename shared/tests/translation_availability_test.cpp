@@ -11,6 +11,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 #include "platform/translation/translation_service.h"
 
@@ -349,7 +350,7 @@ TEST_F(TranslationAvailabilityTest, TheDefaultProviderAsksTheServiceForLowLatenc
     EXPECT_EQ(provider("es", "en"), Status::installed);
     EXPECT_EQ(TranslationAvailability::statusOnce("en", "es"), Status::supported);
     EXPECT_EQ(TranslationAvailability::statusOnce("xx", "en"), Status::unsupported);
-    TranslationService::setShared(nullptr);
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
 
     EXPECT_EQ(fake->statusStrategies(), (std::vector<std::optional<TranslationSession::Strategy>>{
                                             TranslationSession::Strategy::lowLatency,
@@ -360,7 +361,7 @@ TEST_F(TranslationAvailabilityTest, TheDefaultProviderAsksTheServiceForLowLatenc
 TEST_F(TranslationAvailabilityTest, TheDefaultProviderReadsTheRealEngine) {
     if (!std::filesystem::exists("/usr/share/apertium/modes/spa-eng.mode"))
         GTEST_SKIP() << "no apertium-eng-spa";
-    TranslationService::setShared(nullptr);
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
     EXPECT_EQ(
         TranslationAvailability::status(
             "es", "en", {}, TranslationAvailability::defaultStatusProvider(), nullptr, clock_),

@@ -9,6 +9,8 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
+#include "platform/translation/apertium_translation_service.h"
+#include "platform/translation/testing/fake_translation_service.h"
 #include "shared/tests/shared_test_support.h"
 
 namespace tolvane {
@@ -233,6 +235,24 @@ TEST_F(TranslationSettingsTest, ListsFollowWhatReachesTheBase) {
     EXPECT_EQ(TranslationSettings::translatableLanguageCount("de"), 0);
     const Strings german = TranslationSettings::notYetTranslatableLanguages("de");
     EXPECT_EQ(std::count(german.begin(), german.end(), "de"), 0);
+}
+
+// The lists are the installed translation service's: an engine that knows no language offers
+// none, whatever another engine could reach.
+TEST_F(TranslationSettingsTest, ListsAreThoseOfTheInstalledTranslationService) {
+    const auto installed = TranslationService::shared();
+    auto table = std::make_shared<ApertiumTranslationService>();
+    auto scripted = std::make_shared<testing::FakeTranslationService>();
+    TranslationService::setShared(scripted);
+    EXPECT_TRUE(TranslationSettings::translatableLanguages("en").empty());
+    EXPECT_TRUE(TranslationSettings::supportedTranslationLanguages("en").empty());
+    EXPECT_EQ(TranslationSettings::translatableLanguageCount("en"), 0);
+    EXPECT_EQ(TranslationSettings::translatableCode("es"), std::nullopt);
+
+    scripted->setCatalogue(table);
+    EXPECT_EQ(TranslationSettings::translatableLanguageCount("en"), 19);
+    EXPECT_EQ(TranslationSettings::translatableCode("no"), "nb");
+    TranslationService::setShared(installed);
 }
 
 TEST_F(TranslationSettingsTest, AChangeOfBaseAndBackLosesNothing) {

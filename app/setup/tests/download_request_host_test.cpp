@@ -8,6 +8,7 @@
 #include "app/setup/ready_notifications.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/packages/language_packs.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 #include "shared/translation_settings.h"
 
@@ -106,6 +107,7 @@ class HostTest : public ::testing::Test {
     std::shared_ptr<testing::FakeTranslationService> engine = [] {
         auto service = std::make_shared<testing::FakeTranslationService>();
         service->setDefaultStatus(LanguageAvailability::Status::supported);
+        service->setCatalogue(std::make_shared<ApertiumTranslationService>());
         return service;
     }();
     std::set<std::string> installed;
@@ -126,8 +128,7 @@ TEST_F(HostTest, PromptsOneAtATimeInCodeOrderAndPollsUntilInstalled) {
     EXPECT_EQ(downloads->status("en"), Status::downloading);
     ASSERT_EQ(presenter->prompts.size(), 2u);
     EXPECT_EQ(presenter->prompts[1].source, "fr");
-    EXPECT_EQ(installer->packages,
-              std::vector<std::string>{*LanguagePacks::packageFor("en", "es")});
+    EXPECT_EQ(installer->packages, std::vector<std::string>{"apertium-eng-spa"});
     presenter->answer(false);  // the user cancels fr
     settle();
     EXPECT_EQ(downloads->status("fr"), Status::notDownloaded);

@@ -16,6 +16,7 @@
 #include "platform/appkit/testing/recording_workspace.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "shared/translation_storage.h"
 
 using namespace tolvane;
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     test_support::ScreenshotProgram program(argc, argv);
     if (!program.started()) return program.exitStatus();
     const std::filesystem::path& output = program.output();
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
     saveFixedSettings();
 
     TranslationOverrides emails(TranslationStorage::overridesURL());

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "extension/language/detection/translation_policy.h"
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
@@ -416,10 +417,11 @@ TEST_F(MimeBridgeRules, AMissingSecondLegNamesTheLanguageToDownload) {
     // French reaches English through Spanish; the Spanish-English pack is not downloaded.
     using Status = LanguageAvailability::Status;
     auto service = std::make_shared<testing::FakeTranslationService>();
+    service->setCatalogue(std::make_shared<ApertiumTranslationService>());
     service->setStatus("fr", "en", Status::unsupported);
     service->setStatus("fr", "es", Status::installed);
     service->setStatus("es", "en", Status::supported);
-    ApertiumTextTranslator translator(service, std::make_shared<FakeClock>());
+    ServiceTextTranslator translator(service, std::make_shared<FakeClock>());
     TranslationSettings settings = spanishToEnglish();
     settings.translateLanguages = {"fr"};
     const std::string input =

@@ -11,6 +11,7 @@
 #include "extension/module_runtime.h"
 #include "extension/tests/testing_module/testing_controls.h"
 #include "platform/foundation/clock.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
@@ -97,6 +98,8 @@ std::shared_ptr<testing::FakeTranslationService> testingService() {
     static auto service = [] {
         auto made = std::make_shared<testing::FakeTranslationService>(testingClock());
         made->setDefaultStatus(LanguageAvailability::Status::installed);
+        // The shipped engine's languages and routes, so the lists are those a user sees.
+        made->setCatalogue(std::make_shared<ApertiumTranslationService>());
         return made;
     }();
     return service;

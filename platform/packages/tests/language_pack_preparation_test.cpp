@@ -6,6 +6,7 @@
 #include "fake_packagekit.h"
 #include "platform/foundation/locale.h"
 #include "platform/packages/packagekit_installer.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
@@ -79,8 +80,12 @@ class LanguagePackPreparationTest : public test_support::PrivateBusTest {
     }
 
     std::unique_ptr<FakePackageKit> fake;
-    std::shared_ptr<testing::FakeTranslationService> engine =
-        std::make_shared<testing::FakeTranslationService>();
+    // The engine's own routes and packs, with the availability the test scripts.
+    std::shared_ptr<testing::FakeTranslationService> engine = [] {
+        auto service = std::make_shared<testing::FakeTranslationService>();
+        service->setCatalogue(std::make_shared<ApertiumTranslationService>());
+        return service;
+    }();
     std::shared_ptr<FakePresenter> presenter;
     std::unique_ptr<LanguagePackPreparation> preparation;
 };

@@ -68,6 +68,15 @@ class FakeTranslationService final : public TranslationService {
         return state_->strategies;
     }
 
+    // --- languages and routes ----------------------------------------------------------------
+
+    // Routes, languages and language packs are answered as `catalogue` answers them (a real
+    // engine's table, say); without one the fake knows no language and no route.
+    void setCatalogue(std::shared_ptr<const TranslationService> catalogue) {
+        std::lock_guard lock(state_->mutex);
+        state_->catalogue = std::move(catalogue);
+    }
+
     // --- translation ----------------------------------------------------------------------
 
     // How a text is translated; by default it is upper-cased (ASCII letters).
@@ -160,11 +169,39 @@ class FakeTranslationService final : public TranslationService {
         return std::make_unique<Session>(state_, source, target);
     }
 
+    std::vector<TranslationLeg> route(const std::string& source,
+                                      const std::string& target) const override {
+        auto catalogue = this->catalogue();
+        return catalogue ? catalogue->route(source, target) : std::vector<TranslationLeg>{};
+    }
+    std::vector<std::string> sourcesReaching(const std::string& target) const override {
+        auto catalogue = this->catalogue();
+        return catalogue ? catalogue->sourcesReaching(target) : std::vector<std::string>{};
+    }
+    std::vector<std::string> languages() const override {
+        auto catalogue = this->catalogue();
+        return catalogue ? catalogue->languages() : std::vector<std::string>{};
+    }
+    std::vector<std::string> baseLanguages() const override {
+        auto catalogue = this->catalogue();
+        return catalogue ? catalogue->baseLanguages() : std::vector<std::string>{};
+    }
+    bool isLanguagePack(const std::string& package) const override {
+        auto catalogue = this->catalogue();
+        return catalogue && catalogue->isLanguagePack(package);
+    }
+
   private:
+    std::shared_ptr<const TranslationService> catalogue() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->catalogue;
+    }
+
     struct State {
         mutable std::mutex mutex;
         mutable std::condition_variable changed;
         std::shared_ptr<Clock> clock;
+        std::shared_ptr<const TranslationService> catalogue;
         std::map<std::pair<std::string, std::string>, std::pair<std::vector<Status>, size_t>>
             statuses;
         Status defaultStatus = Status::unsupported;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/testing/fake_translation_service.h"
 #include "platform/translation/translation_service.h"
@@ -52,6 +53,7 @@ TEST(TranslationSessionTest, TheSharedServiceIsUsedUnlessOneIsGiven) {
     EXPECT_EQ(session.translations({{"x", "0"}}).responses.at(0).targetText, "X");
     TranslationService::setShared(nullptr);
     EXPECT_NE(TranslationService::shared(), fake);
+    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
 }
 
 }  // namespace

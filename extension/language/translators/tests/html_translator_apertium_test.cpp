@@ -1,7 +1,7 @@
 #include "extension/language/translators/html_translator.h"
 
-#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/html_tokenizer.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/apertium_translation_service.h"
 
@@ -73,7 +73,7 @@ TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    ApertiumTextTranslator bridge(service, Clock::shared());
+    ServiceTextTranslator bridge(service, Clock::shared());
     RecordingTranslator translator(bridge);
 
     const std::string html = readFixture("html_newsletter_es.html");
@@ -149,7 +149,7 @@ TEST(HtmlTranslatorApertium, TheFallbackRebuildsSegmentsThroughTheEngine) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    ApertiumTextTranslator bridge(service, Clock::shared());
+    ServiceTextTranslator bridge(service, Clock::shared());
     MarkerDroppingTranslator translator(bridge);
 
     const std::string html =
@@ -174,7 +174,7 @@ TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish)
     auto service = std::make_shared<ApertiumTranslationService>();
     if (service->status("fr", "en", std::nullopt) != LanguageAvailability::Status::installed)
         GTEST_SKIP() << "fr-es and spa-eng are not both installed";
-    ApertiumTextTranslator bridge(service, Clock::shared());
+    ServiceTextTranslator bridge(service, Clock::shared());
     RecordingTranslator translator(bridge);
 
     const std::string html = readFixture("html_newsletter_fr.html");
@@ -229,7 +229,7 @@ TEST(HtmlTranslatorApertium, FormattingSurvivesATwoLegRoute) {
         if (service->status(source, "en", std::nullopt) != LanguageAvailability::Status::installed)
             GTEST_SKIP() << source << " to English is not installed";
     }
-    ApertiumTextTranslator translator(service, Clock::shared());
+    ServiceTextTranslator translator(service, Clock::shared());
     struct Case {
         const char* source;
         std::string html;
@@ -273,7 +273,7 @@ TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
-    ApertiumTextTranslator translator(service, Clock::shared());
+    ServiceTextTranslator translator(service, Clock::shared());
     const std::string html =
         "<p>El perro &#xFFFF; come <b>manzanas</b>.</p>\n"
         "<p>Hola \xEF\xBF\xBF mundo, &#xFFFF;&#65535; adi\xC3\xB3s.</p>\n<p>Muchas gracias.</p>";

@@ -1,6 +1,6 @@
 #include "extension/language/translators/html_translator.h"
 
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/testing/fake_translation_service.h"
@@ -87,7 +87,7 @@ class HtmlTranslatorTest : public ::testing::Test {
     std::shared_ptr<FakeClock> serviceClock_ = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTranslationService> fake_ =
         std::make_shared<FakeTranslationService>(serviceClock_);
-    ApertiumTextTranslator bridge_{fake_, serviceClock_};
+    ServiceTextTranslator bridge_{fake_, serviceClock_};
 };
 
 const std::string kNewsletter =

@@ -4,10 +4,11 @@
 
 #include <filesystem>
 
-#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/language/translators/plain_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -19,14 +20,14 @@ class PlainTextApertiumTest : public ::testing::Test {
         if (!std::filesystem::exists("/usr/share/apertium/modes/spa-eng.mode")) {
             GTEST_SKIP() << "apertium-eng-spa is not installed";
         }
-        TranslationService::setShared(nullptr);  // the engine
+        TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
     }
     static bool has(const std::string& text, const std::string& part) {
         return text.find(part) != std::string::npos;
     }
 
     test_support::TemporaryHome home_;
-    ApertiumTextTranslator translator_{TranslationService::shared(), Clock::shared()};
+    ServiceTextTranslator translator_{TranslationService::shared(), Clock::shared()};
 };
 
 TEST_F(PlainTextApertiumTest, TranslatesASpanishEmailIntoEnglish) {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 #include "extension/language/translators/tests/translation_outcome_printer.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/testing/fake_translation_service.h"
@@ -316,7 +316,7 @@ TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
     auto fake = std::make_shared<testing::FakeTranslationService>(clock);
     fake->setStatus("es", "en", LanguageAvailability::Status::installed);
     fake->setReverseOrder(true);
-    ApertiumTextTranslator bridge(fake, clock);
+    ServiceTextTranslator bridge(fake, clock);
     auto result =
         PlainTextTranslator::translate("uno\n\n1. dos\n> tres", "es", "en", 3.0, bridge, 100);
     ASSERT_TRUE(result.text);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "extension/pipeline/mime_bridge.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
 namespace {
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     service->setTextFunction([](const std::string& text, const std::string&, const std::string&) {
         return "[en] " + text;
     });
+    // The shipped engine's languages and routes, with translations that are easy to tell apart;
+    // this program's process reaches no other service.
+    service->setCatalogue(std::make_shared<tolvane::ApertiumTranslationService>());
+    tolvane::TranslationService::setShared(service);
     tolvane::MimeBridge::Services services;
     services.translationService = service;
 

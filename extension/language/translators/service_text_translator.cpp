@@ -1,4 +1,4 @@
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 
 #include <cstdint>
 #include <limits>
@@ -14,7 +14,7 @@ namespace {
 
 constexpr double kAvailabilityRecheck = 0.3;
 
-void store(const std::shared_ptr<ApertiumTextTranslator::OutcomeBox>& box,
+void store(const std::shared_ptr<ServiceTextTranslator::OutcomeBox>& box,
            const std::shared_ptr<DispatchSemaphore>& semaphore, TranslationOutcome outcome) {
     {
         std::lock_guard lock(box->lock);
@@ -25,11 +25,11 @@ void store(const std::shared_ptr<ApertiumTextTranslator::OutcomeBox>& box,
 
 }  // namespace
 
-ApertiumTextTranslator::ApertiumTextTranslator(std::shared_ptr<TranslationService> service,
-                                               std::shared_ptr<Clock> clock)
+ServiceTextTranslator::ServiceTextTranslator(std::shared_ptr<TranslationService> service,
+                                             std::shared_ptr<Clock> clock)
     : service_(std::move(service)), clock_(std::move(clock)) {}
 
-std::optional<size_t> ApertiumTextTranslator::responseIndex(
+std::optional<size_t> ServiceTextTranslator::responseIndex(
     const std::optional<std::string>& identifier, size_t count) {
     if (!identifier || identifier->empty()) return std::nullopt;
     const std::string& text = *identifier;
@@ -55,9 +55,9 @@ std::optional<size_t> ApertiumTextTranslator::responseIndex(
     return static_cast<size_t>(value);
 }
 
-TranslationOutcome ApertiumTextTranslator::translate(const std::vector<std::string>& texts,
-                                                     const std::string& source,
-                                                     const std::string& target, double timeout) {
+TranslationOutcome ServiceTextTranslator::translate(const std::vector<std::string>& texts,
+                                                    const std::string& source,
+                                                    const std::string& target, double timeout) {
     const auto start = clock_->monotonicNow();
     if (texts.empty())
         return TranslationOutcome(std::vector<std::string>{}, "unknown", std::nullopt, false, 0);
@@ -88,10 +88,10 @@ TranslationOutcome ApertiumTextTranslator::translate(const std::vector<std::stri
     return outcome;
 }
 
-void ApertiumTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
-                                 const std::string& target, const std::shared_ptr<OutcomeBox>& box,
-                                 const std::shared_ptr<DispatchSemaphore>& semaphore,
-                                 const CancellationToken& cancel) const {
+void ServiceTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
+                                const std::string& target, const std::shared_ptr<OutcomeBox>& box,
+                                const std::shared_ptr<DispatchSemaphore>& semaphore,
+                                const CancellationToken& cancel) const {
     const std::string from = LanguageCodes::serviceForm(source);
     const std::string to = LanguageCodes::serviceForm(target);
 

@@ -1,4 +1,4 @@
-#include "extension/language/translators/apertium_text_translator.h"
+#include "extension/language/translators/service_text_translator.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ using testing::FakeTranslationService;
 using Texts = std::vector<std::string>;
 
 // Time moves only when a test advances it, so the caller's wait and the task's work never race.
-class ApertiumTextTranslatorTest : public ::testing::Test {
+class ServiceTextTranslatorTest : public ::testing::Test {
   protected:
     std::future<TranslationOutcome> start(Texts texts, std::string source, std::string target,
                                           double timeout) {
@@ -36,21 +36,29 @@ class ApertiumTextTranslatorTest : public ::testing::Test {
         while (clock_->pendingTimers() < count) std::this_thread::yield();
     }
 
+    // A fake that joins languages as the Apertium table does ("fr" reaches "en" through "es"),
+    // so that a missing pack can be traced to its leg.
+    std::shared_ptr<FakeTranslationService> routedFake() {
+        auto fake = std::make_shared<FakeTranslationService>(clock_);
+        fake->setCatalogue(std::make_shared<ApertiumTranslationService>());
+        return fake;
+    }
+
     test_support::TemporaryHome home_;
     std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
     std::shared_ptr<FakeTranslationService> fake_ =
         std::make_shared<FakeTranslationService>(clock_);
-    ApertiumTextTranslator translator_{fake_, clock_};
+    ServiceTextTranslator translator_{fake_, clock_};
 };
 
-TEST_F(ApertiumTextTranslatorTest, AnEmptyBatchNeverContactsTheService) {
+TEST_F(ServiceTextTranslatorTest, AnEmptyBatchNeverContactsTheService) {
     auto outcome = translator_.translate({}, "es", "en", 3.0);
     EXPECT_EQ(outcome, TranslationOutcome(Texts{}, "unknown", std::nullopt, false, 0));
     EXPECT_TRUE(fake_->statusAsks().empty());
     EXPECT_TRUE(fake_->batches().empty());
 }
 
-TEST_F(ApertiumTextTranslatorTest, TranslatesAnInstalledPairInOneBatch) {
+TEST_F(ServiceTextTranslatorTest, TranslatesAnInstalledPairInOneBatch) {
     fake_->setStatus("es", "en", Status::installed);
     auto outcome = translator_.translate({"hola", "buenos dias"}, "es", "en", 3.0);
     EXPECT_EQ(outcome, TranslationOutcome(Texts{"HOLA", "BUENOS DIAS"}, "installed", std::nullopt,
@@ -66,7 +74,7 @@ TEST_F(ApertiumTextTranslatorTest, TranslatesAnInstalledPairInOneBatch) {
     EXPECT_EQ(fake_->statusStrategies().front(), TranslationSession::Strategy::lowLatency);
 }
 
-TEST_F(ApertiumTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownloading) {
+TEST_F(ServiceTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownloading) {
     struct Case {
         std::vector<Status> answers;
         std::string pairStatus;
@@ -78,10 +86,10 @@ TEST_F(ApertiumTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownl
         {{static_cast<Status>(9)}, "unknown", false},
     };
     for (const auto& c : cases) {
-        auto fake = std::make_shared<FakeTranslationService>(clock_);
+        auto fake = routedFake();
         fake->setStatus("es", "en", c.answers);
         fake_ = fake;
-        translator_ = ApertiumTextTranslator(fake, clock_);
+        translator_ = ServiceTextTranslator(fake, clock_);
         auto pending = start({"hola"}, "es", "en", 3.0);
         if (c.rechecked) {
             waitForTimers(2);
@@ -99,7 +107,7 @@ TEST_F(ApertiumTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownl
     }
 }
 
-TEST_F(ApertiumTextTranslatorTest, AMissingPackNamesTheLanguageOfItsLeg) {
+TEST_F(ServiceTextTranslatorTest, AMissingPackNamesTheLanguageOfItsLeg) {
     struct Case {
         Status firstLeg;   // fr -> es
         Status secondLeg;  // es -> en
@@ -111,12 +119,12 @@ TEST_F(ApertiumTextTranslatorTest, AMissingPackNamesTheLanguageOfItsLeg) {
         {Status::supported, Status::supported, "fr"},
     };
     for (const auto& c : cases) {
-        auto fake = std::make_shared<FakeTranslationService>(clock_);
+        auto fake = routedFake();
         fake->setStatus("fr", "en", Status::unsupported);
         fake->setStatus("fr", "es", c.firstLeg);
         fake->setStatus("es", "en", c.secondLeg);
         fake_ = fake;
-        translator_ = ApertiumTextTranslator(fake, clock_);
+        translator_ = ServiceTextTranslator(fake, clock_);
         auto outcome = start({"bonjour"}, "fr", "en", 3.0).get();
         EXPECT_EQ(outcome.error, "pair_not_installed");
         EXPECT_EQ(outcome.missingLanguage, c.missingLanguage)
@@ -124,7 +132,7 @@ TEST_F(ApertiumTextTranslatorTest, AMissingPackNamesTheLanguageOfItsLeg) {
     }
 }
 
-TEST_F(ApertiumTextTranslatorTest, AFlickeringPairIsTranslatedAfterTheShortRecheck) {
+TEST_F(ServiceTextTranslatorTest, AFlickeringPairIsTranslatedAfterTheShortRecheck) {
     fake_->setStatus("es", "en", {Status::supported, Status::installed});
     auto pending = start({"hola"}, "es", "en", 3.0);
     waitForTimers(2);
@@ -133,7 +141,7 @@ TEST_F(ApertiumTextTranslatorTest, AFlickeringPairIsTranslatedAfterTheShortReche
               TranslationOutcome(Texts{"HOLA"}, "installed", std::nullopt, false, 300.0));
 }
 
-TEST_F(ApertiumTextTranslatorTest, ATimeOutReturnsAtTheDeadlineAndEndsTheTask) {
+TEST_F(ServiceTextTranslatorTest, ATimeOutReturnsAtTheDeadlineAndEndsTheTask) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setHold(true);  // the service would answer only when released
     auto pending = start({"hola"}, "es", "en", 3.0);
@@ -145,7 +153,7 @@ TEST_F(ApertiumTextTranslatorTest, ATimeOutReturnsAtTheDeadlineAndEndsTheTask) {
     EXPECT_EQ(fake_->cancelledBatches(), 1u);
 }
 
-TEST_F(ApertiumTextTranslatorTest, AnAnswerAfterTheTimeOutChangesNothing) {
+TEST_F(ServiceTextTranslatorTest, AnAnswerAfterTheTimeOutChangesNothing) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setHold(true);
     fake_->setIgnoresCancellation(true);  // this service finishes its call regardless
@@ -159,7 +167,7 @@ TEST_F(ApertiumTextTranslatorTest, AnAnswerAfterTheTimeOutChangesNothing) {
     EXPECT_EQ(outcome, TranslationOutcome(std::nullopt, "unknown", "timeout", true, 2000.0));
 }
 
-TEST_F(ApertiumTextTranslatorTest, AServiceSlowerThanTheBudgetOnFakeTimeTimesOut) {
+TEST_F(ServiceTextTranslatorTest, AServiceSlowerThanTheBudgetOnFakeTimeTimesOut) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setDelay(5.0);
     auto pending = start({"hola"}, "es", "en", 3.0);
@@ -170,14 +178,14 @@ TEST_F(ApertiumTextTranslatorTest, AServiceSlowerThanTheBudgetOnFakeTimeTimesOut
     EXPECT_EQ(fake_->cancelledBatches(), 1u);  // its wait ended by the cancellation, not at +5 s
 }
 
-TEST_F(ApertiumTextTranslatorTest, ResponsesArePutBackInInputOrderByTheirIdentifiers) {
+TEST_F(ServiceTextTranslatorTest, ResponsesArePutBackInInputOrderByTheirIdentifiers) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setReverseOrder(true);
     auto outcome = translator_.translate({"a", "b", "c"}, "es", "en", 3.0);
     EXPECT_EQ(outcome.texts, (Texts{"A", "B", "C"}));
 }
 
-TEST_F(ApertiumTextTranslatorTest, UnusableIdentifiersLeaveTheirTextUntranslated) {
+TEST_F(ServiceTextTranslatorTest, UnusableIdentifiersLeaveTheirTextUntranslated) {
     fake_->setStatus("es", "en", Status::installed);
     struct Case {
         std::optional<std::string> identifierOfFirst;
@@ -208,7 +216,7 @@ TEST_F(ApertiumTextTranslatorTest, UnusableIdentifiersLeaveTheirTextUntranslated
     }
 }
 
-TEST_F(ApertiumTextTranslatorTest, ServiceFailureKeepsThePairStatusAndTheDescription) {
+TEST_F(ServiceTextTranslatorTest, ServiceFailureKeepsThePairStatusAndTheDescription) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setError("The translation engine stopped unexpectedly");
     auto outcome = translator_.translate({"hola"}, "es", "en", 3.0);
@@ -216,7 +224,7 @@ TEST_F(ApertiumTextTranslatorTest, ServiceFailureKeepsThePairStatusAndTheDescrip
                                           "The translation engine stopped unexpectedly", false, 0));
 }
 
-TEST_F(ApertiumTextTranslatorTest, ANorwegianBaseReachesTheServiceAsBokmal) {
+TEST_F(ServiceTextTranslatorTest, ANorwegianBaseReachesTheServiceAsBokmal) {
     fake_->setStatus("es", "nb", Status::installed);
     auto outcome = translator_.translate({"hola"}, "es", "no", 3.0);
     EXPECT_EQ(outcome.texts, (Texts{"HOLA"}));
@@ -245,6 +253,18 @@ class SessionStrategyRecorder final : public TranslationService {
         sessions_.push_back(strategy);
         return inner_->makeSession(source, target, strategy);
     }
+    std::vector<TranslationLeg> route(const std::string& source,
+                                      const std::string& target) const override {
+        return inner_->route(source, target);
+    }
+    std::vector<std::string> sourcesReaching(const std::string& target) const override {
+        return inner_->sourcesReaching(target);
+    }
+    std::vector<std::string> languages() const override { return inner_->languages(); }
+    std::vector<std::string> baseLanguages() const override { return inner_->baseLanguages(); }
+    bool isLanguagePack(const std::string& package) const override {
+        return inner_->isLanguagePack(package);
+    }
     std::vector<std::optional<Strategy>> sessions() const {
         std::lock_guard lock(mutex_);
         return sessions_;
@@ -256,17 +276,17 @@ class SessionStrategyRecorder final : public TranslationService {
     std::vector<std::optional<Strategy>> sessions_;
 };
 
-TEST_F(ApertiumTextTranslatorTest, TheSessionAsksForLowLatency) {
+TEST_F(ServiceTextTranslatorTest, TheSessionAsksForLowLatency) {
     fake_->setStatus("es", "en", Status::installed);
     auto recorder = std::make_shared<SessionStrategyRecorder>(fake_);
-    ApertiumTextTranslator translator(recorder, clock_);
+    ServiceTextTranslator translator(recorder, clock_);
     ASSERT_TRUE(translator.translate({"hola"}, "es", "en", 3.0).texts);
     ASSERT_FALSE(recorder->sessions().empty());
     for (const auto& strategy : recorder->sessions())
         EXPECT_EQ(strategy, TranslationSession::Strategy::lowLatency);
 }
 
-TEST(ApertiumTextTranslatorLanguageTest, ResponseIndexes) {
+TEST(ServiceTextTranslatorLanguageTest, ResponseIndexes) {
     const std::vector<std::pair<std::optional<std::string>, std::optional<size_t>>> cases = {
         {"0", 0},
         {"2", 2},
@@ -288,14 +308,14 @@ TEST(ApertiumTextTranslatorLanguageTest, ResponseIndexes) {
         {"99999999999999999999", {}},
     };
     for (const auto& [identifier, expected] : cases) {
-        EXPECT_EQ(ApertiumTextTranslator::responseIndex(identifier, 3), expected)
+        EXPECT_EQ(ServiceTextTranslator::responseIndex(identifier, 3), expected)
             << identifier.value_or("<none>");
     }
-    EXPECT_EQ(ApertiumTextTranslator::responseIndex("9223372036854775806", SIZE_MAX),
+    EXPECT_EQ(ServiceTextTranslator::responseIndex("9223372036854775806", SIZE_MAX),
               9223372036854775806u);
 }
 
-TEST(ApertiumTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {
+TEST(ServiceTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {
     test_support::TemporaryHome home;
     auto c = ApertiumTranslationService::Configuration{};
     c.modesDirectory = home.root() / "modes";
@@ -304,7 +324,7 @@ TEST(ApertiumTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverRe
     // A mode planted under a name the table does not have is never read.
     std::ofstream(c.modesDirectory / "..mode") << "sed -u s/a/b/\n";
     auto service = std::make_shared<ApertiumTranslationService>(c);
-    ApertiumTextTranslator translator(service, std::make_shared<FakeClock>());
+    ServiceTextTranslator translator(service, std::make_shared<FakeClock>());
     for (const std::string target :
          {"../../etc/passwd", "en;touch /tmp/x", "$(id)", "", "spa-eng.mode"}) {
         auto outcome = translator.translate({"hola"}, "es", target, 3.0);
@@ -314,7 +334,7 @@ TEST(ApertiumTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverRe
     EXPECT_EQ(service->pipelinesStarted(), 0u);
 }
 
-TEST(ApertiumTextTranslatorSharedTest, TheEnginesPipelinesAreBackInThePoolWhenTheAnswerIs) {
+TEST(ServiceTextTranslatorSharedTest, TheEnginesPipelinesAreBackInThePoolWhenTheAnswerIs) {
     test_support::TemporaryHome home;
     auto c = ApertiumTranslationService::Configuration{};
     c.modesDirectory = home.root() / "modes";
@@ -323,7 +343,7 @@ TEST(ApertiumTextTranslatorSharedTest, TheEnginesPipelinesAreBackInThePoolWhenTh
     std::ofstream(c.modesDirectory / "fr-es.mode") << "sed -u s/Bonjour/Hola/\n";
     std::ofstream(c.modesDirectory / "spa-eng.mode") << "sed -u s/Hola/Hello/\n";
     auto service = std::make_shared<ApertiumTranslationService>(c);
-    ApertiumTextTranslator translator(service, std::make_shared<FakeClock>());
+    ServiceTextTranslator translator(service, std::make_shared<FakeClock>());
     // Message after message, each one finds the warm pipelines of both legs waiting: none is
     // still held by the session of the message before.
     for (int i = 0; i < 30; ++i) {

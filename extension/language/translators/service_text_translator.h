@@ -19,7 +19,7 @@ namespace tolvane {
 // seconds. The work runs as a task on the user-initiated global queue; on a time-out the caller
 // returns at once, the task is cancelled (which also ends the engine's work) and whatever it
 // stores later is never read.
-class ApertiumTextTranslator final : public TextTranslator {
+class ServiceTextTranslator final : public TextTranslator {
   public:
     // Shared between the waiting caller and its task; lives until both have let it go.
     struct OutcomeBox {
@@ -29,8 +29,8 @@ class ApertiumTextTranslator final : public TextTranslator {
 
     // The entry point that builds the translator hands in the process's service and clock; tests
     // hand in fakes. Neither may be null.
-    ApertiumTextTranslator(std::shared_ptr<TranslationService> service,
-                           std::shared_ptr<Clock> clock);
+    ServiceTextTranslator(std::shared_ptr<TranslationService> service,
+                          std::shared_ptr<Clock> clock);
 
     TranslationOutcome translate(const std::vector<std::string>& texts, const std::string& source,
                                  const std::string& target, double timeout) override;
