@@ -60,10 +60,10 @@ class TranslatingSecurityHandler : public mailkit::MessageSecurityHandler {
 
     struct Presented;
     struct Facts;
-    Presented present(const Facts& facts, const std::string& plan, bool translated,
+    Presented present(const Facts& facts, const std::optional<PlanReason>& plan, bool translated,
                       const std::optional<std::string>& language, std::string output) const;
     std::optional<mailkit::DecodedMessage> answer(const std::string& input, Presented presented,
-                                                  const std::string& plan,
+                                                  const std::optional<PlanReason>& plan,
                                                   std::optional<std::string> context) const;
     std::optional<mailkit::DecodedMessage> cacheHit(const Facts& facts,
                                                     const TranslationCacheEntry& entry);

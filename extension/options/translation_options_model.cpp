@@ -12,6 +12,7 @@
 #include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
 #include "extension/presentation/message_details_view_controller.h"
+#include "platform/foundation/enum_table.h"
 #include "platform/foundation/main_queue.h"
 
 namespace tolvane {
@@ -40,24 +41,24 @@ std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std
 
 // --- Choice --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr auto choices = makeEnumTable<TranslationOptionsModel::Choice>({
+    {TranslationOptionsModel::Choice::automatic, "automatic"},
+    {TranslationOptionsModel::Choice::always, "always"},
+    {TranslationOptionsModel::Choice::never, "never"},
+});
+
+}  // namespace
+
 const char* TranslationOptionsModel::rawValue(Choice choice) {
-    switch (choice) {
-        case Choice::automatic:
-            return "automatic";
-        case Choice::always:
-            return "always";
-        case Choice::never:
-            return "never";
-    }
-    return "automatic";
+    // Every entry is a literal, so the view ends where its text does.
+    return choices.text(choice).data();
 }
 
 std::optional<TranslationOptionsModel::Choice> TranslationOptionsModel::choiceFromRawValue(
     const std::string& raw) {
-    for (auto choice : {Choice::automatic, Choice::always, Choice::never}) {
-        if (raw == rawValue(choice)) return choice;
-    }
-    return std::nullopt;
+    return choices.value(raw);
 }
 
 std::optional<Mode> TranslationOptionsModel::modeOf(Choice choice) {
@@ -141,15 +142,18 @@ bool TranslationOptionsModel::summaryBool(const char* key) const {
     return it != summary_->end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string TranslationOptionsModel::planReason() const {
-    return summaryText("plan").value_or(std::string());
+std::optional<PlanReason> TranslationOptionsModel::planReason() const {
+    const std::optional<std::string> written = summaryText("plan");
+    if (!written) return std::nullopt;
+    return PlanReason::parse(*written);
 }
 
 // --- Derived ---------------------------------------------------------------------------------
 
 std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
     const std::string& language) const {
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
+    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
     std::optional<std::string> candidate;
     if (!language.empty()) {
         candidate = language;
@@ -163,8 +167,9 @@ std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
     if (*candidate == TranslationSettings::normalizedLanguage(settings_.baseLanguage)) {
         return std::nullopt;
     }
-    if (language.empty() && (kind == "base_language" || kind == "unsupported" ||
-                             kind == "no_language" || kind == "translation_off")) {
+    if (language.empty() && plan &&
+        (plan->is(Kind::baseLanguage) || plan->is(Kind::unsupported) ||
+         plan->is(Kind::noLanguage) || plan->is(Kind::translationOff))) {
         return std::nullopt;
     }
     return candidate;
@@ -215,20 +220,21 @@ bool TranslationOptionsModel::offersTranslate() const {
 
 std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
     if (downloadNeeded_) return downloadNeeded_;
-    auto [kind, detail] = PlanReason::split(planReason());
-    if (kind != "translate") return std::nullopt;
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan || !plan->is(Kind::translate)) return std::nullopt;
     if (wasTranslated()) return std::nullopt;
     if (changedHere_ &&
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
         return std::nullopt;
     }
-    return detail;
+    return plan->language;
 }
 
 bool TranslationOptionsModel::asksWhyNotTranslated() const {
-    auto kind = PlanReason::split(planReason()).kind;
-    return messageKey_ && !wasTranslated() && !changedHere_ && kind != "base_language" &&
-           kind != "translation_off" && kind != "translating" && !kind.empty();
+    const std::optional<PlanReason> plan = planReason();
+    return messageKey_ && !wasTranslated() && !changedHere_ && plan &&
+           !plan->is(Kind::baseLanguage) && !plan->is(Kind::translationOff) &&
+           !plan->is(Kind::translating);
 }
 
 std::vector<std::string> TranslationOptionsModel::languageOptions() const {
@@ -280,6 +286,53 @@ TranslationOptionsModel::PrimaryAction TranslationOptionsModel::primaryAction() 
 
 // --- Texts -----------------------------------------------------------------------------------
 
+// The one sentence for each reason a message is left as written or not yet shown translated;
+// the headline explains the message's own plan with it and the preview a choice's result. `n`
+// is the message's language, `b` the language translated into; `translatable` is false only for
+// a language the translation engine cannot take at all. None for `translate`, whose sentence
+// depends on whether the translation came back.
+std::optional<std::string> TranslationOptionsModel::reasonSentence(Kind kind, const std::string& n,
+                                                                   const std::string& b,
+                                                                   bool translatable) {
+    const auto format = &OptionsTexts::format;
+    const auto localized = &OptionsTexts::localized;
+    switch (kind) {
+        case Kind::translate:
+            return std::nullopt;
+        case Kind::tooLong:
+            return format(
+                "This %@ email is too long to translate automatically. Choose Always "
+                "translate to translate it in the background.",
+                {n});
+        case Kind::translating:
+            return format(
+                "Translating from %@ in the background. The email updates when it's done.", {n});
+        case Kind::baseLanguage:
+            return format("Already in %@.", {b});
+        case Kind::notSwitchedOn:
+            return format("%@ emails are translated when you ask.", {n});
+        case Kind::neverLanguage:
+            return format("%@ is set to Never translate, so it's left as written.", {n});
+        case Kind::lowConfidence:
+            return format("Not sure about the language (looks like %@), so it wasn't translated.",
+                          {n});
+        case Kind::otherLanguage:
+            if (!translatable) {
+                return format("Looks like %@. Apple's translation can't translate it yet.", {n});
+            }
+            return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+        case Kind::unsupported:
+            return format("Apple can't translate %@ into %@.", {n, b});
+        case Kind::userNever:
+            return localized("You chose not to translate this email.");
+        case Kind::translationOff:
+            return localized("Translation is switched off in Tolvane settings.");
+        case Kind::noLanguage:
+            return localized("Couldn't detect the language.");
+    }
+    return std::nullopt;
+}
+
 std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
     if (!code) return OptionsTexts::localized("this language");
     return TranslationSettings::displayName(*code);
@@ -289,48 +342,23 @@ std::string TranslationOptionsModel::headline() const {
     if (changedHere_) {
         if (auto sentence = outcomeSentence()) return *sentence;
     }
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
+    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
     const std::string n =
         detail ? TranslationSettings::displayName(*detail)
                : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
     const std::string b = baseLanguageName();
     const auto format = &OptionsTexts::format;
     const auto localized = &OptionsTexts::localized;
-    if (kind == "translate") {
+    if (plan && plan->is(Kind::translate)) {
         if (wasTranslated()) return format("Translated from %@ into %@.", {n, b});
         return format("Couldn't translate from %@. Its language pack may not be downloaded yet.",
                       {n});
     }
-    if (kind == "too_long") {
-        return format(
-            "This %@ email is too long to translate automatically. Choose Always "
-            "translate to translate it in the background.",
-            {n});
+    if (plan) {
+        const bool translatable = !detail || TranslationSettings::translatableCode(*detail);
+        if (auto sentence = reasonSentence(plan->kind, n, b, translatable)) return *sentence;
     }
-    if (kind == "translating") {
-        return format("Translating from %@ in the background. The email updates when it's done.",
-                      {n});
-    }
-    if (kind == "base_language") return format("Already in %@.", {b});
-    if (kind == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
-    if (kind == "never_language") {
-        return format("%@ is set to Never translate, so it's left as written.", {n});
-    }
-    if (kind == "low_confidence") {
-        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
-    }
-    if (kind == "other_language") {
-        if (detail && !TranslationSettings::translatableCode(*detail)) {
-            return format("Looks like %@. Apple's translation can't translate it yet.", {n});
-        }
-        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
-    }
-    if (kind == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
-    if (kind == "user_never") return localized("You chose not to translate this email.");
-    if (kind == "translation_off") {
-        return localized("Translation is switched off in Tolvane settings.");
-    }
-    if (kind == "no_language") return localized("Couldn't detect the language.");
     if (messageKey_) return localized("Not translated.");
     return localized("No information about this email.");
 }
@@ -340,7 +368,6 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     const std::string n = nameOf(code);
     const std::string b = baseLanguageName();
     const auto format = &OptionsTexts::format;
-    const auto localized = &OptionsTexts::localized;
     auto result = outcome().expectedResult();
     switch (result.kind) {
         case OptionsOutcome::Result::Kind::unchanged:
@@ -356,27 +383,8 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
-    const std::string& r = result.reason;
-    if (r == "base_language") return format("Already in %@.", {b});
-    if (r == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
-    if (r == "no_language") return localized("Couldn't detect the language.");
-    if (r == "low_confidence") {
-        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
-    }
-    if (r == "too_long") {
-        return format(
-            "This %@ email is too long to translate automatically. Choose Always "
-            "translate to translate it in the background.",
-            {n});
-    }
-    if (r == "other_language") {
-        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
-    }
-    if (r == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
-    if (r == "never_language") {
-        return format("%@ is set to Never translate, so it's left as written.", {n});
-    }
-    return localized("You chose not to translate this email.");
+    return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
+        .value_or(reasonSentence(Kind::userNever, n, b, true).value());
 }
 
 std::string TranslationOptionsModel::senderSentence(Choice rule) const {
@@ -550,9 +558,10 @@ void TranslationOptionsModel::apply(const std::string& note) {
 void TranslationOptionsModel::toggleTranslation(const std::optional<std::string>& note) {
     const bool shown = showsTranslated();
     auto newChoice = choiceOf(outcome().emailModeFor(!shown));
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
     batching_ = true;
-    if (!shown && kind == "other_language" && detail && language_.empty()) setLanguage(*detail);
+    if (!shown && plan && plan->is(Kind::otherLanguage) && plan->language && language_.empty())
+        setLanguage(*plan->language);
     setChoice(newChoice);
     batching_ = false;
     apply(note.value_or("Saved"));

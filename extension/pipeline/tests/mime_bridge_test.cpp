@@ -185,7 +185,7 @@ TEST_F(MimeBridgeRules, SkippedPlainPartLeavesNoLanguageDebug) {
     EXPECT_FALSE(result.languageDebugInfo());
     ASSERT_TRUE(result.languageDecision);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "base_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "base_language");
     EXPECT_EQ(translator.calls, 0);
     EXPECT_EQ(result.transport().reserialized, kPlainSpanish);
 }
@@ -224,7 +224,7 @@ TEST_F(MimeBridgeRules, TooLongPlainPartBecomesATooLongSkip) {
     for (int i = 0; i < 500; ++i) input += "Esta es una frase bastante larga del mensaje.\r\n";
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+    EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
     EXPECT_FALSE(result.translationFailed);
     EXPECT_FALSE(result.translationTimedOut);
     EXPECT_EQ(*debugValue(result, "translationPlan"), PropertyValue("translate:es"));
@@ -251,7 +251,7 @@ TEST_F(MimeBridgeRules, APartTooLargeForTheLimitIsTooLongWithoutBeingSegmented) 
         ScriptedTranslator translator(prefixed);
         MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
         ASSERT_TRUE(result.translationPlan);
-        EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+        EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
         EXPECT_FALSE(result.translationFailed);
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
         EXPECT_EQ(translator.calls, 0);
@@ -308,7 +308,7 @@ TEST_F(MimeBridgeRules, TimeOutFailsAndKeepsTheTranslatePlan) {
         EXPECT_FALSE(result.translationApplied);
         EXPECT_EQ(result.transport().reserialized, input);
         ASSERT_TRUE(result.translationPlan);
-        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("timeout"));
     }
 }
@@ -367,7 +367,7 @@ TEST_P(MimeBridgeDetectionErrors, ErrorWithoutDecision) {
     EXPECT_EQ(result.detectedLanguageError(), GetParam().error);
     EXPECT_FALSE(result.languageDecision);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "no_language");
     EXPECT_EQ(*debugValue(result, "languageDetectionRequested"), PropertyValue(true));
     EXPECT_EQ(*debugValue(result, "languageDetectedError"), PropertyValue(GetParam().error));
     EXPECT_FALSE(debugValue(result, "languageCandidates"));
@@ -397,7 +397,7 @@ TEST_F(MimeBridgeRules, DetectionNotAskedForLeavesNoLanguage) {
     EXPECT_FALSE(result.languageDecision);
     EXPECT_FALSE(result.languageDebugInfo());
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "no_language");
     EXPECT_EQ(result.timings.size(), 4u);
 }
 
