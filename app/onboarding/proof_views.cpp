@@ -84,7 +84,7 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
     column->addStretch(1);
     title_ = textLabel({}, "proofScreenTitle", this);
     title_->setAlignment(Qt::AlignCenter);
-    applyFont(title_, 20, true);
+    applyTitleFont(title_, 24);
     column->addWidget(title_);
     auto* rows = new QWidget(this);
     rows->setObjectName("proofStatusRows");
@@ -261,7 +261,7 @@ DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
         Qt::AlignHCenter);
     auto* title = textLabel(OnboardingTexts::localized("You're all set"), "doneScreenTitle", this);
     title->setAlignment(Qt::AlignCenter);
-    applyFont(title, 20, true);
+    applyTitleFont(title, 24);
     column->addWidget(title);
     auto* facts = new QWidget(this);
     facts->setObjectName("doneScreenFacts");

@@ -298,6 +298,7 @@ std::optional<std::string> TranslationOptionsModel::reasonSentence(Kind kind, co
     const auto localized = &OptionsTexts::localized;
     switch (kind) {
         case Kind::translate:
+        case Kind::ambiguousDelimiters:
             return std::nullopt;
         case Kind::tooLong:
             return format(

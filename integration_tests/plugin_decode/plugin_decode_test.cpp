@@ -193,16 +193,35 @@ TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsA
     EXPECT_NE(run.log.find("Decode processed"), std::string::npos);
 }
 
-TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsWhenSwitchedOff) {
+// On this system the mail client's banner, with its button, unless the user switches the banner
+// inside the email on.
+TEST_F(PluginDecode, TheBannerIsTheMailClientsByDefaultAndInTheEmailWhenSwitchedOn) {
     saveSettings("en", {"es"});
     const fs::path html = demo("01-es-huerta-html.eml");
     const fs::path plain = demo("02-es-asturias-plain.eml");
 
+    DecodeRun mailBanner = decode({html});
+    ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
+    ASSERT_EQ(mailBanner.answers.size(), 1u);
+    EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
+        << mailBanner.answers[0].banner;
+    EXPECT_NE(mailBanner.answers[0].banner.find("button=\"Options\" dismissable=no"),
+              std::string::npos);
+    EXPECT_EQ(readFile(mailBanner.answers[0].written).find("<!-- tolvane-banner -->"),
+              std::string::npos);
+
+    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
+                                                           PropertyValue(true)));
     DecodeRun inEmail = decode({html, plain});
     ASSERT_EQ(inEmail.status, 0) << inEmail.log;
     ASSERT_EQ(inEmail.answers.size(), 2u);
-    // HTML: the banner block right after the opening body tag, no mail-client banner.
-    const std::string shown = readFile(inEmail.answers[0].written);
+    // HTML: the banner block right after the opening body tag, no mail-client banner. The part is
+    // read as a mail reader reads it: its transfer encoding undone.
+    std::shared_ptr<LosslessMime> answer = LosslessMime::init(readFile(inEmail.answers[0].written));
+    ASSERT_TRUE(answer);
+    const std::optional<int64_t> htmlPart = answer->preferredRenderableTextPartIndex(true);
+    ASSERT_TRUE(htmlPart);
+    const std::string shown = answer->textPartUTF8(*htmlPart).value_or("");
     const std::size_t body = shown.find("<body");
     const std::size_t marker = shown.find("<!-- tolvane-banner -->");
     ASSERT_NE(body, std::string::npos);
@@ -215,18 +234,6 @@ TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsWhenSwitched
     EXPECT_EQ(inEmail.answers[1].banner.rfind("title=\"Translated from Spanish", 0), 0u)
         << inEmail.answers[1].banner;
     EXPECT_NE(inEmail.answers[1].banner.find("button=\"\" dismissable=yes"), std::string::npos);
-
-    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
-                                                           PropertyValue(false)));
-    DecodeRun mailBanner = decode({html});
-    ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
-    ASSERT_EQ(mailBanner.answers.size(), 1u);
-    EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
-        << mailBanner.answers[0].banner;
-    EXPECT_NE(mailBanner.answers[0].banner.find("button=\"Options\" dismissable=no"),
-              std::string::npos);
-    EXPECT_EQ(readFile(mailBanner.answers[0].written).find("<!-- tolvane-banner -->"),
-              std::string::npos);
 }
 
 TEST_F(PluginDecode, WithTheInEmailSwitchOnPlainTextGetsTheDismissableBannerWithoutAButton) {

@@ -21,6 +21,7 @@ constexpr auto kinds = makeEnumTable<Kind>({
     {Kind::lowConfidence, "low_confidence"},
     {Kind::notSwitchedOn, "not_switched_on"},
     {Kind::tooLong, "too_long"},
+    {Kind::ambiguousDelimiters, "ambiguous_delimiters"},
 });
 
 }  // namespace

@@ -23,6 +23,7 @@ struct PlanReason {
         lowConfidence,
         notSwitchedOn,
         tooLong,
+        ambiguousDelimiters,  // left as it arrived: stricter mail readers see other parts
     };
 
     Kind kind = Kind::noLanguage;

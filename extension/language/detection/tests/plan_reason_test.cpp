@@ -23,6 +23,7 @@ const std::vector<std::pair<Kind, std::string>> kWritten = {
     {Kind::lowConfidence, "low_confidence"},
     {Kind::notSwitchedOn, "not_switched_on"},
     {Kind::tooLong, "too_long"},
+    {Kind::ambiguousDelimiters, "ambiguous_delimiters"},
 };
 
 TEST(PlanReason, EveryKindIsWrittenAsBeforeAndReadBack) {
