@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "extension/host/extension_runtime.h"
+#include "extension/language/detection/plan_reason.h"
 #include "extension/pipeline/mime_processing_result.h"
 #include "platform/foundation/logger.h"
 #include "platform/mailkit/message_security_handler.h"

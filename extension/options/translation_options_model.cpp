@@ -52,8 +52,7 @@ constexpr auto choices = makeEnumTable<TranslationOptionsModel::Choice>({
 }  // namespace
 
 const char* TranslationOptionsModel::rawValue(Choice choice) {
-    // Every entry is a literal, so the view ends where its text does.
-    return choices.text(choice).data();
+    return choices.textOr(choice, "automatic");
 }
 
 std::optional<TranslationOptionsModel::Choice> TranslationOptionsModel::choiceFromRawValue(

@@ -132,15 +132,15 @@ void readField(const nlohmann::json& object, const char* key, std::optional<doub
 }  // namespace
 
 const char* caseName(ContentType value) {
-    return contentTypes.text(value).data();
+    return contentTypes.textOr(value, "other");
 }
 
 const char* caseName(TransferEncoding value) {
-    return transferEncodings.text(value).data();
+    return transferEncodings.textOr(value, "unknown");
 }
 
 const char* caseName(LineEndingStyle value) {
-    return lineEndingStyles.text(value).data();
+    return lineEndingStyles.textOr(value, "mixed");
 }
 
 nlohmann::json Summary::toJSON() const {

@@ -18,8 +18,7 @@ constexpr auto hints = makeEnumTable<BannerHint>({
 }  // namespace
 
 const char* rawValue(BannerHint hint) {
-    // Every entry is a literal, so the view ends where its text does.
-    return hints.text(hint).data();
+    return hints.textOr(hint, "none");
 }
 
 std::optional<BannerHint> fromRawValue(const std::string& raw) {

@@ -10,7 +10,8 @@ namespace tolvane {
 
 // The one place an enumeration meets the words it is stored, logged or exchanged as. Each value
 // has exactly one text; reading a text that is not in the table gives none, so an unknown or
-// damaged stored word is refused instead of silently becoming some default.
+// damaged stored word is refused instead of silently becoming some default. Texts are string
+// literals, so `textOr` can hand out a terminated `const char*`.
 template <typename Enum, std::size_t N>
 class EnumTable {
   public:
@@ -23,6 +24,13 @@ class EnumTable {
         for (const Entry& entry : entries_)
             if (entry.first == value) return entry.second;
         return {};
+    }
+
+    // The text of `value`, else `fallback` (for a value that only a cast can make).
+    constexpr const char* textOr(Enum value, const char* fallback) const {
+        for (const Entry& entry : entries_)
+            if (entry.first == value) return entry.second.data();
+        return fallback;
     }
 
     constexpr std::optional<Enum> value(std::string_view text) const {

@@ -28,6 +28,8 @@ TEST(EnumTable, RefusesTextsItDoesNotHoldAndNamesNoValueItLeavesOut) {
     for (const char* text : {"", "Red", "red ", "purple", "gree"})
         EXPECT_EQ(kColours.value(text), std::nullopt) << '"' << text << '"';
     EXPECT_EQ(kColours.text(Colour::unlisted), "");
+    EXPECT_STREQ(kColours.textOr(Colour::unlisted, "red"), "red");
+    EXPECT_STREQ(kColours.textOr(Colour::blue, "red"), "blue");
 }
 
 }  // namespace
