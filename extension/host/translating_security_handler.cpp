@@ -316,8 +316,9 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     runtime_->trace->step("present");
     const std::string& output = result.transport().reserialized;
     const bool changed = output != facts.input;
-    const PlanReason plan = result.translationPlan ? result.translationPlan->reason()
-                                                   : PlanReason{PlanReason::Kind::translationOff, std::nullopt};
+    const PlanReason plan = result.translationPlan
+                                ? result.translationPlan->reason()
+                                : PlanReason{PlanReason::Kind::translationOff, std::nullopt};
     const std::string planText = plan.text();
     const int64_t ms = elapsedMs(facts.start);
     std::string steps;
