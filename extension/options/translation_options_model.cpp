@@ -80,10 +80,13 @@ TranslationOptionsModel::Choice TranslationOptionsModel::choiceOf(const std::opt
 std::string TranslationOptionsModel::title(Choice choice) {
     switch (choice) {
         case Choice::automatic:
+            //: Options popup: choice that follows the automatic rules.
             return OptionsTexts::localized("Automatic");
         case Choice::always:
+            //: Options popup: choice that always translates.
             return OptionsTexts::localized("Always translate");
         case Choice::never:
+            //: Options popup: choice that never translates.
             return OptionsTexts::localized("Don't translate");
     }
     return {};
@@ -226,7 +229,17 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
         return std::nullopt;
     }
+    // A route through another language may miss only the pack of its second leg.
+    if (auto missing = missingLanguage()) return missing;
     return plan->language;
+}
+
+std::optional<std::string> TranslationOptionsModel::missingLanguage() const {
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan || !plan->is(Kind::translate) || wasTranslated()) return std::nullopt;
+    auto code = summaryText("missingLanguage");
+    if (code && code->empty()) return std::nullopt;
+    return code;
 }
 
 bool TranslationOptionsModel::asksWhyNotTranslated() const {
@@ -293,47 +306,63 @@ TranslationOptionsModel::PrimaryAction TranslationOptionsModel::primaryAction() 
 std::optional<std::string> TranslationOptionsModel::reasonSentence(Kind kind, const std::string& n,
                                                                    const std::string& b,
                                                                    bool translatable) {
-    const auto format = &OptionsTexts::format;
-    const auto localized = &OptionsTexts::localized;
     switch (kind) {
         case Kind::translate:
         case Kind::ambiguousDelimiters:
             return std::nullopt;
         case Kind::tooLong:
-            return format(
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format(
                 "This %@ email is too long to translate automatically. Choose Always "
                 "translate to translate it in the background.",
                 {n});
         case Kind::translating:
-            return format(
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format(
                 "Translating from %@ in the background. The email updates when it's done.", {n});
         case Kind::baseLanguage:
-            return format("Already in %@.", {b});
+            //: Options popup headline; %@ is the language emails are translated into.
+            return OptionsTexts::format("Already in %@.", {b});
         case Kind::notSwitchedOn:
-            return format("%@ emails are translated when you ask.", {n});
+            //: Options popup headline; %@ is the email's language, set to When I ask.
+            return OptionsTexts::format("%@ emails are translated when you ask.", {n});
         case Kind::neverLanguage:
-            return format("%@ is set to Never translate, so it's left as written.", {n});
+            //: Options popup headline; %@ is the email's language, set to Never translate.
+            return OptionsTexts::format("%@ is set to Never translate, so it's left as written.",
+                                        {n});
         case Kind::lowConfidence:
-            return format("Not sure about the language (looks like %@), so it wasn't translated.",
-                          {n});
+            //: Options popup headline; %@ is the guessed language.
+            return OptionsTexts::format(
+                "Not sure about the language (looks like %@), so it wasn't translated.", {n});
         case Kind::otherLanguage:
             if (!translatable) {
-                return format("Looks like %@. Apple's translation can't translate it yet.", {n});
+                //: Options popup headline; %@ is the email's language, which the translation
+                //: engine does not offer.
+                return OptionsTexts::format(
+                    "Looks like %@. Apple's translation can't translate it yet.", {n});
             }
-            return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
+                                        {n});
         case Kind::unsupported:
-            return format("Apple can't translate %@ into %@.", {n, b});
+            //: Options popup headline; the first %@ is the email's language, the second the
+            //: language emails are translated into.
+            return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
         case Kind::userNever:
-            return localized("You chose not to translate this email.");
+            //: Options popup headline after the user chose not to translate this email.
+            return OptionsTexts::localized("You chose not to translate this email.");
         case Kind::translationOff:
-            return localized("Translation is switched off in Tolvane settings.");
+            //: Options popup headline when translation is off in the settings.
+            return OptionsTexts::localized("Translation is switched off in Tolvane settings.");
         case Kind::noLanguage:
-            return localized("Couldn't detect the language.");
+            //: Options popup headline when the language could not be detected.
+            return OptionsTexts::localized("Couldn't detect the language.");
     }
     return std::nullopt;
 }
 
 std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
+    //: Options popup: stands for the language's name when it is not known.
     if (!code) return OptionsTexts::localized("this language");
     return TranslationSettings::displayName(*code);
 }
@@ -348,26 +377,28 @@ std::string TranslationOptionsModel::headline() const {
         detail ? TranslationSettings::displayName(*detail)
                : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
     const std::string b = baseLanguageName();
-    const auto format = &OptionsTexts::format;
-    const auto localized = &OptionsTexts::localized;
     if (plan && plan->is(Kind::translate)) {
-        if (wasTranslated()) return format("Translated from %@ into %@.", {n, b});
-        return format("Couldn't translate from %@. Its language pack may not be downloaded yet.",
-                      {n});
+        //: Options popup headline; the first %@ is the email's language, the second the language it
+        //: was translated into.
+        if (wasTranslated()) return OptionsTexts::format("Translated from %@ into %@.", {n, b});
+        //: Options popup headline; %@ is the email's language.
+        return OptionsTexts::format(
+            "Couldn't translate from %@. Its language pack may not be downloaded yet.", {n});
     }
     if (plan) {
         const bool translatable = !detail || TranslationSettings::translatableCode(*detail);
         if (auto sentence = reasonSentence(plan->kind, n, b, translatable)) return *sentence;
     }
-    if (messageKey_) return localized("Not translated.");
-    return localized("No information about this email.");
+    //: Options popup headline with nothing more to say.
+    if (messageKey_) return OptionsTexts::localized("Not translated.");
+    //: Options popup headline when nothing is known about the email.
+    return OptionsTexts::localized("No information about this email.");
 }
 
 std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     auto code = effectiveLanguage();
     const std::string n = nameOf(code);
     const std::string b = baseLanguageName();
-    const auto format = &OptionsTexts::format;
     auto result = outcome().expectedResult();
     switch (result.kind) {
         case OptionsOutcome::Result::Kind::unchanged:
@@ -376,7 +407,7 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
             if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::always) {
                 return senderSentence(Choice::always);
             }
-            return format("Translated from %@ into %@.", {n, b});
+            return OptionsTexts::format("Translated from %@ into %@.", {n, b});
         case OptionsOutcome::Result::Kind::original:
             break;
     }
@@ -390,15 +421,20 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
 std::string TranslationOptionsModel::senderSentence(Choice rule) const {
     const std::string address = sender_.value_or(std::string());
     if (rule == Choice::always) {
+        //: Options popup: saved note after a sender choice; %@ is the sender's address.
         return OptionsTexts::format("Emails from %@ will always be translated.", {address});
     }
+    //: Options popup: saved note after a sender choice; %@ is the sender's address.
     return OptionsTexts::format("Emails from %@ won't be translated.", {address});
 }
 
 std::optional<std::string> TranslationOptionsModel::detailLine() const {
-    if (downloadNeeded_) {
+    auto download = downloadNeeded_;
+    if (!download && !changedHere_) download = missingLanguage();
+    if (download) {
+        //: Options popup: %@ is a language that must be downloaded before translating.
         return OptionsTexts::format("%@ needs a one-time download first.",
-                                    {TranslationSettings::displayName(*downloadNeeded_)});
+                                    {TranslationSettings::displayName(*download)});
     }
     return detectedLine();
 }
@@ -408,12 +444,15 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
     auto score = summary_->find("score");
     if (!code || score == summary_->end() || !score->is_number()) return std::nullopt;
     if (!language_.empty()) {
+        //: Options popup details: %@ is the language the user picked.
         return OptionsTexts::format("Language set by you: %@",
                                     {TranslationSettings::displayName(language_)});
     }
     const double percent = std::round(score->get<double>() * 100.0);
     // A score no decode writes (not finite, or beyond a 64-bit percentage) gets no line.
     if (!std::isfinite(percent) || std::fabs(percent) >= 9.2e18) return std::nullopt;
+    //: Options popup details: %@ is the detected language, %lld how sure detection is in percent
+    //: (followed by a percent sign).
     return OptionsTexts::format(
         "Detected: %@, %lld% sure",
         {TranslationSettings::displayName(*code), std::to_string(static_cast<long long>(percent))});

@@ -105,6 +105,7 @@ void forEachField(SummaryType& summary, Visit&& visit) {
     visit("language", summary.language);
     visit("score", summary.score);
     visit("sender", summary.sender);
+    visit("missingLanguage", summary.missingLanguage);
 }
 
 template <typename T>

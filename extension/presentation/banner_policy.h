@@ -30,6 +30,8 @@ struct Input {
     TranslationSettings settings;
     BannerHint hint = BannerHint::none;
     bool optionsButtonVisible = false;
+    // The language whose pack a failed translation is missing; named only when one is.
+    std::optional<std::string> missingLanguage;
 };
 
 // None when the message gets no banner.

@@ -8,6 +8,7 @@ namespace {
 using Mode = TranslationOverride::Mode;
 using LanguageMode = TranslationSettings::LanguageMode;
 using Result = OptionsOutcome::Result;
+using Kind = PlanReason::Kind;
 
 struct OutcomeCase {
     const char* name;
@@ -46,7 +47,7 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
           "it",
           {},
           "en"},
-         Result::original(PlanReason::Kind::userNever)},
+         Result::original(Kind::userNever)},
         {"low confidence corrected",
          {PlanReason::parse("low_confidence:es"),
           {},
@@ -58,13 +59,13 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
          Result::translated()},
         {"low confidence",
          {PlanReason::parse("translate:es"), {}, {}, LanguageMode::automatic, "es", {}, "en", true},
-         Result::original(PlanReason::Kind::lowConfidence)},
+         Result::original(Kind::lowConfidence)},
         {"corrected to base",
          {PlanReason::parse("translate:es"), {}, {}, LanguageMode::automatic, "es", "en", "en"},
-         Result::original(PlanReason::Kind::baseLanguage)},
+         Result::original(Kind::baseLanguage)},
         {"no language mode",
          {PlanReason::parse("translate:xx"), {}, {}, {}, "xx", {}, "en"},
-         Result::original(PlanReason::Kind::unsupported)},
+         Result::original(Kind::unsupported)},
         {"other language",
          {PlanReason::parse("other_language:pt"),
           Mode::always,
@@ -73,19 +74,19 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
           "pt",
           {},
           "en"},
-         Result::original(PlanReason::Kind::otherLanguage)},
+         Result::original(Kind::otherLanguage)},
         {"too long",
          {PlanReason::parse("too_long:es"), {}, {}, LanguageMode::automatic, "es", {}, "en"},
-         Result::original(PlanReason::Kind::tooLong)},
+         Result::original(Kind::tooLong)},
         {"on request",
          {PlanReason::parse("not_switched_on:it"), {}, {}, LanguageMode::onRequest, "it", {}, "en"},
-         Result::original(PlanReason::Kind::notSwitchedOn)},
+         Result::original(Kind::notSwitchedOn)},
         {"never language",
          {PlanReason::parse("never_language:it"), {}, {}, LanguageMode::never, "it", {}, "en"},
-         Result::original(PlanReason::Kind::neverLanguage)},
+         Result::original(Kind::neverLanguage)},
         {"nothing known",
          {PlanReason::parse("translate"), {}, {}, LanguageMode::automatic, {}, {}, "en"},
-         Result::original(PlanReason::Kind::noLanguage)},
+         Result::original(Kind::noLanguage)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.outcome.expectedResult(), c.expected) << c.name;
@@ -93,26 +94,32 @@ TEST(OptionsOutcomeTest, ExpectedResultFollowsTheBannerRules) {
 }
 
 TEST(OptionsOutcomeTest, EmailModeIsPinnedOnlyWhenTheRulesDoNotGiveTheWish) {
-    OptionsOutcome unchanged{"translation_off"};
+    OptionsOutcome unchanged{PlanReason::parse("translation_off")};
     EXPECT_EQ(unchanged.emailModeFor(true), Mode::always);
     EXPECT_EQ(unchanged.emailModeFor(false), Mode::never);
 
-    OptionsOutcome automatic{"translate:es", Mode::never, {},  LanguageMode::automatic,
-                             "es",           {},          "en"};
+    OptionsOutcome automatic{PlanReason::parse("translate:es"),
+                             Mode::never,
+                             {},
+                             LanguageMode::automatic,
+                             "es",
+                             {},
+                             "en"};
     EXPECT_EQ(automatic.emailModeFor(true), std::nullopt);
     EXPECT_EQ(automatic.emailModeFor(false), Mode::never);
 
-    OptionsOutcome onRequest{"not_switched_on:it", {}, {}, LanguageMode::onRequest, "it", {}, "en"};
+    OptionsOutcome onRequest{
+        PlanReason::parse("not_switched_on:it"), {}, {}, LanguageMode::onRequest, "it", {}, "en"};
     EXPECT_EQ(onRequest.emailModeFor(true), Mode::always);
     EXPECT_EQ(onRequest.emailModeFor(false), std::nullopt);
 }
 
 TEST(OptionsOutcomeTest, BannerOffersTranslateOnlyForAnUntouchedTranslatableOnRequestLanguage) {
-    EXPECT_TRUE(bannerShowsTranslateButton("not_switched_on:it", false));
-    EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on:it", true));
-    EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on", false));
-    EXPECT_FALSE(bannerShowsTranslateButton("not_switched_on:zz-none", false));
-    EXPECT_FALSE(bannerShowsTranslateButton("translate:it", false));
+    EXPECT_TRUE(bannerShowsTranslateButton(PlanReason::parse("not_switched_on:it"), false));
+    EXPECT_FALSE(bannerShowsTranslateButton(PlanReason::parse("not_switched_on:it"), true));
+    EXPECT_FALSE(bannerShowsTranslateButton(PlanReason::parse("not_switched_on"), false));
+    EXPECT_FALSE(bannerShowsTranslateButton(PlanReason::parse("not_switched_on:zz-none"), false));
+    EXPECT_FALSE(bannerShowsTranslateButton(PlanReason::parse("translate:it"), false));
 }
 
 }  // namespace
