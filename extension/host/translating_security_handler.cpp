@@ -227,7 +227,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
 }
 
 TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
-    const Facts& facts, const std::string& plan, bool translated,
+    const Facts& facts, const std::optional<PlanReason>& plan, bool translated,
     const std::optional<std::string>& language, std::string output,
     const std::optional<std::string>& missingLanguage) const {
     const bool hasOverride = facts.override.has_value();
@@ -263,7 +263,7 @@ TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
 }
 
 std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::answer(
-    const std::string& input, Presented presented, const std::string& plan,
+    const std::string& input, Presented presented, const std::optional<PlanReason>& plan,
     std::optional<std::string> context) const {
     if (presented.output == input && !presented.banner && !BannerPolicy::isNeverLanguage(plan))
         return std::nullopt;
@@ -302,13 +302,15 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::cacheHit(
     summary.language = entry.language;
     summary.score = entry.score;
     summary.sender = facts.senderKey;
-    Presented presented = present(facts, entry.plan, entry.translated, entry.language,
-                                  entry.bytes.value_or(facts.input));
+    // A stored reason this build does not know is shown as an unknown plan, never guessed at.
+    const std::optional<PlanReason> plan = PlanReason::parse(entry.plan);
+    Presented presented =
+        present(facts, plan, entry.translated, entry.language, entry.bytes.value_or(facts.input));
     if (presented.output == facts.input && !presented.banner &&
-        !BannerPolicy::isNeverLanguage(entry.plan))
+        !BannerPolicy::isNeverLanguage(plan))
         return std::nullopt;
     auto context = DecodedMessageContext::replacingSummary(entry.debugContext, summary.toJSON());
-    return answer(facts.input, std::move(presented), entry.plan, std::move(context));
+    return answer(facts.input, std::move(presented), plan, std::move(context));
 }
 
 std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
@@ -316,8 +318,10 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     runtime_->trace->step("present");
     const std::string& output = result.transport().reserialized;
     const bool changed = output != facts.input;
-    const std::string plan =
-        result.translationPlan ? result.translationPlan->reason() : "translation_off";
+    const PlanReason plan = result.translationPlan
+                                ? result.translationPlan->reason()
+                                : PlanReason{PlanReason::Kind::translationOff, std::nullopt};
+    const std::string planText = plan.text();
     const int64_t ms = elapsedMs(facts.start);
     std::string steps;
     for (const auto& [name, value] : result.timings) {  // a map: already in name order
@@ -328,8 +332,9 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
         "Decode processed key=%{public}s plan=%{public}s translated=%{bool,public}d "
         "failed=%{bool,public}d changed=%{bool,public}d bytes=%{public}ld ms=%{public}ld "
         "steps=%{public}s",
-        {facts.messageKey.substr(0, 12), plan, result.translationApplied, result.translationFailed,
-         changed, static_cast<long>(facts.input.size()), static_cast<long>(ms), steps});
+        {facts.messageKey.substr(0, 12), planText, result.translationApplied,
+         result.translationFailed, changed, static_cast<long>(facts.input.size()),
+         static_cast<long>(ms), steps});
     const auto& decision = result.languageDecision;
     std::optional<std::string> language = decision ? decision->code() : std::nullopt;
     if (result.translationApplied) {
@@ -345,7 +350,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     DecodedMessageContext::Summary summary;
     summary.key = facts.messageKey;
     summary.cacheKey = facts.cacheKey;
-    summary.plan = plan;
+    summary.plan = planText;
     summary.lowConfidence = decision ? decision->isLowConfidence : false;
     summary.translated = result.translationApplied;
     summary.cached = false;
@@ -360,7 +365,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     runtime_->trace->step("cacheStore");
     if (!result.translationFailed) {
         TranslationCacheEntry entry;
-        entry.plan = plan;
+        entry.plan = planText;
         entry.language = language;
         if (decision) entry.score = decision->score;
         entry.lowConfidence = decision ? decision->isLowConfidence : false;
@@ -383,14 +388,14 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::translatingMe
 
 std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::translating(
     const Facts& facts, const std::string& source) {
-    const std::string plan = "translating:" + source;
+    const PlanReason plan{PlanReason::Kind::translating, source};
     const int64_t ms = elapsedMs(facts.start);
     logger_.notice("Decode translating in background source=%{public}s ms=%{public}ld",
                    {source, static_cast<long>(ms)});
     DecodedMessageContext::Summary summary;
     summary.key = facts.messageKey;
     summary.cacheKey = facts.cacheKey;
-    summary.plan = plan;
+    summary.plan = plan.text();
     summary.lowConfidence = false;
     summary.translated = false;
     summary.cached = false;

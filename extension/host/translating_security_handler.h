@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "extension/host/extension_runtime.h"
+#include "extension/language/detection/plan_reason.h"
 #include "extension/pipeline/mime_processing_result.h"
 #include "platform/foundation/logger.h"
 #include "platform/mailkit/message_security_handler.h"
@@ -60,11 +61,11 @@ class TranslatingSecurityHandler : public mailkit::MessageSecurityHandler {
 
     struct Presented;
     struct Facts;
-    Presented present(const Facts& facts, const std::string& plan, bool translated,
+    Presented present(const Facts& facts, const std::optional<PlanReason>& plan, bool translated,
                       const std::optional<std::string>& language, std::string output,
                       const std::optional<std::string>& missingLanguage = std::nullopt) const;
     std::optional<mailkit::DecodedMessage> answer(const std::string& input, Presented presented,
-                                                  const std::string& plan,
+                                                  const std::optional<PlanReason>& plan,
                                                   std::optional<std::string> context) const;
     std::optional<mailkit::DecodedMessage> cacheHit(const Facts& facts,
                                                     const TranslationCacheEntry& entry);

@@ -9,17 +9,8 @@
 
 namespace tolvane {
 
-// A plan reason split at its first colon ("never_language:fr" → kind, detail).
-struct PlanReason {
-    std::string kind;
-    std::optional<std::string> detail;
-    static PlanReason split(const std::string& reason) {
-        auto [kind, detail] = BannerPolicy::splitReason(reason);
-        return {std::move(kind), std::move(detail)};
-    }
-};
-
-inline bool bannerShowsTranslateButton(const std::string& planReason, bool hasOverride) {
+inline bool bannerShowsTranslateButton(const std::optional<PlanReason>& planReason,
+                                       bool hasOverride) {
     return BannerPolicy::showsTranslateButton(planReason, hasOverride);
 }
 

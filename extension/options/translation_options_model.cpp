@@ -12,6 +12,7 @@
 #include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
 #include "extension/presentation/message_details_view_controller.h"
+#include "platform/foundation/enum_table.h"
 #include "platform/foundation/main_queue.h"
 
 namespace tolvane {
@@ -40,24 +41,23 @@ std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std
 
 // --- Choice --------------------------------------------------------------------------------
 
+namespace {
+
+constexpr auto choices = makeEnumTable<TranslationOptionsModel::Choice>({
+    {TranslationOptionsModel::Choice::automatic, "automatic"},
+    {TranslationOptionsModel::Choice::always, "always"},
+    {TranslationOptionsModel::Choice::never, "never"},
+});
+
+}  // namespace
+
 const char* TranslationOptionsModel::rawValue(Choice choice) {
-    switch (choice) {
-        case Choice::automatic:
-            return "automatic";
-        case Choice::always:
-            return "always";
-        case Choice::never:
-            return "never";
-    }
-    return "automatic";
+    return choices.textOr(choice, "automatic");
 }
 
 std::optional<TranslationOptionsModel::Choice> TranslationOptionsModel::choiceFromRawValue(
     const std::string& raw) {
-    for (auto choice : {Choice::automatic, Choice::always, Choice::never}) {
-        if (raw == rawValue(choice)) return choice;
-    }
-    return std::nullopt;
+    return choices.value(raw);
 }
 
 std::optional<Mode> TranslationOptionsModel::modeOf(Choice choice) {
@@ -144,15 +144,18 @@ bool TranslationOptionsModel::summaryBool(const char* key) const {
     return it != summary_->end() && it->is_boolean() && it->get<bool>();
 }
 
-std::string TranslationOptionsModel::planReason() const {
-    return summaryText("plan").value_or(std::string());
+std::optional<PlanReason> TranslationOptionsModel::planReason() const {
+    const std::optional<std::string> written = summaryText("plan");
+    if (!written) return std::nullopt;
+    return PlanReason::parse(*written);
 }
 
 // --- Derived ---------------------------------------------------------------------------------
 
 std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
     const std::string& language) const {
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
+    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
     std::optional<std::string> candidate;
     if (!language.empty()) {
         candidate = language;
@@ -166,8 +169,9 @@ std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
     if (*candidate == TranslationSettings::normalizedLanguage(settings_.baseLanguage)) {
         return std::nullopt;
     }
-    if (language.empty() && (kind == "base_language" || kind == "unsupported" ||
-                             kind == "no_language" || kind == "translation_off")) {
+    if (language.empty() && plan &&
+        (plan->is(Kind::baseLanguage) || plan->is(Kind::unsupported) ||
+         plan->is(Kind::noLanguage) || plan->is(Kind::translationOff))) {
         return std::nullopt;
     }
     return candidate;
@@ -218,8 +222,8 @@ bool TranslationOptionsModel::offersTranslate() const {
 
 std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
     if (downloadNeeded_) return downloadNeeded_;
-    auto [kind, detail] = PlanReason::split(planReason());
-    if (kind != "translate") return std::nullopt;
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan || !plan->is(Kind::translate)) return std::nullopt;
     if (wasTranslated()) return std::nullopt;
     if (changedHere_ &&
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
@@ -227,20 +231,22 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
     }
     // A route through another language may miss only the pack of its second leg.
     if (auto missing = missingLanguage()) return missing;
-    return detail;
+    return plan->language;
 }
 
 std::optional<std::string> TranslationOptionsModel::missingLanguage() const {
-    if (PlanReason::split(planReason()).kind != "translate" || wasTranslated()) return std::nullopt;
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan || !plan->is(Kind::translate) || wasTranslated()) return std::nullopt;
     auto code = summaryText("missingLanguage");
     if (code && code->empty()) return std::nullopt;
     return code;
 }
 
 bool TranslationOptionsModel::asksWhyNotTranslated() const {
-    auto kind = PlanReason::split(planReason()).kind;
-    return messageKey_ && !wasTranslated() && !changedHere_ && kind != "base_language" &&
-           kind != "translation_off" && kind != "translating" && !kind.empty();
+    const std::optional<PlanReason> plan = planReason();
+    return messageKey_ && !wasTranslated() && !changedHere_ && plan &&
+           !plan->is(Kind::baseLanguage) && !plan->is(Kind::translationOff) &&
+           !plan->is(Kind::translating);
 }
 
 std::vector<std::string> TranslationOptionsModel::languageOptions() const {
@@ -292,6 +298,69 @@ TranslationOptionsModel::PrimaryAction TranslationOptionsModel::primaryAction() 
 
 // --- Texts -----------------------------------------------------------------------------------
 
+// The one sentence for each reason a message is left as written or not yet shown translated;
+// the headline explains the message's own plan with it and the preview a choice's result. `n`
+// is the message's language, `b` the language translated into; `translatable` is false only for
+// a language the translation engine cannot take at all. None for `translate`, whose sentence
+// depends on whether the translation came back.
+std::optional<std::string> TranslationOptionsModel::reasonSentence(Kind kind, const std::string& n,
+                                                                   const std::string& b,
+                                                                   bool translatable) {
+    switch (kind) {
+        case Kind::translate:
+        case Kind::ambiguousDelimiters:
+            return std::nullopt;
+        case Kind::tooLong:
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format(
+                "This %@ email is too long to translate automatically. Choose Always "
+                "translate to translate it in the background.",
+                {n});
+        case Kind::translating:
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format(
+                "Translating from %@ in the background. The email updates when it's done.", {n});
+        case Kind::baseLanguage:
+            //: Options popup headline; %@ is the language emails are translated into.
+            return OptionsTexts::format("Already in %@.", {b});
+        case Kind::notSwitchedOn:
+            //: Options popup headline; %@ is the email's language, set to When I ask.
+            return OptionsTexts::format("%@ emails are translated when you ask.", {n});
+        case Kind::neverLanguage:
+            //: Options popup headline; %@ is the email's language, set to Never translate.
+            return OptionsTexts::format("%@ is set to Never translate, so it's left as written.",
+                                        {n});
+        case Kind::lowConfidence:
+            //: Options popup headline; %@ is the guessed language.
+            return OptionsTexts::format(
+                "Not sure about the language (looks like %@), so it wasn't translated.", {n});
+        case Kind::otherLanguage:
+            if (!translatable) {
+                //: Options popup headline; %@ is the email's language, which the translation
+                //: engine does not offer.
+                return OptionsTexts::format(
+                    "Looks like %@. Apple's translation can't translate it yet.", {n});
+            }
+            //: Options popup headline; %@ is the email's language.
+            return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
+                                        {n});
+        case Kind::unsupported:
+            //: Options popup headline; the first %@ is the email's language, the second the
+            //: language emails are translated into.
+            return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
+        case Kind::userNever:
+            //: Options popup headline after the user chose not to translate this email.
+            return OptionsTexts::localized("You chose not to translate this email.");
+        case Kind::translationOff:
+            //: Options popup headline when translation is off in the settings.
+            return OptionsTexts::localized("Translation is switched off in Tolvane settings.");
+        case Kind::noLanguage:
+            //: Options popup headline when the language could not be detected.
+            return OptionsTexts::localized("Couldn't detect the language.");
+    }
+    return std::nullopt;
+}
+
 std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
     //: Options popup: stands for the language's name when it is not known.
     if (!code) return OptionsTexts::localized("this language");
@@ -302,12 +371,13 @@ std::string TranslationOptionsModel::headline() const {
     if (changedHere_) {
         if (auto sentence = outcomeSentence()) return *sentence;
     }
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
+    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
     const std::string n =
         detail ? TranslationSettings::displayName(*detail)
                : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
     const std::string b = baseLanguageName();
-    if (kind == "translate") {
+    if (plan && plan->is(Kind::translate)) {
         //: Options popup headline; the first %@ is the email's language, the second the language it
         //: was translated into.
         if (wasTranslated()) return OptionsTexts::format("Translated from %@ into %@.", {n, b});
@@ -315,56 +385,10 @@ std::string TranslationOptionsModel::headline() const {
         return OptionsTexts::format(
             "Couldn't translate from %@. Its language pack may not be downloaded yet.", {n});
     }
-    if (kind == "too_long") {
-        //: Options popup headline; %@ is the email's language.
-        return OptionsTexts::format(
-            "This %@ email is too long to translate automatically. Choose Always "
-            "translate to translate it in the background.",
-            {n});
+    if (plan) {
+        const bool translatable = !detail || TranslationSettings::translatableCode(*detail);
+        if (auto sentence = reasonSentence(plan->kind, n, b, translatable)) return *sentence;
     }
-    if (kind == "translating") {
-        //: Options popup headline; %@ is the email's language.
-        return OptionsTexts::format(
-            "Translating from %@ in the background. The email updates when it's done.", {n});
-    }
-    //: Options popup headline; %@ is the language emails are translated into.
-    if (kind == "base_language") return OptionsTexts::format("Already in %@.", {b});
-    //: Options popup headline; %@ is the email's language, set to When I ask.
-    if (kind == "not_switched_on")
-        return OptionsTexts::format("%@ emails are translated when you ask.", {n});
-    if (kind == "never_language") {
-        //: Options popup headline; %@ is the email's language, set to Never translate.
-        return OptionsTexts::format("%@ is set to Never translate, so it's left as written.", {n});
-    }
-    if (kind == "low_confidence") {
-        //: Options popup headline; %@ is the guessed language.
-        return OptionsTexts::format(
-            "Not sure about the language (looks like %@), so it wasn't translated.", {n});
-    }
-    if (kind == "other_language") {
-        if (detail && !TranslationSettings::translatableCode(*detail)) {
-            //: Options popup headline; %@ is the email's language, which the translation engine
-            //: does not offer.
-            return OptionsTexts::format(
-                "Looks like %@. Apple's translation can't translate it yet.", {n});
-        }
-        //: Options popup headline; %@ is the email's language.
-        return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
-                                    {n});
-    }
-    //: Options popup headline; the first %@ is the email's language, the second the language emails
-    //: are translated into.
-    if (kind == "unsupported")
-        return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
-    //: Options popup headline after the user chose not to translate this email.
-    if (kind == "user_never")
-        return OptionsTexts::localized("You chose not to translate this email.");
-    if (kind == "translation_off") {
-        //: Options popup headline when translation is off in the settings.
-        return OptionsTexts::localized("Translation is switched off in Tolvane settings.");
-    }
-    //: Options popup headline when the language could not be detected.
-    if (kind == "no_language") return OptionsTexts::localized("Couldn't detect the language.");
     //: Options popup headline with nothing more to say.
     if (messageKey_) return OptionsTexts::localized("Not translated.");
     //: Options popup headline when nothing is known about the email.
@@ -390,31 +414,8 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
-    const std::string& r = result.reason;
-    if (r == "base_language") return OptionsTexts::format("Already in %@.", {b});
-    if (r == "unsupported")
-        return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
-    if (r == "no_language") return OptionsTexts::localized("Couldn't detect the language.");
-    if (r == "low_confidence") {
-        return OptionsTexts::format(
-            "Not sure about the language (looks like %@), so it wasn't translated.", {n});
-    }
-    if (r == "too_long") {
-        return OptionsTexts::format(
-            "This %@ email is too long to translate automatically. Choose Always "
-            "translate to translate it in the background.",
-            {n});
-    }
-    if (r == "other_language") {
-        return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
-                                    {n});
-    }
-    if (r == "not_switched_on")
-        return OptionsTexts::format("%@ emails are translated when you ask.", {n});
-    if (r == "never_language") {
-        return OptionsTexts::format("%@ is set to Never translate, so it's left as written.", {n});
-    }
-    return OptionsTexts::localized("You chose not to translate this email.");
+    return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
+        .value_or(reasonSentence(Kind::userNever, n, b, true).value());
 }
 
 std::string TranslationOptionsModel::senderSentence(Choice rule) const {
@@ -596,9 +597,10 @@ void TranslationOptionsModel::apply(const std::string& note) {
 void TranslationOptionsModel::toggleTranslation(const std::optional<std::string>& note) {
     const bool shown = showsTranslated();
     auto newChoice = choiceOf(outcome().emailModeFor(!shown));
-    auto [kind, detail] = PlanReason::split(planReason());
+    const std::optional<PlanReason> plan = planReason();
     batching_ = true;
-    if (!shown && kind == "other_language" && detail && language_.empty()) setLanguage(*detail);
+    if (!shown && plan && plan->is(Kind::otherLanguage) && plan->language && language_.empty())
+        setLanguage(*plan->language);
     setChoice(newChoice);
     batching_ = false;
     apply(note.value_or("Saved"));

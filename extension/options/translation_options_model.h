@@ -110,7 +110,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     TranslationOptionsModel(OptionsServices services);
     void load(const std::string& context);
     void changed();
-    std::string planReason() const;
+    // The plan the context record names; none when it names none this build knows.
+    std::optional<PlanReason> planReason() const;
     // The language whose pack the failed translation was missing, as the decode recorded it.
     std::optional<std::string> missingLanguage() const;
     std::optional<std::string> summaryText(const char* key) const;
@@ -118,6 +119,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::optional<std::string> effectiveLanguageFor(const std::string& language) const;
     TranslationSettings loadSettings() const;
     std::string nameOf(const std::optional<std::string>& code) const;
+    using Kind = PlanReason::Kind;
+    static std::optional<std::string> reasonSentence(Kind kind, const std::string& n,
+                                                     const std::string& b, bool translatable);
 
     OptionsServices services_;
     std::optional<std::string> messageKey_;

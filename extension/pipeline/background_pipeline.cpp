@@ -11,7 +11,7 @@ namespace BackgroundPipeline {
 BackgroundTranslations::Outcome outcome(const MimeProcessingResult& result) {
     BackgroundTranslations::Outcome kept;
     kept.output = result.transport().reserialized;
-    if (result.translationPlan) kept.planReason = result.translationPlan->reason();
+    if (result.translationPlan) kept.planReason = result.translationPlan->reason().text();
     kept.languageDecision = result.languageDecision;
     kept.translationApplied = result.translationApplied;
     kept.translationFailed = result.translationFailed;

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "extension/pipeline/context_record_reader.h"
 #include "platform/foundation/crypto.h"
+#include "platform/foundation/enum_table.h"
 
 namespace tolvane {
 namespace DecodedMessageContext {
@@ -62,84 +64,96 @@ void putOptional(nlohmann::json& object, const char* key, const std::optional<st
 
 }  // namespace
 
-const char* caseName(ContentType value) {
-    switch (value) {
-        case ContentType::textPlain:
-            return "textPlain";
-        case ContentType::textHtml:
-            return "textHtml";
-        case ContentType::textOther:
-            return "textOther";
-        case ContentType::multipart:
-            return "multipart";
-        case ContentType::messageRfc822:
-            return "messageRfc822";
-        case ContentType::other:
-            break;
+namespace {
+
+constexpr auto contentTypes = makeEnumTable<ContentType>({
+    {ContentType::textPlain, "textPlain"},
+    {ContentType::textHtml, "textHtml"},
+    {ContentType::textOther, "textOther"},
+    {ContentType::multipart, "multipart"},
+    {ContentType::messageRfc822, "messageRfc822"},
+    {ContentType::other, "other"},
+});
+
+constexpr auto transferEncodings = makeEnumTable<TransferEncoding>({
+    {TransferEncoding::sevenBit, "sevenBit"},
+    {TransferEncoding::eightBit, "eightBit"},
+    {TransferEncoding::binary, "binary"},
+    {TransferEncoding::quotedPrintable, "quotedPrintable"},
+    {TransferEncoding::base64, "base64"},
+    {TransferEncoding::unknown, "unknown"},
+});
+
+constexpr auto lineEndingStyles = makeEnumTable<LineEndingStyle>({
+    {LineEndingStyle::crlf, "crlf"},
+    {LineEndingStyle::lf, "lf"},
+    {LineEndingStyle::mixed, "mixed"},
+});
+
+// Every field of the summary with its key, once, so that writing and reading cannot drift apart.
+// How a field is read follows its type: the one count (elapsedMs) is never negative and the one
+// fraction (score) lies in [0, 1].
+template <typename SummaryType, typename Visit>
+void forEachField(SummaryType& summary, Visit&& visit) {
+    visit("key", summary.key);
+    visit("cacheKey", summary.cacheKey);
+    visit("plan", summary.plan);
+    visit("lowConfidence", summary.lowConfidence);
+    visit("translated", summary.translated);
+    visit("cached", summary.cached);
+    visit("elapsedMs", summary.elapsedMs);
+    visit("language", summary.language);
+    visit("score", summary.score);
+    visit("sender", summary.sender);
+    visit("missingLanguage", summary.missingLanguage);
+}
+
+template <typename T>
+void writeField(nlohmann::json& object, const char* key, const std::optional<T>& value) {
+    if (!value) return;
+    if constexpr (std::is_same_v<T, double>) {
+        if (!std::isfinite(*value)) return;
     }
-    return "other";
+    object[key] = *value;
+}
+
+void readField(const nlohmann::json& object, const char* key, std::optional<std::string>& field) {
+    field = ContextRecordReader::text(object, key);
+}
+void readField(const nlohmann::json& object, const char* key, std::optional<bool>& field) {
+    field = ContextRecordReader::flag(object, key);
+}
+void readField(const nlohmann::json& object, const char* key, std::optional<int64_t>& field) {
+    field = ContextRecordReader::integer(object, key, 0);
+}
+void readField(const nlohmann::json& object, const char* key, std::optional<double>& field) {
+    field = ContextRecordReader::number(object, key, 0.0, 1.0);
+}
+
+}  // namespace
+
+const char* caseName(ContentType value) {
+    return contentTypes.textOr(value, "other");
 }
 
 const char* caseName(TransferEncoding value) {
-    switch (value) {
-        case TransferEncoding::sevenBit:
-            return "sevenBit";
-        case TransferEncoding::eightBit:
-            return "eightBit";
-        case TransferEncoding::binary:
-            return "binary";
-        case TransferEncoding::quotedPrintable:
-            return "quotedPrintable";
-        case TransferEncoding::base64:
-            return "base64";
-        case TransferEncoding::unknown:
-            break;
-    }
-    return "unknown";
+    return transferEncodings.textOr(value, "unknown");
 }
 
 const char* caseName(LineEndingStyle value) {
-    switch (value) {
-        case LineEndingStyle::crlf:
-            return "crlf";
-        case LineEndingStyle::lf:
-            return "lf";
-        case LineEndingStyle::mixed:
-            break;
-    }
-    return "mixed";
+    return lineEndingStyles.textOr(value, "mixed");
 }
 
 nlohmann::json Summary::toJSON() const {
     nlohmann::json object = nlohmann::json::object();
-    putOptional(object, "key", key);
-    putOptional(object, "cacheKey", cacheKey);
-    putOptional(object, "plan", plan);
-    if (lowConfidence) object["lowConfidence"] = *lowConfidence;
-    if (translated) object["translated"] = *translated;
-    if (cached) object["cached"] = *cached;
-    if (elapsedMs) object["elapsedMs"] = *elapsedMs;
-    putOptional(object, "language", language);
-    if (score && std::isfinite(*score)) object["score"] = *score;
-    putOptional(object, "sender", sender);
-    putOptional(object, "missingLanguage", missingLanguage);
+    forEachField(*this,
+                 [&](const char* key, const auto& field) { writeField(object, key, field); });
     return object;
 }
 
 Summary Summary::fromJSON(const nlohmann::json& message) {
-    namespace read = ContextRecordReader;
     Summary summary;
-    summary.key = read::text(message, "key");
-    summary.cacheKey = read::text(message, "cacheKey");
-    summary.plan = read::text(message, "plan");
-    summary.lowConfidence = read::flag(message, "lowConfidence");
-    summary.translated = read::flag(message, "translated");
-    summary.cached = read::flag(message, "cached");
-    summary.elapsedMs = read::integer(message, "elapsedMs", 0);
-    summary.language = read::text(message, "language");
-    summary.score = read::number(message, "score", 0.0, 1.0);
-    summary.sender = read::text(message, "sender");
-    summary.missingLanguage = read::text(message, "missingLanguage");
+    forEachField(summary, [&](const char* key, auto& field) { readField(message, key, field); });
     return summary;
 }
 

@@ -64,7 +64,7 @@ std::string_view head(std::string_view text, std::size_t limit) {
     return text.substr(0, end);
 }
 
-// Step 5.2: detection of the part the client renders, with the classifier, else the recogniser.
+// Detection of the part the client renders, with the classifier, else the recogniser.
 // A part too large to translate under the usual limit is sampled from its beginning, which holds
 // far more words than the classifier reads, so detection costs the same for any size.
 Language detect(const std::optional<PartText>& part, const TranslationSettings& settings,
@@ -142,7 +142,8 @@ Language detect(const std::optional<PartText>& part, const TranslationSettings& 
     return language;
 }
 
-// Steps 13 and 14 share this state.
+// What happened to the run's plan and text, decided while translating and read by the
+// write-back and the engine's record.
 struct Outcome {
     std::optional<Plan> plan;
     bool attempted = false;
@@ -158,7 +159,7 @@ TranslationOutcome tooLongBySize() {
     return TranslationOutcome(std::nullopt, "unknown", "too_long", false, 0);
 }
 
-// Step 13: what a translator's answer means for the run.
+// What a translator's answer means for the run.
 void classify(const std::optional<std::string>& text, const TranslationOutcome& outcome,
               const std::string& partText, Outcome& run) {
     if (text) {
@@ -166,7 +167,7 @@ void classify(const std::optional<std::string>& text, const TranslationOutcome& 
         return;
     }
     if (outcome.error == "too_long") {
-        run.plan = Plan::skip("too_long:" + run.plan->source());
+        run.plan = Plan::skip(PlanReason::Kind::tooLong, run.plan->source());
     } else if (outcome.error == "nothing_to_translate") {
         // Nothing to do, and nothing went wrong.
     } else {
@@ -189,7 +190,7 @@ class StepTimer {
     MimeProcessingResult::Timings timings_;
 };
 
-// Step 1: the settings passed, else those of the shared suite.
+// The settings passed, else those of the shared suite.
 TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
                                 const Services& services) {
     if (given) return *given;
@@ -197,11 +198,7 @@ TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
                                                        : *TranslationSettings::sharedDefaults());
 }
 
-// The reason kind of a message left as it arrived because its delimiter lines are read
-// differently by stricter mail readers.
-constexpr const char* ambiguousDelimitersReason = "ambiguous_delimiters";
-
-// Steps 2-3: the parsed message, or none when it is to stay as it arrived: it does not parse or
+// The parsed message, or none when it is to stay as it arrived: it does not parse or
 // it is signed or encrypted (`checked` was already found unprotected). `ambiguous` is set when a
 // delimiter line is one that stricter mail readers do not take (indented, followed by text that
 // is no inner multipart's boundary): they would see other parts than the engine does, and a
@@ -225,7 +222,7 @@ std::shared_ptr<LosslessMime> parseForTranslation(std::string_view data,
     return mime;
 }
 
-// Steps 7, 9-10: the part the mail client renders, read once: detection samples it and the
+// The part the mail client renders, read once: detection samples it and the
 // translator works on it. Nothing here depends on the language.
 struct RenderedPart {
     std::optional<int64_t> index;
@@ -251,7 +248,7 @@ RenderedPart readRenderedPart(LosslessMime& mime) {
     return part;
 }
 
-// Step 5: the language the user set for the message, else the detected one when asked for.
+// The language the user set for the message, else the detected one when asked for.
 Language decideLanguage(const RenderedPart& part,
                         const std::optional<TranslationOverride>& override, bool detectLanguage,
                         const TranslationSettings& settings, const Services& services) {
@@ -273,7 +270,7 @@ struct Translation {
     bool writeBack = false;           // whether the part is looked at again to be written back
 };
 
-// Steps 9-10: the log line for a part that is not translated because it is missing, of another
+// The log line for a part that is not translated because it is missing, of another
 // type, or unreadable.
 void logUntranslatablePart(const RenderedPart& part) {
     if (!part.info) {
@@ -299,21 +296,40 @@ struct TranslationRequest {
     const Clock& clock;
 };
 
-// Step 11: a plain-text part. A skip plan leaves no trace.
+// The translator's answer for the request: its own, or "too long" without calling it.
+template <typename Result, typename Translate>
+Result translateUnlessTooLong(const TranslationRequest& request, Translate translate) {
+    if (!request.tooLong) return translate();
+    Result result;
+    result.outcome = tooLongBySize();
+    return result;
+}
+
+// Adds a part's translation keys to the run's language report, replacing any already there.
+void recordDebug(std::optional<LanguageDebug>& languageDebug, LanguageDebug entries) {
+    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
+    for (auto& [key, value] : entries) debug[key] = std::move(value);
+    languageDebug = std::move(debug);
+}
+
+// The report keys every translated part carries about its translator's answer.
+void addOutcomeDebug(const TranslationOutcome& outcome, LanguageDebug& debug) {
+    debug["translationElapsedMs"] = outcome.elapsedMs;
+    if (outcome.error) debug["translationError"] = *outcome.error;
+}
+
+// A plain-text part. A skip plan leaves no trace.
 Translation translatePlain(const TranslationRequest& request, Outcome& run,
                            std::optional<LanguageDebug>& languageDebug) {
     if (!run.plan->isTranslate()) return {};
     run.attempted = true;
-    const std::string planReason = run.plan->reason();
     const std::string source = run.plan->source();
-    PlainTextTranslator::Result result;
-    if (request.tooLong) {
-        result.outcome = tooLongBySize();
-    } else {
-        result = PlainTextTranslator::translate(request.text, run.plan->serviceSource(),
-                                                request.settings.baseLanguage, request.timeout,
-                                                *request.translator, request.limit);
-    }
+    PlainTextTranslator::Result result =
+        translateUnlessTooLong<PlainTextTranslator::Result>(request, [&] {
+            return PlainTextTranslator::translate(request.text, run.plan->serviceSource(),
+                                                  request.settings.baseLanguage, request.timeout,
+                                                  *request.translator, request.limit);
+        });
     const TranslationOutcome& outcome = result.outcome;
     logger().notice(
         "Translate plain %{public}s->%{public}s: paragraphs=%{public}ld "
@@ -321,43 +337,39 @@ Translation translatePlain(const TranslationRequest& request, Outcome& run,
         {source, request.settings.baseLanguage, long(result.paragraphCount),
          long(result.characterCount), outcome.pairStatus, long(outcome.elapsedMs),
          outcome.error.value_or("none")});
-    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
-    debug["translationPlan"] = planReason;
+    LanguageDebug debug;
+    debug["translationPlan"] = run.plan->reason().text();
     debug["translationParagraphs"] = int64_t(result.paragraphCount);
-    debug["translationElapsedMs"] = outcome.elapsedMs;
-    if (outcome.error) debug["translationError"] = *outcome.error;
-    languageDebug = std::move(debug);
+    addOutcomeDebug(outcome, debug);
+    recordDebug(languageDebug, std::move(debug));
     classify(result.text, outcome, request.text, run);
     const bool writeBack = result.text.has_value();
     return Translation{std::move(result.text), writeBack};
 }
 
-// Step 12: an HTML part. The plan and the target are recorded whatever the plan.
+// An HTML part. The plan and the target are recorded whatever the plan.
 Translation translateHtml(const TranslationRequest& request, Outcome& run,
                           std::optional<LanguageDebug>& languageDebug) {
-    LanguageDebug translation;
-    translation["translationPlan"] = run.plan->reason();
-    translation["translationBaseLanguage"] = request.settings.baseLanguage;
+    LanguageDebug debug;
+    debug["translationPlan"] = run.plan->reason().text();
+    debug["translationBaseLanguage"] = request.settings.baseLanguage;
     Translation translated;
     if (run.plan->isTranslate()) {
         run.attempted = true;
         const std::string source = run.plan->source();
-        HtmlTranslator::Result result;
-        if (request.tooLong) {
-            result.outcome = tooLongBySize();
-        } else {
-            result = HtmlTranslator::translate(request.text, run.plan->serviceSource(),
-                                               request.settings.baseLanguage, request.timeout,
-                                               *request.translator, request.limit, request.clock);
-        }
+        HtmlTranslator::Result result =
+            translateUnlessTooLong<HtmlTranslator::Result>(request, [&] {
+                return HtmlTranslator::translate(request.text, run.plan->serviceSource(),
+                                                 request.settings.baseLanguage, request.timeout,
+                                                 *request.translator, request.limit, request.clock);
+            });
         const TranslationOutcome& outcome = result.outcome;
-        translation["translationSegments"] = int64_t(result.segmentCount);
-        translation["translationCharacters"] = int64_t(result.characterCount);
-        translation["translationMarkerFallbacks"] = int64_t(result.markerFallbacks);
-        translation["translationPairStatus"] = outcome.pairStatus;
-        translation["translationElapsedMs"] = outcome.elapsedMs;
-        translation["translationTimedOut"] = outcome.timedOut;
-        if (outcome.error) translation["translationError"] = *outcome.error;
+        debug["translationSegments"] = int64_t(result.segmentCount);
+        debug["translationCharacters"] = int64_t(result.characterCount);
+        debug["translationMarkerFallbacks"] = int64_t(result.markerFallbacks);
+        debug["translationPairStatus"] = outcome.pairStatus;
+        debug["translationTimedOut"] = outcome.timedOut;
+        addOutcomeDebug(outcome, debug);
         classify(result.html, outcome, request.text, run);
         logger().notice(
             "Translate html %{public}s->%{public}s: segments=%{public}ld "
@@ -368,16 +380,14 @@ Translation translateHtml(const TranslationRequest& request, Outcome& run,
              long(outcome.elapsedMs), outcome.error.value_or("none")});
         translated.text = std::move(result.html);
     }
-    LanguageDebug debug = languageDebug.value_or(LanguageDebug{});
-    for (auto& [key, value] : translation) debug[key] = std::move(value);
-    languageDebug = std::move(debug);
+    recordDebug(languageDebug, std::move(debug));
     // Without a translation the part's own text stands in, so the part counts as unchanged
     // (run.changed stays false).
     translated.writeBack = true;
     return translated;
 }
 
-// Steps 9-13: the rendered part translated, when it is a plain-text or HTML part that could be
+// The rendered part translated, when it is a plain-text or HTML part that could be
 // read. The translator given is used, else a new one for this run — unless the part is too long
 // to be sent at all.
 Translation translatePart(const RenderedPart& part,
@@ -406,7 +416,7 @@ Translation translatePart(const RenderedPart& part,
                          : translatePlain(request, run, languageDebug);
 }
 
-// Steps 14-16: the translated text written into the part and the message serialized; the output
+// The translated text written into the part and the message serialized; the output
 // is the input bytes unless both succeed.
 std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedPart& part,
                       const Translation& translation, Outcome& run, StepTimer& timer) {
@@ -447,14 +457,14 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
     return output;
 }
 
-// Step 17: the engine's record of the run, with what the pipeline did.
+// The engine's record of the run, with what the pipeline did.
 std::optional<MimeDebugInfo> diagnostics(const LosslessMime& mime, const Outcome& run) {
     std::optional<LosslessMime::DebugInfo> record = mime.debugInfo();
     if (!record) {
         logger().error("Failed to collect debug info from MIME document");
         return std::nullopt;
     }
-    record->transformEnabled = run.plan && run.plan->reason().starts_with("translate:");
+    record->transformEnabled = run.plan && run.plan->isTranslate();
     record->transformAttempted = run.attempted;
     record->transformApplied = run.changed;
     logger().info(
@@ -514,7 +524,7 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
         parseForTranslation(data, std::move(checked), ambiguous);
     if (!mime) {
         MimeProcessingResult result = MimeProcessingResult::unchanged(std::string(data));
-        if (ambiguous) result.translationPlan = Plan::skip(ambiguousDelimitersReason);
+        if (ambiguous) result.translationPlan = Plan::skip(PlanReason::Kind::ambiguousDelimiters);
         return result;
     }
     timer.record("parse");

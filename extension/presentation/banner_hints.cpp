@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extension/presentation/banner_policy.h"
 #include "platform/foundation/stored_json.h"
 
 namespace tolvane::BannerHints {
@@ -64,10 +63,9 @@ State loadState(const UserDefaults& defaults) {
     return decodeState(defaults.object(stateKey));
 }
 
-bool shouldShowOptionsHint(const std::string& planReason, bool translated,
+bool shouldShowOptionsHint(const std::optional<PlanReason>& planReason, bool translated,
                            const std::string& messageKey, UserDefaults& defaults) {
-    const std::string kind = BannerPolicy::splitReason(planReason).first;
-    if (kind != "translate" || !translated) return false;
+    if (!planReason || planReason->kind != PlanReason::Kind::translate || !translated) return false;
     std::lock_guard guard(stateLock());
     // Taken under the suite's lock from the state stored at that moment, so a decode in another
     // process cannot take the hint for a message of its own at the same time.

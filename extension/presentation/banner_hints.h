@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "extension/language/detection/plan_reason.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace tolvane {
@@ -22,7 +23,7 @@ inline constexpr const char* stateKey = "TolvaneHints.State";
 
 // The stored state, or the empty state when nothing readable is stored.
 State loadState(const UserDefaults& defaults);
-bool shouldShowOptionsHint(const std::string& planReason, bool translated,
+bool shouldShowOptionsHint(const std::optional<PlanReason>& planReason, bool translated,
                            const std::string& messageKey, UserDefaults& defaults);
 
 }  // namespace BannerHints

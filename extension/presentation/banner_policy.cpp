@@ -1,28 +1,28 @@
 #include "extension/presentation/banner_policy.h"
 
 #include "extension/presentation/banner_texts.h"
+#include "platform/foundation/enum_table.h"
 
 namespace tolvane {
 
 namespace BannerHintValues {
 
+namespace {
+
+constexpr auto hints = makeEnumTable<BannerHint>({
+    {BannerHint::none, "none"},
+    {BannerHint::options, "options"},
+    {BannerHint::enableLanguage, "enableLanguage"},
+});
+
+}  // namespace
+
 const char* rawValue(BannerHint hint) {
-    switch (hint) {
-        case BannerHint::options:
-            return "options";
-        case BannerHint::enableLanguage:
-            return "enableLanguage";
-        case BannerHint::none:
-            break;
-    }
-    return "none";
+    return hints.textOr(hint, "none");
 }
 
 std::optional<BannerHint> fromRawValue(const std::string& raw) {
-    if (raw == "none") return BannerHint::none;
-    if (raw == "options") return BannerHint::options;
-    if (raw == "enableLanguage") return BannerHint::enableLanguage;
-    return std::nullopt;
+    return hints.value(raw);
 }
 
 }  // namespace BannerHintValues
@@ -31,34 +31,41 @@ namespace BannerPolicy {
 
 namespace {
 
-// Step 8: the sentence for a message left as written, shown because the user chose it or asked
+using Kind = PlanReason::Kind;
+
+// The sentence for a message left as written, shown because the user chose it or asked
 // for a banner on every message.
-std::string shownSentence(const std::string& kind, const std::string& name,
+std::string shownSentence(std::optional<Kind> kind, const std::string& name,
                           const std::string& baseName) {
     //: Banner line for an email left as written; %@ is the email's language.
-    if (kind == "base_language") return BannerTexts::format("Written in %@", baseName);
-    if (kind == "not_switched_on" || kind == "other_language" || kind == "never_language")
+    if (kind == Kind::baseLanguage) return BannerTexts::format("Written in %@", baseName);
+    if (kind == Kind::notSwitchedOn || kind == Kind::otherLanguage || kind == Kind::neverLanguage)
         //: Banner line; %@ is the email's language, which is not translated.
         return BannerTexts::format("%@ · not translated", name);
     //: Banner line; %@ is the email's language, for which no translation exists.
-    if (kind == "unsupported") return BannerTexts::format("%@ can't be translated", name);
+    if (kind == Kind::unsupported) return BannerTexts::format("%@ can't be translated", name);
     //: Banner line when the email's language could not be detected.
-    if (kind == "no_language") return BannerTexts::localized("Language not detected");
+    if (kind == Kind::noLanguage) return BannerTexts::localized("Language not detected");
     //: Banner line for an email that was not translated, with no more to say.
     return BannerTexts::localized("Not translated");
 }
 
-}  // namespace
-
-std::pair<std::string, std::optional<std::string>> splitReason(const std::string& reason) {
-    const auto colon = reason.find(':');
-    if (colon == std::string::npos) return {reason, std::nullopt};
-    return {reason.substr(0, colon), reason.substr(colon + 1)};
+std::optional<Kind> kindOf(const std::optional<PlanReason>& reason) {
+    if (!reason) return std::nullopt;
+    return reason->kind;
 }
+
+std::optional<std::string> languageOf(const std::optional<PlanReason>& reason) {
+    if (!reason) return std::nullopt;
+    return reason->language;
+}
+
+}  // namespace
 
 std::optional<std::string> bannerText(const Input& input) {
     if (!input.settings.enabled) return std::nullopt;
-    const auto [kind, detail] = splitReason(input.plan);
+    const std::optional<Kind> kind = kindOf(input.plan);
+    const std::optional<std::string> detail = languageOf(input.plan);
     std::string name;
     if (detail)
         name = TranslationSettings::displayName(*detail);
@@ -68,7 +75,7 @@ std::optional<std::string> bannerText(const Input& input) {
         //: Stands for the language's name in banner lines when it is not known.
         name = BannerTexts::localized("this language");
 
-    if (kind == "translate") {
+    if (kind == Kind::translate) {
         if (!input.translated && input.missingLanguage) {
             //: Banner line when translating failed for a missing language pack; the first %@ is
             //: the email's language, the second the language to download.
@@ -88,22 +95,23 @@ std::optional<std::string> bannerText(const Input& input) {
         return BannerTexts::format("Translated from %@", name);
     }
     //: Banner line while the email is being translated; %@ is its language.
-    if (kind == "translating") return BannerTexts::format("Translating from %@…", name);
+    if (kind == Kind::translating) return BannerTexts::format("Translating from %@…", name);
     //: Banner line when the user chose not to translate this email.
-    if (kind == "user_never") return BannerTexts::localized("Not translated (your choice)");
+    if (kind == Kind::userNever) return BannerTexts::localized("Not translated (your choice)");
     //: Banner line when the detected language is uncertain; %@ is the guessed language.
-    if (kind == "low_confidence") return BannerTexts::format("Not sure this is %@", name);
+    if (kind == Kind::lowConfidence) return BannerTexts::format("Not sure this is %@", name);
     //: Banner line for an email too long to translate without being asked.
-    if (kind == "too_long") return BannerTexts::localized("Too long to translate automatically");
+    if (kind == Kind::tooLong) return BannerTexts::localized("Too long to translate automatically");
     if (!input.hasOverride) {
-        if (kind == "not_switched_on")
+        if (kind == Kind::notSwitchedOn)
             return input.optionsButtonVisible ? BannerTexts::format("Written in %@", name)
                                               : BannerTexts::format("%@ · not translated", name);
-        if (kind == "unsupported")
+        if (kind == Kind::unsupported)
             //: Banner line; %@ is the email's language, which the translation engine does not
             //: offer.
             return BannerTexts::format("%@ · Apple can't translate it", name);
-        if (kind == "other_language" && detail && !TranslationSettings::translatableCode(*detail))
+        if (kind == Kind::otherLanguage && detail &&
+            !TranslationSettings::translatableCode(*detail))
             return BannerTexts::format("%@ · Apple can't translate it", name);
         if (!input.settings.alwaysShowBanner) return std::nullopt;
     }
@@ -114,55 +122,57 @@ std::optional<std::string> bannerText(const Input& input) {
     return sentence;
 }
 
-bool showsTranslateButton(const std::string& reason, bool hasOverride) {
-    const auto [kind, detail] = splitReason(reason);
-    return kind == "not_switched_on" && !hasOverride && detail &&
+bool showsTranslateButton(const std::optional<PlanReason>& reason, bool hasOverride) {
+    const std::optional<std::string> detail = languageOf(reason);
+    return kindOf(reason) == Kind::notSwitchedOn && !hasOverride && detail &&
            TranslationSettings::translatableCode(*detail).has_value();
 }
 
-std::string buttonTitle(const std::string& reason, bool hasOverride) {
+std::string buttonTitle(const std::optional<PlanReason>& reason, bool hasOverride) {
     return BannerTexts::localized(showsTranslateButton(reason, hasOverride) ? "Translate"
                                                                             : "Options");
 }
 
-bool isNeverLanguage(const std::string& reason) {
-    return splitReason(reason).first == "never_language";
+bool isNeverLanguage(const std::optional<PlanReason>& reason) {
+    return kindOf(reason) == Kind::neverLanguage;
 }
 
 }  // namespace BannerPolicy
 
 OptionsOutcome::Result OptionsOutcome::expectedResult() const {
     using Mode = TranslationOverride::Mode;
-    const auto [kind, detail] = BannerPolicy::splitReason(plan);
+    using Kind = PlanReason::Kind;
+    const std::optional<Kind> kind = plan ? std::optional(plan->kind) : std::nullopt;
+    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
     const auto mode = emailMode ? emailMode : senderMode;
-    if (kind == "translation_off" || kind == "translating" || kind.empty())
+    if (!kind || kind == Kind::translationOff || kind == Kind::translating)
         return Result::unchanged();
     if (!correctedLanguage &&
-        (kind == "base_language" || kind == "unsupported" || kind == "no_language"))
+        (kind == Kind::baseLanguage || kind == Kind::unsupported || kind == Kind::noLanguage))
         return Result::unchanged();
-    if (mode == Mode::never) return Result::original("user_never");
+    if (mode == Mode::never) return Result::original(Kind::userNever);
     const auto source = correctedLanguage ? correctedLanguage
                         : sourceLanguage  ? sourceLanguage
                                           : detail;
-    if (!source) return Result::original("no_language");
-    if (baseLanguage && *baseLanguage == *source) return Result::original("base_language");
-    if (!languageMode) return Result::original("unsupported");
-    if (kind == "other_language" && !correctedLanguage) return Result::original("other_language");
+    if (!source) return Result::original(Kind::noLanguage);
+    if (baseLanguage && *baseLanguage == *source) return Result::original(Kind::baseLanguage);
+    if (!languageMode) return Result::original(Kind::unsupported);
+    if (kind == Kind::otherLanguage && !correctedLanguage)
+        return Result::original(Kind::otherLanguage);
     if (mode == Mode::always) return Result::translated();
-    if ((lowConfidence || kind == "low_confidence") && !correctedLanguage)
-        return Result::original("low_confidence");
-    if (kind == "too_long") return Result::original("too_long");
+    if ((lowConfidence || kind == Kind::lowConfidence) && !correctedLanguage)
+        return Result::original(Kind::lowConfidence);
+    if (kind == Kind::tooLong) return Result::original(Kind::tooLong);
     switch (*languageMode) {
         case TranslationSettings::LanguageMode::automatic:
             return Result::translated();
         case TranslationSettings::LanguageMode::onRequest:
-            return Result::original("not_switched_on");
+            return Result::original(Kind::notSwitchedOn);
         case TranslationSettings::LanguageMode::never:
             break;
     }
-    return Result::original("never_language");
+    return Result::original(Kind::neverLanguage);
 }
-
 std::optional<TranslationOverride::Mode> OptionsOutcome::emailModeFor(bool wantTranslated) const {
     OptionsOutcome automatic = *this;
     automatic.emailMode.reset();

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "extension/language/detection/plan_reason.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"
 
@@ -22,7 +23,7 @@ std::optional<BannerHint> fromRawValue(const std::string& raw);
 namespace BannerPolicy {
 
 struct Input {
-    std::string plan;
+    std::optional<PlanReason> plan;  // none when the record names no reason this build knows
     bool translated = false;
     std::optional<std::string> language;  // read only when the plan reason has no detail
     bool hasOverride = false;
@@ -33,13 +34,11 @@ struct Input {
     std::optional<std::string> missingLanguage;
 };
 
-// "kind:detail" split at the first colon; no colon gives no detail.
-std::pair<std::string, std::optional<std::string>> splitReason(const std::string& reason);
 // None when the message gets no banner.
 std::optional<std::string> bannerText(const Input& input);
-std::string buttonTitle(const std::string& reason, bool hasOverride);
-bool showsTranslateButton(const std::string& reason, bool hasOverride);
-bool isNeverLanguage(const std::string& reason);
+std::string buttonTitle(const std::optional<PlanReason>& reason, bool hasOverride);
+bool showsTranslateButton(const std::optional<PlanReason>& reason, bool hasOverride);
+bool isNeverLanguage(const std::optional<PlanReason>& reason);
 
 }  // namespace BannerPolicy
 
@@ -49,15 +48,15 @@ struct OptionsOutcome {
     struct Result {
         enum class Kind { original, translated, unchanged };
         Kind kind = Kind::unchanged;
-        std::string reason;  // only for original
+        std::optional<PlanReason::Kind> reason;  // only for original
 
-        static Result original(std::string reason) { return {Kind::original, std::move(reason)}; }
+        static Result original(PlanReason::Kind reason) { return {Kind::original, reason}; }
         static Result translated() { return {Kind::translated, {}}; }
         static Result unchanged() { return {Kind::unchanged, {}}; }
         bool operator==(const Result&) const = default;
     };
 
-    std::string plan;
+    std::optional<PlanReason> plan;
     std::optional<TranslationOverride::Mode> emailMode;
     std::optional<TranslationOverride::Mode> senderMode;
     std::optional<TranslationSettings::LanguageMode> languageMode;

@@ -18,46 +18,42 @@ bool hasMode(const std::optional<TranslationOverride>& override, TranslationOver
 
 }  // namespace
 
-std::string TranslationPolicy::Plan::reason() const {
-    if (tag_ == Tag::translate) return "translate:" + first_;
-    return first_;
-}
-
 TranslationPolicy::Plan TranslationPolicy::plan(const std::optional<LanguageDecision>& decision,
                                                 const std::optional<TranslationOverride>& override,
                                                 const TranslationSettings& settings) {
     using Mode = TranslationOverride::Mode;
-    if (!settings.enabled) return Plan::skip("translation_off");
-    if (hasMode(override, Mode::never)) return Plan::skip("user_never");
+    using Kind = PlanReason::Kind;
+    if (!settings.enabled) return Plan::skip(Kind::translationOff);
+    if (hasMode(override, Mode::never)) return Plan::skip(Kind::userNever);
 
     // A language the user set by hand replaces whatever detection concluded.
     std::optional<LanguageDecision> effective = decision;
     if (override && override->language)
         effective = LanguageDecision::userLanguage(*override->language);
-    if (!effective) return Plan::skip("no_language");
+    if (!effective) return Plan::skip(Kind::noLanguage);
 
     switch (effective->kind.tag()) {
         case LanguageDecision::Kind::Tag::other:
-            return Plan::skip("other_language:" + *effective->code());
+            return Plan::skip(Kind::otherLanguage, *effective->code());
         case LanguageDecision::Kind::Tag::unknown:
-            return Plan::skip("no_language");
+            return Plan::skip(Kind::noLanguage);
         case LanguageDecision::Kind::Tag::listed:
             break;
     }
     const std::string code = *effective->code();
 
     if (code == LanguageCodes::detectionForm(settings.baseLanguage)) {
-        return Plan::skip("base_language");
+        return Plan::skip(Kind::baseLanguage);
     }
     const std::optional<std::string> serviceCode = TranslationSettings::translatableCode(code);
-    if (!serviceCode) return Plan::skip("unsupported:" + code);
+    if (!serviceCode) return Plan::skip(Kind::unsupported, code);
     if (hasMode(override, Mode::always)) return Plan::translate(code, *serviceCode);
     if (settings.neverLanguages && contains(*settings.neverLanguages, code)) {
-        return Plan::skip("never_language:" + code);
+        return Plan::skip(Kind::neverLanguage, code);
     }
-    if (effective->isLowConfidence) return Plan::skip("low_confidence:" + code);
+    if (effective->isLowConfidence) return Plan::skip(Kind::lowConfidence, code);
     if (contains(settings.translateLanguages, code)) return Plan::translate(code, *serviceCode);
-    return Plan::skip("not_switched_on:" + code);
+    return Plan::skip(Kind::notSwitchedOn, code);
 }
 
 std::optional<int> TranslationPolicy::characterLimit(

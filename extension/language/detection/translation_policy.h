@@ -5,6 +5,7 @@
 #include <string>
 
 #include "extension/language/detection/language_decision.h"
+#include "extension/language/detection/plan_reason.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"
 
@@ -13,34 +14,42 @@ namespace tolvane {
 // Whether to translate one message, and from which language, or why not. Stateless rules over
 // the message's decision, its resolved per-message or per-sender choice and the user's settings.
 struct TranslationPolicy {
-    // translate(source, serviceSource) or skip(reason); equal when the case and the texts are
-    // equal.
+    // translate(source, serviceSource) or skip(reason); equal when the case, the reason and the
+    // service code are equal.
     class Plan {
       public:
         enum class Tag { translate, skip };
+        using Kind = PlanReason::Kind;
 
         // `serviceSource` is the code the translation service takes for `source`.
         static Plan translate(std::string source, std::string serviceSource) {
-            return Plan(Tag::translate, std::move(source), std::move(serviceSource));
+            return Plan(Tag::translate, PlanReason{Kind::translate, std::move(source)},
+                        std::move(serviceSource));
         }
-        static Plan skip(std::string reason) { return Plan(Tag::skip, std::move(reason), {}); }
+        static Plan skip(PlanReason reason) { return Plan(Tag::skip, std::move(reason), {}); }
+        static Plan skip(Kind kind, std::optional<std::string> language = std::nullopt) {
+            return skip(PlanReason{kind, std::move(language)});
+        }
 
         Tag tag() const { return tag_; }
         bool isTranslate() const { return tag_ == Tag::translate; }
         // The decided language and its service code (translate plans only).
-        const std::string& source() const { return first_; }
-        const std::string& serviceSource() const { return second_; }
-        // "translate:<source>" for a translate plan, the skip reason itself otherwise.
-        std::string reason() const;
+        const std::string& source() const {
+            static const std::string none;
+            return reason_.language ? *reason_.language : none;
+        }
+        const std::string& serviceSource() const { return serviceSource_; }
+        // `translate` with the source for a translate plan, why not otherwise.
+        const PlanReason& reason() const { return reason_; }
 
         bool operator==(const Plan&) const = default;
 
       private:
-        Plan(Tag tag, std::string first, std::string second)
-            : tag_(tag), first_(std::move(first)), second_(std::move(second)) {}
+        Plan(Tag tag, PlanReason reason, std::string serviceSource)
+            : tag_(tag), reason_(std::move(reason)), serviceSource_(std::move(serviceSource)) {}
         Tag tag_;
-        std::string first_;
-        std::string second_;
+        PlanReason reason_;
+        std::string serviceSource_;
     };
 
     static constexpr int maxCharacters = TranslationSettings::maxCharacters;

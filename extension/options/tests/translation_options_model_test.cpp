@@ -23,6 +23,17 @@ std::string name(const std::string& code) {
     return TranslationSettings::displayName(code);
 }
 
+TEST(OptionsModelChoice, EveryChoiceRoundTripsThroughItsStoredWord) {
+    const std::vector<std::pair<Choice, std::string>> words = {
+        {Choice::automatic, "automatic"}, {Choice::always, "always"}, {Choice::never, "never"}};
+    for (const auto& [choice, word] : words) {
+        EXPECT_EQ(TranslationOptionsModel::rawValue(choice), word);
+        EXPECT_EQ(TranslationOptionsModel::choiceFromRawValue(word), choice);
+    }
+    for (const char* word : {"", "Always", "sometimes"})
+        EXPECT_EQ(TranslationOptionsModel::choiceFromRawValue(word), std::nullopt) << word;
+}
+
 TEST_F(OptionsModelTest, UnreadableRecordGivesAnEmptyModel) {
     for (const std::string bytes : {"", "not json", "[1,2]", R"({"message": 3})"}) {
         auto m = TranslationOptionsModel::make(bytes, services());

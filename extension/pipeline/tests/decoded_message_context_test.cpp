@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "extension/pipeline/context_record_reader.h"
 
@@ -111,6 +113,54 @@ TEST(DecodedMessageContext, WithDebugInfoPrettyPrintedAndReadBack) {
     EXPECT_TRUE(debug["languageDebug"]["translationElapsedMs"].is_number_float());
     // 38 keys always, and 7 of the 9 optional ones (no error, no original charset).
     EXPECT_EQ(debug.size(), 45u);
+}
+
+TEST(DecodedMessageContext, EveryFieldIsWrittenUnderItsKeyAndReadBackAlone) {
+    using Summary = Context::Summary;
+    const std::vector<std::pair<std::string, std::function<void(Summary&)>>> fields = {
+        {"key", [](Summary& s) { s.key = "mid-1"; }},
+        {"cacheKey", [](Summary& s) { s.cacheKey = "mid-1#00"; }},
+        {"plan", [](Summary& s) { s.plan = "not_switched_on:de"; }},
+        {"lowConfidence", [](Summary& s) { s.lowConfidence = true; }},
+        {"translated", [](Summary& s) { s.translated = false; }},
+        {"cached", [](Summary& s) { s.cached = true; }},
+        {"elapsedMs", [](Summary& s) { s.elapsedMs = 7; }},
+        {"language", [](Summary& s) { s.language = "de"; }},
+        {"score", [](Summary& s) { s.score = 0.5; }},
+        {"sender", [](Summary& s) { s.sender = "a@example.org"; }},
+    };
+    for (const auto& [key, set] : fields) {
+        Summary summary;
+        set(summary);
+        const json written = summary.toJSON();
+        ASSERT_EQ(written.size(), 1u) << key;
+        EXPECT_TRUE(written.contains(key)) << key;
+        EXPECT_EQ(Summary::fromJSON(written), summary) << key;
+    }
+}
+
+TEST(DecodedMessageContext, EngineCaseNames) {
+    using ContentType = LosslessMime::TextPartInfo::ContentType;
+    using TransferEncoding = LosslessMime::TextPartInfo::TransferEncoding;
+    using LineEndingStyle = LosslessMime::TextPartInfo::LineEndingStyle;
+    const std::vector<std::pair<ContentType, std::string>> types = {
+        {ContentType::textPlain, "textPlain"},         {ContentType::textHtml, "textHtml"},
+        {ContentType::textOther, "textOther"},         {ContentType::multipart, "multipart"},
+        {ContentType::messageRfc822, "messageRfc822"}, {ContentType::other, "other"}};
+    for (const auto& [value, name] : types) EXPECT_EQ(Context::caseName(value), name);
+    const std::vector<std::pair<TransferEncoding, std::string>> encodings = {
+        {TransferEncoding::sevenBit, "sevenBit"},
+        {TransferEncoding::eightBit, "eightBit"},
+        {TransferEncoding::binary, "binary"},
+        {TransferEncoding::quotedPrintable, "quotedPrintable"},
+        {TransferEncoding::base64, "base64"},
+        {TransferEncoding::unknown, "unknown"}};
+    for (const auto& [value, name] : encodings) EXPECT_EQ(Context::caseName(value), name);
+    const std::vector<std::pair<LineEndingStyle, std::string>> endings = {
+        {LineEndingStyle::crlf, "crlf"},
+        {LineEndingStyle::lf, "lf"},
+        {LineEndingStyle::mixed, "mixed"}};
+    for (const auto& [value, name] : endings) EXPECT_EQ(Context::caseName(value), name);
 }
 
 TEST(DecodedMessageContext, LargestIndexIsMinusOne) {

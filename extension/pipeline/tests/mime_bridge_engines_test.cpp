@@ -83,7 +83,8 @@ class MimeBridgeEngines : public ::testing::Test {
         EXPECT_EQ(result.detectedLanguageSource(), "fasttext");
         EXPECT_GT(result.detectedLanguageScore().value_or(0), 0.5);
         EXPECT_FALSE(result.detectedLanguageError());
-        EXPECT_TRUE(result.translationPlan && result.translationPlan->reason() == "translate:es");
+        EXPECT_TRUE(result.translationPlan &&
+                    result.translationPlan->reason().text() == "translate:es");
         EXPECT_EQ(stringValue(result, "languageDecision"), "listed:es");
         EXPECT_EQ(result.timings.size(), 4u);
         EXPECT_TRUE(result.debugInfo());
@@ -168,7 +169,7 @@ TEST_F(MimeBridgeEngines, EnglishMessageIsTheBaseLanguageAndComesBackAsItArrived
     EXPECT_EQ(result.detectedLanguage(), "en");
     EXPECT_EQ(result.detectedLanguageSource(), "fasttext");
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "base_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "base_language");
     EXPECT_EQ(result.timings.size(), 4u);
     // A skipped plain-text part leaves no translation keys.
     EXPECT_EQ(stringValue(result, "translationPlan"), "");
@@ -217,7 +218,7 @@ TEST(MimeBridgeRecogniser, MissingModelFallsBackToTheRecogniser) {
     EXPECT_EQ(stringValue(result, "languageCandidates").rfind("no=", 0), 0u);
     EXPECT_FALSE(stringValue(result, "fastTextError").empty());
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "not_switched_on:no");
+    EXPECT_EQ(result.translationPlan->reason().text(), "not_switched_on:no");
     EXPECT_EQ(result.transport().reserialized, input);
 }
 

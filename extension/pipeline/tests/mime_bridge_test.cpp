@@ -142,7 +142,7 @@ TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchangedWit
     const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     EXPECT_EQ(result.transport().reserialized, input);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "ambiguous_delimiters");
+    EXPECT_EQ(result.translationPlan->reason().text(), "ambiguous_delimiters");
     EXPECT_FALSE(result.translationApplied);
     EXPECT_EQ(translator.calls, 0);
     EXPECT_EQ(log.matching("Message left as it arrived: delimiter lines that stricter mail readers "
@@ -227,7 +227,7 @@ TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
         const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
         EXPECT_TRUE(result.translationApplied) << input;
         ASSERT_TRUE(result.translationPlan);
-        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
         EXPECT_NE(result.transport().reserialized.find("EN Hola"), std::string::npos);
     }
 }
@@ -277,7 +277,7 @@ TEST_F(MimeBridgeRules, SkippedPlainPartLeavesNoLanguageDebug) {
     EXPECT_FALSE(result.languageDebugInfo());
     ASSERT_TRUE(result.languageDecision);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "base_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "base_language");
     EXPECT_EQ(translator.calls, 0);
     EXPECT_EQ(result.transport().reserialized, kPlainSpanish);
 }
@@ -316,7 +316,7 @@ TEST_F(MimeBridgeRules, TooLongPlainPartBecomesATooLongSkip) {
     for (int i = 0; i < 500; ++i) input += "Esta es una frase bastante larga del mensaje.\r\n";
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+    EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
     EXPECT_FALSE(result.translationFailed);
     EXPECT_FALSE(result.translationTimedOut);
     EXPECT_EQ(*debugValue(result, "translationPlan"), PropertyValue("translate:es"));
@@ -343,7 +343,7 @@ TEST_F(MimeBridgeRules, APartTooLargeForTheLimitIsTooLongWithoutBeingSegmented) 
         ScriptedTranslator translator(prefixed);
         MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
         ASSERT_TRUE(result.translationPlan);
-        EXPECT_EQ(result.translationPlan->reason(), "too_long:es");
+        EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
         EXPECT_FALSE(result.translationFailed);
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
         EXPECT_EQ(translator.calls, 0);
@@ -400,7 +400,7 @@ TEST_F(MimeBridgeRules, TimeOutFailsAndKeepsTheTranslatePlan) {
         EXPECT_FALSE(result.translationApplied);
         EXPECT_EQ(result.transport().reserialized, input);
         ASSERT_TRUE(result.translationPlan);
-        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("timeout"));
     }
 }
@@ -430,7 +430,7 @@ TEST_F(MimeBridgeRules, AMissingSecondLegNamesTheLanguageToDownload) {
     MimeProcessingResult result = run(input, false, userLanguage("fr"), translator, settings);
     EXPECT_TRUE(result.translationFailed);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "translate:fr");
+    EXPECT_EQ(result.translationPlan->reason().text(), "translate:fr");
     EXPECT_EQ(result.missingLanguage, "es");
     EXPECT_TRUE(service->batches().empty());
 }
@@ -481,7 +481,7 @@ TEST_P(MimeBridgeDetectionErrors, ErrorWithoutDecision) {
     EXPECT_EQ(result.detectedLanguageError(), GetParam().error);
     EXPECT_FALSE(result.languageDecision);
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "no_language");
     EXPECT_EQ(*debugValue(result, "languageDetectionRequested"), PropertyValue(true));
     EXPECT_EQ(*debugValue(result, "languageDetectedError"), PropertyValue(GetParam().error));
     EXPECT_FALSE(debugValue(result, "languageCandidates"));
@@ -511,7 +511,7 @@ TEST_F(MimeBridgeRules, DetectionNotAskedForLeavesNoLanguage) {
     EXPECT_FALSE(result.languageDecision);
     EXPECT_FALSE(result.languageDebugInfo());
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason(), "no_language");
+    EXPECT_EQ(result.translationPlan->reason().text(), "no_language");
     EXPECT_EQ(result.timings.size(), 4u);
 }
 

@@ -85,7 +85,7 @@ inline void expectResultInvariants(const MimeProcessingResult& result, std::stri
         // lines stricter readers split differently, which names that reason) has no timings.
         EXPECT_FALSE(result.debugInfo());
         if (result.translationPlan) {
-            EXPECT_EQ(result.translationPlan->reason(), "ambiguous_delimiters");
+            EXPECT_EQ(result.translationPlan->reason().text(), "ambiguous_delimiters");
         }
         EXPECT_FALSE(result.languageDecision);
     }

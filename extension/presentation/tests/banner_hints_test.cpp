@@ -25,20 +25,25 @@ class BannerHintsTest : public ::testing::Test {
 };
 
 TEST_F(BannerHintsTest, FirstTranslatedMessageKeepsTheHint) {
-    EXPECT_FALSE(
-        BannerHints::shouldShowOptionsHint("translate:es", false, "mid-failed", *defaults));
-    EXPECT_FALSE(BannerHints::shouldShowOptionsHint("user_never", true, "mid-never", *defaults));
+    EXPECT_FALSE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), false,
+                                                    "mid-failed", *defaults));
+    EXPECT_FALSE(BannerHints::shouldShowOptionsHint(PlanReason::parse("user_never"), true,
+                                                    "mid-never", *defaults));
     EXPECT_EQ(BannerHints::loadState(*defaults), BannerHints::State{});
-    EXPECT_TRUE(BannerHints::shouldShowOptionsHint("translate:es", true, "mid-first", *defaults));
-    EXPECT_FALSE(BannerHints::shouldShowOptionsHint("translate:fr", true, "mid-second", *defaults));
-    EXPECT_TRUE(BannerHints::shouldShowOptionsHint("translate:es", true, "mid-first", *defaults));
+    EXPECT_TRUE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), true,
+                                                   "mid-first", *defaults));
+    EXPECT_FALSE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:fr"), true,
+                                                    "mid-second", *defaults));
+    EXPECT_TRUE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), true,
+                                                   "mid-first", *defaults));
     EXPECT_EQ(BannerHints::loadState(*defaults).optionsMessage, "mid-first");
     EXPECT_EQ(stored(), R"({"languagePrompts":{},"optionsMessage":"mid-first"})");
 }
 
 TEST_F(BannerHintsTest, LanguagePromptsSurviveEverySave) {
     store(R"({"languagePrompts":{"de":"shown","fr":"later"}})");
-    EXPECT_TRUE(BannerHints::shouldShowOptionsHint("translate:es", true, "mid-a", *defaults));
+    EXPECT_TRUE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), true, "mid-a",
+                                                   *defaults));
     const BannerHints::State state = BannerHints::loadState(*defaults);
     EXPECT_EQ(state.optionsMessage, "mid-a");
     EXPECT_EQ(state.languagePrompts,
@@ -67,14 +72,16 @@ TEST_F(BannerHintsTest, UnreadableStoredStateReadsAsEmpty) {
     }
     // A state without languagePrompts is rewritten whole by the next translated message.
     store(R"({"optionsMessage":"mid-old"})");
-    EXPECT_TRUE(BannerHints::shouldShowOptionsHint("translate:es", true, "mid-new", *defaults));
+    EXPECT_TRUE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), true,
+                                                   "mid-new", *defaults));
     EXPECT_EQ(stored(), R"({"languagePrompts":{},"optionsMessage":"mid-new"})");
 }
 
 TEST_F(BannerHintsTest, StoredValueOfAnotherTypeReadsAsEmpty) {
     ASSERT_TRUE(defaults->set(BannerHints::stateKey, PropertyValue(std::string("text"))));
     EXPECT_EQ(BannerHints::loadState(*defaults), BannerHints::State{});
-    EXPECT_TRUE(BannerHints::shouldShowOptionsHint("translate:es", true, "mid-a", *defaults));
+    EXPECT_TRUE(BannerHints::shouldShowOptionsHint(PlanReason::parse("translate:es"), true, "mid-a",
+                                                   *defaults));
 }
 
 }  // namespace

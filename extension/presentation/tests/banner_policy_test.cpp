@@ -323,7 +323,7 @@ TEST(BannerPolicyTest, SentenceForEveryRule) {
     };
     for (const BannerCase& c : cases) {
         BannerPolicy::Input input;
-        input.plan = c.plan;
+        input.plan = PlanReason::parse(c.plan);
         input.translated = c.translated;
         input.language = c.language;
         input.hasOverride = c.hasOverride;
@@ -339,7 +339,8 @@ TEST(BannerPolicyTest, SentenceForEveryRule) {
 
 TEST(BannerPolicyTest, SpanishSentencesReadAsWritten) {
     ASSERT_EQ(name("es"), "Spanish");
-    BannerPolicy::Input input{"translate:es", true, {}, false, {}, BannerHint::options, true};
+    BannerPolicy::Input input{
+        PlanReason::parse("translate:es"), true, {}, false, {}, BannerHint::options, true};
     EXPECT_EQ(BannerPolicy::bannerText(input),
               "Translated from Spanish · Click Options to see the original or change the "
               "language");
@@ -359,19 +360,19 @@ TEST(BannerPolicyTest, ButtonAndReasonSplitting) {
                                            {"not_switched_on:xx-qq", false, "Options"},
                                            {"not_switched_on:de", false, "Options"},
                                            {"translate:es", false, "Options"}}) {
-        EXPECT_EQ(BannerPolicy::buttonTitle(c.plan, c.hasOverride), c.title) << c.plan;
-        EXPECT_EQ(BannerPolicy::showsTranslateButton(c.plan, c.hasOverride),
-                  c.title == "Translate");
+        const std::optional<PlanReason> plan = PlanReason::parse(c.plan);
+        EXPECT_EQ(BannerPolicy::buttonTitle(plan, c.hasOverride), c.title) << c.plan;
+        EXPECT_EQ(BannerPolicy::showsTranslateButton(plan, c.hasOverride), c.title == "Translate");
     }
-    EXPECT_EQ(BannerPolicy::splitReason("a:b:c"),
-              (std::pair<std::string, std::optional<std::string>>{"a", "b:c"}));
-    EXPECT_EQ(BannerPolicy::splitReason("a").second, std::nullopt);
-    EXPECT_EQ(BannerPolicy::splitReason("a:").second, "");
-    EXPECT_TRUE(BannerPolicy::isNeverLanguage("never_language:fr"));
-    EXPECT_FALSE(BannerPolicy::isNeverLanguage("user_never"));
+    EXPECT_TRUE(BannerPolicy::isNeverLanguage(PlanReason::parse("never_language:fr")));
+    EXPECT_FALSE(BannerPolicy::isNeverLanguage(PlanReason::parse("user_never")));
+    EXPECT_FALSE(BannerPolicy::isNeverLanguage(std::nullopt));
     EXPECT_EQ(BannerHintValues::fromRawValue("enableLanguage"), BannerHint::enableLanguage);
     EXPECT_EQ(BannerHintValues::fromRawValue("Options"), std::nullopt);
     EXPECT_STREQ(BannerHintValues::rawValue(BannerHint::options), "options");
+    for (const BannerHint hint :
+         {BannerHint::none, BannerHint::options, BannerHint::enableLanguage})
+        EXPECT_EQ(BannerHintValues::fromRawValue(BannerHintValues::rawValue(hint)), hint);
 }
 
 struct OutcomeCase {
@@ -386,88 +387,116 @@ TEST(OptionsOutcomeTest, ExpectedResultAndChoiceForEveryRule) {
     const auto auto_ = LanguageMode::automatic;
     const std::vector<OutcomeCase> cases = {
         {"off",
-         {"translation_off", {}, {}, auto_, "es", {}, "en", false},
+         {PlanReason::parse("translation_off"), {}, {}, auto_, "es", {}, "en", false},
          Result::unchanged(),
          Mode::always,
          Mode::never},
         {"translating",
-         {"translating:es", {}, {}, auto_, "es", {}, "en", false},
+         {PlanReason::parse("translating:es"), {}, {}, auto_, "es", {}, "en", false},
          Result::unchanged(),
          Mode::always,
          Mode::never},
         {"empty plan",
-         {"", Mode::always, {}, auto_, "es", {}, "en", false},
+         {PlanReason::parse(""), Mode::always, {}, auto_, "es", {}, "en", false},
          Result::unchanged(),
          Mode::always,
          Mode::never},
         {"base, uncorrected",
-         {"base_language:en", {}, {}, auto_, "en", {}, "en", false},
+         {PlanReason::parse("base_language:en"), {}, {}, auto_, "en", {}, "en", false},
          Result::unchanged(),
          Mode::always,
          Mode::never},
         {"sender never",
-         {"translate:es", {}, Mode::never, auto_, "es", {}, "en", false},
-         Result::original("user_never"),
+         {PlanReason::parse("translate:es"), {}, Mode::never, auto_, "es", {}, "en", false},
+         Result::original(PlanReason::Kind::userNever),
          Mode::always,
          std::nullopt},
         {"email always beats sender never",
-         {"translate:es", Mode::always, Mode::never, auto_, "es", {}, "en", false},
+         {PlanReason::parse("translate:es"),
+          Mode::always,
+          Mode::never,
+          auto_,
+          "es",
+          {},
+          "en",
+          false},
          Result::translated(),
          Mode::always,
          std::nullopt},
         {"no source",
-         {"low_confidence", {}, {}, auto_, {}, {}, "en", false},
-         Result::original("no_language"),
+         {PlanReason::parse("low_confidence"), {}, {}, auto_, {}, {}, "en", false},
+         Result::original(PlanReason::Kind::noLanguage),
          Mode::always,
          std::nullopt},
         {"base equals source",
-         {"translate:en", {}, {}, auto_, "en", {}, "en", false},
-         Result::original("base_language"),
+         {PlanReason::parse("translate:en"), {}, {}, auto_, "en", {}, "en", false},
+         Result::original(PlanReason::Kind::baseLanguage),
          Mode::always,
          std::nullopt},
         {"no mode",
-         {"translate:xx", {}, {}, {}, "xx", {}, "en", false},
-         Result::original("unsupported"),
+         {PlanReason::parse("translate:xx"), {}, {}, {}, "xx", {}, "en", false},
+         Result::original(PlanReason::Kind::unsupported),
          Mode::always,
          std::nullopt},
         {"other language",
-         {"other_language:es", Mode::always, {}, auto_, "es", {}, "en", false},
-         Result::original("other_language"),
+         {PlanReason::parse("other_language:es"), Mode::always, {}, auto_, "es", {}, "en", false},
+         Result::original(PlanReason::Kind::otherLanguage),
          Mode::always,
          std::nullopt},
         {"always",
-         {"not_switched_on:es", Mode::always, {}, LanguageMode::onRequest, "es", {}, "en", false},
+         {PlanReason::parse("not_switched_on:es"),
+          Mode::always,
+          {},
+          LanguageMode::onRequest,
+          "es",
+          {},
+          "en",
+          false},
          Result::translated(),
          Mode::always,
          std::nullopt},
         {"unsure",
-         {"translate:es", {}, {}, auto_, "es", {}, "en", true},
-         Result::original("low_confidence"),
+         {PlanReason::parse("translate:es"), {}, {}, auto_, "es", {}, "en", true},
+         Result::original(PlanReason::Kind::lowConfidence),
          Mode::always,
          std::nullopt},
         {"corrected beats unsure",
-         {"low_confidence:es", {}, {}, auto_, "es", "fr", "en", false},
+         {PlanReason::parse("low_confidence:es"), {}, {}, auto_, "es", "fr", "en", false},
          Result::translated(),
          std::nullopt,
          Mode::never},
         {"too long",
-         {"too_long:es", {}, {}, auto_, "es", {}, "en", false},
-         Result::original("too_long"),
+         {PlanReason::parse("too_long:es"), {}, {}, auto_, "es", {}, "en", false},
+         Result::original(PlanReason::Kind::tooLong),
          Mode::always,
          std::nullopt},
         {"automatic",
-         {"translate:es", {}, {}, auto_, "es", {}, "en", false},
+         {PlanReason::parse("translate:es"), {}, {}, auto_, "es", {}, "en", false},
          Result::translated(),
          std::nullopt,
          Mode::never},
         {"on request",
-         {"not_switched_on:es", {}, {}, LanguageMode::onRequest, "es", {}, "en", false},
-         Result::original("not_switched_on"),
+         {PlanReason::parse("not_switched_on:es"),
+          {},
+          {},
+          LanguageMode::onRequest,
+          "es",
+          {},
+          "en",
+          false},
+         Result::original(PlanReason::Kind::notSwitchedOn),
          Mode::always,
          std::nullopt},
         {"never language",
-         {"never_language:es", {}, {}, LanguageMode::never, "es", {}, "en", false},
-         Result::original("never_language"),
+         {PlanReason::parse("never_language:es"),
+          {},
+          {},
+          LanguageMode::never,
+          "es",
+          {},
+          "en",
+          false},
+         Result::original(PlanReason::Kind::neverLanguage),
          Mode::always,
          std::nullopt},
     };

@@ -55,7 +55,7 @@ TEST(BannerTextsTest, EverySentenceAndButtonComesFromTheCatalogue) {
     int sentences = 0;
     for (const Case& c : cases) {
         BannerPolicy::Input input;
-        input.plan = c.plan;
+        input.plan = PlanReason::parse(c.plan);
         input.translated = c.translated;
         input.hasOverride = c.hasOverride;
         input.settings.enabled = true;
@@ -68,7 +68,8 @@ TEST(BannerTextsTest, EverySentenceAndButtonComesFromTheCatalogue) {
             EXPECT_TRUE(MarkingTranslator::isMarked(QString::fromStdString(*text)))
                 << c.plan << ": " << *text;
         }
-        const std::string button = BannerPolicy::buttonTitle(c.plan, c.hasOverride);
+        const std::string button =
+            BannerPolicy::buttonTitle(PlanReason::parse(c.plan), c.hasOverride);
         EXPECT_TRUE(MarkingTranslator::isMarked(QString::fromStdString(button)))
             << c.plan << ": " << button;
     }

@@ -128,7 +128,7 @@ TEST(RealModelDetect, NorwegianSampleIsPlannedWithServiceCodeNb) {
     EXPECT_EQ(decision.summary(), "listed:no");
     const auto plan = TranslationPolicy::plan(decision, std::nullopt, settings);
     EXPECT_EQ(plan, TranslationPolicy::Plan::translate("no", "nb"));
-    EXPECT_EQ(plan.reason(), "translate:no");
+    EXPECT_EQ(plan.reason().text(), "translate:no");
 }
 
 // The model splits a Croatian or Serbian text's confidence between the spellings of one

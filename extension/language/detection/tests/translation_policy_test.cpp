@@ -10,6 +10,12 @@ namespace {
 using Kind = LanguageDecision::Kind;
 using Mode = TranslationOverride::Mode;
 using Plan = TranslationPolicy::Plan;
+using Reason = PlanReason::Kind;
+
+// A skip plan written as the records write its reason, which keeps the table readable.
+Plan skip(std::string_view written) {
+    return Plan::skip(PlanReason::parse(written).value());
+}
 
 TranslationSettings baseSettings() {
     TranslationSettings settings;
@@ -45,7 +51,8 @@ TEST_P(TranslationPolicyTable, PlansAsTheRulesSay) {
     TranslationSettings settings = baseSettings();
     if (c.adjust) c.adjust(settings);
     const Plan plan = TranslationPolicy::plan(c.decision, c.override, settings);
-    EXPECT_EQ(plan, c.expected) << "got " << plan.reason() << ", wanted " << c.expected.reason();
+    EXPECT_EQ(plan, c.expected) << "got " << plan.reason().text() << ", wanted "
+                                << c.expected.reason().text();
 }
 
 const auto kOff = [](TranslationSettings& s) { s.enabled = false; };
@@ -58,30 +65,27 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TranslationPolicyTable,
     ::testing::Values(
         PolicyCase{"TranslationOffBeatsAlways", listed("es"), override(Mode::always), kOff,
-                   Plan::skip("translation_off")},
+                   skip("translation_off")},
         PolicyCase{"TranslationOffWithoutDecision", std::nullopt, std::nullopt, kOff,
-                   Plan::skip("translation_off")},
-        PolicyCase{"NeverWithoutDecision",
-                   std::nullopt,
-                   override(Mode::never),
-                   {},
-                   Plan::skip("user_never")},
+                   skip("translation_off")},
+        PolicyCase{
+            "NeverWithoutDecision", std::nullopt, override(Mode::never), {}, skip("user_never")},
         PolicyCase{"NeverBeforeLanguage",
                    listed("es"),
                    override(Mode::never, "es"),
                    {},
-                   Plan::skip("user_never")},
-        PolicyCase{"NoDecision", std::nullopt, std::nullopt, {}, Plan::skip("no_language")},
+                   skip("user_never")},
+        PolicyCase{"NoDecision", std::nullopt, std::nullopt, {}, skip("no_language")},
         PolicyCase{"UnknownDecision",
                    LanguageDecision(Kind::unknown(), 0, false, {}),
                    std::nullopt,
                    {},
-                   Plan::skip("no_language")},
+                   skip("no_language")},
         PolicyCase{"AlwaysDoesNotHelpUnknown",
                    LanguageDecision(Kind::unknown(), 0, true, {}),
                    override(Mode::always),
                    {},
-                   Plan::skip("no_language")},
+                   skip("no_language")},
         PolicyCase{"LanguageReplacesUnknown",
                    LanguageDecision(Kind::unknown(), 0, true, {}),
                    override(std::nullopt, "es"),
@@ -106,40 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                    listed("es"),
                    override(std::nullopt, "it"),
                    {},
-                   Plan::skip("not_switched_on:it")},
+                   skip("not_switched_on:it")},
         PolicyCase{"OtherLanguage",
                    LanguageDecision(Kind::other("ja"), 0.9, false, {}),
                    std::nullopt,
                    {},
-                   Plan::skip("other_language:ja")},
+                   skip("other_language:ja")},
         PolicyCase{"OtherLanguageDespiteAlways",
                    LanguageDecision(Kind::other("ja"), 0.9, false, {}),
                    override(Mode::always),
                    {},
-                   Plan::skip("other_language:ja")},
+                   skip("other_language:ja")},
         PolicyCase{"BaseLanguageDespiteAlways",
                    listed("en"),
                    override(Mode::always),
                    {},
-                   Plan::skip("base_language")},
+                   skip("base_language")},
         PolicyCase{"BaseLanguageIsNormalised", listed("zh"), std::nullopt,
                    [](TranslationSettings& s) { s.baseLanguage = "zh-Hant"; },
-                   Plan::skip("base_language")},
+                   skip("base_language")},
         PolicyCase{"NorwegianBaseNb", listed("no"), std::nullopt,
-                   [](TranslationSettings& s) { s.baseLanguage = "nb"; },
-                   Plan::skip("base_language")},
+                   [](TranslationSettings& s) { s.baseLanguage = "nb"; }, skip("base_language")},
         PolicyCase{"UnsupportedCorrection",
                    listed("es"),
                    override(std::nullopt, "de"),
                    {},
-                   Plan::skip("unsupported:de")},
+                   skip("unsupported:de")},
         PolicyCase{"UnsupportedDespiteAlways",
                    listed("de"),
                    override(Mode::always),
                    {},
-                   Plan::skip("unsupported:de")},
-        PolicyCase{
-            "CodesAreCaseSensitive", listed("ES"), std::nullopt, {}, Plan::skip("unsupported:ES")},
+                   skip("unsupported:de")},
+        PolicyCase{"CodesAreCaseSensitive", listed("ES"), std::nullopt, {}, skip("unsupported:ES")},
         PolicyCase{"NorwegianUsesServiceCodeNb",
                    listed("no"),
                    std::nullopt,
@@ -154,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    listed("pt"),
                    std::nullopt,
                    {},
-                   Plan::skip("never_language:pt")},
+                   skip("never_language:pt")},
         PolicyCase{"AlwaysBeatsNeverList",
                    listed("pt"),
                    override(Mode::always),
@@ -164,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                    listed("ru", 0.3),
                    std::nullopt,
                    {},
-                   Plan::skip("never_language:ru")},
+                   skip("never_language:ru")},
         PolicyCase{
-            "LowConfidence", listed("es", 0.49), std::nullopt, {}, Plan::skip("low_confidence:es")},
+            "LowConfidence", listed("es", 0.49), std::nullopt, {}, skip("low_confidence:es")},
         PolicyCase{"AlwaysBeatsLowConfidence",
                    listed("es", 0.49),
                    override(Mode::always),
@@ -178,29 +180,28 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    Plan::translate("it", "it")},
         PolicyCase{"TranslateList", listed("fr"), std::nullopt, {}, Plan::translate("fr", "fr")},
-        PolicyCase{
-            "OnRequestList", listed("it"), std::nullopt, {}, Plan::skip("not_switched_on:it")},
-        PolicyCase{"InNoList", listed("pl"), std::nullopt, {}, Plan::skip("not_switched_on:pl")},
+        PolicyCase{"OnRequestList", listed("it"), std::nullopt, {}, skip("not_switched_on:it")},
+        PolicyCase{"InNoList", listed("pl"), std::nullopt, {}, skip("not_switched_on:pl")},
         PolicyCase{"AbsentModeListsCountAsEmpty", listed("ru"), std::nullopt, kNoModeLists,
-                   Plan::skip("not_switched_on:ru")},
+                   skip("not_switched_on:ru")},
         PolicyCase{"AbsentModeListsTranslate", listed("fr"), std::nullopt, kNoModeLists,
                    Plan::translate("fr", "fr")}),
     [](const ::testing::TestParamInfo<PolicyCase>& info) { return info.param.name; });
 
 TEST(TranslationPolicyPlan, ReasonTexts) {
-    EXPECT_EQ(Plan::translate("no", "nb").reason(), "translate:no");
-    EXPECT_EQ(Plan::skip("never_language:de").reason(), "never_language:de");
+    EXPECT_EQ(Plan::translate("no", "nb").reason().text(), "translate:no");
+    EXPECT_EQ(Plan::skip(Reason::neverLanguage, "de").reason().text(), "never_language:de");
     EXPECT_EQ(Plan::translate("no", "nb").source(), "no");
     EXPECT_EQ(Plan::translate("no", "nb").serviceSource(), "nb");
     EXPECT_TRUE(Plan::translate("no", "nb").isTranslate());
-    EXPECT_FALSE(Plan::skip("translate:no").isTranslate());
+    EXPECT_FALSE(Plan::skip(Reason::translate, "no").isTranslate());
 }
 
 TEST(TranslationPolicyPlan, EqualityNeedsSameCaseAndTexts) {
     EXPECT_EQ(Plan::translate("no", "nb"), Plan::translate("no", "nb"));
     EXPECT_NE(Plan::translate("no", "nb"), Plan::translate("no", "no"));
-    EXPECT_NE(Plan::skip("no"), Plan::translate("no", ""));
-    EXPECT_NE(Plan::skip("base_language"), Plan::skip("no_language"));
+    EXPECT_NE(Plan::skip(Reason::translate, "no"), Plan::translate("no", ""));
+    EXPECT_NE(Plan::skip(Reason::baseLanguage), Plan::skip(Reason::noLanguage));
 }
 
 TEST(TranslationPolicy, CharacterLimitIsLiftedOnlyByAlways) {
