@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -71,6 +73,29 @@ TEST_F(FileStoreTest, ReplaceWritesTheWholeFileOrNothingAndLeavesNoTemporaryFile
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(FileStoreTest, AFailedReplaceSaysWhichStepFailedAndWhy) {
+    Result<FileIdentity> missingFolder = FileStore(folder() / "missing" / "file").replace("x");
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.status().code(), ENOENT);
+    EXPECT_NE(missingFolder.status().message().find("Could not create"), std::string::npos);
+    EXPECT_NE(missingFolder.status().message().find(std::strerror(ENOENT)), std::string::npos);
+
+    // The rename fails (a folder with an entry stands at the name): the temporary file is gone.
+    std::filesystem::create_directories(file() / "inside");
+    Result<FileIdentity> folderInTheWay = FileStore(file()).replace("x");
+    ASSERT_FALSE(folderInTheWay.ok());
+    EXPECT_TRUE(folderInTheWay.status().code() == EISDIR ||
+                folderInTheWay.status().code() == ENOTEMPTY)
+        << folderInTheWay.status().message();
+    EXPECT_NE(folderInTheWay.status().message().find("Could not rename"), std::string::npos);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"record.json"});
+
+    Result<FileIdentity> written = FileStore(folder() / "other.json").replace("x");
+    ASSERT_TRUE(written.ok());
+    EXPECT_TRUE(written.status().ok());
+    EXPECT_EQ(written->size, 1);
 }
 
 TEST_F(FileStoreTest, AReplaceWithoutDurabilityIsStillWholeAndItsIdentityMatches) {
