@@ -103,11 +103,11 @@ TEST_F(FileStoreTest, AReplaceWithoutDurabilityIsStillWholeAndItsIdentityMatches
     options.durable = false;
     FileStore store(file(), options);
     ASSERT_TRUE(store.replace("first"));
-    std::optional<FileIdentity> identity = store.replace("second version");
+    Result<FileIdentity> identity = store.replace("second version");
     ASSERT_TRUE(identity);
     StoredFile read = store.read();
     EXPECT_EQ(read.bytes, "second version");
-    EXPECT_EQ(read.identity, identity);
+    EXPECT_EQ(read.identity, *identity);
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"record.json"});
 }
 
