@@ -260,7 +260,7 @@ TEST(LosslessMime, ConvertsTheDebugInfo) {
     EXPECT_EQ(info->inputBytes, 16);
 
     const auto mime = LosslessMime::init(alternative);
-    ASSERT_TRUE(mime->transformVisibleText([](const std::string& s) { return s + s; }));
+    ASSERT_TRUE(mime->transformVisibleText([](const std::string& s) { return s + s; }).ok());
     ASSERT_TRUE(mime->serialize().has_value());
     const auto after = mime->debugInfo();
     ASSERT_TRUE(after.has_value());
