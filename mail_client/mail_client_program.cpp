@@ -27,6 +27,7 @@
 #include "mail_client/peer_credentials.h"
 #include "mail_client/quit_behaviour.h"
 #include "mail_client/window_report.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane::mail_client {
@@ -192,6 +193,8 @@ int runMailClient(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tolvane-mail"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));
     QApplication::setDesktopFileName(QLatin1String(MailClientPaths::kIdentifier));
+    // The user's locale for the plug-in's texts as well (it asks the same application object).
+    CatalogueTranslations::install();
     if (decode) {
         QTextStream out(stdout);
         QTextStream err(stderr);

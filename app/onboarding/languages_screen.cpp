@@ -67,6 +67,7 @@ LanguageModeRows::LanguageModeRows(OnboardingFlow& model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(
+        //: Onboarding, Languages step: explanation of the When I ask choice.
         textLabel(OnboardingTexts::localized(
                       "Choose When I ask for languages you read yourself: their emails "
                       "stay as written, with a Translate button."),
@@ -166,6 +167,8 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     chips_->setSpacing(10);
     column->addWidget(grid);
     more_ = new QPushButton(SymbolImage::icon("plus", palette().color(QPalette::ButtonText)),
+                            //: Onboarding, Languages step: button that shows more languages to
+                            //: choose from.
                             qt(OnboardingTexts::localized("More…")), this);
     more_->setObjectName("moreLanguagesButton");
     more_->setAutoDefault(false);
@@ -195,6 +198,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     downloadNote_ = textLabel({}, "downloadNote", downloadNoteRow_, true);
     noteRow->addWidget(downloadNote_, 1);
     noteColumn->addWidget(downloadNoteRow_);
+    //: Onboarding, Languages step: checkbox to get a notification as each download ends.
     notify_ = new QCheckBox(qt(OnboardingTexts::localized("Notify me when each language is ready")),
                             notes);
     notify_->setObjectName("notifyWhenReadyToggle");
@@ -221,6 +225,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     buttons->setContentsMargins(32, 8, 32, 32);
     buttons->setSpacing(16);
     buttons->addStretch(1);
+    //: Onboarding: button that goes back one step.
     auto* back = new QPushButton(qt(OnboardingTexts::localized("Back")), this);
     back->setObjectName("languagesBackButton");
     back->setAutoDefault(false);

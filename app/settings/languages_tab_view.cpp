@@ -51,7 +51,9 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     layout->setContentsMargins(20, 10, 20, 20);
     auto* header = new QHBoxLayout;
     header->addStretch(1);
-    auto* translate = SettingsStyle::caption(text("Translate"), this);
+    //: Languages tab: a language's choice, translate on arrival.
+    auto* translate =
+        SettingsStyle::caption(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")), this);
     translate->setWordWrap(false);
     header->addWidget(translate);
     header->addSpacing(36);
@@ -63,7 +65,8 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     rows_ = new QVBoxLayout(section);
     rows_->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(section);
-    auto* add = new QPushButton(text("Add Language…"));
+    //: Languages tab: button that opens the add-language sheet.
+    auto* add = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language…")));
     add->setObjectName("addLanguageButton");
     add->setFlat(true);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -135,7 +138,8 @@ void LanguagesTabView::refresh() {
                 spinner->setFixedWidth(36);
                 line->addWidget(spinner);
             } else {
-                auto* download = new QPushButton(text("Download"), widget);
+                auto* download =
+                    new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Download")), widget);
                 download->setObjectName("languageDownload_" + code);
                 const std::string rowCode = row.code;
                 connect(download, &QPushButton::clicked, this, [this, rowCode] {
@@ -145,13 +149,15 @@ void LanguagesTabView::refresh() {
             }
         }
         if (!row.showsModePicker) {
-            auto* never = SettingsStyle::caption(text("Never translated"), widget);
+            //: Languages tab: a language's choice, never translate.
+            auto* never = SettingsStyle::caption(
+                text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translated")), widget);
             never->setObjectName("languageNeverTranslated_" + code);
             line->addWidget(never);
         } else {
             auto* picker = new QComboBox(widget);
             picker->setObjectName("languageMode_" + code);
-            picker->setAccessibleName(text("Translate"));
+            picker->setAccessibleName(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
             picker->setToolTip(QString::fromStdString(row.pickerHelp));
             int current = 0;
             for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
@@ -210,7 +216,10 @@ void LanguagesTabView::refresh() {
     limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.languages)));
     limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.length)));
     footerLayout_->addWidget(limitsBox);
-    auto* open = new QPushButton(text("Open Translation Languages in System Settings"), footer_);
+    //: Languages tab: button that shows the installed translation languages.
+    auto* open = new QPushButton(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", "Open Translation Languages in System Settings")),
+        footer_);
     open->setObjectName("openTranslationLanguagesButton");
     open->setFlat(true);
     open->setCursor(Qt::PointingHandCursor);
@@ -229,6 +238,7 @@ void LanguagesTabView::refresh() {
         actions_.openTranslationLanguages(
             [label](const std::string& folder, std::optional<std::string> problem) {
                 if (!label) return;
+                //: Error; the first %@ is a folder's path, the second the reason.
                 label->setText(QString::fromStdString(SettingsTexts::format(
                     "Couldn't open the folder %@: %@.", {folder, problem.value_or("")})));
                 label->setVisible(problem.has_value());

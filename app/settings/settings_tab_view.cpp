@@ -61,13 +61,18 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     page->setContentsMargins(20, 10, 20, 20);
     page->setSpacing(10);
 
-    auto* options = section(page, "optionsSection", text("Options"));
-    enabled_ = toggle(text("Translate emails"), "translateEmailsSwitch");
+    //: Settings tab: title of the section with the translation options.
+    auto* options =
+        section(page, "optionsSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
+    //: Settings tab: switch that turns translation on or off.
+    enabled_ = toggle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
+                      "translateEmailsSwitch");
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
     options->addWidget(enabled_);
     auto* baseRow = new QHBoxLayout;
-    baseRow->addWidget(new QLabel(text("Translate into")));
+    //: Settings tab: label of the menu that chooses the language emails are translated into.
+    baseRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into"))));
     baseRow->addStretch(1);
     baseLanguage_ = new QComboBox;
     baseLanguage_->setObjectName("baseLanguagePicker");
@@ -79,24 +84,39 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     baseRow->addWidget(baseLanguage_);
     options->addLayout(baseRow);
     alwaysShowBanner_ =
-        toggle(text("Show banner on emails that aren't translated"), "alwaysShowBannerSwitch");
+        //: Settings tab: switch.
+        toggle(text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                      "Show banner on emails that aren't translated")),
+               "alwaysShowBannerSwitch");
     connect(alwaysShowBanner_, &QCheckBox::toggled, this, [this](bool on) {
         store_.update([on](TranslationSettings& s) { s.alwaysShowBanner = on; });
     });
     options->addWidget(alwaysShowBanner_);
     options->addWidget(SettingsStyle::caption(
-        text("Lets you correct a wrongly detected language. A banner also appears automatically "
-             "when detection is unsure.")));
-    inEmailBanner_ = toggle(text("Show the banner inside the email instead of Mail's banner"),
-                            "inEmailBannerSwitch");
+        //: Settings tab: caption under the banner switch.
+        text(QT_TRANSLATE_NOOP(
+            "SettingsTexts",
+            "Lets you correct a wrongly detected language. A banner also appears automatically "
+            "when detection is unsure."))));
+    //: Settings tab: switch.
+    inEmailBanner_ =
+        toggle(text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                      "Show the banner inside the email instead of Mail's banner")),
+               "inEmailBannerSwitch");
     connect(inEmailBanner_, &QCheckBox::toggled, this,
             [this](bool on) { store_.setUseInEmailBanner(on); });
     options->addWidget(inEmailBanner_);
     options->addWidget(SettingsStyle::caption(
-        text("The banner inside the email shows the same messages but can't open the options.")));
+        //: Settings tab: caption under the in-email banner switch.
+        text(QT_TRANSLATE_NOOP(
+            "SettingsTexts",
+            "The banner inside the email shows the same messages but can't open the options."))));
     auto* iconLine = new QHBoxLayout;
     iconLine->setSpacing(3);
-    auto* before = SettingsStyle::caption(text("To change translation options, click the "));
+    //: Settings tab: first half of the hint, followed by the extension icon and the second half
+    //: (ends with a space).
+    auto* before = SettingsStyle::caption(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", "To change translation options, click the ")));
     before->setWordWrap(false);
     iconLine->addWidget(before);
     auto* puzzle = new QLabel;
@@ -104,27 +124,38 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     puzzle->setPixmap(
         SymbolImage::pixmap("puzzlepiece.extension", 12, SettingsStyle::color(Tint::secondary)));
     iconLine->addWidget(puzzle);
-    auto* after = SettingsStyle::caption(text(" icon at the top of the message"));
+    //: Settings tab: second half of the hint, after the extension icon (starts with a space).
+    auto* after = SettingsStyle::caption(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", " icon at the top of the message")));
     after->setWordWrap(false);
     iconLine->addWidget(after);
     iconLine->addStretch(1);
     options->addLayout(iconLine);
     options->addWidget(
-        SettingsStyle::caption(text("Plain-text emails have no room for an in-email banner and "
-                                    "keep Mail's banner, without the button.")));
+        //: Settings tab: caption on plain-text emails.
+        SettingsStyle::caption(
+            text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                   "Plain-text emails have no room for an in-email banner and "
+                                   "keep Mail's banner, without the button."))));
 
-    senders_ = section(page, "sendersSection", text("Senders"));
+    //: Settings tab: title of the section with the sender rules.
+    senders_ = section(page, "sendersSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
 
-    auto* saved = section(page, "savedResultsSection", text("Saved results"));
+    //: Settings tab: title of the section with the saved translations.
+    auto* saved = section(page, "savedResultsSection",
+                          text(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
     auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(text("Translated emails on disk")));
+    //: Settings tab: label before the size of the saved translations.
+    sizeRow->addWidget(
+        new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk"))));
     sizeRow->addStretch(1);
     cacheSize_ = new QLabel;
     cacheSize_->setObjectName("cacheSizeLabel");
     sizeRow->addWidget(cacheSize_);
     saved->addLayout(sizeRow);
     auto* buttons = new QHBoxLayout;
-    auto* clearCache = new QPushButton(text("Clear Cache"));
+    //: Settings tab: button that deletes the saved translations.
+    auto* clearCache = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Clear Cache")));
     clearCache->setObjectName("clearCacheButton");
     connect(clearCache, &QPushButton::clicked, this, [this] { store_.clearCache(); });
     buttons->addWidget(clearCache);
@@ -135,16 +166,22 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     buttons->addStretch(1);
     saved->addLayout(buttons);
     saved->addWidget(
-        SettingsStyle::caption(text("Opening an email again uses the saved result instead of "
-                                    "translating it again. Cleared automatically when settings "
-                                    "change.")));
+        //: Settings tab: caption on saved translations.
+        SettingsStyle::caption(
+            text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                   "Opening an email again uses the saved result instead of "
+                                   "translating it again. Cleared automatically when settings "
+                                   "change."))));
 
     for (const auto& make : sections) {
         if (QWidget* widget = make(this)) page->addWidget(widget);
     }
 
-    auto* feedback = section(page, "feedbackSection", text("Feedback"));
-    auto* send = new QPushButton(text("Send Feedback"));
+    //: Settings tab: title of the feedback section.
+    auto* feedback =
+        section(page, "feedbackSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
+    //: Settings tab: button that opens a feedback e-mail.
+    auto* send = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")));
     send->setObjectName("sendFeedbackLink");
     send->setFlat(true);
     send->setCursor(Qt::PointingHandCursor);
@@ -156,9 +193,12 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     });
     feedback->addWidget(send, 0, Qt::AlignLeft);
 
-    auto* aboutRows = section(page, "aboutSection", text("About"));
+    //: Settings tab: title of the about section.
+    auto* aboutRows =
+        section(page, "aboutSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
     auto* versionRow = new QHBoxLayout;
-    versionRow->addWidget(new QLabel(text("Version")));
+    //: Settings tab: label before the version number.
+    versionRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Version"))));
     versionRow->addStretch(1);
     auto* version = new QLabel(QString::fromStdString(about.versionString));
     version->setObjectName("versionLabel");
@@ -166,7 +206,8 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     versionRow->addWidget(version);
     aboutRows->addLayout(versionRow);
     auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(new QLabel(text("Installed from")));
+    //: Settings tab: label before the distribution channel.
+    channelRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from"))));
     channelRow->addStretch(1);
     auto* channel = new QLabel(QString::fromStdString(AppInfo::displayName(about.channel)));
     channel->setObjectName("installedFromLabel");
@@ -222,8 +263,11 @@ void SettingsTabView::rebuildSenders() {
     const auto& rules = store_.senderRules();
     if (rules.empty()) {
         auto* none = SettingsStyle::caption(
-            text("None yet. In Mail, click Options on an email to always or never translate its "
-                 "sender."));
+            //: Settings tab: shown while there is no sender rule.
+            text(QT_TRANSLATE_NOOP(
+                "SettingsTexts",
+                "None yet. In Mail, click Options on an email to always or never translate its "
+                "sender.")));
         none->setObjectName("sendersEmptyText");
         senders_->addWidget(none);
         return;
@@ -247,7 +291,8 @@ void SettingsTabView::rebuildSenders() {
         remove->setObjectName(QStringLiteral("senderRuleRemove%1").arg(index));
         remove->setAutoRaise(true);
         remove->setIcon(SymbolImage::icon("minus.circle", SettingsStyle::color(Tint::secondary)));
-        remove->setToolTip(text("Remove this rule"));
+        //: Settings tab: tooltip of the button that removes a sender rule.
+        remove->setToolTip(text(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
         const std::string ruleAddress = rule.address;
         connect(remove, &QToolButton::clicked, this,
                 [this, ruleAddress] { store_.removeSenderRule(ruleAddress); });

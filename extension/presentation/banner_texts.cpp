@@ -2,16 +2,12 @@
 
 namespace tolvane::BannerTexts {
 
-// The key names the other platform's vendor as the translator; here the translation runs on
-// Apertium.
 const TextCatalogue& catalogue() {
-    static const TextCatalogue table({
-        {"%@ · Apple can't translate it", "%@ · Apertium can't translate it"},
-    });
-    return table;
+    static const TextCatalogue texts("BannerTexts");
+    return texts;
 }
 
-std::string text(const char* key) {
+std::string localized(const char* key) {
     return catalogue().localized(key);
 }
 

@@ -19,6 +19,7 @@
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
 #include "platform/appkit/testing/offscreen_application.h"
+#include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane {
@@ -302,7 +303,7 @@ TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
     }
 }
 
-// Stands for any translation Qt itself would apply: the popup's texts come from its catalogue only.
+// Marks every text the catalogue is asked for: a text shown unmarked skipped the catalogue.
 class MarkingTranslator final : public QTranslator {
   public:
     QString translate(const char*, const char* source, const char*, int) const override {
@@ -341,9 +342,16 @@ TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
          "them."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.shown.toStdString(), OptionsTexts::localized(c.key)) << c.name;
+        EXPECT_EQ(c.shown.toStdString(), std::string("[qt] ") + c.key) << c.name;
     }
-    EXPECT_TRUE(view->copyDiagnosticsButton()->toolTip().contains("Alt-click"));
+    for (const QString& text : test_support::visibleTexts(view)) {
+        EXPECT_TRUE(text.startsWith("[qt] ") || text.contains("a@b.example") || text == "Italian")
+            << text.toStdString() << " skips the catalogue";
+    }
+    // Without it, the English catalogue words the key for this system.
+    auto english =
+        popup({{"key", "k1"}, {"sender", "a@b.example"}, {"plan", "not_switched_on:it"}});
+    EXPECT_TRUE(english->optionsView()->copyDiagnosticsButton()->toolTip().contains("Alt-click"));
 }
 
 TEST_F(OptionsPopupTest, AltClickShowsTheDetailsPaneAndCopiesNothing) {

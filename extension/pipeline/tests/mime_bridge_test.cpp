@@ -208,7 +208,9 @@ TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
     // "--X1" and "--=_715==_.ALT" begin with the outer delimiter, but strict readers compare the
     // whole line: they are the inner multipart's lines, and the message reads the same to all.
     const std::string es =
-        "Hola Juan, quer\xC3\xADa saber si est\xC3\xA1s disponible ma\xC3\xB1ana.";
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana.";
     const std::string o = "=_715==_";
     const std::string i = "=_715==_.ALT";
     const std::string reproducer =
