@@ -23,6 +23,19 @@ namespace tolvane {
 
 using namespace OnboardingWidgets;
 
+namespace {
+
+QString modeTitle(TranslationSettings::LanguageMode mode) {
+    if (mode == TranslationSettings::LanguageMode::automatic) {
+        //: A picked language's choice: its emails are translated as they arrive.
+        return qt(OnboardingTexts::localized("Always translate"));
+    }
+    //: A picked language's choice: its emails get a Translate button on the banner.
+    return qt(OnboardingTexts::localized("When I ask"));
+}
+
+}  // namespace
+
 LanguageChip::LanguageChip(const std::string& code, bool selected, bool ready,
                            std::function<void()> action, QWidget* parent)
     : QPushButton(parent), code_(code) {
@@ -104,11 +117,10 @@ void LanguageModeRows::render() {
         line->addStretch(1);
         auto* group = new QButtonGroup(row);
         group->setExclusive(true);
-        auto* always = new QPushButton(
-            qt(LanguageModes::title(TranslationSettings::LanguageMode::automatic)), row);
+        auto* always =
+            new QPushButton(modeTitle(TranslationSettings::LanguageMode::automatic), row);
         always->setObjectName("modeAlways");
-        auto* asked = new QPushButton(
-            qt(LanguageModes::title(TranslationSettings::LanguageMode::onRequest)), row);
+        auto* asked = new QPushButton(modeTitle(TranslationSettings::LanguageMode::onRequest), row);
         asked->setObjectName("modeWhenAsked");
         for (auto* button : {always, asked}) {
             button->setCheckable(true);

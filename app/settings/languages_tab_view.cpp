@@ -24,6 +24,21 @@ QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
 }
 
+QString modeTitle(TranslationSettings::LanguageMode mode) {
+    switch (mode) {
+        case TranslationSettings::LanguageMode::automatic:
+            //: A language's mode in its row's picker: its emails are translated as they arrive.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Always translate"));
+        case TranslationSettings::LanguageMode::onRequest:
+            //: A language's mode in its row's picker: its emails get a Translate button.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+        case TranslationSettings::LanguageMode::never:
+            //: A language's mode in its row's picker: its emails are never translated.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translate"));
+    }
+    return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+}
+
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -162,8 +177,7 @@ void LanguagesTabView::refresh() {
             int current = 0;
             for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
                 const auto mode = LanguageModes::allCases[i];
-                picker->addItem(QString::fromStdString(LanguageModes::title(mode)),
-                                static_cast<int>(i));
+                picker->addItem(modeTitle(mode), static_cast<int>(i));
                 if (mode == row.mode) current = static_cast<int>(i);
             }
             picker->setCurrentIndex(current);

@@ -225,7 +225,16 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
         return std::nullopt;
     }
+    // A route through another language may miss only the pack of its second leg.
+    if (auto missing = missingLanguage()) return missing;
     return detail;
+}
+
+std::optional<std::string> TranslationOptionsModel::missingLanguage() const {
+    if (PlanReason::split(planReason()).kind != "translate" || wasTranslated()) return std::nullopt;
+    auto code = summaryText("missingLanguage");
+    if (code && code->empty()) return std::nullopt;
+    return code;
 }
 
 bool TranslationOptionsModel::asksWhyNotTranslated() const {
@@ -419,10 +428,12 @@ std::string TranslationOptionsModel::senderSentence(Choice rule) const {
 }
 
 std::optional<std::string> TranslationOptionsModel::detailLine() const {
-    if (downloadNeeded_) {
+    auto download = downloadNeeded_;
+    if (!download && !changedHere_) download = missingLanguage();
+    if (download) {
         //: Options popup: %@ is a language that must be downloaded before translating.
         return OptionsTexts::format("%@ needs a one-time download first.",
-                                    {TranslationSettings::displayName(*downloadNeeded_)});
+                                    {TranslationSettings::displayName(*download)});
     }
     return detectedLine();
 }

@@ -69,6 +69,13 @@ std::optional<std::string> bannerText(const Input& input) {
         name = BannerTexts::localized("this language");
 
     if (kind == "translate") {
+        if (!input.translated && input.missingLanguage) {
+            //: Banner line when translating failed for a missing language pack; the first %@ is
+            //: the email's language, the second the language to download.
+            return BannerTexts::format("Couldn't translate from %@ · %@ needs a one-time download",
+                                       name,
+                                       TranslationSettings::displayName(*input.missingLanguage));
+        }
         //: Banner line when translating failed; %@ is the email's language.
         if (!input.translated) return BannerTexts::format("Couldn't translate from %@", name);
         if (input.hint == BannerHint::options && input.optionsButtonVisible)

@@ -15,4 +15,8 @@ std::string format(const char* key, const std::string& value) {
     return catalogue().format(key, {value});
 }
 
+std::string format(const char* key, const std::string& first, const std::string& second) {
+    return catalogue().format(key, {first, second});
+}
+
 }  // namespace tolvane::BannerTexts

@@ -15,6 +15,8 @@ const TextCatalogue& catalogue();
 std::string localized(const char* key);
 // The text of `key` with its placeholder filled by `value`.
 std::string format(const char* key, const std::string& value);
+// The text of `key` with its two placeholders filled in order.
+std::string format(const char* key, const std::string& first, const std::string& second);
 
 }  // namespace BannerTexts
 }  // namespace tolvane

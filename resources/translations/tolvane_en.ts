@@ -5,20 +5,20 @@
     <name>BannerTexts</name>
     <message>
         <location filename="../../extension/presentation/banner_policy.cpp" line="+39"/>
-        <location line="+54"/>
+        <location line="+61"/>
         <source>Written in %@</source>
         <extracomment>Banner line for an email left as written; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
-        <location line="+52"/>
+        <location line="-58"/>
+        <location line="+59"/>
         <source>%@ · not translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which is not translated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-50"/>
+        <location line="-57"/>
         <source>%@ can&apos;t be translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, for which no translation exists.</extracomment>
         <translation type="unfinished"></translation>
@@ -42,7 +42,13 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+6"/>
+        <source>Couldn&apos;t translate from %@ · %@ needs a one-time download</source>
+        <extracomment>Banner line when translating failed for a missing language pack; the first %@ is the email&apos;s language, the second the language to download.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Couldn&apos;t translate from %@</source>
         <extracomment>Banner line when translating failed; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -239,13 +245,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>OnboardingTexts</name>
     <message>
-        <location filename="../../app/onboarding/languages_screen.cpp" line="+71"/>
+        <location filename="../../app/onboarding/languages_screen.cpp" line="+31"/>
+        <source>Always translate</source>
+        <extracomment>A picked language&apos;s choice: its emails are translated as they arrive.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>When I ask</source>
+        <extracomment>A picked language&apos;s choice: its emails get a Translate button on the banner.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+50"/>
         <source>Choose When I ask for languages you read yourself: their emails stay as written, with a Translate button.</source>
         <extracomment>Onboarding, Languages step: explanation of the When I ask choice.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+101"/>
+        <location line="+100"/>
         <source>More…</source>
         <extracomment>Onboarding, Languages step: button that shows more languages to choose from.</extracomment>
         <translation type="unfinished"></translation>
@@ -684,7 +702,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+198"/>
+        <location line="+207"/>
         <location line="+11"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -809,7 +827,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+8"/>
         <source>%@ needs a one-time download first.</source>
         <extracomment>Options popup: %@ is a language that must be downloaded before translating.</extracomment>
         <translation type="unfinished"></translation>
@@ -1022,7 +1040,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="+142"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+157"/>
         <source>Download</source>
         <extracomment>Button that downloads a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1160,7 +1178,26 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="-86"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="-126"/>
+        <source>Always translate</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are translated as they arrive.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <location line="+5"/>
+        <source>When I ask</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails get a Translate button.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <source>Never translate</source>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are never translated.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+34"/>
         <location line="+104"/>
         <source>Translate</source>
         <extracomment>Languages tab: a language&apos;s choice, translate on arrival.</extracomment>
@@ -1179,7 +1216,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+66"/>
         <source>Open Translation Languages in System Settings</source>
         <extracomment>Languages tab: button that shows the installed translation languages.</extracomment>
         <translation>Open Installed Translation Languages</translation>

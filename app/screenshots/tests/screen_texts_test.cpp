@@ -15,12 +15,16 @@
 #include <optional>
 #include <set>
 
+#include "app/onboarding/sample_text.h"
 #include "app/screenshots/screenshot.h"
 #include "app/shell/update_dialogs.h"
 #include "app/shell/updater.h"
 #include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/testing/visible_texts.h"
+#include "platform/foundation/operating_system.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/packages/language_packs.h"
+#include "shared/app_info.h"
 #include "shared/text_catalogue.h"
 #include "shared/translation_settings.h"
 
@@ -43,6 +47,7 @@ class ScreenTextsTest : public ::testing::Test {
         new QApplication(argc, argv);
         QApplication::setStyle("Fusion");
         TextCatalogue::setLookup(&CatalogueTranslations::lookup);
+        CatalogueTranslations::install();  // as the program does at start, before any marking
     }
 
     // Data a screen shows besides its texts: language names, numbers, sizes, versions,
@@ -50,7 +55,13 @@ class ScreenTextsTest : public ::testing::Test {
     static bool isData(const QString& text) {
         static const std::set<std::string> names = [] {
             std::set<std::string> all;
-            for (const auto& code : TranslationSettings::translatableLanguages("en"))
+            for (const auto& code : TranslationSettings::knownLanguages())
+                all.insert(TranslationSettings::displayName(code));
+            for (const auto& code : TranslationSettings::notYetTranslatableLanguages("en"))
+                all.insert(TranslationSettings::displayName(code));
+            for (const auto& code : TranslationSettings::defaultDetectLanguages())
+                all.insert(TranslationSettings::displayName(code));
+            for (const auto& code : LanguagePacks::supportedLanguages())  // "Translate into"
                 all.insert(TranslationSettings::displayName(code));
             for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ca"})
                 all.insert(TranslationSettings::displayName(code));
@@ -60,6 +71,22 @@ class ScreenTextsTest : public ::testing::Test {
         bool letters = false;
         for (QChar c : text) letters = letters || c.isLetter();
         if (!letters) return true;  // numbers, sizes, symbols
+        // The build's version and channel, the system's name, sizes, and the sample e-mails'
+        // own words in their foreign language.
+        static const QStringList shown = {
+            QString::fromStdString(AppInfo::summaryLine()),
+            QString::fromStdString(AppInfo::displayName(AppInfo::channel())),
+            QString::fromStdString(OperatingSystem::displayName()),
+        };
+        if (shown.contains(text.trimmed())) return true;
+        if (text.startsWith("Tolvane ") && text.endsWith(shown[1])) return true;  // any version
+        if (text.endsWith(" bytes") || text.endsWith(" KB") || text.endsWith(" MB")) return true;
+        for (const auto& code : {"es", "fr", "it", "pt", "ca", "de"}) {
+            const SampleText::Email sample = SampleText::email(code);
+            if (text == QString::fromStdString(sample.subject) ||
+                text == QString::fromStdString(sample.body))
+                return true;
+        }
         return text.contains('@') || text.startsWith("1.") || text == "Tolvane" || text == "local";
     }
 

@@ -18,6 +18,7 @@
 #include "extension/options/options_texts.h"
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/logger.h"
@@ -313,6 +314,7 @@ class MarkingTranslator final : public QTranslator {
 };
 
 TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
+    CatalogueTranslations::install();  // as every program does at start, before any marking
     MarkingTranslator translator;
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
     auto controller =
@@ -345,7 +347,12 @@ TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
         EXPECT_EQ(c.shown.toStdString(), std::string("[qt] ") + c.key) << c.name;
     }
     for (const QString& text : test_support::visibleTexts(view)) {
-        EXPECT_TRUE(text.startsWith("[qt] ") || text.contains("a@b.example") || text == "Italian")
+        // Language names are data: the picker lists languages, the detector named Italian.
+        bool languageName = false;
+        for (const auto& code : TranslationSettings::knownLanguages())
+            languageName =
+                languageName || text.toStdString() == TranslationSettings::displayName(code);
+        EXPECT_TRUE(text.startsWith("[qt] ") || text.contains("a@b.example") || languageName)
             << text.toStdString() << " skips the catalogue";
     }
     // Without it, the English catalogue words the key for this system.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "extension/presentation/banner_policy.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/testing/visible_texts.h"
 
 namespace tolvane {
@@ -25,6 +26,7 @@ void ensureApplication() {
 
 TEST(BannerTextsTest, EverySentenceAndButtonComesFromTheCatalogue) {
     ensureApplication();
+    CatalogueTranslations::install();  // as every program does at start, before any marking
     MarkingTranslator marking;
     QCoreApplication::installTranslator(&marking);
     struct Case {
