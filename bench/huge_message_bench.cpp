@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "extension/host/translating_security_handler.h"
-#include "extension/pipeline/background_pipeline.h"
+#include "extension/results/background_pipeline.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/results/translation_cache.h"
 #include "extension/language/translators/service_text_translator.h"
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/mime_bridge.h"
+#include "extension/results/translation_cache.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "extension/host/extension_runtime.h"
 
 #include "extension/host/reload_request.h"
-#include "extension/pipeline/background_pipeline.h"
+#include "extension/results/background_pipeline.h"
 #include "shared/translation_storage.h"
 
 namespace tolvane {

@@ -44,6 +44,12 @@ mailkit::Data toData(const std::string& bytes) {
     return mailkit::Data(bytes.begin(), bytes.end());
 }
 
+// The part of a message the translation record reads (for the sample marker): it is recorded
+// later on another queue, which then keeps this much of the message instead of all of it.
+std::string sampleWindow(const std::string& message) {
+    return message.substr(0, ExtensionStatus::sampleWindow);
+}
+
 // The steps from "process" on: the pipeline itself, or the answer being made from a result that
 // is already there. A decode in one of them is worth the longer wait; giving it up would throw
 // away a finished result.
@@ -285,11 +291,11 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::cacheHit(
          static_cast<long>(facts.input.size()), static_cast<long>(ms)});
     if (entry.translated) {
         auto runtime = runtime_;
-        runtime_->sharedState->async(
-            [runtime, language = entry.language, data = facts.input, key = facts.messageKey] {
-                ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
-                                                   *runtime->defaults);
-            });
+        runtime_->sharedState->async([runtime, language = entry.language,
+                                      data = sampleWindow(facts.input), key = facts.messageKey] {
+            ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
+                                               *runtime->defaults);
+        });
     }
     DecodedMessageContext::Summary summary;
     summary.key = facts.messageKey;
@@ -340,7 +346,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     if (result.translationApplied) {
         auto runtime = runtime_;
         runtime_->sharedState->async(
-            [runtime, language, data = facts.input, key = facts.messageKey] {
+            [runtime, language, data = sampleWindow(facts.input), key = facts.messageKey] {
                 ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
                                                    *runtime->defaults);
             });

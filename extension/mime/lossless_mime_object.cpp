@@ -46,6 +46,12 @@ std::string fixedText(const char (&text)[N]) {
     return std::string(text, strnlen(text, N));
 }
 
+// The engine's error as a status; a failure that left no code of its own is `fallbackCode`.
+Status engineFailure(const lm_error& err, std::int32_t fallbackCode, const char* fallbackMessage) {
+    if (err.code == 0) return Status::error(fallbackCode, fallbackMessage);
+    return Status::error(err.code, fixedText(err.message));
+}
+
 template <std::size_t N>
 std::optional<std::string> optionalText(const char (&text)[N]) {
     if (text[0] == '\0') return std::nullopt;
@@ -197,34 +203,43 @@ std::optional<std::string> LosslessMime::textPartUTF8(std::int64_t index) {
     return text;
 }
 
-bool LosslessMime::setTextPartUTF8(std::int64_t index, const std::string& text,
-                                   bool preserveHeaders, bool allowCharsetUpgrade) {
-    if (!validIndex(index) || !textPartUTF8(index)) return false;
+Status LosslessMime::setTextPartUTF8(std::int64_t index, const std::string& text,
+                                     bool preserveHeaders, bool allowCharsetUpgrade) {
+    if (!validIndex(index)) return Status::error(LM_ERR_INVALID_INPUT, "no text part at the index");
+    if (!textPartUTF8(index))
+        return Status::error(LM_ERR_DECODE_FAILED, "the part's text cannot be read faithfully");
     lm_set_opts opts{preserveHeaders, allowCharsetUpgrade};
     lm_error err{};
     // An empty text goes in as an empty NUL-terminated string (c_str() is one), length 0.
-    return lm_text_part_set_utf8(doc_, static_cast<size_t>(index),
-                                 reinterpret_cast<const uint8_t*>(text.c_str()), text.size(), &opts,
-                                 &err) == 0;
+    if (lm_text_part_set_utf8(doc_, static_cast<size_t>(index),
+                              reinterpret_cast<const uint8_t*>(text.c_str()), text.size(), &opts,
+                              &err) == 0)
+        return Status();
+    return engineFailure(err, LM_ERR_ENCODE_FAILED, "the text could not be set");
 }
 
-bool LosslessMime::decodeAllTextParts() {
-    if (doc_ == nullptr) return false;
-    return lm_decode_all_text_parts(doc_, nullptr) == 0;
+Status LosslessMime::decodeAllTextParts() {
+    if (doc_ == nullptr) return Status::error(LM_ERR_INVALID_INPUT, "no document");
+    lm_error err{};
+    if (lm_decode_all_text_parts(doc_, &err) == 0) return Status();
+    return engineFailure(err, LM_ERR_DECODE_FAILED, "the text parts could not be decoded");
 }
 
-bool LosslessMime::transformVisibleText(Transform transform) {
-    if (doc_ == nullptr) return false;
+Status LosslessMime::transformVisibleText(Transform transform) {
+    if (doc_ == nullptr) return Status::error(LM_ERR_INVALID_INPUT, "no document");
     auto context = std::make_shared<TransformContext>(std::move(transform));
     lm_error err{};
-    return lm_transform_visible_text(doc_, bridgeCallback, context.get(), &err) == 0;
+    if (lm_transform_visible_text(doc_, bridgeCallback, context.get(), &err) == 0) return Status();
+    return engineFailure(err, LM_ERR_STEP_FAILED, "the visible text could not be transformed");
 }
 
-std::optional<LosslessMime::Bytes> LosslessMime::serialize() {
-    if (doc_ == nullptr) return std::nullopt;
+Result<LosslessMime::Bytes> LosslessMime::serialize() {
+    if (doc_ == nullptr) return Status::error(LM_ERR_INVALID_INPUT, "no document");
     uint8_t* bytes = nullptr;
     size_t length = 0;
-    if (lm_serialize(doc_, &bytes, &length) != 0 || bytes == nullptr) return std::nullopt;
+    // The engine reports no more than failure here (overlapping splices, no memory).
+    if (lm_serialize(doc_, &bytes, &length) != 0 || bytes == nullptr)
+        return Status::error(LM_ERR_STEP_FAILED, "the message could not be serialized");
     return Bytes(bytes, length);
 }
 

@@ -10,13 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/foundation/result.h"
+
 struct lm_doc;
 
 namespace tolvane {
 
 // One parsed message. The object owns an immutable copy of the message bytes and the engine's
-// document over them; every operation degrades to its neutral result (0, false, none) when the
-// engine reports a failure or the index is outside the text parts. Used by one thread at a time.
+// document over them. Reads degrade to their neutral result (0, false, none) when the engine
+// reports a failure or the index is outside the text parts; changes and serializing return the
+// engine's error (its `LM_ERR_` code and message) as a `Status`. Used by one thread at a time.
 class LosslessMime {
   public:
     struct TextPartInfo {
@@ -148,11 +151,11 @@ class LosslessMime {
     std::optional<TextPartInfo> textPartInfo(std::int64_t index) const;
     std::optional<std::string> textPartUTF8(std::int64_t index);
     // Replaces the part's text; the output shows it, reading the part still gives the input text.
-    bool setTextPartUTF8(std::int64_t index, const std::string& text, bool preserveHeaders,
-                         bool allowCharsetUpgrade);
-    bool decodeAllTextParts();
-    bool transformVisibleText(Transform transform);
-    std::optional<Bytes> serialize();
+    Status setTextPartUTF8(std::int64_t index, const std::string& text, bool preserveHeaders,
+                           bool allowCharsetUpgrade);
+    Status decodeAllTextParts();
+    Status transformVisibleText(Transform transform);
+    Result<Bytes> serialize();
     std::optional<DebugInfo> debugInfo() const;
     // The HTML part the client renders, else the plain one, with whether it is HTML.
     std::optional<PreferredText> preferredText();

@@ -1,6 +1,7 @@
 // Conversion between a part's declared charset and UTF-8, over the C library's iconv.
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/mime_document.h"
+#include "extension/mime/mime_growing_buffer.h"
 #include "extension/mime/utf8_repair.h"
 #include "platform/foundation/charsets/charset_labels.h"
 
@@ -14,6 +15,8 @@
 #include <string_view>
 
 namespace {
+
+using tolvane::mime::GrowingBuffer;
 
 const iconv_t noConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 
@@ -122,6 +125,34 @@ int readByFallback(const uint8_t* src, size_t length, uint8_t** out, size_t* out
 
 constexpr int unknownCharset = -2;
 
+enum class Conversion { finished, stopped, outOfMemory };
+
+// Runs `cd` over the input into `out`, doubling the buffer whenever iconv reports it full.
+// With `flush`, a second pass (null input) returns a stateful charset such as ISO-2022-JP to its
+// initial shift state, which needs its own closing escape. `stopped`: iconv met input it does
+// not convert (skipped input reports EILSEQ once the rest is converted; an incomplete sequence
+// at the end reports EINVAL); what came before is kept in `out` either way.
+Conversion convertGrowing(iconv_t cd, const uint8_t* src, size_t length, bool flush,
+                          GrowingBuffer& out) {
+    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src));
+    size_t inLeft = length;
+    bool flushing = false;
+    while (true) {
+        char* produced = reinterpret_cast<char*>(out.data + out.length);
+        size_t outLeft = out.capacity - out.length;
+        const size_t result = flushing ? iconv(cd, nullptr, nullptr, &produced, &outLeft)
+                                       : iconv(cd, &in, &inLeft, &produced, &outLeft);
+        out.length = out.capacity - outLeft;
+        if (result != static_cast<size_t>(-1)) {
+            if (!flush || flushing) return Conversion::finished;
+            flushing = true;
+            continue;
+        }
+        if (errno != E2BIG) return Conversion::stopped;
+        if (!out.grow()) return Conversion::outOfMemory;
+    }
+}
+
 // Converts with iconv into UTF-8, skipping bytes that are not text of the charset (the reading
 // is then not faithful); `unknownCharset` when iconv does not know it.
 int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, uint8_t** out,
@@ -133,37 +164,17 @@ int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, 
     keepModuleLoaded("UTF-8//IGNORE", converterName, false);
     // Four bytes per input byte hold most charsets; one that expands further (TSCII writes up
     // to four characters for one byte) grows the buffer and the conversion goes on.
-    size_t capacity = 4 * length + 1;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src));
-    size_t inLeft = length;
-    size_t used = 0;
-    while (buffer != nullptr && inLeft > 0) {
-        char* produced = reinterpret_cast<char*>(buffer + used);
-        size_t outLeft = capacity - used;
-        const size_t result = iconv(cd, &in, &inLeft, &produced, &outLeft);
-        used = capacity - outLeft;
-        if (result != static_cast<size_t>(-1)) break;
-        // Skipped input reports EILSEQ once the rest is converted; an incomplete sequence at
-        // the end reports EINVAL and keeps what came before it.
-        if (errno != E2BIG) {
-            reading->faithful = false;
-            break;
-        }
-        if (capacity > SIZE_MAX / 2) {
-            std::free(buffer);
-            buffer = nullptr;
-            break;
-        }
-        capacity *= 2;
-        auto* grown = static_cast<uint8_t*>(std::realloc(buffer, capacity));
-        if (grown == nullptr) std::free(buffer);
-        buffer = grown;
-    }
+    GrowingBuffer buffer;
+    Conversion conversion = Conversion::outOfMemory;
+    if (buffer.reserve(4 * length + 1)) conversion = convertGrowing(cd, src, length, false, buffer);
     iconv_close(cd);
-    if (buffer == nullptr) return -1;
-    *out = buffer;
-    *outLength = used;
+    if (conversion == Conversion::outOfMemory) {
+        std::free(buffer.data);
+        return -1;
+    }
+    if (conversion == Conversion::stopped) reading->faithful = false;
+    *out = buffer.data;
+    *outLength = buffer.length;
     return 0;
 }
 
@@ -258,39 +269,16 @@ extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char*
     if (cd == noConverter && !standard)
         return copyString(tolvane::repairUtf8(src, length), out, outLength);
     if (cd == noConverter) return -1;
-    size_t capacity = length + 16;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));
-    char* in = reinterpret_cast<char*>(const_cast<uint8_t*>(src));
-    size_t inLeft = length;
-    size_t used = 0;
-    // The first pass converts the text; the second (null input) returns a stateful charset such
-    // as ISO-2022-JP to its initial shift state, which needs its own closing escape.
-    bool flushing = false;
-    while (buffer != nullptr) {
-        char* produced = reinterpret_cast<char*>(buffer + used);
-        size_t outLeft = capacity - used;
-        const size_t result = flushing ? iconv(cd, nullptr, nullptr, &produced, &outLeft)
-                                       : iconv(cd, &in, &inLeft, &produced, &outLeft);
-        used = capacity - outLeft;
-        if (result != static_cast<size_t>(-1)) {
-            if (flushing) break;
-            flushing = true;
-            continue;
-        }
-        if (errno != E2BIG || capacity > SIZE_MAX / 2) {
-            std::free(buffer);
-            buffer = nullptr;
-            break;
-        }
-        capacity *= 2;
-        auto* grown = static_cast<uint8_t*>(std::realloc(buffer, capacity));
-        if (grown == nullptr) std::free(buffer);
-        buffer = grown;
-    }
+    GrowingBuffer buffer;
+    Conversion conversion = Conversion::outOfMemory;
+    if (buffer.reserve(length + 16)) conversion = convertGrowing(cd, src, length, true, buffer);
     iconv_close(cd);
-    if (buffer == nullptr) return -1;
-    *out = buffer;
-    *outLength = used;
+    if (conversion != Conversion::finished) {
+        std::free(buffer.data);
+        return -1;
+    }
+    *out = buffer.data;
+    *outLength = buffer.length;
     return 0;
 }
 

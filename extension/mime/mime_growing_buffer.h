@@ -20,6 +20,12 @@ struct GrowingBuffer {
         return data != nullptr;
     }
 
+    // Doubles the capacity; false (the bytes kept) when that would overflow or is out of memory.
+    bool grow() {
+        if (capacity > SIZE_MAX / 2) return false;
+        return growTo(capacity > 0 ? capacity * 2 : 16);
+    }
+
     bool append(const void* bytes, size_t n) {
         if (capacity - length < n) {
             size_t grown = capacity > 0 ? capacity : 16;
@@ -27,13 +33,19 @@ struct GrowingBuffer {
                 if (grown > SIZE_MAX / 2) return false;
                 grown *= 2;
             }
-            void* moved = std::realloc(data, grown);
-            if (moved == nullptr) return false;
-            data = static_cast<uint8_t*>(moved);
-            capacity = grown;
+            if (!growTo(grown)) return false;
         }
         if (n > 0) std::memcpy(data + length, bytes, n);
         length += n;
+        return true;
+    }
+
+  private:
+    bool growTo(size_t grown) {
+        void* moved = std::realloc(data, grown);
+        if (moved == nullptr) return false;
+        data = static_cast<uint8_t*>(moved);
+        capacity = grown;
         return true;
     }
 };

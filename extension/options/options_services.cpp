@@ -1,6 +1,6 @@
 #include "extension/options/options_services.h"
 
-#include "extension/language/results/translation_cache.h"
+#include "extension/results/translation_cache.h"
 #include "platform/appkit/pasteboard.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notify.h"

@@ -420,7 +420,8 @@ Translation translatePart(const RenderedPart& part,
 // is the input bytes unless both succeed.
 std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedPart& part,
                       const Translation& translation, Outcome& run, StepTimer& timer) {
-    std::string output(data);
+    std::optional<std::string>
+        output;  // the input's bytes unless a serialized message replaces them
     bool serialized = false;
     const long index = part.index ? long(*part.index) : -1;
     if (translation.writeBack) {
@@ -430,7 +431,7 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
                                     "index=%ld"
                                   : "Preferred plain part unchanged index=%ld",
                            {index});
-        } else if (!mime.setTextPartUTF8(*part.index, *translation.text, true, true)) {
+        } else if (!mime.setTextPartUTF8(*part.index, *translation.text, true, true).ok()) {
             logger().error(isHtml ? "Failed to update preferred HTML part index=%ld"
                                   : "Failed to update preferred plain part index=%ld",
                            {index});
@@ -444,8 +445,8 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
             }
             timer.record("translate");
             serialized = true;
-            if (std::optional<LosslessMime::Bytes> bytes = mime.serialize()) {
-                output.assign(bytes->view());
+            if (Result<LosslessMime::Bytes> bytes = mime.serialize()) {
+                output.emplace(bytes->view());
                 run.applied = true;
             } else {
                 run.failed = true;
@@ -454,7 +455,7 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
     }
     if (!serialized) timer.record("translate");
     timer.record("serialize");
-    return output;
+    return output ? std::move(*output) : std::string(data);
 }
 
 // The engine's record of the run, with what the pipeline did.

@@ -218,7 +218,7 @@ std::optional<std::string> apply(const std::string& sentence, std::string_view m
     if (!text) return std::nullopt;
     const std::string updated = insert(sentence, *text);
     if (updated == *text) return std::nullopt;
-    if (!document->setTextPartUTF8(*index, updated, true, true)) return std::nullopt;
+    if (!document->setTextPartUTF8(*index, updated, true, true).ok()) return std::nullopt;
     const auto bytes = document->serialize();
     if (!bytes) return std::nullopt;
     return std::string(bytes->view());

@@ -149,7 +149,7 @@ bool isSavedResultName(std::string_view name) {
 }  // namespace AppGroupContainer
 
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    return FileStore(file).replace(bytes).has_value();
+    return FileStore(file).replace(bytes).ok();
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <random>
 
@@ -49,6 +50,7 @@ bool writeAll(int fd, std::string_view bytes) {
     while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // no progress and no error of its own
         if (n <= 0) return false;
         written += static_cast<size_t>(n);
     }
@@ -72,6 +74,13 @@ bool stampLaterThan(int fd, const std::filesystem::path& current) {
     times[1].tv_sec = static_cast<time_t>(nanoseconds / 1'000'000'000);
     times[1].tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
     return futimens(fd, times) == 0;
+}
+
+// The errno of the call that just failed, with what was being done.
+Status systemFailure(const char* doing, const std::filesystem::path& path) {
+    const int error = errno;
+    return Status::error(error,
+                         std::string(doing) + " " + path.string() + ": " + std::strerror(error));
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -182,21 +191,29 @@ bool FileStore::unchangedSince(const std::optional<FileIdentity>& identity) cons
     }
 }
 
-std::optional<FileIdentity> FileStore::replace(std::string_view bytes) const {
+Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     const std::filesystem::path folder = folderOf(path_);
     const std::filesystem::path staging = options_.stagingFolder.value_or(folder);
     const std::filesystem::path temporary =
         staging / ("." + path_.filename().string() + ".tmp-" + temporaryNameSuffix());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return systemFailure("Could not create", temporary);
     struct stat info {};
-    bool ok = writeAll(fd, bytes) && stampLaterThan(fd, path_) &&
-              (!options_.durable || fsync(fd) == 0) && fstat(fd, &info) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
-    if (!ok) {
+    Status failed;
+    if (!writeAll(fd, bytes))
+        failed = systemFailure("Could not write", temporary);
+    else if (!stampLaterThan(fd, path_))
+        failed = systemFailure("Could not set the modification time of", temporary);
+    else if (options_.durable && fsync(fd) != 0)
+        failed = systemFailure("Could not flush", temporary);
+    else if (fstat(fd, &info) != 0)
+        failed = systemFailure("Could not read the identity of", temporary);
+    if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
+    if (failed.ok() && ::rename(temporary.c_str(), path_.c_str()) != 0)
+        failed = systemFailure("Could not rename the new version to", path_);
+    if (!failed.ok()) {
         ::unlink(temporary.c_str());
-        return std::nullopt;
+        return failed;
     }
     // The rename itself is made durable with the folder.
     if (options_.durable) syncFolder(folder);
@@ -225,9 +242,9 @@ FileStore::UpdateResult FileStore::update(
     bool keepAsideFirst = current.state == StoredFile::State::oversized ||
                           (current.state == StoredFile::State::read && update.keepCurrentAside);
     if (keepAsideFirst && !keepAside()) return {};
-    auto identity = replace(update.bytes);
+    Result<FileIdentity> identity = replace(update.bytes);
     if (!identity) return {};
-    return {true, identity};
+    return {true, *identity};
 }
 
 FileStore::Lock::Lock(const std::filesystem::path& lockFile) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/foundation/result.h"
+
 namespace tolvane {
 
 // What identifies one version of a stored file. Every replace gives the new version a
@@ -80,9 +82,9 @@ class FileStore {
     bool unchangedSince(const std::optional<FileIdentity>& identity) const;
 
     // Replaces the file with `bytes` atomically: other readers see the old or the new version,
-    // never a part. Created 0600. Returns the new version's identity; none on failure, the old
-    // file then unchanged.
-    std::optional<FileIdentity> replace(std::string_view bytes) const;
+    // never a part. Created 0600. Returns the new version's identity; on failure the errno and
+    // the step that failed, the old file then unchanged.
+    Result<FileIdentity> replace(std::string_view bytes) const;
     // Renames the file to `asidePath()` (replacing an older one there). False on failure.
     bool keepAside() const;
 

@@ -47,11 +47,10 @@ std::shared_ptr<const ExtensionRuntime> runtimeWithAHeldRun() {
         [](const std::string& data, const std::optional<TranslationOverride>&,
            const TranslationSettings&) {
             releaseRun->get_future().wait();
-            BackgroundTranslations::Outcome outcome;
-            outcome.output = data + " translated";
-            outcome.planReason = "translate:es";
-            outcome.translationApplied = true;
-            return outcome;
+            MimeProcessingResult result = MimeProcessingResult::unchanged(data + " translated");
+            result.translationPlan = TranslationPolicy::Plan::translate("es", "es");
+            result.translationApplied = true;
+            return result;
         },
         [] { runFinished->set_value(); });
     return runtime;

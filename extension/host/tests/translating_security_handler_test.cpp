@@ -14,7 +14,6 @@
 
 #include "extension/host/my_mail_extension.h"
 #include "extension/host/tests/decode_runtime_test_support.h"
-#include "extension/pipeline/background_pipeline.h"
 #include "extension/pipeline/decoded_message_context.h"
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
@@ -55,9 +54,8 @@ class HandlerTest : public ::testing::Test {
             *runtime->cache,
             [services](const std::string& data, const std::optional<TranslationOverride>& override,
                        const TranslationSettings& settings) {
-                return BackgroundPipeline::outcome(
-                    MimeBridge::process(data, true, override, settings,
-                                        BackgroundTranslations::timeout, nullptr, services));
+                return MimeBridge::process(data, true, override, settings,
+                                           BackgroundTranslations::timeout, nullptr, services);
             },
             [this] { ++reloads_; }, backgroundQueue_, clock_);
         runtime->defaults = UserDefaults::atPath(home_.root() / "suite.json");

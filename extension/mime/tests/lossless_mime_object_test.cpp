@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "extension/mime/lossless_mime.h"
 #include "extension/mime/tests/mime_test_support.h"
 
 namespace tolvane {
@@ -95,7 +96,7 @@ TEST(LosslessMime, DescribesTextParts) {
     EXPECT_FALSE(mime->textPartInfo(2));
     EXPECT_FALSE(mime->textPartUTF8(-1));
     EXPECT_FALSE(mime->textPartUTF8(2));
-    EXPECT_FALSE(mime->setTextPartUTF8(2, "x", true, true));
+    EXPECT_FALSE(mime->setTextPartUTF8(2, "x", true, true).ok());
     EXPECT_FALSE(LosslessMime::init(std::string_view("Content-Type: image/gif\n\nGIF"))
                      ->preferredRenderableTextPartIndex(true));
 }
@@ -185,8 +186,8 @@ TEST(LosslessMime, TellsWhetherStrictReadersSeeTheSameDelimiterLines) {
 TEST(LosslessMime, ReplacesAndSerializes) {
     const auto mime = LosslessMime::init(alternative);
     EXPECT_EQ(mime->serialize()->view(), alternative);
-    ASSERT_TRUE(mime->setTextPartUTF8(1, "<p>neu</p>", true, true));
-    EXPECT_FALSE(mime->setTextPartUTF8(1, "<p>again</p>", true, true));
+    ASSERT_TRUE(mime->setTextPartUTF8(1, "<p>neu</p>", true, true).ok());
+    EXPECT_FALSE(mime->setTextPartUTF8(1, "<p>again</p>", true, true).ok());
     EXPECT_EQ(mime->textPartUTF8(1), "<p>html</p>");
     const auto output = mime->serialize();
     ASSERT_TRUE(output.has_value());
@@ -196,9 +197,23 @@ TEST(LosslessMime, ReplacesAndSerializes) {
     EXPECT_EQ(output->size(), expected.size());
 }
 
+// A change that fails says why: the engine's code and message, or the wrapper's own.
+TEST(LosslessMime, AFailedChangeCarriesTheEnginesReason) {
+    const auto mime = LosslessMime::init(alternative);
+    const Status outOfRange = mime->setTextPartUTF8(2, "x", true, true);
+    EXPECT_EQ(outOfRange.code(), LM_ERR_INVALID_INPUT);
+    EXPECT_FALSE(outOfRange.message().empty());
+    ASSERT_TRUE(mime->setTextPartUTF8(1, "<p>neu</p>", true, true).ok());
+    const Status twice = mime->setTextPartUTF8(1, "<p>again</p>", true, true);
+    EXPECT_FALSE(twice.ok());
+    EXPECT_NE(twice.code(), 0);
+    EXPECT_FALSE(twice.message().empty());
+    EXPECT_TRUE(mime->serialize().status().ok());
+}
+
 TEST(LosslessMime, EmptyTextEmptiesThePart) {
     const auto mime = LosslessMime::init(alternative);
-    ASSERT_TRUE(mime->setTextPartUTF8(0, "", true, true));
+    ASSERT_TRUE(mime->setTextPartUTF8(0, "", true, true).ok());
     std::string expected = alternative;
     expected.replace(expected.find("plain\r\n--B"), 5, "");
     EXPECT_EQ(mime->serialize()->view(), expected);
@@ -206,8 +221,8 @@ TEST(LosslessMime, EmptyTextEmptiesThePart) {
 
 TEST(LosslessMime, TransformsVisibleText) {
     const auto mime = LosslessMime::init(alternative);
-    ASSERT_TRUE(mime->decodeAllTextParts());
-    ASSERT_TRUE(mime->transformVisibleText([](const std::string&) { return std::string(); }));
+    ASSERT_TRUE(mime->decodeAllTextParts().ok());
+    ASSERT_TRUE(mime->transformVisibleText([](const std::string&) { return std::string(); }).ok());
     const auto reparsed = LosslessMime::init(mime->serialize()->view());
     EXPECT_EQ(reparsed->textPartUTF8(1), "<p></p>");
     EXPECT_EQ(reparsed->textPartUTF8(0), "plain");
@@ -215,17 +230,21 @@ TEST(LosslessMime, TransformsVisibleText) {
     const auto latin =
         LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\nx\xFF"));
     std::string seen;
-    ASSERT_TRUE(latin->transformVisibleText([&](const std::string& s) {
-        seen = s;
-        return s;
-    }));
+    ASSERT_TRUE(latin
+                    ->transformVisibleText([&](const std::string& s) {
+                        seen = s;
+                        return s;
+                    })
+                    .ok());
     EXPECT_EQ(seen, "x\xC3\xBF");
 }
 
 TEST(LosslessMime, ThrowingTransformFails) {
     const auto mime = LosslessMime::init(alternative);
-    EXPECT_FALSE(mime->transformVisibleText(
-        [](const std::string&) -> std::string { throw std::runtime_error("no"); }));
+    const Status thrown = mime->transformVisibleText(
+        [](const std::string&) -> std::string { throw std::runtime_error("no"); });
+    EXPECT_EQ(thrown.code(), LM_ERR_STEP_FAILED);
+    EXPECT_FALSE(thrown.message().empty());
     EXPECT_EQ(mime->serialize()->view(), alternative);
     EXPECT_EQ(mime->debugInfo()->decisionReason, "callback_failed");
 }
@@ -241,7 +260,7 @@ TEST(LosslessMime, ConvertsTheDebugInfo) {
     EXPECT_EQ(info->inputBytes, 16);
 
     const auto mime = LosslessMime::init(alternative);
-    ASSERT_TRUE(mime->transformVisibleText([](const std::string& s) { return s + s; }));
+    ASSERT_TRUE(mime->transformVisibleText([](const std::string& s) { return s + s; }).ok());
     ASSERT_TRUE(mime->serialize().has_value());
     const auto after = mime->debugInfo();
     ASSERT_TRUE(after.has_value());

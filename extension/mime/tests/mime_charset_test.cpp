@@ -1,8 +1,11 @@
 // Charset conversion to and from UTF-8, and the default charset of a part that names none.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 
+#include "extension/mime/mime_growing_buffer.h"
 #include "extension/mime/tests/mime_test_support.h"
 
 namespace tolvane::mime_test {
@@ -107,6 +110,35 @@ TEST(MimeCharset, ConvertsFromUtf8Strictly) {
     const std::string sjis = fromUtf8(kanji, "shift_jis");
     EXPECT_EQ(sjis.size(), 2000u);
     EXPECT_EQ(toUtf8(sjis, "shift_jis"), kanji);
+}
+
+// Output that outgrows the first buffer in either direction keeps every byte, also the closing
+// escape of a stateful charset written after the buffer grew.
+TEST(MimeCharset, ConversionsThatOutgrowTheFirstBufferKeepEverything) {
+    const std::string ascii(1000, 'a');
+    const std::string utf16 = fromUtf8(ascii, "utf-16le");  // two bytes a character: 2000 > 1016
+    ASSERT_EQ(utf16.size(), 2000u);
+    EXPECT_EQ(utf16.substr(0, 4), std::string("a\0a\0", 4));
+    EXPECT_EQ(toUtf8(utf16, "utf-16le"), ascii);
+
+    std::string kanji;
+    for (int i = 0; i < 600; ++i) kanji += "\xE6\x97\xA5";  // 1,800 bytes in, 1,206 out
+    const std::string jis = fromUtf8("a" + kanji, "iso-2022-jp");
+    EXPECT_EQ(jis.substr(jis.size() - 3), "\x1B(B");
+    EXPECT_EQ(toUtf8(jis, "iso-2022-jp"), "a" + kanji);
+}
+
+TEST(MimeGrowingBuffer, GrowDoublesAndKeepsTheBytes) {
+    mime::GrowingBuffer buffer;
+    ASSERT_TRUE(buffer.reserve(4));
+    ASSERT_TRUE(buffer.append("abcd", 4));
+    ASSERT_TRUE(buffer.grow());
+    EXPECT_EQ(buffer.capacity, 8u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer.data), buffer.length), "abcd");
+    buffer.capacity = SIZE_MAX / 2 + 1;  // a doubling that would overflow is refused
+    EXPECT_FALSE(buffer.grow());
+    buffer.capacity = 8;
+    std::free(buffer.data);
 }
 
 TEST(MimeCharset, StatefulCharsetsEndInTheirInitialState) {

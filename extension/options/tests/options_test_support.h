@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extension/language/results/translation_cache.h"
 #include "extension/options/translation_options_model.h"
+#include "extension/results/translation_cache.h"
 #include "platform/appkit/testing/recording_workspace.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/main_queue.h"

@@ -19,7 +19,7 @@ inline std::optional<std::string> fileContents(const std::filesystem::path& file
 
 // Replaces the file atomically, as another process's store would.
 inline bool replaceFileContents(const std::filesystem::path& file, std::string_view bytes) {
-    return FileStore(file).replace(bytes).has_value();
+    return FileStore(file).replace(bytes).ok();
 }
 
 }  // namespace tolvane::test_support

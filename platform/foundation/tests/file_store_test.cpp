@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -73,16 +75,39 @@ TEST_F(FileStoreTest, ReplaceWritesTheWholeFileOrNothingAndLeavesNoTemporaryFile
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+TEST_F(FileStoreTest, AFailedReplaceSaysWhichStepFailedAndWhy) {
+    Result<FileIdentity> missingFolder = FileStore(folder() / "missing" / "file").replace("x");
+    ASSERT_FALSE(missingFolder.ok());
+    EXPECT_EQ(missingFolder.status().code(), ENOENT);
+    EXPECT_NE(missingFolder.status().message().find("Could not create"), std::string::npos);
+    EXPECT_NE(missingFolder.status().message().find(std::strerror(ENOENT)), std::string::npos);
+
+    // The rename fails (a folder with an entry stands at the name): the temporary file is gone.
+    std::filesystem::create_directories(file() / "inside");
+    Result<FileIdentity> folderInTheWay = FileStore(file()).replace("x");
+    ASSERT_FALSE(folderInTheWay.ok());
+    EXPECT_TRUE(folderInTheWay.status().code() == EISDIR ||
+                folderInTheWay.status().code() == ENOTEMPTY)
+        << folderInTheWay.status().message();
+    EXPECT_NE(folderInTheWay.status().message().find("Could not rename"), std::string::npos);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"record.json"});
+
+    Result<FileIdentity> written = FileStore(folder() / "other.json").replace("x");
+    ASSERT_TRUE(written.ok());
+    EXPECT_TRUE(written.status().ok());
+    EXPECT_EQ(written->size, 1);
+}
+
 TEST_F(FileStoreTest, AReplaceWithoutDurabilityIsStillWholeAndItsIdentityMatches) {
     FileStore::Options options;
     options.durable = false;
     FileStore store(file(), options);
     ASSERT_TRUE(store.replace("first"));
-    std::optional<FileIdentity> identity = store.replace("second version");
+    Result<FileIdentity> identity = store.replace("second version");
     ASSERT_TRUE(identity);
     StoredFile read = store.read();
     EXPECT_EQ(read.bytes, "second version");
-    EXPECT_EQ(read.identity, identity);
+    EXPECT_EQ(read.identity, *identity);
     EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"record.json"});
 }
 

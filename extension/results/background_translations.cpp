@@ -1,8 +1,13 @@
-#include "extension/language/results/background_translations.h"
+#include "extension/results/background_translations.h"
 
 #include <chrono>
 #include <exception>
 #include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "extension/language/detection/plan_reason.h"
+#include "extension/pipeline/decoded_message_context.h"
 
 namespace tolvane {
 
@@ -59,7 +64,7 @@ void BackgroundTranslations::start(const std::string& data, const std::string& c
 
 void BackgroundTranslations::run(const Work& work) {
     const MonotonicTime started = clock_->monotonicNow();
-    std::optional<Outcome> processed;
+    std::optional<MimeProcessingResult> processed;
     std::string error;
     try {
         processed = process_(work.data, work.override, work.settings);
@@ -90,10 +95,13 @@ BackgroundTranslations::KeyRelease::~KeyRelease() {
     owner.running_.erase(runKey);
 }
 
-void BackgroundTranslations::storeResult(const Work& work, const Outcome& result,
+void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingResult& result,
                                          MonotonicTime started) {
     TranslationCache::Entry entry;
-    entry.plan = result.planReason.value_or("translate:" + work.source);
+    entry.plan = (result.translationPlan
+                      ? result.translationPlan->reason()
+                      : PlanReason{PlanReason::Kind::translate, work.source})
+                     .text();
     if (result.languageDecision) {
         entry.language = result.languageDecision->code().value_or(work.source);
         entry.score = result.languageDecision->score;
@@ -103,9 +111,11 @@ void BackgroundTranslations::storeResult(const Work& work, const Outcome& result
     }
     if (!result.translationFailed) {
         entry.translated = result.translationApplied;
-        if (result.output != work.data) entry.bytes = result.output;
+        const std::string& output = result.transport().reserialized;
+        if (output != work.data) entry.bytes = output;
     }
-    entry.debugContext = result.debugContext;
+    // The run's context record with an empty summary: the decode that shows it fills one in.
+    entry.debugContext = DecodedMessageContext::contextJSON(result, nlohmann::json::object());
     // A failed run stays in this process's memory only, so a later decode does not retry at
     // once but a restart does.
     cache_.store(entry, work.cacheKey, work.signature, !result.translationFailed);
@@ -125,7 +135,7 @@ void BackgroundTranslations::storeFailure(const Work& work, const std::string& e
     logger_.error("Background translation threw source=%{public}s error=%{public}s",
                   {work.source, error});
     TranslationCache::Entry entry;
-    entry.plan = "translate:" + work.source;
+    entry.plan = PlanReason{PlanReason::Kind::translate, work.source}.text();
     entry.language = work.source;
     cache_.store(entry, work.cacheKey, work.signature, false);
 }

@@ -1,4 +1,4 @@
-#include "extension/language/results/translation_cache.h"
+#include "extension/results/translation_cache.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "extension/language/results/cache_folder.h"
+#include "extension/results/cache_folder.h"
 #include "platform/foundation/crypto.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_storage.h"

@@ -1,4 +1,4 @@
-#include "extension/language/results/cache_folder.h"
+#include "extension/results/cache_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>

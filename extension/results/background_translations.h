@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "extension/language/detection/language_decision.h"
-#include "extension/language/results/translation_cache.h"
+#include "extension/pipeline/mime_processing_result.h"
+#include "extension/results/translation_cache.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/logger.h"
@@ -23,22 +23,10 @@ namespace tolvane {
 // running here, so it is never started twice.
 class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTranslations> {
   public:
-    // What a background run needs of one pipeline run (the message pipeline's result, read the
-    // way the run reads it).
-    struct Outcome {
-        std::string output;                     // the output message bytes
-        std::optional<std::string> planReason;  // none when the pipeline made no plan
-        std::optional<LanguageDecision> languageDecision;
-        bool translationApplied = false;
-        bool translationFailed = false;
-        // The context record of the run with an empty summary; none when it could not be written.
-        std::optional<std::string> debugContext;
-    };
-
     // Runs the whole pipeline on the bytes with detection on and the background time-out.
-    using Process = std::function<Outcome(const std::string& data,
-                                          const std::optional<TranslationOverride>& override,
-                                          const TranslationSettings& settings)>;
+    using Process = std::function<MimeProcessingResult(
+        const std::string& data, const std::optional<TranslationOverride>& override,
+        const TranslationSettings& settings)>;
     // Asks the mail client to show its messages again.
     using Reload = std::function<void()>;
 
@@ -84,7 +72,7 @@ class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTra
     };
 
     void run(const Work& work);
-    void storeResult(const Work& work, const Outcome& result, MonotonicTime started);
+    void storeResult(const Work& work, const MimeProcessingResult& result, MonotonicTime started);
     void storeFailure(const Work& work, const std::string& error);
 
     TranslationCache& cache_;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "extension/language/results/memory_cache.h"
-#include "extension/language/results/translation_cache_entry.h"
+#include "extension/results/memory_cache.h"
+#include "extension/results/translation_cache_entry.h"
 #include "platform/foundation/clock.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"

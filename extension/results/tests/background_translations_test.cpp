@@ -1,4 +1,4 @@
-#include "extension/language/results/background_translations.h"
+#include "extension/results/background_translations.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,37 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "extension/pipeline/decoded_message_context.h"
+
 namespace tolvane {
 namespace {
 
 namespace fs = std::filesystem;
-using Outcome = BackgroundTranslations::Outcome;
+using Plan = TranslationPolicy::Plan;
+
+// The part of a pipeline result that a background run reads, made into a result.
+struct Outcome {
+    std::string output;
+    std::optional<Plan> plan;
+    std::optional<LanguageDecision> languageDecision;
+    bool translationApplied = false;
+    bool translationFailed = false;
+
+    MimeProcessingResult result() const {
+        MimeProcessingResult made = MimeProcessingResult::unchanged(output);
+        made.translationPlan = plan;
+        made.languageDecision = languageDecision;
+        made.translationApplied = translationApplied;
+        made.translationFailed = translationFailed;
+        return made;
+    }
+    // The context record the run stores: the run's own, with an empty summary.
+    std::optional<std::string> context() const {
+        return DecodedMessageContext::contextJSON(result(), nlohmann::json::object());
+    }
+};
 
 const std::string kInput = "From: a@example.de\r\n\r\nGuten Tag\r\n";
 const std::string kSignature = "v8|on|en|de,en|de||-|gen0";
@@ -77,7 +103,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
                 if (throws) throw std::runtime_error("engine blew up");
                 lastOverride = override;
                 lastSettings = settings;
-                return outcome;
+                return outcome.result();
             },
             [this] {
                 ++reloads;
@@ -86,10 +112,9 @@ class BackgroundTranslationsTest : public ::testing::Test {
             queue_);
         cache_->translations = translations_.get();
         outcome.output = "translated message";
-        outcome.planReason = "translate:de";
+        outcome.plan = Plan::translate("de", "de");
         outcome.languageDecision = LanguageDecision::userLanguage("de");
         outcome.translationApplied = true;
-        outcome.debugContext = "{\"message\":{}}";
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -152,7 +177,9 @@ TEST_F(BackgroundTranslationsTest, EntryIsCachedBeforeTheRunKeyGoes) {
     EXPECT_EQ(entry->score, 1.0);
     EXPECT_TRUE(entry->translated);
     EXPECT_EQ(entry->bytes, "translated message");
-    EXPECT_EQ(entry->debugContext, "{\"message\":{}}");
+    ASSERT_TRUE(entry->debugContext);
+    EXPECT_EQ(entry->debugContext, outcome.context());
+    EXPECT_EQ(nlohmann::json::parse(*entry->debugContext)["message"], nlohmann::json::object());
     EXPECT_TRUE(cache_->stored[0].persist);
     EXPECT_TRUE(
         fs::exists(root_ / "Translations" / TranslationCache::fileName("key#1", kSignature)));
@@ -228,9 +255,8 @@ TEST_F(BackgroundTranslationsTest, OutputEqualToInputHasNoBytes) {
 }
 
 TEST_F(BackgroundTranslationsTest, MissingPlanAndDecisionFallBackToTheSource) {
-    outcome.planReason.reset();
+    outcome.plan.reset();
     outcome.languageDecision.reset();
-    outcome.debugContext.reset();
     startOne();
     queue_->runNext();
     const TranslationCache::Entry& entry = cache_->stored.at(0).entry;
@@ -238,7 +264,7 @@ TEST_F(BackgroundTranslationsTest, MissingPlanAndDecisionFallBackToTheSource) {
     EXPECT_EQ(entry.language, "de");
     EXPECT_FALSE(entry.score);
     EXPECT_FALSE(entry.lowConfidence);
-    EXPECT_FALSE(entry.debugContext);
+    EXPECT_EQ(entry.debugContext, outcome.context());
 }
 
 TEST_F(BackgroundTranslationsTest, DecisionWithoutCodeKeepsItsScore) {
@@ -297,7 +323,7 @@ TEST(BackgroundTranslationsQueue, RunsOneAtATime) {
             }
             release.wait(30.0);
             --active;
-            return Outcome{data, "translate:de", std::nullopt, false, false, std::nullopt};
+            return Outcome{data, Plan::translate("de", "de"), std::nullopt, false, false}.result();
         },
         [&] { done.signal(); });
     for (int i = 0; i < 3; ++i)

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "extension/language/results/translation_cache_entry.h"
+#include "extension/results/translation_cache_entry.h"
 #include "platform/foundation/stored_json.h"
 
 namespace {

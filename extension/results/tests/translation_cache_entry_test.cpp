@@ -1,4 +1,4 @@
-#include "extension/language/results/translation_cache_entry.h"
+#include "extension/results/translation_cache_entry.h"
 
 #include <gtest/gtest.h>
 

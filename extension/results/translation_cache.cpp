@@ -1,4 +1,4 @@
-#include "extension/language/results/translation_cache.h"
+#include "extension/results/translation_cache.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "extension/language/results/cache_folder.h"
+#include "extension/results/cache_folder.h"
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/file_store.h"
