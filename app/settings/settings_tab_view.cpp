@@ -2,14 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/settings/settings_rows.h"
 #include "app/settings/settings_style.h"
 #include "app/settings/settings_tab_model.h"
 #include "app/settings/settings_texts.h"
@@ -18,35 +17,12 @@
 
 namespace tolvane {
 
+using namespace SettingsRows;
+
 namespace {
 
 QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-// A titled group of rows.
-QVBoxLayout* section(QVBoxLayout* page, const QString& objectName, const QString& title) {
-    if (!title.isEmpty()) {
-        auto* header = new QLabel(title);
-        QFont bold = header->font();
-        bold.setWeight(QFont::DemiBold);
-        header->setFont(bold);
-        page->addWidget(header);
-    }
-    auto* box = new QWidget;
-    box->setObjectName(objectName);
-    SettingsStyle::makeCard(box);
-    auto* rows = new QVBoxLayout(box);
-    rows->setContentsMargins(12, 10, 12, 10);
-    rows->setSpacing(8);
-    page->addWidget(box);
-    return rows;
-}
-
-QCheckBox* toggle(const QString& title, const char* name) {
-    auto* box = new QCheckBox(title);
-    box->setObjectName(name);
-    return box;
 }
 
 }  // namespace
@@ -61,14 +37,27 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     page->setContentsMargins(20, 10, 20, 20);
     page->setSpacing(10);
 
-    auto* options = section(page, "optionsSection", text("Options"));
-    enabled_ = toggle(text("Translate emails"), "translateEmailsSwitch");
+    addOptions(page);
+    senders_ = addSection(page, "sendersSection", text("Senders"));
+    addSavedResults(page);
+    for (const auto& make : sections) {
+        if (QWidget* widget = make(this)) page->addWidget(widget);
+    }
+    addFeedback(page, about.feedbackURL, std::move(openURL));
+    addAbout(page, about);
+    page->addStretch(1);
+
+    connect(&store_, &TranslationSettingsStore::changed, this, &SettingsTabView::refresh);
+    connect(&store_, &TranslationSettingsStore::didReload, this, &SettingsTabView::refresh);
+    refresh();
+}
+
+void SettingsTabView::addOptions(QVBoxLayout* page) {
+    auto* options = addSection(page, "optionsSection", text("Options"));
+    enabled_ = switchRow(text("Translate emails"), "translateEmailsSwitch");
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
     options->addWidget(enabled_);
-    auto* baseRow = new QHBoxLayout;
-    baseRow->addWidget(new QLabel(text("Translate into")));
-    baseRow->addStretch(1);
     baseLanguage_ = new QComboBox;
     baseLanguage_->setObjectName("baseLanguagePicker");
     connect(baseLanguage_, &QComboBox::activated, this, [this](int index) {
@@ -76,10 +65,9 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
         if (code.empty()) return;
         store_.update([code](TranslationSettings& s) { s.baseLanguage = code; });
     });
-    baseRow->addWidget(baseLanguage_);
-    options->addLayout(baseRow);
+    options->addLayout(valueRow(text("Translate into"), baseLanguage_));
     alwaysShowBanner_ =
-        toggle(text("Show banner on emails that aren't translated"), "alwaysShowBannerSwitch");
+        switchRow(text("Show banner on emails that aren't translated"), "alwaysShowBannerSwitch");
     connect(alwaysShowBanner_, &QCheckBox::toggled, this, [this](bool on) {
         store_.update([on](TranslationSettings& s) { s.alwaysShowBanner = on; });
     });
@@ -87,8 +75,8 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     options->addWidget(SettingsStyle::caption(
         text("Lets you correct a wrongly detected language. A banner also appears automatically "
              "when detection is unsure.")));
-    inEmailBanner_ = toggle(text("Show the banner inside the email instead of Mail's banner"),
-                            "inEmailBannerSwitch");
+    inEmailBanner_ = switchRow(text("Show the banner inside the email instead of Mail's banner"),
+                               "inEmailBannerSwitch");
     connect(inEmailBanner_, &QCheckBox::toggled, this,
             [this](bool on) { store_.setUseInEmailBanner(on); });
     options->addWidget(inEmailBanner_);
@@ -112,17 +100,13 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     options->addWidget(
         SettingsStyle::caption(text("Plain-text emails have no room for an in-email banner and "
                                     "keep Mail's banner, without the button.")));
+}
 
-    senders_ = section(page, "sendersSection", text("Senders"));
-
-    auto* saved = section(page, "savedResultsSection", text("Saved results"));
-    auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(text("Translated emails on disk")));
-    sizeRow->addStretch(1);
+void SettingsTabView::addSavedResults(QVBoxLayout* page) {
+    auto* saved = addSection(page, "savedResultsSection", text("Saved results"));
     cacheSize_ = new QLabel;
     cacheSize_->setObjectName("cacheSizeLabel");
-    sizeRow->addWidget(cacheSize_);
-    saved->addLayout(sizeRow);
+    saved->addLayout(valueRow(text("Translated emails on disk"), cacheSize_));
     auto* buttons = new QHBoxLayout;
     auto* clearCache = new QPushButton(text("Clear Cache"));
     clearCache->setObjectName("clearCacheButton");
@@ -138,48 +122,30 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
         SettingsStyle::caption(text("Opening an email again uses the saved result instead of "
                                     "translating it again. Cleared automatically when settings "
                                     "change.")));
+}
 
-    for (const auto& make : sections) {
-        if (QWidget* widget = make(this)) page->addWidget(widget);
-    }
-
-    auto* feedback = section(page, "feedbackSection", text("Feedback"));
-    auto* send = new QPushButton(text("Send Feedback"));
-    send->setObjectName("sendFeedbackLink");
-    send->setFlat(true);
-    send->setCursor(Qt::PointingHandCursor);
-    send->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
-                            .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::accent))));
-    const std::string url = about.feedbackURL;
-    connect(send, &QPushButton::clicked, this, [openURL, url] {
+void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
+                                  std::function<void(const std::string& url)> openURL) {
+    auto* feedback = addSection(page, "feedbackSection", text("Feedback"));
+    auto* send = linkButton(text("Send Feedback"), "sendFeedbackLink");
+    connect(send, &QPushButton::clicked, this, [openURL = std::move(openURL), url] {
         if (openURL) openURL(url);
     });
     feedback->addWidget(send, 0, Qt::AlignLeft);
+}
 
-    auto* aboutRows = section(page, "aboutSection", text("About"));
-    auto* versionRow = new QHBoxLayout;
-    versionRow->addWidget(new QLabel(text("Version")));
-    versionRow->addStretch(1);
+void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
+    auto* aboutRows = addSection(page, "aboutSection", text("About"));
     auto* version = new QLabel(QString::fromStdString(about.versionString));
     version->setObjectName("versionLabel");
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    versionRow->addWidget(version);
-    aboutRows->addLayout(versionRow);
-    auto* channelRow = new QHBoxLayout;
-    channelRow->addWidget(new QLabel(text("Installed from")));
-    channelRow->addStretch(1);
+    aboutRows->addLayout(valueRow(text("Version"), version));
     auto* channel = new QLabel(QString::fromStdString(AppInfo::displayName(about.channel)));
     channel->setObjectName("installedFromLabel");
     channel->setStyleSheet(QStringLiteral("color: %1;")
                                .arg(SettingsStyle::rgba(SettingsStyle::color(
                                    channelTint(about.channel).value_or(Tint::secondary)))));
-    channelRow->addWidget(channel);
-    aboutRows->addLayout(channelRow);
-    page->addStretch(1);
-
-    connect(&store_, &TranslationSettingsStore::changed, this, &SettingsTabView::refresh);
-    connect(&store_, &TranslationSettingsStore::didReload, this, &SettingsTabView::refresh);
-    refresh();
+    aboutRows->addLayout(valueRow(text("Installed from"), channel));
 }
 
 void SettingsTabView::refresh() {
@@ -230,28 +196,11 @@ void SettingsTabView::rebuildSenders() {
     }
     int index = 0;
     for (const auto& rule : rules) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("senderRule%1").arg(index));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* address = new QLabel(QString::fromStdString(rule.address));
-        address->setObjectName(QStringLiteral("senderRuleAddress%1").arg(index));
-        // A sender writes this address: markup in it is shown, never obeyed.
-        address->setTextFormat(Qt::PlainText);
-        line->addWidget(address);
-        line->addStretch(1);
-        auto* mode = SettingsStyle::caption(QString::fromStdString(senderRuleText(rule.mode)));
-        mode->setWordWrap(false);
-        line->addWidget(mode);
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("senderRuleRemove%1").arg(index));
-        remove->setAutoRaise(true);
-        remove->setIcon(SymbolImage::icon("minus.circle", SettingsStyle::color(Tint::secondary)));
-        remove->setToolTip(text("Remove this rule"));
-        const std::string ruleAddress = rule.address;
-        connect(remove, &QToolButton::clicked, this,
-                [this, ruleAddress] { store_.removeSenderRule(ruleAddress); });
-        line->addWidget(remove);
+        auto* row = new SenderRuleRow(index, rule.address,
+                                      QString::fromStdString(senderRuleText(rule.mode)),
+                                      text("Remove this rule"));
+        connect(row, &SenderRuleRow::removeClicked, this,
+                [this](const std::string& address) { store_.removeSenderRule(address); });
         senders_->addWidget(row);
         ++index;
     }
