@@ -22,17 +22,6 @@ QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
 }
 
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clear(inner);
-        delete item;
-    }
-}
-
 }  // namespace
 
 LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions actions,
@@ -128,7 +117,7 @@ void LanguagesTabView::refreshFooter(const HomeValues& values) {
     auto footerTexts = languagesFooterTexts(values);
     if (footerTexts_ == footerTexts) return;
     footerTexts_ = footerTexts;
-    clear(footerLayout_);
+    SettingsRows::clear(footerLayout_);
     int index = 0;
     for (const auto& line : footerTexts) {
         auto* label = SettingsStyle::caption(QString::fromStdString(line), footer_);

@@ -57,6 +57,17 @@ QPushButton* linkButton(const QString& title, const char* objectName, QWidget* p
     return button;
 }
 
+void clear(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout* inner = item->layout()) clear(inner);
+        delete item;
+    }
+}
+
 }  // namespace SettingsRows
 
 SenderRuleRow::SenderRuleRow(int index, const std::string& address, const QString& ruleText,

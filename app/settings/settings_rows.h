@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QHBoxLayout;
+class QLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -23,6 +24,10 @@ QCheckBox* switchRow(const QString& title, const char* objectName);
 QHBoxLayout* valueRow(const QString& title, QWidget* value);
 // A borderless button in the accent colour, read as a link.
 QPushButton* linkButton(const QString& title, const char* objectName, QWidget* parent = nullptr);
+
+// Takes every row out of `layout` (nested layouts too); their widgets go at the next turn of the
+// event loop, so a click that led here finishes first.
+void clear(QLayout* layout);
 
 }  // namespace SettingsRows
 

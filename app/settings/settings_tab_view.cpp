@@ -178,13 +178,7 @@ void SettingsTabView::refresh() {
 
 void SettingsTabView::rebuildSenders() {
     shownSenderRules_ = store_.senderRules();
-    while (QLayoutItem* item = senders_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clear(senders_);
     const auto& rules = store_.senderRules();
     if (rules.empty()) {
         auto* none = SettingsStyle::caption(

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 #include "platform/appkit/testing/offscreen_application.h"
@@ -47,6 +50,23 @@ TEST_F(SettingsRowsTest, AValueRowPutsTheTitleLeftAndTheValueRight) {
     EXPECT_EQ(title->text(), "Translated emails on disk");
     EXPECT_TRUE(row->itemAt(1)->spacerItem()) << "the stretch between them";
     EXPECT_EQ(row->itemAt(2)->widget(), value);
+}
+
+TEST_F(SettingsRowsTest, ClearingTakesEveryRowOutAndDeletesItsWidgetsLater) {
+    QWidget holder;
+    auto* rows = new QVBoxLayout(&holder);
+    QPointer<QLabel> top = new QLabel("top");
+    rows->addWidget(top);
+    QPointer<QLabel> nested = new QLabel("nested");
+    rows->addLayout(SettingsRows::valueRow("title", nested));
+    SettingsRows::clear(rows);
+    EXPECT_EQ(rows->count(), 0);
+    ASSERT_TRUE(top && nested) << "a click that led here may still be running";
+    EXPECT_TRUE(top->isHidden());
+    EXPECT_TRUE(nested->isHidden());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(top);
+    EXPECT_FALSE(nested);
 }
 
 TEST_F(SettingsRowsTest, ALinkButtonIsFlatWithAPointingHand) {
