@@ -1,5 +1,6 @@
 # One GoogleTest binary per folder, discovered by CTest.
 include(GoogleTest)
+include(TolvanePrecompiledHeaders)
 
 # Every binary whose tests carry the "engine" label: the sanitizer run builds only these.
 add_custom_target(tolvane_engine_tests)
@@ -10,6 +11,14 @@ function(tolvane_add_tests name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    list(LENGTH ARG_SOURCES _units)
+    tolvane_links_qt(_qt ${ARG_LIBS})
+    if(_qt)
+        tolvane_precompile_headers(${name} ${_units} ${TOLVANE_PCH_TEST_HEADERS}
+            ${TOLVANE_PCH_QT_HEADERS})
+    else()
+        tolvane_precompile_headers(${name} ${_units} ${TOLVANE_PCH_TEST_HEADERS})
+    endif()
     target_compile_definitions(${name} PRIVATE
         TOLVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TOLVANE_CORPUS_DIR="${TOLVANE_CORPUS_DIR}")

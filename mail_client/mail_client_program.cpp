@@ -23,6 +23,7 @@
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/mailbox.h"
 #include "mail_client/main_window.h"
+#include "mail_client/message_engine.h"
 #include "mail_client/peer_credentials.h"
 #include "mail_client/quit_behaviour.h"
 #include "mail_client/window_report.h"
@@ -186,6 +187,7 @@ int runMailClient(int argc, char** argv) {
     for (int i = 2; decode && i < argc; ++i) decodeArguments << QString::fromLocal8Bit(argv[i]);
     // The headless decode needs no display, yet the extension may make widgets as in the window.
     if (decode && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    MessageEngine::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvane-mail"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));

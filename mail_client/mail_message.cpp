@@ -1,5 +1,7 @@
 #include "mail_client/mail_message.h"
 
+#include "platform/foundation/charsets/charset_labels.h"
+
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -203,21 +205,58 @@ bool findBody(const Entity& entity, int depth, MailMessage& message) {
     return true;
 }
 
+// Every leaf part that carries a Content-ID, attachments included (a body may show those too).
+void collectContentParts(const Entity& entity, int depth, QList<MailMessage::ContentPart>& parts) {
+    if (depth > kMaximumNesting) return;
+    const ContentType type = parseContentType(entity.header("content-type"));
+    if (type.type.startsWith("multipart/")) {
+        for (const QByteArray& part : splitMultipart(entity.body, type.boundary)) {
+            collectContentParts(splitEntity(part), depth + 1, parts);
+        }
+        return;
+    }
+    QByteArray id = entity.header("content-id").trimmed();
+    if (id.startsWith('<') && id.endsWith('>')) id = id.mid(1, id.size() - 2).trimmed();
+    if (id.isEmpty()) return;
+    MailMessage::ContentPart part;
+    part.contentId = QString::fromLatin1(id);
+    part.contentType = type.type;
+    if (type.type.startsWith("text/") && !type.charset.isEmpty()) {
+        part.contentType += "; charset=" + type.charset;
+    }
+    part.bytes = decodeTransfer(entity.body, entity.header("content-transfer-encoding"));
+    parts.append(std::move(part));
+}
+
 }  // namespace
 
-QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
-    const QByteArray name = charset.trimmed().toLower();
-    if (!name.isEmpty() && name != "us-ascii" && name != "utf-8" && !name.contains('/')) {
-        QStringDecoder decoder(name.constData());
-        if (decoder.isValid()) {
-            QString text = decoder.decode(bytes);
-            if (!decoder.hasError()) return text;
-        }
+const MailMessage::ContentPart* MailMessage::contentPart(const QString& contentId) const {
+    for (const ContentPart& part : contentParts) {
+        if (part.contentId == contentId) return &part;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) return text;
-    return QString::fromLatin1(bytes);
+    return nullptr;
+}
+
+QString decodeText(const QByteArray& bytes, const QByteArray& charset) {
+    // The labels and the fallback are the extension's own (platform/foundation/charsets), so
+    // that a part reads the same here as in the translation.
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
+    const auto size = static_cast<size_t>(bytes.size());
+    const auto fallback = [&] {
+        return QString::fromStdString(charsets::readUtf8OrWindows1252(data, size).utf8);
+    };
+    const std::string label = charsets::normalizedLabel(charset.toStdString());
+    if (label.empty() || charsets::isAsciiLabel(label)) return fallback();
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(label);
+    if (encoding && encoding->isUtf8()) return fallback();
+    if (encoding && encoding->isWindows1252())
+        return QString::fromStdString(charsets::windows1252ToUtf8(data, size));
+    const std::string name = encoding ? std::string(encoding->name) : label;
+    if (name.find('/') == std::string::npos) {
+        QStringDecoder decoder(name.c_str());
+        if (decoder.isValid()) return decoder.decode(bytes);
+    }
+    return fallback();
 }
 
 QString decodeHeaderValue(const QByteArray& raw) {
@@ -260,6 +299,7 @@ MailMessage MailMessage::parse(const QByteArray& bytes) {
     message.dateText = QString::fromLatin1(entity.header("date")).simplified();
     message.date = QDateTime::fromString(message.dateText, Qt::RFC2822Date);
     findBody(entity, 0, message);
+    collectContentParts(entity, 0, message.contentParts);
     return message;
 }
 

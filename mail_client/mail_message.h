@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace tolvane::mail_client {
@@ -12,6 +13,13 @@ namespace tolvane::mail_client {
 struct MailMessage {
     enum class BodyKind { html, plain, none };
 
+    // A part the body can name with a cid: URL (an inline image, a style sheet).
+    struct ContentPart {
+        QString contentId;       // the Content-ID without its angle brackets
+        QByteArray contentType;  // "image/png"; text types with their charset
+        QByteArray bytes;        // transfer encoding undone
+    };
+
     QString subject;
     QString from;
     QString to;
@@ -19,6 +27,10 @@ struct MailMessage {
     QDateTime date;    // invalid when the header does not parse
     BodyKind bodyKind = BodyKind::none;
     QString body;
+    QList<ContentPart> contentParts;
+
+    // The part with this Content-ID, or none.
+    const ContentPart* contentPart(const QString& contentId) const;
 
     static MailMessage parse(const QByteArray& bytes);
 };
@@ -26,8 +38,9 @@ struct MailMessage {
 // A header value with its encoded words (=?charset?B|Q?...?=) decoded; other bytes read as UTF-8.
 QString decodeHeaderValue(const QByteArray& raw);
 
-// Bytes of a text part in a named charset; unknown charsets read as UTF-8 when valid, else
-// Latin-1.
+// Bytes of a text part in a named charset, read as the extension reads them: labels by the
+// WHATWG list; UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels as
+// UTF-8 when well-formed, else Windows-1252.
 QString decodeText(const QByteArray& bytes, const QByteArray& charset);
 
 }  // namespace tolvane::mail_client

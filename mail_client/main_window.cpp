@@ -171,6 +171,7 @@ void MainWindow::showSelected() {
     }
     const QString path = item->data(0, kPathRole).toString();
     auto bytes = Mailbox::readMessage(path);
+    if (!shown_ || shown_->path != path) view_->beginOtherMessage();
     shown_ = Shown{path, bytes.value_or(QByteArray()), std::nullopt, 0};
     decodeShown();
 }

@@ -1,14 +1,17 @@
 #include "mail_client/message_view.h"
 
+#include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "mail_client/banner_view.h"
 #include "mail_client/extension_icon.h"
-#include "mail_client/safe_text_browser.h"
+#include "mail_client/message_web_view.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -31,7 +34,8 @@ MessageView::MessageView(QWidget* parent)
       date_(makeLabel("dateLabel", this)),
       extensionIcon_(new QToolButton(this)),
       banner_(new BannerView(this)),
-      body_(new SafeTextBrowser(this)) {
+      remoteContentBar_(new QFrame(this)),
+      body_(new MessageWebView(nullptr, this)) {
     QFont subjectFont = subject_->font();
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.25);
     subjectFont.setBold(true);
@@ -47,7 +51,18 @@ MessageView::MessageView(QWidget* parent)
     extensionIcon_->hide();
 
     body_->setObjectName(QStringLiteral("messageBody"));
-    body_->setFrameShape(QFrame::NoFrame);
+
+    remoteContentBar_->setObjectName(QStringLiteral("remoteContentBar"));
+    auto* remoteNote =
+        new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
+    remoteNote->setWordWrap(true);
+    auto* loadRemote = new QPushButton(tr("Load Remote Content"), remoteContentBar_);
+    loadRemote->setObjectName(QStringLiteral("loadRemoteContentButton"));
+    auto* remoteLayout = new QHBoxLayout(remoteContentBar_);
+    remoteLayout->setContentsMargins(0, 4, 0, 4);
+    remoteLayout->addWidget(remoteNote, 1);
+    remoteLayout->addWidget(loadRemote);
+    remoteContentBar_->hide();
 
     auto* header = new QGridLayout;
     header->addWidget(from_, 0, 0);
@@ -61,7 +76,14 @@ MessageView::MessageView(QWidget* parent)
     layout->setContentsMargins(12, 10, 12, 0);
     layout->addLayout(header);
     layout->addWidget(banner_);
+    layout->addWidget(remoteContentBar_);
     layout->addWidget(body_, 1);
+
+    connect(body_, &MessageWebView::remoteContentBlocked, remoteContentBar_, &QWidget::show);
+    connect(loadRemote, &QPushButton::clicked, this, [this] {
+        remoteContentBar_->hide();
+        body_->loadRemoteContent();
+    });
 
     connect(banner_, &BannerView::primaryActionClicked, this, &MessageView::bannerActionClicked);
     connect(extensionIcon_, &QToolButton::clicked, this, &MessageView::extensionIconClicked);
@@ -80,6 +102,7 @@ void MessageView::showPending(const MailMessage& arrived) {
     showHeader(arrived);
     banner_->present(std::nullopt);
     extensionIcon_->hide();
+    remoteContentBar_->hide();
     body_->clear();
 }
 
@@ -88,17 +111,8 @@ void MessageView::present(const DecodeOutcome& outcome) {
     showHeader(message);
     banner_->present(outcome.banner);
     extensionIcon_->setVisible(outcome.context.has_value());
-    switch (message.bodyKind) {
-        case MailMessage::BodyKind::html:
-            body_->setHtml(message.body);
-            break;
-        case MailMessage::BodyKind::plain:
-            body_->setPlainText(message.body);
-            break;
-        case MailMessage::BodyKind::none:
-            body_->setPlainText(tr("This message has no text to show."));
-            break;
-    }
+    remoteContentBar_->hide();
+    body_->showMessage(message);
 }
 
 void MessageView::clear() {
@@ -106,7 +120,13 @@ void MessageView::clear() {
     subject_->clear();
     banner_->present(std::nullopt);
     extensionIcon_->hide();
+    remoteContentBar_->hide();
+    body_->forgetRemoteContentChoice();
     body_->clear();
+}
+
+void MessageView::beginOtherMessage() {
+    body_->forgetRemoteContentChoice();
 }
 
 }  // namespace tolvane::mail_client

@@ -5,16 +5,18 @@
 #include "mail_client/mail_message.h"
 #include "mail_client/message_decoding.h"
 
+class QFrame;
 class QLabel;
 class QToolButton;
 
 namespace tolvane::mail_client {
 
 class BannerView;
-class SafeTextBrowser;
+class MessageWebView;
 
 // One message as the reader sees it: the header (sender, subject, date and the extension's icon),
-// the extension's banner and the body, HTML or plain text.
+// the extension's banner and the body, HTML or plain text, with a bar that offers the remote
+// content the body left out.
 class MessageView : public QWidget {
     Q_OBJECT
   public:
@@ -26,10 +28,13 @@ class MessageView : public QWidget {
     // carried a context record.
     void present(const DecodeOutcome& outcome);
     void clear();
+    // The next message shown is another one: its remote content is blocked again.
+    void beginOtherMessage();
 
     BannerView* banner() const { return banner_; }
     QToolButton* extensionIcon() const { return extensionIcon_; }
-    SafeTextBrowser* body() const { return body_; }
+    MessageWebView* body() const { return body_; }
+    QFrame* remoteContentBar() const { return remoteContentBar_; }
 
   signals:
     void bannerActionClicked();
@@ -44,7 +49,8 @@ class MessageView : public QWidget {
     QLabel* date_;
     QToolButton* extensionIcon_;
     BannerView* banner_;
-    SafeTextBrowser* body_;
+    QFrame* remoteContentBar_;
+    MessageWebView* body_;
 };
 
 }  // namespace tolvane::mail_client

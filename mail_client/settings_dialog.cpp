@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -17,8 +18,10 @@ SettingsDialog::SettingsDialog(ExtensionController* extensions, QWidget* parent)
     setWindowTitle(tr("Settings"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("settingsTabs"));
+    tabs_ = tabs;
 
     auto* page = new QWidget(tabs);
+    page_ = page;
     auto* pageLayout = new QVBoxLayout(page);
     auto* intro = new QLabel(
         tr("Extensions run inside Mail and see every message it shows. Tick an extension to "
@@ -44,6 +47,21 @@ SettingsDialog::SettingsDialog(ExtensionController* extensions, QWidget* parent)
 
     extensions_->refreshCatalogue();
     fillExtensions();
+    keepTextsWhole();
+}
+
+void SettingsDialog::keepTextsWhole() {
+    // A window's minimum follows its layout's minimum, which does not grow for wrapped text as
+    // the window narrows (and a tab widget passes no height-for-width on): the dialog keeps a
+    // width at which its texts read well, and the tab's page the height its texts need there.
+    constexpr int kMinimumWidth = 380;
+    const QMargins margins = layout()->contentsMargins();
+    const int tabFrame = tabs_->minimumSizeHint().width() - page_->minimumSizeHint().width();
+    const int pageWidth = kMinimumWidth - margins.left() - margins.right() - tabFrame;
+    page_->setMinimumHeight(page_->layout()->totalHeightForWidth(pageWidth));
+    layout()->invalidate();
+    layout()->activate();
+    setMinimumSize(kMinimumWidth, layout()->totalMinimumSize().height());
 }
 
 void SettingsDialog::fillExtensions() {
@@ -63,9 +81,11 @@ void SettingsDialog::fillExtensions() {
             QString error;
             if (extensions_->setEnabled(identifier, on, &error)) {
                 status_->clear();
+                keepTextsWhole();
                 return;
             }
             status_->setText(tr("%1 could not be switched on: %2").arg(box->text(), error));
+            keepTextsWhole();
             QSignalBlocker blocker(box);
             box->setChecked(extensions_->isEnabled(identifier));
         });

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QTabWidget;
 class QVBoxLayout;
 
 namespace tolvane::mail_client {
@@ -18,10 +19,13 @@ class SettingsDialog : public QDialog {
 
   private:
     void fillExtensions();
+    void keepTextsWhole();
 
     ExtensionController* extensions_;
     QVBoxLayout* list_;
     QLabel* status_;
+    QTabWidget* tabs_ = nullptr;
+    QWidget* page_ = nullptr;
 };
 
 }  // namespace tolvane::mail_client

@@ -24,6 +24,10 @@ namespace tolvane {
 class TranslationOverrides {
   public:
     static constexpr size_t maxEntries = 5000;
+    // Posted by the application after it changed stored choices or rules, so the extension asks
+    // the mail client to show its messages again under them (the popup's changes ask in-process).
+    static constexpr const char* changedNotification =
+        "Q7R2ZK5T9W.app.tolvane.mac.overrides-changed";
 
     explicit TranslationOverrides(std::optional<std::filesystem::path> fileURL);
 

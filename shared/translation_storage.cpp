@@ -29,13 +29,13 @@ std::optional<std::filesystem::path> cacheDirectory() {
 }
 
 std::optional<std::filesystem::path> overridesURL() {
-    auto folder = containerURL();
+    auto folder = AppGroupContainer::recordsURL(TranslationSettings::appGroup);
     if (!folder) return std::nullopt;
     return *folder / "TranslationOverrides.json";
 }
 
 std::optional<std::filesystem::path> senderRulesURL() {
-    auto folder = containerURL();
+    auto folder = AppGroupContainer::recordsURL(TranslationSettings::appGroup);
     if (!folder) return std::nullopt;
     return *folder / "SenderRules.json";
 }
@@ -66,14 +66,18 @@ void clearCache() {
         std::error_code error;
         std::filesystem::directory_iterator it(*folder, error);
         if (!error) {
-            std::vector<std::filesystem::path> children;
+            std::vector<std::filesystem::path> entries;
             for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
                 if (error) break;
-                children.push_back(it->path());
+                // Only the cache's own entry files: whatever else is there is not ours to delete.
+                std::error_code typeError;
+                if (AppGroupContainer::isSavedResultName(it->path().filename().string()) &&
+                    it->symlink_status(typeError).type() == std::filesystem::file_type::regular)
+                    entries.push_back(it->path());
             }
-            for (const auto& child : children) {
+            for (const auto& entry : entries) {
                 std::error_code ignored;
-                std::filesystem::remove_all(child, ignored);
+                std::filesystem::remove(entry, ignored);
             }
         }
     }

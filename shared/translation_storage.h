@@ -37,9 +37,10 @@ namespace BannerSettings {
 inline constexpr const char* defaultsKey = "TolvaneExtension.UseInEmailBanner";
 
 // The switch's value while the user has not set it. One fixed answer on this system, whatever its
-// version: the banner inside the message. The mail client's own banner, with its Options button,
-// is what a user gets who switches this off.
-inline constexpr bool inEmailBannerByDefault = true;
+// version: the mail client's own banner, with its button ("Translate" for a language translated
+// when asked, "Options" otherwise), which the setup's last step promises. The banner inside the
+// message has no button; a user who wants it switches it on.
+inline constexpr bool inEmailBannerByDefault = false;
 
 bool useInEmailBanner();
 bool defaultUseInEmailBanner();

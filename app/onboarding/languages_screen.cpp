@@ -151,7 +151,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     column->setSpacing(20);
     auto* heading = textLabel(LanguagesScreenModel::heading(), "languagesHeading", this);
     heading->setAlignment(Qt::AlignCenter);
-    applyFont(heading, 20, true);
+    applyTitleFont(heading, 24);
     column->addWidget(heading);
     explanation_ = textLabel({}, "languagesExplanation", this, true);
     explanation_->setAlignment(Qt::AlignCenter);

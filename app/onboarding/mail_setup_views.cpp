@@ -2,8 +2,10 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
@@ -11,6 +13,7 @@
 #include "app/onboarding/proof_views.h"
 #include "app/onboarding/step_layout.h"
 #include "app/setup/language_downloads.h"
+#include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
@@ -35,24 +38,86 @@ MailChecklist::MailChecklist(OnboardingFlow& model, bool compact, QWidget* paren
         row->addWidget(texts_[i], 1);
         column->addLayout(row);
     }
+    for (int i = 0; i < 3; ++i) {
+        ticks_[i] = new QVariantAnimation(this);
+        ticks_[i]->setStartValue(0.0);
+        ticks_[i]->setEndValue(1.0);
+        ticks_[i]->setDuration(tickMilliseconds);
+        ticks_[i]->setEasingCurve(Motion::easeInOut());
+        connect(ticks_[i], &QVariantAnimation::valueChanged, this,
+                [this, i](const QVariant& value) { drawStep(i, value.toDouble()); });
+    }
     follow(this, &MailChecklist::render, model_);
+}
+
+MailChecklist::Look MailChecklist::look(bool done) const {
+    return {QString(), done ? SymbolImage::green() : SymbolImage::secondary(),
+            done ? SymbolImage::secondary() : palette().color(QPalette::WindowText)};
 }
 
 void MailChecklist::render() {
     const auto steps = MailSetupContent::checklist(model_.mailWatch());
-    const int iconSize = compact_ ? 16 : 22;
     for (int i = 0; i < 3; ++i) {
         const auto& step = steps[static_cast<size_t>(i)];
-        SymbolImage::show(icons_[i], qt(step.symbol),
-                          step.done ? SymbolImage::green() : SymbolImage::secondary(), iconSize);
         texts_[i]->setText(qt(step.text));
         texts_[i]->setProperty("done", step.done);
-        QPalette palette = texts_[i]->palette();
-        palette.setColor(QPalette::WindowText, step.done
-                                                   ? SymbolImage::secondary()
-                                                   : this->palette().color(QPalette::WindowText));
-        texts_[i]->setPalette(palette);
+        if (done_[i] == step.done) continue;
+        const bool firstLook = !done_[i].has_value();
+        // A change that comes while another runs starts from the look it was heading for.
+        from_[i] = firstLook ? Look{} : to_[i];
+        to_[i] = look(step.done);
+        to_[i].symbol = qt(step.symbol);
+        done_[i] = step.done;
+        ticks_[i]->stop();
+        if (firstLook) {
+            drawStep(i, 1.0);
+        } else {
+            // The first frame now: a started animation reports its first value only later.
+            drawStep(i, 0.0);
+            Motion::play(*ticks_[i], this);
+        }
     }
+}
+
+namespace {
+
+QColor mixed(const QColor& from, const QColor& to, double progress) {
+    auto channel = [progress](double a, double b) { return a + (b - a) * progress; };
+    return QColor::fromRgbF(
+        float(channel(from.redF(), to.redF())), float(channel(from.greenF(), to.greenF())),
+        float(channel(from.blueF(), to.blueF())), float(channel(from.alphaF(), to.alphaF())));
+}
+
+}  // namespace
+
+void MailChecklist::drawStep(int index, double progress) {
+    const int iconSize = compact_ ? 16 : 22;
+    const Look& from = from_[index];
+    const Look& to = to_[index];
+    QPalette palette = texts_[index]->palette();
+    palette.setColor(QPalette::WindowText, progress >= 1.0
+                                               ? to.textColor
+                                               : mixed(from.textColor, to.textColor, progress));
+    texts_[index]->setPalette(palette);
+    if (progress >= 1.0 || from.symbol.isEmpty()) {
+        SymbolImage::show(icons_[index], to.symbol, to.iconColor, iconSize);
+        return;
+    }
+    // The old icon fades out while the new one fades in, in the same place.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap frame(QSize(iconSize, iconSize) * ratio);
+    frame.setDevicePixelRatio(ratio);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    painter.setOpacity(1.0 - progress);
+    painter.drawPixmap(
+        0, 0, SymbolImage::pixmap(from.symbol.toStdString(), iconSize, from.iconColor, ratio));
+    painter.setOpacity(progress);
+    painter.drawPixmap(0, 0,
+                       SymbolImage::pixmap(to.symbol.toStdString(), iconSize, to.iconColor, ratio));
+    painter.end();
+    icons_[index]->setPixmap(frame);
+    icons_[index]->setProperty("symbol", to.symbol);
 }
 
 MailHintView::MailHintView(OnboardingFlow& model, QWidget* parent)

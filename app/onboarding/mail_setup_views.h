@@ -1,33 +1,56 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/onboarding/mail_setup_content.h"
 
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace tolvane {
 
 class LanguageDownloads;
 class OnboardingFlow;
 
-// The three steps to switch the extension on, each ticked as the model notices progress.
+// The three steps to switch the extension on, each ticked as the model notices progress. A step
+// that becomes done (or undone) crossfades its icon and text colour over 0.25 s ease-in-out, at
+// once when the desktop wants no motion.
 class MailChecklist : public QWidget {
     Q_OBJECT
 
   public:
+    static constexpr int tickMilliseconds = 250;
+
     explicit MailChecklist(OnboardingFlow& model, bool compact = false, QWidget* parent = nullptr);
 
+    // The change of step `index` (0 to 2) in progress, for tests that drive its time.
+    QVariantAnimation* tick(int index) const { return ticks_[index]; }
+
   private:
+    // How one step looks when done or not.
+    struct Look {
+        QString symbol;
+        QColor iconColor;
+        QColor textColor;
+    };
+
     void render();
+    Look look(bool done) const;
+    void drawStep(int index, double progress);
 
     OnboardingFlow& model_;
     bool compact_;
     QLabel* icons_[3] = {};
     QLabel* texts_[3] = {};
+    QVariantAnimation* ticks_[3] = {};
+    std::optional<bool> done_[3];
+    Look from_[3];
+    Look to_[3];
 };
 
 // The connection line, or the hint for a user who waits, with the restart button.

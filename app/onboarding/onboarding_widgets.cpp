@@ -92,6 +92,14 @@ void applyFont(QWidget* widget, double pointSize, bool bold) {
     widget->setFont(font);
 }
 
+double titlePointSize(double pixelsAt96Dpi) {
+    return pixelsAt96Dpi * 72.0 / 96.0;
+}
+
+void applyTitleFont(QWidget* widget, double pixelsAt96Dpi) {
+    applyFont(widget, titlePointSize(pixelsAt96Dpi), true);
+}
+
 void clear(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();

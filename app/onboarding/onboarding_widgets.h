@@ -42,6 +42,11 @@ QPushButton* linkButton(const std::string& title, const char* objectName, QWidge
 void fitWrapped(QLabel* label, int width);
 // Scales a label's font to `pointSize`, optionally bold.
 void applyFont(QWidget* widget, double pointSize, bool bold = false);
+// The one scale of the screens' titles: a title's size is given in pixels at 96 dpi (30 for the
+// welcome headline, 24 for each step's title) and set as the same size in points (3/4 of it), so
+// titles keep their proportion to the body text and follow the desktop's font scaling. Bold.
+double titlePointSize(double pixelsAt96Dpi);
+void applyTitleFont(QWidget* widget, double pixelsAt96Dpi);
 // Removes and deletes every item of a layout (its widgets and nested layouts) at once; never
 // from a slot of one of those widgets.
 void clear(QLayout* layout);

@@ -1,11 +1,14 @@
 #include "app/onboarding/sample_email_card.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/welcome_screen_model.h"
+#include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
 #include "platform/foundation/main_queue.h"
 
@@ -27,22 +30,48 @@ SampleEmailCard::SampleEmailCard(std::string source, std::string target,
     setPalette(palette);
     setMaximumWidth(460);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(18, 18, 18, 18);
+    // The frame stays while its content flips.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(18, 18, 18, 18);
+    auto* face = new QWidget(this);
+    face->setObjectName("sampleCardFace");
+    faceOpacity_ = new QGraphicsOpacityEffect(face);
+    faceOpacity_->setOpacity(1.0);
+    face->setGraphicsEffect(faceOpacity_);
+    frame->addWidget(face);
+    auto* column = new QVBoxLayout(face);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    symbol_ = new QLabel(this);
+    symbol_ = new QLabel(face);
     symbol_->setObjectName("sampleCardSymbol");
-    caption_ = textLabel({}, "sampleCardCaption", this, true);
+    caption_ = textLabel({}, "sampleCardCaption", face, true);
+    QFont medium = caption_->font();
+    medium.setWeight(QFont::Medium);
+    caption_->setFont(medium);
     header->addWidget(symbol_);
     header->addWidget(caption_, 1);
     column->addLayout(header);
-    subject_ = textLabel({}, "sampleCardSubject", this);
+    subject_ = textLabel({}, "sampleCardSubject", face);
     applyFont(subject_, subject_->font().pointSizeF() * 1.1, true);
-    body_ = textLabel({}, "sampleCardBody", this);
+    body_ = textLabel({}, "sampleCardBody", face);
+    // The body in the text colour at 85 % opacity, a step quieter than the subject.
+    QPalette quieter = body_->palette();
+    QColor bodyText = quieter.color(QPalette::WindowText);
+    bodyText.setAlphaF(0.85f);
+    quieter.setColor(QPalette::WindowText, bodyText);
+    body_->setPalette(quieter);
     column->addWidget(subject_);
     column->addWidget(body_);
+
+    flip_ = new QVariantAnimation(this);
+    flip_->setStartValue(0.0);
+    flip_->setEndValue(1.0);
+    flip_->setDuration(flipMilliseconds);
+    flip_->setEasingCurve(Motion::easeInOut());
+    connect(flip_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { drawFlip(value.toDouble()); });
     restart();
 }
 
@@ -63,6 +92,9 @@ void SampleEmailCard::restart() {
     if (timer_) clock_->cancel(*timer_);
     timer_.reset();
     translated_ = false;
+    flip_->stop();
+    faceOpacity_->setOpacity(1.0);
+    shownTranslated_ = translated_;
     render();
     scheduleFlip();
 }
@@ -75,15 +107,24 @@ void SampleEmailCard::scheduleFlip() {
         if (generation_ != generation) return;
         timer_.reset();
         translated_ = !translated_;
-        render();
+        Motion::play(*flip_, this);
         scheduleFlip();
     });
     timer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(wait),
                               [flip] { MainQueue::queue()->async(flip); });
 }
 
+void SampleEmailCard::drawFlip(double progress) {
+    // The shown side fades out in the first half and the other fades in over the second.
+    if (progress >= 0.5 && shownTranslated_ != translated_) {
+        shownTranslated_ = translated_;
+        render();
+    }
+    faceOpacity_->setOpacity(progress < 0.5 ? 1.0 - 2 * progress : 2 * progress - 1.0);
+}
+
 void SampleEmailCard::render() {
-    const auto card = WelcomeScreenModel::card(source_, target_, translated_);
+    const auto card = WelcomeScreenModel::card(source_, target_, shownTranslated_);
     SymbolImage::show(symbol_, qt(card.symbol), SymbolImage::accent(), 16);
     caption_->setText(qt(card.caption));
     subject_->setText(qt(card.subject));

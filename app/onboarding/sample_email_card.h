@@ -8,14 +8,18 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 
+class QGraphicsOpacityEffect;
 class QLabel;
+class QVariantAnimation;
 
 namespace tolvane {
 
 // The welcome screen's card: one short message that shows in a foreign language for 2.5 s, then
 // in the user's own for 4.0 s, and so on while the card exists. Setting another pair of languages
-// starts again on the foreign side. The flips run on `clock`'s timers and the main queue; a timer
-// of an earlier pair, or of a card that is gone, changes nothing.
+// starts again on the foreign side, at once. The flips run on `clock`'s timers and the main queue;
+// a timer of an earlier pair, or of a card that is gone, changes nothing. Each flip takes 0.6 s
+// ease-in-out: the shown side fades out and the other fades in, its texts changing halfway (at
+// once when the desktop wants no motion).
 class SampleEmailCard : public QFrame {
     Q_OBJECT
 
@@ -28,11 +32,17 @@ class SampleEmailCard : public QFrame {
     const std::string& source() const { return source_; }
     const std::string& target() const { return target_; }
     bool translated() const { return translated_; }
+    static constexpr int flipMilliseconds = 600;
+    // The flip between the sides in progress, and the opacity of the card's content, for tests
+    // that drive its time.
+    QVariantAnimation* flip() const { return flip_; }
+    QGraphicsOpacityEffect* faceOpacity() const { return faceOpacity_; }
 
   private:
     void restart();
     void scheduleFlip();
     void render();
+    void drawFlip(double progress);
 
     std::string source_;
     std::string target_;
@@ -42,6 +52,9 @@ class SampleEmailCard : public QFrame {
     std::optional<Clock::TimerId> timer_;
     Liveness liveness_;
 
+    bool shownTranslated_ = false;  // the side the labels show, which trails a flip until halfway
+    QVariantAnimation* flip_ = nullptr;
+    QGraphicsOpacityEffect* faceOpacity_ = nullptr;
     QLabel* symbol_ = nullptr;
     QLabel* caption_ = nullptr;
     QLabel* subject_ = nullptr;

@@ -45,7 +45,7 @@ QLabel* addTitle(QVBoxLayout* column, const std::string& content, const char* ob
                  QWidget* screen) {
     auto* title = textLabel(content, objectName, screen);
     title->setAlignment(Qt::AlignCenter);
-    applyFont(title, 20, true);
+    applyTitleFont(title, 24);
     column->addWidget(title);
     return title;
 }

@@ -26,7 +26,7 @@ QVBoxLayout* centredColumn(QWidget* screen, int spacing);
 // A column or a row filling `widget` edge to edge, its items `spacing` apart.
 QVBoxLayout* flatColumn(QWidget* widget, int spacing);
 QHBoxLayout* flatRow(QWidget* widget, int spacing);
-// A large bold title, centred, added to `column`.
+// A step's title (the steps' title size, bold), centred, added to `column`.
 QLabel* addTitle(QVBoxLayout* column, const std::string& content, const char* objectName,
                  QWidget* screen);
 // The secondary explanation under a title, centred, added to `column`.

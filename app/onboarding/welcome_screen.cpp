@@ -34,7 +34,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     auto* headline = textLabel(OnboardingTexts::localized("Read any email in your language"),
                                "welcomeHeadline", this);
     headline->setAlignment(Qt::AlignCenter);
-    applyFont(headline, 22, true);
+    applyTitleFont(headline, 30);
     heading->addWidget(headline);
     auto* privacy = new QHBoxLayout;
     privacy->addStretch(1);

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notify.h"
 #include "platform/packages/language_packs.h"
 #include "shared/translation_overrides.h"
 #include "shared/translation_storage.h"
@@ -365,12 +366,15 @@ void TranslationSettingsStore::clearCache() {
 }
 
 void TranslationSettingsStore::removeSenderRule(const std::string& address) {
-    TranslationOverrides::senders().set(std::nullopt, address);
+    if (TranslationOverrides::senders().set(std::nullopt, address)) {
+        Notify::post(TranslationOverrides::changedNotification);
+    }
     refreshStorageInfo();
 }
 
 void TranslationSettingsStore::resetPerEmailChoices() {
     TranslationOverrides::emails().removeAll();
+    Notify::post(TranslationOverrides::changedNotification);
     refreshStorageInfo();
 }
 

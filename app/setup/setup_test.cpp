@@ -4,7 +4,10 @@
 
 namespace tolvane {
 
-SetupTest::SetupTest(Services services) : services_(std::move(services)) {}
+SetupTest::SetupTest(Services services) : services_(std::move(services)) {
+    // As everywhere else in the application: no clock given means the shared one.
+    if (!services_.clock) services_.clock = Clock::shared();
+}
 
 SetupTest::~SetupTest() {
     stopTimer();

@@ -22,8 +22,16 @@ bool BackgroundLauncher::isEnabled() const {
 
 void BackgroundLauncher::applyDefaultOnce() {
     if (!defaults_->boolean(defaultAppliedKey)) {
-        // Marked first, so that a failure is not retried and a later "off" stays off.
-        defaults_->set(defaultAppliedKey, PropertyValue(true));
+        // Marked first, so that a failure is not retried and a later "off" stays off. A mark that
+        // cannot be written would have the default applied again at every launch, switching the
+        // login item back on after the user turned it off.
+        if (!defaults_->set(defaultAppliedKey, PropertyValue(true))) {
+            logger_.error(
+                "Not applying the background launch default: its mark could not be "
+                "written");
+            refresh();
+            return;
+        }
         setEnabled(true);
         return;
     }

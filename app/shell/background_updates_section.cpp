@@ -80,6 +80,15 @@ BackgroundUpdatesSection::BackgroundUpdatesSection(BackgroundLauncher& launcher,
     canCheckForUpdatesChanged();
 }
 
+QString BackgroundUpdatesSection::shownVersion(const std::optional<PropertyValue>& shortVersion) {
+    if (shortVersion) {
+        if (const auto* text = shortVersion->get<std::string>()) {
+            return QString::fromStdString(*text);
+        }
+    }
+    return QString();
+}
+
 void BackgroundUpdatesSection::canCheckForUpdatesChanged() {
     checkNow_->setEnabled(updates_.canCheckForUpdates && updates_.canCheckForUpdates());
 }

@@ -2,6 +2,9 @@
 
 #include <QGroupBox>
 #include <functional>
+#include <optional>
+
+#include "platform/foundation/property_value.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,8 +28,13 @@ class BackgroundUpdatesSection : public QGroupBox {
         std::function<void()> checkForUpdates;
     };
 
+    // `version` is what the version row shows after "Version ".
     BackgroundUpdatesSection(BackgroundLauncher& launcher, Workspace& workspace,
                              UpdateChecks updates, QString version, QWidget* parent = nullptr);
+
+    // The bundle's short version string as the row shows it: nothing when the value is missing
+    // or not a text.
+    static QString shownVersion(const std::optional<PropertyValue>& shortVersion);
 
     // The update checker's state changed.
     void canCheckForUpdatesChanged();

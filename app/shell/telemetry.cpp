@@ -138,8 +138,14 @@ void Telemetry::setEnabled(bool enabled) {
     isEnabledDidSet(previous);
 }
 
-void Telemetry::addEnabledObserver(std::function<void(bool)> observer) {
-    enabledObservers_.push_back(std::move(observer));
+int Telemetry::addEnabledObserver(std::function<void(bool)> observer) {
+    const int number = nextEnabledObserver_++;
+    enabledObservers_.emplace(number, std::move(observer));
+    return number;
+}
+
+void Telemetry::removeEnabledObserver(int observer) {
+    enabledObservers_.erase(observer);
 }
 
 void Telemetry::isEnabledDidSet(bool previous) {
@@ -160,7 +166,9 @@ void Telemetry::isEnabledDidSet(bool previous) {
         enqueue("usage_statistics_changed", {{"enabled", PropertyValue(false)}}, now, true);
         flush();
     }
-    for (const auto& observer : enabledObservers_) observer(isEnabled_);
+    // A copy: an observer may add or remove observers while it runs.
+    const auto observers = enabledObservers_;
+    for (const auto& [number, observer] : observers) observer(isEnabled_);
 }
 
 void Telemetry::enqueue(const std::string& event, const PropertyValue::Dictionary& properties,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,8 +77,11 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     bool isEnabled() const { return isEnabled_; }
     // The switch; every assignment that changes it is saved, mirrored and recorded.
     void setEnabled(bool enabled);
-    // Each observer is called after every change of the switch (the Privacy section redraws).
-    void addEnabledObserver(std::function<void(bool)> observer);
+    // Each observer is called after every change of the switch (the Privacy section redraws)
+    // until it is removed with the number `addEnabledObserver` gave.
+    int addEnabledObserver(std::function<void(bool)> observer);
+    void removeEnabledObserver(int observer);
+    std::size_t enabledObserverCount() const { return enabledObservers_.size(); }
 
     // Starts the pings, the timers and the activity handling; once per process.
     void start();
@@ -124,7 +128,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     std::vector<Record> queue_;
     struct Repeater;
     std::vector<std::shared_ptr<Repeater>> repeaters_;
-    std::vector<std::function<void(bool)>> enabledObservers_;
+    std::map<int, std::function<void(bool)>> enabledObservers_;
+    int nextEnabledObserver_ = 0;
 };
 
 // The UTC day of `date` as "YYYY-MM-DD".

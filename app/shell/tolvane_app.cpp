@@ -264,7 +264,9 @@ QWidget* TolvaneApp::makeUpdatesSection(QWidget* parent) {
     auto* section = new BackgroundUpdatesSection(
         *launcher_, *environment_.workspace,
         {environment_.canCheckForUpdates, environment_.checkForUpdates},
-        QString::fromStdString(AppInfo::version()), parent);
+        BackgroundUpdatesSection::shownVersion(
+            Bundle::main().infoValue("CFBundleShortVersionString")),
+        parent);
     if (environment_.observeCanCheckForUpdates) {
         environment_.observeCanCheckForUpdates(section,
                                                [section] { section->canCheckForUpdatesChanged(); });
@@ -277,7 +279,8 @@ CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
     CheckSetupView::Services services;
     services.clock = environment_.clock;
     services.track = environment_.track;
-    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
+    services.makeTest = [client = environment_.mailClient,
+                         clock = environment_.clock ? environment_.clock : Clock::shared(),
                          shared = environment_.shared, track = environment_.track] {
         SetupTest::Services test;
         test.clock = clock;

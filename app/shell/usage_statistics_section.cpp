@@ -33,11 +33,16 @@ UsageStatisticsSection::UsageStatisticsSection(std::shared_ptr<Telemetry> teleme
     connect(switch_, &QCheckBox::toggled, this,
             [this](bool checked) { telemetry_->setEnabled(checked); });
     QPointer<QCheckBox> box = switch_;
-    telemetry_->addEnabledObserver([box](bool enabled) {
+    observer_ = telemetry_->addEnabledObserver([box](bool enabled) {
         if (!box) return;
         QSignalBlocker quiet(box);
         box->setChecked(enabled);
     });
+}
+
+// The settings window builds a new section each time it is rebuilt; the telemetry outlives them.
+UsageStatisticsSection::~UsageStatisticsSection() {
+    telemetry_->removeEnabledObserver(observer_);
 }
 
 }  // namespace tolvane

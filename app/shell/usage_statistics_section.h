@@ -21,10 +21,12 @@ class UsageStatisticsSection : public QGroupBox {
 
     explicit UsageStatisticsSection(std::shared_ptr<Telemetry> telemetry,
                                     QWidget* parent = nullptr);
+    ~UsageStatisticsSection() override;
 
   private:
     std::shared_ptr<Telemetry> telemetry_;
     QCheckBox* switch_;
+    int observer_ = -1;
 };
 
 }  // namespace tolvane

@@ -10,14 +10,17 @@ namespace {
 
 std::shared_ptr<const ExtensionRuntime> bootstrap(
     const std::function<std::shared_ptr<const ExtensionRuntime>()>& makeRuntime) {
+    // Never destroyed: background translations and status writes run on worker threads that the
+    // process does not stop before it exits, and they reach the runtime (and the cache it holds)
+    // until the very end.
     static std::once_flag once;
-    static std::shared_ptr<const ExtensionRuntime> runtime;
+    static auto* const runtime = new std::shared_ptr<const ExtensionRuntime>();
     std::call_once(once, [&] {
-        runtime = makeRuntime();
-        runtime->trace->logProcessStart();
-        runtime->sharedState->startListening();
+        *runtime = makeRuntime();
+        (*runtime)->trace->logProcessStart();
+        (*runtime)->sharedState->startListening();
     });
-    return runtime;
+    return *runtime;
 }
 
 }  // namespace

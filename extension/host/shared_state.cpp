@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shared/translation_overrides.h"
+
 namespace tolvane {
 
 SharedState::SharedState(std::shared_ptr<Clock> clock,
@@ -16,6 +18,7 @@ SharedState::SharedState(std::shared_ptr<Clock> clock,
 
 SharedState::~SharedState() {
     if (listener_ != 0) Notify::cancel(listener_);
+    if (overridesListener_ != 0) Notify::cancel(overridesListener_);
 }
 
 TranslationSettings SharedState::loadSharedSettings() {
@@ -33,9 +36,14 @@ void SharedState::invalidateAll() {
 
 unsigned SharedState::startListening(std::shared_ptr<DispatchQueue> handlerQueue) {
     // The handler holds the snapshot itself, so a late delivery never reaches a freed object.
-    listener_ =
-        Notify::registerDispatch(TranslationSettings::changedNotification, std::move(handlerQueue),
-                                 [settings = settings_] { settings->invalidate(); });
+    listener_ = Notify::registerDispatch(TranslationSettings::changedNotification, handlerQueue,
+                                         [settings = settings_] { settings->invalidate(); });
+    // The application's changes to stored choices and rules change what the open messages
+    // show; the stores re-read their files, so only the reload is needed.
+    overridesListener_ = Notify::registerDispatch(
+        TranslationOverrides::changedNotification, std::move(handlerQueue), [reporter = reporter_] {
+            if (reporter->reload) reporter->reload("overrides_changed", false);
+        });
     unsigned status = listener_ != 0 ? 0u : 1u;
     reporter_->logger.notice("Listening for settings changes status=%{public}u", {status});
     return status;

@@ -44,8 +44,10 @@ class SharedState {
     void invalidateAll();
 
     // Registers for the settings change notification, whose handler (on `handlerQueue`) empties
-    // the snapshot. Called once per process; the registration lasts as long as this object.
-    // Returns the registration's status, 0 when it succeeded.
+    // the snapshot, and for the application's notification that stored choices or rules changed,
+    // which asks the mail client to reload its visible messages. Called once per process; the
+    // registration lasts as long as this object. Returns the registration's status, 0 when it
+    // succeeded.
     unsigned startListening(
         std::shared_ptr<DispatchQueue> handlerQueue = DispatchQueue::global(QoS::utility));
 
@@ -64,6 +66,7 @@ class SharedState {
     std::shared_ptr<const Reporter> reporter_;
     std::shared_ptr<CachedSnapshot<TranslationSettings>> settings_;
     Notify::Token listener_ = 0;
+    Notify::Token overridesListener_ = 0;
 };
 
 }  // namespace tolvane

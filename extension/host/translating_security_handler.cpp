@@ -200,7 +200,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
     facts.signature = TranslationCache::settingsSignature(settings, facts.override);
     facts.cacheKey = TranslationCache::cacheKey(facts.messageKey, data);
     trace.step("cacheLookup");
-    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature)) {
+    if (auto entry = runtime_->cache->lookup(facts.cacheKey, facts.signature, data.size())) {
         if (entry->bytes) facts.parsed.reset();  // the answer is other bytes than the parsed ones
         return cacheHit(facts, *entry);
     }

@@ -186,6 +186,12 @@ std::optional<std::string> LosslessMime::textPartUTF8(std::int64_t index) {
     size_t length = 0;
     if (lm_text_part_get_utf8(doc_, static_cast<size_t>(index), &bytes, &length) != 0)
         return std::nullopt;
+    // Text that skipped bytes its charset does not have is not the part's own: the part is
+    // neither read for translation nor written over, and stays as it arrived.
+    if (doc_->textParts[index].unfaithful) {
+        lm_free_bytes(bytes);
+        return std::nullopt;
+    }
     std::string text = repairUtf8(bytes, length);
     lm_free_bytes(bytes);
     return text;
@@ -193,7 +199,7 @@ std::optional<std::string> LosslessMime::textPartUTF8(std::int64_t index) {
 
 bool LosslessMime::setTextPartUTF8(std::int64_t index, const std::string& text,
                                    bool preserveHeaders, bool allowCharsetUpgrade) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index) || !textPartUTF8(index)) return false;
     lm_set_opts opts{preserveHeaders, allowCharsetUpgrade};
     lm_error err{};
     // An empty text goes in as an empty NUL-terminated string (c_str() is one), length 0.

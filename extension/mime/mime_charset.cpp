@@ -2,21 +2,20 @@
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/mime_document.h"
 #include "extension/mime/utf8_repair.h"
+#include "platform/foundation/charsets/charset_labels.h"
 
 #include <iconv.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
 
 const iconv_t noConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
-
-bool isUtf8Name(const char* name) {
-    return tolvane::mime::equalsIgnoringCase(name, "utf-8") ||
-           tolvane::mime::equalsIgnoringCase(name, "utf8");
-}
 
 bool isAsciiAlnum(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -65,35 +64,24 @@ void keepModuleLoaded(const char* fixed, const char* charset, bool toCharset) {
     pin.held = cd;
 }
 
-// Opens a converter from the part's charset to `fixed` (or from `fixed` to the part's charset
-// when `toCharset` is set); an unknown or unusable name falls back to ISO-8859-1.
-iconv_t openConverter(const char* fixed, const char* charset, bool toCharset) {
+// Opens a converter from `fixed` to the part's charset; a name iconv does not know (or one that
+// is not plain) falls back to `fallback` when there is one.
+iconv_t openConverter(const char* fixed, const char* charset, const char* fallback) {
     iconv_t cd = noConverter;
     if (isPlainCharsetName(charset)) {
-        cd = toCharset ? iconv_open(charset, fixed) : iconv_open(fixed, charset);
-        if (cd != noConverter) keepModuleLoaded(fixed, charset, toCharset);
+        cd = iconv_open(charset, fixed);
+        if (cd != noConverter) keepModuleLoaded(fixed, charset, true);
     }
-    if (cd == noConverter)
-        cd = toCharset ? iconv_open("ISO-8859-1", fixed) : iconv_open(fixed, "ISO-8859-1");
+    if (cd == noConverter && fallback != nullptr) {
+        cd = iconv_open(fallback, fixed);
+        if (cd != noConverter) keepModuleLoaded(fixed, fallback, true);
+    }
     return cd;
 }
 
 void copyName(char (&name)[64], const char* charset, const char* fallback) {
     tolvane::mime::copyBounded(name, sizeof name,
                                (charset == nullptr || charset[0] == '\0') ? fallback : charset);
-}
-
-// The names under which ASCII is declared. A part that declares ASCII but carries eight-bit
-// bytes is common (a mail program that labels everything "us-ascii"), and a strict reading would
-// lose every accented letter of it.
-bool isAsciiName(const char* name) {
-    static const char* const names[] = {
-        "us-ascii",         "ascii",    "us",     "ansi_x3.4-1968", "ansi_x3.4-1986", "iso646-us",
-        "iso_646.irv:1991", "iso-ir-6", "ibm367", "cp367",          "csascii"};
-    for (const char* candidate : names) {
-        if (tolvane::mime::equalsIgnoringCase(name, candidate)) return true;
-    }
-    return false;
 }
 
 bool hasEightBitByte(const uint8_t* bytes, size_t length) {
@@ -103,83 +91,46 @@ bool hasEightBitByte(const uint8_t* bytes, size_t length) {
     return false;
 }
 
-// Windows-1252 at 0x80-0x9F (0 where it names no character); from 0xA0 on it is Latin-1.
-constexpr uint16_t windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-// Text declared ASCII that holds eight-bit bytes: read as UTF-8 when it is well-formed UTF-8,
-// else byte by byte as Windows-1252 (a byte that names no character there becomes U+FFFD), so
-// that no byte is lost.
-int readEightBitAscii(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
-    if (tolvane::isWellFormedUtf8(src, length)) {
-        auto* buffer = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
-        if (buffer == nullptr) return -1;
-        std::memcpy(buffer, src, length);
-        *out = buffer;
-        *outLength = length;
-        return 0;
-    }
-    if (length > (SIZE_MAX - 1) / 3) return -1;
-    auto* buffer = static_cast<uint8_t*>(std::malloc(3 * length + 1));
-    if (buffer == nullptr) return -1;
-    size_t used = 0;
-    for (size_t i = 0; i < length; ++i) {
-        const uint8_t b = src[i];
-        if (b < 0x80) {
-            buffer[used++] = b;
-            continue;
-        }
-        uint16_t c = b >= 0xA0 ? b : windows1252High[b - 0x80];
-        if (c == 0) c = 0xFFFD;
-        if (c < 0x800) {
-            buffer[used++] = static_cast<uint8_t>(0xC0 | (c >> 6));
-        } else {
-            buffer[used++] = static_cast<uint8_t>(0xE0 | (c >> 12));
-            buffer[used++] = static_cast<uint8_t>(0x80 | ((c >> 6) & 0x3F));
-        }
-        buffer[used++] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-    }
-    *out = buffer;
-    *outLength = used;
-    return 0;
-}
-
-int copyUnchanged(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
+int copyOut(const char* bytes, size_t length, uint8_t** out, size_t* outLength) {
     auto* buffer = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
     if (buffer == nullptr) return -1;
-    if (length > 0) std::memcpy(buffer, src, length);
+    if (length > 0) std::memcpy(buffer, bytes, length);
     *out = buffer;
     *outLength = length;
     return 0;
 }
 
-}  // namespace
-
-namespace tolvane::mime {
-
-const char* eightBitAsciiReading(const char* charset, const uint8_t* bytes, size_t length) {
-    if (charset == nullptr || !isAsciiName(charset) || !hasEightBitByte(bytes, length))
-        return nullptr;
-    return isWellFormedUtf8(bytes, length) ? "utf-8" : "windows-1252";
+int copyUnchanged(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength) {
+    return copyOut(reinterpret_cast<const char*>(src), length, out, outLength);
 }
 
-}  // namespace tolvane::mime
+int copyString(const std::string& text, uint8_t** out, size_t* outLength) {
+    return copyOut(text.data(), text.size(), out, outLength);
+}
 
-extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char* charset,
-                                  uint8_t** out, size_t* outLength) {
-    if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
-    *out = nullptr;
-    char name[64];
-    copyName(name, charset, "iso-8859-1");
-    if (isUtf8Name(name)) return copyUnchanged(src, length, out, outLength);
-    if (isAsciiName(name) && hasEightBitByte(src, length))
-        return readEightBitAscii(src, length, out, outLength);
+using tolvane::mime::CharsetReading;
+
+// Bytes whose label does not say how to read them: as they are when they are ASCII, else as
+// UTF-8 when well-formed, else as Windows-1252.
+int readByFallback(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength,
+                   CharsetReading* reading) {
+    if (!hasEightBitByte(src, length)) return copyUnchanged(src, length, out, outLength);
+    tolvane::charsets::FallbackReading text = tolvane::charsets::readUtf8OrWindows1252(src, length);
+    reading->fallbackCharset = text.charset.data();
+    return copyString(text.utf8, out, outLength);
+}
+
+constexpr int unknownCharset = -2;
+
+// Converts with iconv into UTF-8, skipping bytes that are not text of the charset (the reading
+// is then not faithful); `unknownCharset` when iconv does not know it.
+int convertToUtf8(const uint8_t* src, size_t length, const char* converterName, uint8_t** out,
+                  size_t* outLength, CharsetReading* reading) {
     if (length > (SIZE_MAX - 1) / 4) return -1;
-
-    iconv_t cd = openConverter("UTF-8//IGNORE", name, false);
-    if (cd == noConverter) return -1;
+    if (!isPlainCharsetName(converterName)) return unknownCharset;
+    iconv_t cd = iconv_open("UTF-8//IGNORE", converterName);
+    if (cd == noConverter) return unknownCharset;
+    keepModuleLoaded("UTF-8//IGNORE", converterName, false);
     // Four bytes per input byte hold most charsets; one that expands further (TSCII writes up
     // to four characters for one byte) grows the buffer and the conversion goes on.
     size_t capacity = 4 * length + 1;
@@ -192,9 +143,13 @@ extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char*
         size_t outLeft = capacity - used;
         const size_t result = iconv(cd, &in, &inLeft, &produced, &outLeft);
         used = capacity - outLeft;
-        // Unconvertible input is skipped; any other error (an incomplete sequence at the end)
-        // keeps what was converted before it.
-        if (result != static_cast<size_t>(-1) || errno != E2BIG) break;
+        if (result != static_cast<size_t>(-1)) break;
+        // Skipped input reports EILSEQ once the rest is converted; an incomplete sequence at
+        // the end reports EINVAL and keeps what came before it.
+        if (errno != E2BIG) {
+            reading->faithful = false;
+            break;
+        }
         if (capacity > SIZE_MAX / 2) {
             std::free(buffer);
             buffer = nullptr;
@@ -212,16 +167,96 @@ extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char*
     return 0;
 }
 
+// UTF-16 text starts with a byte-order mark when it says its byte order itself.
+int readUtf16(const uint8_t* src, size_t length, std::string_view converterName, uint8_t** out,
+              size_t* outLength, CharsetReading* reading) {
+    if (length >= 2 && ((src[0] == 0xFE && src[1] == 0xFF) || (src[0] == 0xFF && src[1] == 0xFE))) {
+        reading->byteOrderMark = src[0] == 0xFE ? "UTF-16BE" : "UTF-16LE";
+        return convertToUtf8(src + 2, length - 2, reading->byteOrderMark, out, outLength, reading);
+    }
+    const int result =
+        convertToUtf8(src, length, std::string(converterName).c_str(), out, outLength, reading);
+    return result == unknownCharset ? -1 : result;
+}
+
+}  // namespace
+
+namespace tolvane::mime {
+
+bool isUtf16Label(const char* charset) {
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(charset);
+    return encoding && (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE");
+}
+
+// Reads a part as mail readers do: the label by the standard's list (case and white space
+// ignored); UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels as UTF-8
+// when well-formed, else Windows-1252; other charsets through iconv, skipping what is not text
+// of the charset (and saying so).
+int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                  size_t* outLength, CharsetReading* reading) {
+    if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
+    *out = nullptr;
+    char name[64];
+    copyName(name, charset, "iso-8859-1");
+    if (charsets::isAsciiLabel(name)) return readByFallback(src, length, out, outLength, reading);
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(name);
+    if (!encoding) {
+        const int result = convertToUtf8(src, length, name, out, outLength, reading);
+        if (result != unknownCharset) return result;
+        return readByFallback(src, length, out, outLength, reading);
+    }
+    if (encoding->isUtf8()) {
+        if (charsets::isWellFormedUtf8(src, length))
+            return copyUnchanged(src, length, out, outLength);
+        reading->fallbackCharset = "windows-1252";
+        return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
+    }
+    if (encoding->isWindows1252())
+        return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
+    if (encoding->isReplacement()) {
+        // The standard reads such text as one U+FFFD: nothing of it can be read.
+        reading->faithful = false;
+        return copyString("\xEF\xBF\xBD", out, outLength);
+    }
+    if (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE")
+        return readUtf16(src, length, encoding->converterName, out, outLength, reading);
+    const int result = convertToUtf8(src, length, std::string(encoding->converterName).c_str(), out,
+                                     outLength, reading);
+    return result == unknownCharset ? -1 : result;
+}
+
+}  // namespace tolvane::mime
+
+extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char* charset,
+                                  uint8_t** out, size_t* outLength) {
+    tolvane::mime::CharsetReading reading;
+    return tolvane::mime::charsetToUtf8(src, length, charset, out, outLength, &reading);
+}
+
 extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char* charset,
                                   uint8_t** out, size_t* outLength) {
     if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
     *out = nullptr;
     char name[64];
     copyName(name, charset, "us-ascii");
-    if (isUtf8Name(name)) return copyUnchanged(src, length, out, outLength);
+    const std::optional<tolvane::charsets::Encoding> encoding =
+        tolvane::charsets::encodingForLabel(name);
+    // UTF-8 goes out well-formed whatever the text holds.
+    if (encoding && encoding->isUtf8())
+        return copyString(tolvane::repairUtf8(src, length), out, outLength);
+    if (encoding && encoding->isReplacement()) return -1;
     if (length > SIZE_MAX / 2 - 16) return -1;
 
-    iconv_t cd = openConverter("UTF-8", name, true);
+    // Written as it is read: the standard's encoding for a label it lists (text under
+    // "iso-8859-1" is Windows-1252), except that ASCII stays ASCII; else the label itself when
+    // iconv knows it, else UTF-8.
+    const bool standard = encoding && !tolvane::charsets::isAsciiLabel(name);
+    const std::string converterName =
+        standard ? std::string(encoding->converterName) : std::string(name);
+    iconv_t cd = openConverter("UTF-8", converterName.c_str(), nullptr);
+    // A label nobody knows is read as UTF-8 when its bytes are: new text goes out that way.
+    if (cd == noConverter && !standard)
+        return copyString(tolvane::repairUtf8(src, length), out, outLength);
     if (cd == noConverter) return -1;
     size_t capacity = length + 16;
     auto* buffer = static_cast<uint8_t*>(std::malloc(capacity));

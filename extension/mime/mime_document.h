@@ -49,9 +49,16 @@ struct lm_text_part {
     // The charset the decoder chose for a part that names none ("us-ascii" or "iso-8859-1"), so
     // that its own text can be written back in it; null until decoded.
     const char* defaultCharset;
-    // The charset a part declared ASCII was read in because it holds eight-bit bytes ("utf-8"
-    // or "windows-1252"), so that its own text can go back as it came; null otherwise.
-    const char* eightBitAsciiCharset;
+    // The charset a part was read in when its label does not say how to read its eight-bit
+    // bytes (ASCII, UTF-8 that is not well-formed, an unknown label): "utf-8" or
+    // "windows-1252", so that its own text can go back as it came; null otherwise.
+    const char* fallbackCharset;
+    // For UTF-16 text that starts with a byte-order mark, the byte order it names ("UTF-16BE"
+    // or "UTF-16LE"), so that new text goes back in the same order behind the same mark.
+    const char* byteOrderMarkCharset;
+    // Set when decoding skipped bytes that are not text of the part's charset: its text is not
+    // the part's own, so it is neither offered for translation nor replaced.
+    bool unfaithful;
     // Set once the part's replacement is recorded; a second one would splice over the first.
     bool replaced;
 };
@@ -89,9 +96,23 @@ bool flagByteIsOne(const bool* flag);
 // Collects the text parts of a freshly parsed tree in document order.
 void collectTextParts(lm_doc* doc);
 
-// How a part declared ASCII is read when it holds eight-bit bytes: "utf-8" when they are
-// well-formed UTF-8, else "windows-1252"; null for any other charset or pure ASCII.
-const char* eightBitAsciiReading(const char* charset, const uint8_t* bytes, size_t length);
+// What reading a part's bytes found besides its text.
+struct CharsetReading {
+    // Every byte was text of the charset (else what was not is skipped).
+    bool faithful = true;
+    // "utf-8" or "windows-1252" when the label does not say how to read the eight-bit bytes
+    // (ASCII, UTF-8 that is not well-formed, a label neither the standard's list nor iconv knows).
+    const char* fallbackCharset = nullptr;
+    // "UTF-16BE" or "UTF-16LE" for UTF-16 that names its byte order with a byte-order mark.
+    const char* byteOrderMark = nullptr;
+};
+
+// lm_charset_to_utf8, with what the reading found.
+int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                  size_t* outLength, CharsetReading* reading);
+
+// Whether the label names UTF-16 (either byte order).
+bool isUtf16Label(const char* charset);
 
 // Decodes one text part into its cache (no-op when already decoded); false on failure.
 bool decodeTextPart(lm_doc* doc, size_t index);

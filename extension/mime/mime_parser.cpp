@@ -221,11 +221,91 @@ bool isStrictDelimiterLine(const uint8_t* body, size_t length, size_t position,
     return i == length || body[i] == CR || body[i] == LF;
 }
 
+bool isBoundaryValueEnd(uint8_t c) {
+    return c == '"' || c == ';' || c == ' ' || c == '\t' || c == CR || c == LF;
+}
+
+bool equalsAsciiIgnoringCase(const uint8_t* text, const char* lower, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c + 32);
+        if (c != static_cast<uint8_t>(lower[i])) return false;
+    }
+    return true;
+}
+
+// Whether the body declares `boundary` as the boundary parameter of a Content-Type field
+// (boundary=value or boundary="value"): the body then holds a multipart of its own that uses it.
+bool declaresBoundary(const uint8_t* body, size_t length, const uint8_t* boundary,
+                      size_t boundaryLength) {
+    constexpr char parameter[] = "boundary=";
+    constexpr size_t parameterLength = sizeof parameter - 1;
+    if (boundaryLength == 0) return false;
+    for (size_t from = 0; from + boundaryLength <= length;) {
+        const void* found = memmem(body + from, length - from, boundary, boundaryLength);
+        if (found == nullptr) return false;
+        const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(found) - body);
+        from = at + 1;
+        const size_t end = at + boundaryLength;
+        size_t start = at;
+        const bool quoted = start > 0 && body[start - 1] == '"';
+        if (quoted) --start;
+        if (start < parameterLength ||
+            !equalsAsciiIgnoringCase(body + start - parameterLength, parameter, parameterLength))
+            continue;
+        if (quoted ? (end < length && body[end] == '"')
+                   : (end == length || isBoundaryValueEnd(body[end])))
+            return true;
+    }
+    return false;
+}
+
+// Whether a line that begins with the delimiter but continues past it (other than the closing
+// "--" and blanks) is the delimiter line of a multipart nested in this body ("--=_715==_.ALT"
+// inside "=_715==_"): a strict reader compares the whole line, so it is the inner part's line,
+// not one of ours.
+bool isNestedDelimiterLine(const uint8_t* body, size_t length, size_t position,
+                           size_t delimiterLength) {
+    const size_t lineEnd = findLineBreak(body, position, length);
+    size_t end = lineEnd;
+    while (end > position && (body[end - 1] == ' ' || body[end - 1] == '\t')) --end;
+    if (end - position >= delimiterLength + 2 && body[end - 1] == '-' && body[end - 2] == '-')
+        end -= 2;
+    if (end <= position + delimiterLength) return false;
+    return declaresBoundary(body, length, body + position + 2, end - position - 2);
+}
+
+// Whether a line after the one at `position` begins with the delimiter.
+bool hasDelimiterLineAfter(const uint8_t* body, size_t length, size_t position,
+                           const char* delimiter, size_t delimiterLength) {
+    for (size_t next = nextDashLine(body, length, position + 1); next < length;
+         next = nextDashLine(body, length, next + 1)) {
+        if (startsWith(body + next, length - next, delimiter, delimiterLength)) return true;
+    }
+    return false;
+}
+
+// Where the part after a delimiter line starts: after the line's line break (CR LF, LF or a lone
+// CR), as strict readers read it; what follows the delimiter on its own line is padding.
+size_t afterDelimiterLine(const uint8_t* body, size_t length, size_t position) {
+    size_t start = findLineBreak(body, position, length);
+    if (start < length && body[start] == CR) {
+        ++start;
+        if (start < length && body[start] == LF) ++start;
+    } else if (start < length) {
+        ++start;
+    }
+    return start;
+}
+
 // Records the starts of the delimiter lines of a multipart body; returns how many. Sets `lax`
-// when a recorded line is not one that a strict reader takes.
+// when a recorded line that starts a part is not one that a strict reader takes. The last line
+// starts no part: read strictly it only belongs to the part before it, which then also holds it
+// (and a lax closing line is one only when no delimiter line follows it).
 size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimiter,
                           size_t delimiterLength, bool quotedPrintable, size_t* lines, bool* lax) {
     size_t count = 0;
+    bool lastIsLax = false;
     uint8_t decoded[qpDelimiterWindow];
     for (size_t position = nextDashLine(body, length, 0);
          position < length && count < maxDelimiterLines;
@@ -246,10 +326,20 @@ size_t findDelimiterLines(const uint8_t* body, size_t length, const char* delimi
             }
         }
         if (!matches) continue;
-        if (!isStrictDelimiterLine(body, length, position, delimiter, delimiterLength)) *lax = true;
+        const bool strict =
+            isStrictDelimiterLine(body, length, position, delimiter, delimiterLength);
+        if (!strict && isNestedDelimiterLine(body, length, position, delimiterLength)) continue;
+        if (lastIsLax) *lax = true;
+        lastIsLax = !strict;
         lines[count++] = position;
-        if (closes) break;
+        if (closes) {
+            if (lastIsLax &&
+                hasDelimiterLineAfter(body, length, position, delimiter, delimiterLength))
+                *lax = true;
+            return count;
+        }
     }
+    if (lastIsLax && count == maxDelimiterLines) *lax = true;
     return count;
 }
 
@@ -285,9 +375,7 @@ void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
     if (part->children != nullptr) {
         part->childCapacity = count - 1;
         for (size_t i = 1; i < count; ++i) {
-            size_t start = lines[i - 1] + delimiterLength;
-            if (start < length && body[start] == CR) ++start;
-            if (start < length && body[start] == LF) ++start;
+            const size_t start = afterDelimiterLine(body, length, lines[i - 1]);
             // The part ends before the line break of the next delimiter line, indentation
             // included: a replaced body must not swallow it, or the delimiter would no longer
             // start a line.

@@ -1,9 +1,12 @@
 // Replacing the text of one part: the new text is brought into the part's charset (or the part
 // is upgraded to UTF-8), encoded, and recorded as splices over the input bytes.
 #include "extension/mime/mime_document.h"
+#include "extension/mime/utf8_repair.h"
+#include "platform/foundation/charsets/charset_labels.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tolvane::mime {
 namespace {
@@ -126,6 +129,42 @@ bool usesCrlf(const lm_doc* doc, const lm_part* part) {
     return at > 0 && data[at - 1] == '\r';
 }
 
+// Whether a body written as it is breaks its transfer encoding: a line longer than the 998
+// octets a message line may hold, or (under 7bit) an eight-bit byte. Binary has no such limit.
+bool breaksUnencodedForm(const uint8_t* body, size_t length, int32_t encoding) {
+    if (encoding != LM_ENCODING_7BIT && encoding != LM_ENCODING_8BIT) return false;
+    constexpr size_t maxLineOctets = 998;
+    if (encoding == LM_ENCODING_7BIT && hasHighByte(body, length)) return true;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (body[i] != '\n' && body[i] != '\r') continue;
+        if (i - lineStart > maxLineOctets) return true;
+        lineStart = i + 1;
+    }
+    return length - lineStart > maxLineOctets;
+}
+
+// UTF-16 in the byte order the part came in, behind the same byte-order mark.
+int toUtf16WithByteOrderMark(const uint8_t* text, size_t length, const char* byteOrder,
+                             uint8_t** out, size_t* outLength) {
+    uint8_t* converted = nullptr;
+    size_t convertedLength = 0;
+    if (lm_utf8_to_charset(text, length, byteOrder, &converted, &convertedLength) != 0) return -1;
+    auto* buffer = static_cast<uint8_t*>(std::malloc(convertedLength + 2));
+    if (buffer == nullptr) {
+        std::free(converted);
+        return -1;
+    }
+    const bool bigEndian = std::strcmp(byteOrder, "UTF-16BE") == 0;
+    buffer[0] = bigEndian ? 0xFE : 0xFF;
+    buffer[1] = bigEndian ? 0xFF : 0xFE;
+    if (convertedLength > 0) std::memcpy(buffer + 2, converted, convertedLength);
+    std::free(converted);
+    *out = buffer;
+    *outLength = convertedLength + 2;
+    return 0;
+}
+
 bool holdsEnclosingDelimiter(const lm_part* part, const uint8_t* body, size_t length) {
     for (const lm_part* outer = part->parent; outer != nullptr; outer = outer->parent) {
         if (holdsDelimiterLine(body, length, outer)) return true;
@@ -144,13 +183,17 @@ bool closedByBlankLine(const lm_doc* doc, const lm_part* part) {
 // A header block that no blank line closes gets one, or the new body's first line could read as
 // a field of it. A part without a header block is read back as all body only while its new body
 // has no header of its own (a separator, or a first line that reads as a field), does not
-// begin a line break (or, after a lone CR separator, a line feed), is not empty (an empty part
-// is no part), and starts a line.
+// begin a line break (or, after a lone CR separator, a line feed, also one that follows an
+// empty body), is not empty (an empty part is no part), and starts a line.
 bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body, size_t length) {
     if (part->headerLength > 0) return !closedByBlankLine(doc, part);
     if (part->separatorLength > 0) {
-        return part->separatorLength == 1 && doc->data[part->separatorOffset] == '\r' &&
-               length > 0 && body[0] == '\n';
+        if (part->separatorLength != 1 || doc->data[part->separatorOffset] != '\r') return false;
+        // A lone CR separator and a line feed right after it read as one CR LF line break: the
+        // new body's first byte, or for an empty body the line break before the next delimiter.
+        if (length > 0) return body[0] == '\n';
+        const size_t after = part->bodyOffset + part->bodyLength;
+        return after < doc->length && doc->data[after] == '\n';
     }
     if (length == 0) return true;
     const size_t start = part->headerOffset;
@@ -206,19 +249,25 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
         const char* target = named ? entry.charset : "us-ascii";
         if (!equalsIgnoringCase(target, "utf-8")) {
             size_t convertedLength = 0;
-            int result = lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
+            // Only a UTF-16 part is decoded here, for the byte order it came in.
+            const bool utf16 = named && isUtf16Label(target);
+            int result =
+                utf16 && decodeTextPart(doc, index) && entry.byteOrderMarkCharset != nullptr
+                    ? toUtf16WithByteOrderMark(text, length, entry.byteOrderMarkCharset, &converted,
+                                               &convertedLength)
+                    : lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
             // Without a charset, text that ASCII does not hold goes back in ISO-8859-1 when the
             // part was read that way (only then is the part decoded for it).
             if (result != 0 && !named && readAsLatin1(doc, entry)) {
                 result =
                     lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
             }
-            // A part declared ASCII that was read as UTF-8 or Windows-1252 (its eight-bit bytes)
-            // goes back the same way when its label may not be corrected, so that its own text
-            // comes back as it arrived.
+            // A part read as UTF-8 or Windows-1252 because its label does not say how to read
+            // its eight-bit bytes goes back the same way when its label may not be corrected, so
+            // that its own text comes back as it arrived.
             if (result != 0 && named && !allowCharsetUpgrade && decodeTextPart(doc, index) &&
-                entry.eightBitAsciiCharset != nullptr) {
-                result = lm_utf8_to_charset(text, length, entry.eightBitAsciiCharset, &converted,
+                entry.fallbackCharset != nullptr) {
+                result = lm_utf8_to_charset(text, length, entry.fallbackCharset, &converted,
                                             &convertedLength);
             }
             if (result == 0) {
@@ -231,6 +280,15 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                 return -1;
             }
         }
+    }
+
+    // Text that goes out as UTF-8 as it came is made well-formed first: one ill-formed byte
+    // would make readers take the whole part for another charset.
+    std::string wellFormed;
+    if (bytes == text && !charsets::isWellFormedUtf8(text, length)) {
+        wellFormed = repairUtf8(text, length);
+        bytes = reinterpret_cast<const uint8_t*>(wellFormed.data());
+        n = wellFormed.size();
     }
 
     // Transfer encoding: the part's own when its header stays, else chosen for the new UTF-8 body.
@@ -253,10 +311,18 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
     size_t encodedLength = 0;
     bool encodedOk = encodeBody(bytes, n, encoding, crlf, &encoded, &encodedLength);
     // The new body must not hold a delimiter line of a multipart around the part, or the text
-    // after it would become parts of the sender's choosing: unencoded bytes are then written
-    // quoted-printable (which escapes a leading "-"), and base64 is the last resort.
+    // after it would become parts of the sender's choosing, and must keep to what its transfer
+    // encoding allows (a translation joins hard-wrapped lines): unencoded bytes are then written
+    // quoted-printable (which escapes a leading "-" and keeps lines short), and base64 is the
+    // last resort.
+    // A body that comes out as it was needs no other form.
+    const bool sameBody =
+        encodedOk && encodedLength == entry.encodedBodyLength &&
+        (encodedLength == 0 ||
+         std::memcmp(encoded, doc->data + entry.encodedBodyOffset, encodedLength) == 0);
     while (encodedOk && encoding != LM_ENCODING_BASE64 &&
-           holdsEnclosingDelimiter(part, encoded, encodedLength)) {
+           ((!sameBody && breaksUnencodedForm(encoded, encodedLength, encoding)) ||
+            holdsEnclosingDelimiter(part, encoded, encodedLength))) {
         std::free(encoded);
         encoded = nullptr;
         encoding = encoding == LM_ENCODING_QUOTED_PRINTABLE ? LM_ENCODING_BASE64

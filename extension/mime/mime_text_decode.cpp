@@ -27,14 +27,16 @@ bool decodeTextPart(lm_doc* doc, size_t index) {
     const char* charset = named ? entry.charset : lm_get_default_charset(work, workLength);
     uint8_t* decoded = nullptr;
     size_t decodedLength = 0;
-    const char* eightBitAscii = named ? eightBitAsciiReading(charset, work, workLength) : nullptr;
-    const int result = lm_charset_to_utf8(work, workLength, charset, &decoded, &decodedLength);
+    CharsetReading reading;
+    const int result = charsetToUtf8(work, workLength, charset, &decoded, &decodedLength, &reading);
     std::free(work);
     if (result != 0) return false;
     entry.decoded = decoded;
     entry.decodedLength = decodedLength;
     entry.defaultCharset = named ? nullptr : charset;
-    entry.eightBitAsciiCharset = eightBitAscii;
+    entry.fallbackCharset = named ? reading.fallbackCharset : nullptr;
+    entry.byteOrderMarkCharset = named ? reading.byteOrderMark : nullptr;
+    entry.unfaithful = !reading.faithful;
     entry.isDecoded = true;
     return true;
 }

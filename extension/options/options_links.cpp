@@ -3,10 +3,26 @@
 #include <algorithm>
 
 #include "platform/appkit/workspace.h"
+#include "platform/foundation/bundle.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
 namespace OptionsLinks {
+namespace {
+
+// Where the desktop knows no program for the application's links (a build tree, an install the
+// desktop has not registered), the application of this plug-in's own bundle is started with the
+// link, as the desktop would start it; a running one takes the link over from it.
+bool openInApplication(Workspace& workspace, const std::string& url) {
+    if (!workspace.hasURLHandler(scheme)) {
+        const auto& bundle = Bundle::application().bundlePath();
+        const std::string program = (bundle / bundle.stem()).string();  // Tolvane.app/Tolvane
+        if (workspace.canLaunch(program)) return workspace.launch(program, {url});
+    }
+    return workspace.openURL(url);
+}
+
+}  // namespace
 
 std::optional<std::string> downloadURL(const std::string& code, const std::string& base) {
     const auto codes = TranslationSettings::translatableLanguages(base);
@@ -15,12 +31,12 @@ std::optional<std::string> downloadURL(const std::string& code, const std::strin
 }
 
 bool openSettings(Workspace& workspace) {
-    return workspace.openURL(settingsURL);
+    return openInApplication(workspace, settingsURL);
 }
 
 bool openSettings(Workspace& workspace, const std::string& downloadCode, const std::string& base) {
     auto url = downloadURL(downloadCode, base);
-    return url && workspace.openURL(*url);
+    return url && openInApplication(workspace, *url);
 }
 
 }  // namespace OptionsLinks

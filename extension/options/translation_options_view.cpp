@@ -1,5 +1,7 @@
 #include "extension/options/translation_options_view.h"
 
+#include <array>
+
 #include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
@@ -15,9 +17,11 @@
 #include <QVBoxLayout>
 
 #include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/line_limited_label.h"
 #include "extension/options/options_links.h"
 #include "extension/options/options_popup_size.h"
 #include "extension/options/options_texts.h"
+#include "extension/options/saved_note.h"
 #include "extension/presentation/in_email_banner.h"
 #include "platform/appkit/workspace.h"
 
@@ -161,18 +165,25 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     why_ = plainLabel(localized("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
-    headline_ = plainLabel(QString(), texts, "headlineLabel");
+    // Two lines at most, so a longer sentence after a choice never pushes the footer out.
+    headline_ = new LineLimitedLabel(2, texts);
+    headline_->setObjectName(QStringLiteral("headlineLabel"));
     headline_->setFont(headlineFont(font()));
-    headline_->setWordWrap(true);
     detail_ = plainLabel(QString(), texts, "detailLabel");
     detail_->setFont(subheadlineFont(font()));
     useSecondaryColour(detail_);
     column->addWidget(why_);
     column->addWidget(headline_);
     column->addWidget(detail_);
+    column->addStretch(1);
+    // The texts take the room of their largest state (the question, two headline lines and the
+    // detail line), so no choice moves the rows below or changes what the popup needs.
+    const QFontMetrics whyMetrics(why_->font());
     const QFontMetrics headlineMetrics(headline_->font());
     const QFontMetrics detailMetrics(detail_->font());
-    texts->setMinimumHeight(2 * headlineMetrics.lineSpacing() + 3 + detailMetrics.lineSpacing());
+    const int twoLines =
+        headlineMetrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "X\nX").height();
+    texts->setFixedHeight(whyMetrics.height() + 3 + twoLines + 3 + detailMetrics.height());
     row->addWidget(texts, 1, Qt::AlignTop);
     row->addSpacing(8);
 
@@ -199,7 +210,8 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     block->setSpacing(14);
     block->addWidget(divider(choiceBlock_));
 
-    auto* grid = new QGridLayout();
+    grid_ = new QGridLayout();
+    auto* grid = grid_;
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(10);
     grid->setColumnStretch(2, 1);
@@ -227,6 +239,14 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     languageModeLabel_ = plainLabel(QString(), choiceBlock_, "languageModeLabel");
     languageMode_.control()->setObjectName(QStringLiteral("languageModeSegments"));
     addRow(3, languageModeLabel_, languageMode_.control());
+    // Picking a language shows this row: while the picker offers one, the row's room is kept
+    // when it is hidden, so the rows below and the footer stay where they are.
+    const std::array<QWidget*, 2> languageRow = {languageModeLabel_, languageMode_.control()};
+    for (QWidget* cell : languageRow) {
+        QSizePolicy keep = cell->sizePolicy();
+        keep.setRetainSizeWhenHidden(!model_->languageOptions().empty());
+        cell->setSizePolicy(keep);
+    }
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
@@ -278,24 +298,8 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     row->addStretch(1);
 
     // The note reserves the width of the wider of its two words, so the footer keeps its place.
-    auto* note = new QWidget(content);
-    note->setObjectName(QStringLiteral("savedNote"));
-    auto* noteRow = new QHBoxLayout(note);
-    noteRow->setContentsMargins(0, 0, 0, 0);
-    noteRow->setSpacing(4);
-    noteMark_ = plainLabel(QStringLiteral("\u2714"), note, "savedNoteMark");
-    QPalette green = noteMark_->palette();
-    green.setColor(QPalette::WindowText, QColor(0x2e, 0xa0, 0x43));
-    noteMark_->setPalette(green);
-    note_ = plainLabel(QString(), note, "savedNoteLabel");
-    useSecondaryColour(note_);
-    noteRow->addWidget(noteMark_);
-    noteRow->addWidget(note_);
-    const QFontMetrics metrics(note_->font());
-    note->setMinimumWidth(QFontMetrics(noteMark_->font()).horizontalAdvance(noteMark_->text()) + 4 +
-                          std::max(metrics.horizontalAdvance(localized("Translated")),
-                                   metrics.horizontalAdvance(localized("Saved"))));
-    row->addWidget(note, 0, Qt::AlignRight | Qt::AlignVCenter);
+    note_ = new SavedNote({localized("Translated"), localized("Saved")}, content);
+    row->addWidget(note_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
 }
@@ -368,7 +372,7 @@ void TranslationOptionsView::runPrimaryAction() {
 void TranslationOptionsView::refresh() {
     const auto& m = *model_;
     why_->setVisible(m.asksWhyNotTranslated());
-    headline_->setText(q(m.headline()));
+    headline_->setFullText(q(m.headline()));
     // An absent line keeps its height.
     detail_->setText(q(m.detailLine().value_or(" ")));
 
@@ -431,6 +435,18 @@ void TranslationOptionsView::refresh() {
                     }});
 
     const auto language = m.effectiveLanguage();
+    // The label column is as wide as its widest label for any language this popup can name, so
+    // the controls do not move sideways when the language changes.
+    const QFontMetrics labelMetrics(languageModeLabel_->font());
+    int labelColumn = 0;
+    std::vector<std::string> nameable = m.languageOptions();
+    if (language) nameable.push_back(*language);
+    for (const auto& code : nameable) {
+        labelColumn =
+            std::max(labelColumn, labelMetrics.horizontalAdvance(q(OptionsTexts::format(
+                                      "%@ emails:", {TranslationSettings::displayName(code)}))));
+    }
+    grid_->setColumnMinimumWidth(0, labelColumn);
     languageModeLabel_->setVisible(language.has_value());
     languageMode_.control()->setVisible(language.has_value());
     if (language) {
@@ -451,8 +467,7 @@ void TranslationOptionsView::refresh() {
     picker_->setCurrentIndex(picker_->findData(q(m.language())));
 
     const auto& note = m.savedNote();
-    noteMark_->setVisible(note.has_value());
-    note_->setText(note ? q(*note) : QString());
+    note_->setNote(note ? std::optional<QString>(q(*note)) : std::nullopt);
 }
 
 }  // namespace tolvane

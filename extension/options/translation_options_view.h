@@ -4,10 +4,13 @@
 
 #include <QWidget>
 
+#include "extension/options/line_limited_label.h"
+#include "extension/options/saved_note.h"
 #include "extension/options/segments.h"
 #include "extension/options/translation_options_model.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 
@@ -45,9 +48,9 @@ class TranslationOptionsView : public QWidget {
     SegmentedControl* languageSegments() const { return languageMode_.control(); }
     QComboBox* languagePicker() const { return picker_; }
     QPushButton* toggleButton() const { return primary_; }
-    QLabel* headlineLabel() const { return headline_; }
+    LineLimitedLabel* headlineLabel() const { return headline_; }
     QLabel* detailLabel() const { return detail_; }
-    QLabel* noteLabel() const { return note_; }
+    SavedNote* noteLabel() const { return note_; }
     CopyDiagnosticsButton* copyDiagnosticsButton() const { return copy_; }
     QWidget* contentWidget() const { return content_; }
     QWidget* detailsPane() const { return details_; }
@@ -67,10 +70,11 @@ class TranslationOptionsView : public QWidget {
 
     QWidget* content_ = nullptr;
     QLabel* why_ = nullptr;
-    QLabel* headline_ = nullptr;
+    LineLimitedLabel* headline_ = nullptr;
     QLabel* detail_ = nullptr;
     QPushButton* primary_ = nullptr;
     QWidget* choiceBlock_ = nullptr;
+    QGridLayout* grid_ = nullptr;
     Segments<TranslationOptionsModel::Choice> choice_;
     Segments<TranslationOptionsModel::Choice> sender_;
     Segments<TranslationSettings::LanguageMode> languageMode_;
@@ -79,8 +83,7 @@ class TranslationOptionsView : public QWidget {
     QLabel* languageModeLabel_ = nullptr;
     QComboBox* picker_ = nullptr;
     CopyDiagnosticsButton* copy_ = nullptr;
-    QLabel* noteMark_ = nullptr;
-    QLabel* note_ = nullptr;
+    SavedNote* note_ = nullptr;
     QWidget* details_ = nullptr;
 };
 

@@ -195,19 +195,31 @@ TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
                                                        : *TranslationSettings::sharedDefaults());
 }
 
-// Steps 2-3: the parsed message, or none when it is to stay as it arrived: it does not parse, it
-// is signed or encrypted (`checked` was already found unprotected), or a delimiter line is one
-// that stricter mail readers do not take (indented, followed by text, a longer boundary that
-// begins with this one) — they would see other parts than the engine does, and a replaced
-// "part" could rewrite what they show.
+// The reason kind of a message left as it arrived because its delimiter lines are read
+// differently by stricter mail readers.
+constexpr const char* ambiguousDelimitersReason = "ambiguous_delimiters";
+
+// Steps 2-3: the parsed message, or none when it is to stay as it arrived: it does not parse or
+// it is signed or encrypted (`checked` was already found unprotected). `ambiguous` is set when a
+// delimiter line is one that stricter mail readers do not take (indented, followed by text that
+// is no inner multipart's boundary): they would see other parts than the engine does, and a
+// replaced "part" could rewrite what they show.
 std::shared_ptr<LosslessMime> parseForTranslation(std::string_view data,
-                                                  std::shared_ptr<LosslessMime> checked) {
+                                                  std::shared_ptr<LosslessMime> checked,
+                                                  bool& ambiguous) {
+    ambiguous = false;
     std::shared_ptr<LosslessMime> mime = std::move(checked);
     if (!mime) {
         mime = LosslessMime::init(data);
         if (!mime || mime->looksSignedOrEncrypted()) return nullptr;
     }
-    if (!mime->delimiterLinesAreStrict()) return nullptr;
+    if (!mime->delimiterLinesAreStrict()) {
+        logger().notice(
+            "Message left as it arrived: delimiter lines that stricter mail readers "
+            "split differently");
+        ambiguous = true;
+        return nullptr;
+    }
     return mime;
 }
 
@@ -495,8 +507,14 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
 
     const std::shared_ptr<Clock> clock = services.clock ? services.clock : Clock::shared();
     StepTimer timer(*clock);
-    const std::shared_ptr<LosslessMime> mime = parseForTranslation(data, std::move(checked));
-    if (!mime) return MimeProcessingResult::unchanged(std::string(data));
+    bool ambiguous = false;
+    const std::shared_ptr<LosslessMime> mime =
+        parseForTranslation(data, std::move(checked), ambiguous);
+    if (!mime) {
+        MimeProcessingResult result = MimeProcessingResult::unchanged(std::string(data));
+        if (ambiguous) result.translationPlan = Plan::skip(ambiguousDelimitersReason);
+        return result;
+    }
     timer.record("parse");
 
     RenderedPart part = readRenderedPart(*mime);

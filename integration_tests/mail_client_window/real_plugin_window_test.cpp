@@ -25,7 +25,8 @@
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_view.h"
-#include "mail_client/safe_text_browser.h"
+#include "mail_client/message_web_view.h"
+#include "mail_client/testing/page_probe.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/foundation/user_defaults.h"
 
@@ -157,7 +158,7 @@ class RealPluginWindow : public ::testing::Test {
         return openPopover();
     }
 
-    QString body() const { return window->messageView()->body()->toPlainText(); }
+    QString body() const { return window->messageView()->body()->message().body; }
     bool bannerShown() const { return window->messageView()->banner()->isVisible(); }
     QString bannerTitle() const {
         return window->messageView()->banner()->findChild<QLabel*>("bannerTitle")->text();
@@ -194,6 +195,43 @@ TEST_F(RealPluginWindow, TheSpanishMessageIsTranslatedAndTheButtonAndTheIconShow
     openPopover()->close();
     ASSERT_TRUE(window->messageView()->extensionIcon()->isVisible());
     EXPECT_TRUE(isOptionsPopup(clickForPopover(window->messageView()->extensionIcon())));
+}
+
+// The banner inside the message, switched on by the user, as the engine lays it out: the mark, the
+// sentence with its hint under it, and the close control on one row; a click on × hides it
+// (through the page's own style rules, with its JavaScript off).
+TEST_F(RealPluginWindow, TheInEmailBannerSitsOnOneRowAndItsCloseControlHidesIt) {
+    auto suite = UserDefaults::suite("Q7R2ZK5T9W.app.tolvane.mac");
+    ASSERT_TRUE(suite && suite->set("TolvaneExtension.UseInEmailBanner", PropertyValue(true)));
+    saveFirstSettings();
+    open(true);
+    MessageWebView& page = *window->messageView()->body();
+    page.resize(900, 600);
+    show(kSpanishHtml);
+    const QString hasBanner = QStringLiteral(
+        "document.getElementById('tolvane-banner') !== null && "
+        "getComputedStyle(document.getElementById('tolvane-banner')).display");
+    ASSERT_TRUE(eventually([&] {
+        return mail_client::testing::evaluate(page, hasBanner).toString() == "block";
+    })) << body().left(400).toStdString();
+
+    const QString row = QStringLiteral("#tolvane-banner > div");
+    const QRect mark = mail_client::testing::elementBox(page, row + " > img");
+    const QRect title = mail_client::testing::elementBox(page, row + " > div > div:first-child");
+    const QRect hint = mail_client::testing::elementBox(page, row + " > div > div:last-child");
+    const QRect close =
+        mail_client::testing::elementBox(page, "#tolvane-banner .tolvane-banner-close");
+    ASSERT_FALSE(mark.isEmpty() || title.isEmpty() || hint.isEmpty() || close.isEmpty());
+    EXPECT_LE(mark.right(), title.left());
+    EXPECT_LE(mark.right(), hint.left());
+    EXPECT_LE(title.right(), close.left());
+    EXPECT_LT(title.top(), mark.bottom());  // beside the mark, not under it
+    EXPECT_LT(close.top(), mark.bottom());
+    EXPECT_GE(hint.top(), title.bottom() - 1);  // the hint under the sentence
+
+    mail_client::testing::click(page, close.center());
+    EXPECT_TRUE(eventually(
+        [&] { return mail_client::testing::evaluate(page, hasBanner).toString() == "none"; }));
 }
 
 TEST_F(RealPluginWindow, NeverForTheMessageShowsItAsItArrivedAfterTheReload) {

@@ -193,11 +193,25 @@ TEST_F(PluginDecode, SpanishIsTranslatedEnglishIsNotAnsweredAndASecondOpeningIsA
     EXPECT_NE(run.log.find("Decode processed"), std::string::npos);
 }
 
-TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsWhenSwitchedOff) {
+// On this system the mail client's banner, with its button, unless the user switches the banner
+// inside the email on.
+TEST_F(PluginDecode, TheBannerIsTheMailClientsByDefaultAndInTheEmailWhenSwitchedOn) {
     saveSettings("en", {"es"});
     const fs::path html = demo("01-es-huerta-html.eml");
     const fs::path plain = demo("02-es-asturias-plain.eml");
 
+    DecodeRun mailBanner = decode({html});
+    ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
+    ASSERT_EQ(mailBanner.answers.size(), 1u);
+    EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
+        << mailBanner.answers[0].banner;
+    EXPECT_NE(mailBanner.answers[0].banner.find("button=\"Options\" dismissable=no"),
+              std::string::npos);
+    EXPECT_EQ(readFile(mailBanner.answers[0].written).find("<!-- tolvane-banner -->"),
+              std::string::npos);
+
+    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
+                                                           PropertyValue(true)));
     DecodeRun inEmail = decode({html, plain});
     ASSERT_EQ(inEmail.status, 0) << inEmail.log;
     ASSERT_EQ(inEmail.answers.size(), 2u);
@@ -215,18 +229,6 @@ TEST_F(PluginDecode, TheBannerIsInTheEmailByDefaultAndTheMailClientsWhenSwitched
     EXPECT_EQ(inEmail.answers[1].banner.rfind("title=\"Translated from Spanish", 0), 0u)
         << inEmail.answers[1].banner;
     EXPECT_NE(inEmail.answers[1].banner.find("button=\"\" dismissable=yes"), std::string::npos);
-
-    ASSERT_TRUE(TranslationSettings::sharedDefaults()->set(BannerSettings::defaultsKey,
-                                                           PropertyValue(false)));
-    DecodeRun mailBanner = decode({html});
-    ASSERT_EQ(mailBanner.status, 0) << mailBanner.log;
-    ASSERT_EQ(mailBanner.answers.size(), 1u);
-    EXPECT_EQ(mailBanner.answers[0].banner.rfind("title=\"Translated from Spanish", 0), 0u)
-        << mailBanner.answers[0].banner;
-    EXPECT_NE(mailBanner.answers[0].banner.find("button=\"Options\" dismissable=no"),
-              std::string::npos);
-    EXPECT_EQ(readFile(mailBanner.answers[0].written).find("<!-- tolvane-banner -->"),
-              std::string::npos);
 }
 
 TEST_F(PluginDecode, WithTheInEmailSwitchOnPlainTextGetsTheDismissableBannerWithoutAButton) {

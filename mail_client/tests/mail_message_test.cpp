@@ -83,10 +83,66 @@ TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {
     }
     alternatives += "Content-Type: text/html\r\n\r\n<p>deep</p>";
     EXPECT_EQ(MailMessage::parse(alternatives).bodyKind, MailMessage::BodyKind::html);
-    // Bytes that are not UTF-8 in a UTF-8 part read as Latin-1 rather than vanish.
+    // Bytes that are not UTF-8 in a UTF-8 part read as Windows-1252 rather than vanish.
     const MailMessage latin =
         MailMessage::parse("Content-Type: text/plain; charset=utf-8\r\n\r\nA\xF1o");
     EXPECT_EQ(latin.body.toStdString(), "A\xC3\xB1o");
+}
+
+// The parts a body names with cid: URLs, found wherever they sit, their transfer encoding undone.
+TEST(MailMessageTest, PartsWithAContentIdAreKeptForTheBody) {
+    const MailMessage message = MailMessage::parse(
+        "Content-Type: multipart/related; boundary=r\r\n\r\n"
+        "--r\r\nContent-Type: text/html\r\n\r\n<img src=\"cid:logo@x\">\r\n"
+        "--r\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n"
+        "Content-ID: < logo@x >\r\n\r\naGVsbG8=\r\n"
+        "--r\r\nContent-Type: text/css; charset=ISO-8859-1\r\nContent-ID: <style@x>\r\n\r\n"
+        "p{}\r\n"
+        "--r\r\nContent-Type: image/gif\r\n\r\nno id\r\n--r--\r\n");
+    EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::html);
+    ASSERT_EQ(message.contentParts.size(), 2);
+    const MailMessage::ContentPart* logo = message.contentPart("logo@x");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->contentType, "image/png");
+    EXPECT_EQ(logo->bytes, "hello");
+    const MailMessage::ContentPart* style = message.contentPart("style@x");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->contentType, "text/css; charset=iso-8859-1");
+    EXPECT_EQ(message.contentPart("none@x"), nullptr);
+}
+
+// A part reads here as the extension reads it (both go through the shared charset reading).
+TEST(MailMessageTest, ReadsCharsetsAsTheExtensionDoes) {
+    struct Case {
+        const char* charset;
+        QByteArray bytes;
+        const char* shown;
+    } cases[] = {
+        {"utf-8", "\x93Se\xF1or\x94 \x80", "\xE2\x80\x9CSe\xC3\xB1or\xE2\x80\x9D \xE2\x82\xAC"},
+        {"unicode-1-1-utf-8", "\xC2\xA1Gracias!", "\xC2\xA1Gracias!"},
+        {"\" utf-8 \"",
+         "ma\xC3\xB1"
+         "ana",
+         "ma\xC3\xB1"
+         "ana"},
+        {"x-utf8",
+         "ma\xC3\xB1"
+         "ana",
+         "ma\xC3\xB1"
+         "ana"},
+        {"latin1",
+         "\x93"
+         "caf\xE9\x94",
+         "\xE2\x80\x9C"
+         "caf\xC3\xA9\xE2\x80\x9D"},
+        {"us-ascii", "\x80 5", "\xE2\x82\xAC 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.charset);
+        const MailMessage message = MailMessage::parse(
+            QByteArray("Content-Type: text/plain; charset=") + c.charset + "\r\n\r\n" + c.bytes);
+        EXPECT_EQ(message.body.toStdString(), c.shown);
+    }
 }
 
 }  // namespace

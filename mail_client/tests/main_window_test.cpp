@@ -23,8 +23,9 @@
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_view.h"
-#include "mail_client/safe_text_browser.h"
+#include "mail_client/message_web_view.h"
 #include "mail_client/settings_dialog.h"
+#include "platform/appkit/testing/layout_check.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -96,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
     }
 
-    QString body() const { return window->messageView()->body()->toPlainText(); }
+    QString body() const { return window->messageView()->body()->message().body; }
     QLabel* bannerTitle() const {
         return window->messageView()->banner()->findChild<QLabel*>("bannerTitle");
     }
@@ -223,6 +224,15 @@ TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
     EXPECT_EQ(dialog->findChild<QTabWidget*>("settingsTabs")->tabText(0), "Extensions");
 }
 
+// At the smallest size the dialog allows, every text is whole: none clipped, none overlapping.
+TEST_F(MainWindowTest, TheSettingsDialogShowsItsTextsWholeAtItsSmallestSize) {
+    SettingsDialog* dialog = window->openSettings();
+    dialog->resize(1, 1);  // as small as the user can drag it
+    QApplication::processEvents();
+    EXPECT_EQ(test_support::layoutFaults(*dialog), std::vector<std::string>{})
+        << "at " << dialog->width() << "x" << dialog->height();
+}
+
 TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
     // The waiting decodes are let go however the test ends.
     struct Release {
@@ -251,27 +261,6 @@ TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
         [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
     EXPECT_FALSE(results[1]);
-}
-
-TEST(SafeTextBrowserTest, LoadsNothingButDataUrls) {
-    SafeTextBrowser browser;
-    for (const char* blocked : {"https://tracker.example.com/open.gif", "file:///etc/hostname",
-                                "cid:part1@example.org", "logo.png"}) {
-        const QVariant image = browser.loadResource(QTextDocument::ImageResource, QUrl(blocked));
-        ASSERT_TRUE(image.canConvert<QImage>()) << blocked;
-        EXPECT_EQ(image.value<QImage>().size(), QSize(1, 1)) << blocked;
-        EXPECT_EQ(image.value<QImage>().pixelColor(0, 0).alpha(), 0) << blocked;
-    }
-    EXPECT_FALSE(
-        browser.loadResource(QTextDocument::StyleSheetResource, QUrl("style.css")).isValid());
-    // A 1x1 PNG carried inside the message.
-    const QUrl pixel(
-        "data:image/"
-        "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGA"
-        "hKmMIQAAAABJRU5ErkJggg==");
-    const QVariant image = browser.loadResource(QTextDocument::ImageResource, pixel);
-    ASSERT_TRUE(image.canConvert<QImage>());
-    EXPECT_EQ(image.value<QImage>().size(), QSize(1, 1));
 }
 
 }  // namespace

@@ -191,6 +191,32 @@ bool DesktopWorkspace::openURL(const std::string& url) {
     return openWithDesktop(url);
 }
 
+bool DesktopWorkspace::hasURLHandler(const std::string& scheme) const {
+    const bool wellFormed =
+        !scheme.empty() && std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+        });
+    if (!wellFormed) return false;
+    // The openers' own answer: xdg-open asks xdg-mime, gio open its own database. Either names
+    // the handler's desktop entry when there is one (in any language of its messages).
+    const QString type = "x-scheme-handler/" + QString::fromStdString(scheme);
+    QString program = QStandardPaths::findExecutable("xdg-mime");
+    QStringList arguments{"query", "default", type};
+    if (program.isEmpty()) {
+        program = QStandardPaths::findExecutable("gio");
+        arguments = {"mime", type};
+    }
+    if (program.isEmpty()) return true;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return true;
+    }
+    return process.exitCode() == 0 && process.readAllStandardOutput().contains(".desktop");
+}
+
 bool DesktopWorkspace::openFile(const std::filesystem::path& path) {
     std::error_code error;
     const auto absolute = std::filesystem::absolute(path, error);

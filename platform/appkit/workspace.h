@@ -28,6 +28,12 @@ class Workspace {
     // Opens a URL (with a scheme) with the user's preferred handler. False when the URL is not
     // acceptable or no opener could start.
     virtual bool openURL(const std::string& url) = 0;
+    // Whether the desktop names a program for links of `scheme` ("tolvane"). A workspace that
+    // cannot tell answers true and lets its opener try.
+    virtual bool hasURLHandler(const std::string& scheme) const {
+        (void)scheme;
+        return true;
+    }
     // Opens a file or folder with its default application.
     virtual bool openFile(const std::filesystem::path& path) = 0;
     // As openFile(), then tells `done` what became of it: nothing when it opened, else the reason
@@ -50,6 +56,9 @@ class Workspace {
 class DesktopWorkspace : public Workspace {
   public:
     bool openURL(const std::string& url) override;
+    // Asks `xdg-mime query default x-scheme-handler/<scheme>`, else `gio mime`; true when
+    // neither is installed.
+    bool hasURLHandler(const std::string& scheme) const override;
     bool openFile(const std::filesystem::path& path) override;
     // Waits for the opener: its failure comes back with its own complaint; an opener still running
     // after `openerPatience` seconds (one that runs the application itself) counts as opened.

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/container_relocation.h"
 #include "platform/foundation/file_store.h"
+#include "platform/foundation/logger.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +15,11 @@
 namespace tolvane {
 
 namespace {
+
+const Logger& logger() {
+    static const Logger instance("app.tolvane.foundation", "AppGroupContainer");
+    return instance;
+}
 
 std::optional<std::string> absoluteEnvironmentPath(const char* name) {
     const char* value = std::getenv(name);
@@ -73,10 +80,23 @@ std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& 
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     struct stat info {};
-    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-    if ((info.st_mode & 07777) != 0700) {
-        if (chmod(folder.c_str(), 0700) != 0) return std::nullopt;
+    if (lstat(folder.c_str(), &info) != 0) return std::nullopt;
+    if (S_ISLNK(info.st_mode)) {
+        logger().error("Not using %{public}s: it is a link", {folder.string()});
+        return std::nullopt;
     }
+    // Checked and changed on the folder that was opened, so a link put in its place meanwhile
+    // is not followed either.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    bool usable = fstat(fd, &info) == 0 && S_ISDIR(info.st_mode);
+    if (usable && info.st_uid != geteuid()) {
+        logger().error("Not using %{public}s: it belongs to another user", {folder.string()});
+        usable = false;
+    }
+    if (usable && (info.st_mode & 07777) != 0700) usable = fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!usable) return std::nullopt;
     return folder;
 }
 
@@ -101,12 +121,29 @@ std::optional<std::filesystem::path> url(const std::string& appGroup) {
     auto folder = groupFolder(UserPaths::configHome(), appGroup);
     // Before any store of the group is opened, so none reads an empty place while its settings
     // are still at the old one.
-    if (folder) ContainerRelocation::settle(appGroup, *folder);
+    if (folder && !ContainerRelocation::settle(appGroup, *folder))
+        return ContainerRelocation::oldContainer(appGroup) / "Library" / "Preferences";
+    return folder;
+}
+
+std::optional<std::filesystem::path> recordsURL(const std::string& appGroup) {
+    auto folder = groupFolder(UserPaths::configHome(), appGroup);
+    if (folder && !ContainerRelocation::settle(appGroup, *folder))
+        return ContainerRelocation::oldContainer(appGroup) / "Library" / "Application Support";
     return folder;
 }
 
 std::optional<std::filesystem::path> cachesURL(const std::string& appGroup) {
     return groupFolder(UserPaths::cacheHome(), appGroup);
+}
+
+bool isSavedResultName(std::string_view name) {
+    constexpr std::string_view suffix = ".tvc";
+    if (name.size() != 64 + suffix.size() || !name.ends_with(suffix)) return false;
+    for (char c : name.substr(0, 64)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
 }  // namespace AppGroupContainer

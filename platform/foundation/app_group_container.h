@@ -18,7 +18,9 @@ std::filesystem::path stateHome();                  // $XDG_STATE_HOME or ~/.loc
 std::optional<std::filesystem::path> runtimeDir();  // $XDG_RUNTIME_DIR when set
 
 // `folder`, created with any missing parent and given rights 0700 (again when it has wider ones);
-// none when it cannot be made a folder.
+// none when it cannot be made a folder, or when it is a link or belongs to another user (logged:
+// a folder of ours reached through a link would have its rights changed, and its files pruned,
+// wherever the link points).
 std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& folder);
 }  // namespace UserPaths
 
@@ -28,9 +30,17 @@ std::optional<std::filesystem::path> privateFolder(const std::filesystem::path& 
 namespace AppGroupContainer {
 // Settings and records: $XDG_CONFIG_HOME/tolvane/<app group>/. The first call in a process moves
 // in what an older version kept under $XDG_DATA_HOME/tolvane/<app group>/ (container_relocation.h).
+// While that move could not run (its lock could not be taken), the stores keep working where the
+// older version kept them: `url` is then the old `Library/Preferences/` (the suite) and
+// `recordsURL` the old `Library/Application Support/` (the records), so nothing is written at the
+// new place that the move would later have to reconcile.
 std::optional<std::filesystem::path> url(const std::string& appGroup);
+std::optional<std::filesystem::path> recordsURL(const std::string& appGroup);
 // Saved results that can be made again: $XDG_CACHE_HOME/tolvane/<app group>/.
 std::optional<std::filesystem::path> cachesURL(const std::string& appGroup);
+// Whether `name` is one a group's result cache gives its entry files: 64 lowercase hexadecimal
+// digits and ".tvc". Pruning and clearing delete nothing else.
+bool isSavedResultName(std::string_view name);
 }  // namespace AppGroupContainer
 
 // One-off files (desktop entries, autostart entries, fixtures) through the file store's rules:

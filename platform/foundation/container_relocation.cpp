@@ -7,14 +7,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <vector>
 
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/file_store.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/stored_json.h"
 
 namespace tolvane {
 namespace ContainerRelocation {
@@ -26,7 +28,13 @@ const Logger& logger() {
     return instance;
 }
 
-enum class Step { nothing, moved, superseded, left };
+enum class Step { nothing, moved, superseded, merged, keptAside, left };
+
+// The old settings folders, as they resolve: a relative link that pointed into one of them
+// points at a file that moves into the settings folder with it.
+struct Places {
+    std::vector<std::filesystem::path> movedFolders;
+};
 
 bool isFolder(const std::filesystem::path& path) {
     struct stat info {};
@@ -36,6 +44,22 @@ bool isFolder(const std::filesystem::path& path) {
 bool isThere(const std::filesystem::path& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0;
+}
+
+bool isLink(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool isPlainFile(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    auto result = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : result;
 }
 
 // Lock files and the temporary files of writes that never finished hold nothing to keep.
@@ -116,21 +140,17 @@ int copyFile(const std::filesystem::path& from, const std::filesystem::path& sta
     return error;
 }
 
-// Across file systems: the file (or link) is made beside its new place under a staging name and
-// renamed in, so the new place never holds part of it.
-int copyAcross(const std::filesystem::path& from, const std::filesystem::path& to, bool isLink) {
+// Across file systems, or for a link made again: the file (or link) is made beside its new place
+// under a staging name and renamed in, so the new place never holds part of it. `linkTarget`:
+// make a link to it instead of copying bytes.
+int copyAcross(const std::filesystem::path& from, const std::filesystem::path& to,
+               const std::optional<std::filesystem::path>& linkTarget) {
     const std::filesystem::path staging =
         to.parent_path() / ("." + to.filename().string() + ".moving");
     int error = 0;
-    if (isLink) {
-        std::error_code readError;
-        const auto target = std::filesystem::read_symlink(from, readError);
+    if (linkTarget) {
         ::unlink(staging.c_str());
-        if (readError) {
-            error = readError.value();
-        } else if (::symlink(target.c_str(), staging.c_str()) != 0) {
-            error = errno;
-        }
+        if (::symlink(linkTarget->c_str(), staging.c_str()) != 0) error = errno;
     } else {
         error = copyFile(from, staging);
     }
@@ -144,24 +164,136 @@ int copyAcross(const std::filesystem::path& from, const std::filesystem::path& t
     return 0;
 }
 
-Step moveEntry(const std::filesystem::path& from, const std::filesystem::path& to) {
+// What a link at `from` must point at from `to` to reach the same file: an absolute target as it
+// is; a relative one into a folder that moves as well by the name it moves to; any other relative
+// one, when it would reach another file from the new place, by its absolute form.
+std::optional<std::filesystem::path> linkTargetAt(const std::filesystem::path& from,
+                                                  const std::filesystem::path& to,
+                                                  const Places& places) {
+    std::error_code error;
+    const auto target = std::filesystem::read_symlink(from, error);
+    if (error) return std::nullopt;
+    if (target.is_absolute()) return target;
+    const auto reached = resolved(from.parent_path() / target);
+    for (const auto& folder : places.movedFolders) {
+        if (reached.parent_path() == folder) return reached.filename();
+    }
+    if (resolved(to.parent_path() / target) == reached) return target;
+    return reached;
+}
+
+// Moves a file or link to `to` unless something is there (EEXIST then): 0 or the errno.
+int place(const std::filesystem::path& from, const std::filesystem::path& to,
+          const Places& places) {
+    if (isThere(to)) return EEXIST;
+    if (isLink(from)) {
+        const auto target = linkTargetAt(from, to, places);
+        if (!target) return EINVAL;
+        std::error_code error;
+        if (*target != std::filesystem::read_symlink(from, error))
+            return copyAcross(from, to, target);
+    }
+    const int error = renameWithoutReplacing(from, to);
+    if (error == EXDEV) {
+        std::optional<std::filesystem::path> target;
+        if (isLink(from)) {
+            std::error_code readError;
+            target = std::filesystem::read_symlink(from, readError);
+            if (readError) return readError.value();
+        }
+        return copyAcross(from, to, target);
+    }
+    return error;
+}
+
+bool drop(const std::filesystem::path& from) {
+    if (!isThere(from) || ::unlink(from.c_str()) == 0) return true;
+    logger().error("Could not remove %{public}s: %{public}s",
+                   {from.string(), std::strerror(errno)});
+    return false;
+}
+
+// The members of the old JSON object that the new one lacks; none when either is not a JSON
+// object that can be read.
+std::optional<nlohmann::json> membersOnlyIn(const StoredFile& old, const StoredFile& current) {
+    if (old.state != StoredFile::State::read || current.state != StoredFile::State::read)
+        return std::nullopt;
+    auto oldObject = StoredJSON::parse(old.bytes);
+    auto currentObject = StoredJSON::parse(current.bytes);
+    if (!oldObject || !currentObject || !oldObject->is_object() || !currentObject->is_object())
+        return std::nullopt;
+    nlohmann::json missing = nlohmann::json::object();
+    for (auto it = oldObject->begin(); it != oldObject->end(); ++it) {
+        if (!currentObject->contains(it.key())) missing[it.key()] = it.value();
+    }
+    return missing;
+}
+
+// Adds `members` to the JSON object at `to`, read afresh under its store's lock.
+bool mergeInto(const std::filesystem::path& to, const nlohmann::json& members) {
+    const auto result = FileStore(to).update([&](const StoredFile& current) {
+        if (current.state != StoredFile::State::read) return FileStore::Update::fail();
+        auto object = StoredJSON::parse(current.bytes);
+        if (!object || !object->is_object()) return FileStore::Update::fail();
+        for (auto it = members.begin(); it != members.end(); ++it) {
+            if (!object->contains(it.key())) (*object)[it.key()] = it.value();
+        }
+        try {
+            return FileStore::Update::write(object->dump());
+        } catch (const nlohmann::json::exception&) {
+            return FileStore::Update::fail();
+        }
+    });
+    return result.ok;
+}
+
+// Keeps the old file beside the new one under the first free `<name>.old-layout[-N]`.
+Step keepAside(const std::filesystem::path& from, const std::filesystem::path& to,
+               const Places& places) {
+    for (int attempt = 1; attempt <= 20; ++attempt) {
+        std::filesystem::path aside = to;
+        aside += attempt == 1 ? ".old-layout" : ".old-layout-" + std::to_string(attempt);
+        const int error = place(from, aside, places);
+        if (error == 0) {
+            logger().notice("Kept %{public}s as %{public}s: %{public}s holds other settings",
+                            {from.string(), aside.string(), to.string()});
+            if (!drop(from)) return Step::left;
+            return Step::keptAside;
+        }
+        if (error != EEXIST) break;
+    }
+    logger().error("Not moving %{public}s: %{public}s holds other settings",
+                   {from.string(), to.string()});
+    return Step::left;
+}
+
+// Both places hold the file. The new one is the newer, so it wins wherever both say something;
+// nothing only the old one holds is lost.
+Step reconcile(const std::filesystem::path& from, const std::filesystem::path& to,
+               const Places& places) {
+    const StoredFile old = FileStore(from).read();
+    const StoredFile current = FileStore(to).read();
+    if (old.state == StoredFile::State::read && current.state == StoredFile::State::read &&
+        old.bytes == current.bytes)
+        return drop(from) ? Step::superseded : Step::left;
+    if (auto missing = membersOnlyIn(old, current)) {
+        if (missing->empty()) return drop(from) ? Step::superseded : Step::left;
+        if (mergeInto(to, *missing)) return drop(from) ? Step::merged : Step::left;
+    }
+    return keepAside(from, to, places);
+}
+
+Step moveEntry(const std::filesystem::path& from, const std::filesystem::path& to,
+               const Places& places) {
     struct stat info {};
     if (lstat(from.c_str(), &info) != 0) return Step::nothing;
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
         logger().error("Not moving %{public}s: not a file", {from.string()});
         return Step::left;
     }
-    int error = isThere(to) ? EEXIST : renameWithoutReplacing(from, to);
-    if (error == EXDEV) error = copyAcross(from, to, S_ISLNK(info.st_mode));
-    if (error == 0 || error == EEXIST) {
-        // Moved across file systems, or the file at the new place is the newer one.
-        if (isThere(from) && ::unlink(from.c_str()) != 0) {
-            logger().error("Could not remove %{public}s: %{public}s",
-                           {from.string(), std::strerror(errno)});
-            return Step::left;
-        }
-        return error == 0 ? Step::moved : Step::superseded;
-    }
+    const int error = place(from, to, places);
+    if (error == EEXIST) return reconcile(from, to, places);
+    if (error == 0) return drop(from) ? Step::moved : Step::left;
     logger().error("Could not move %{public}s to %{public}s: %{public}s",
                    {from.string(), to.string(), std::strerror(error)});
     return Step::left;
@@ -177,16 +309,22 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder) {
 }
 
 void moveFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                Outcome& outcome) {
+                const Places& places, Outcome& outcome) {
     if (!isFolder(from)) return;
     for (const auto& name : entryNames(from)) {
         if (isBookkeeping(name)) continue;
-        switch (moveEntry(from / name, to / name)) {
+        switch (moveEntry(from / name, to / name, places)) {
             case Step::moved:
                 ++outcome.moved;
                 break;
             case Step::superseded:
                 ++outcome.superseded;
+                break;
+            case Step::merged:
+                ++outcome.merged;
+                break;
+            case Step::keptAside:
+                ++outcome.keptAside;
                 break;
             case Step::left:
                 ++outcome.left;
@@ -204,9 +342,26 @@ void moveFolder(const std::filesystem::path& from, const std::filesystem::path& 
 void removeEmptied(const std::filesystem::path& folder) {
     if (!isFolder(folder)) return;
     for (const auto& name : entryNames(folder)) {
-        if (isBookkeeping(name)) ::unlink((folder / name).c_str());
+        if (isBookkeeping(name) && isPlainFile(folder / name)) ::unlink((folder / name).c_str());
     }
     ::rmdir(folder.c_str());
+}
+
+// Saved translations are made again on demand: their entry files go, and the folders once empty.
+// Whatever else the old cache folder holds is not the cache's and stays (keeping the old tree).
+void removeOldCache(const std::filesystem::path& caches) {
+    if (!isFolder(caches)) return;
+    const auto translations = caches / "Translations";
+    if (isFolder(translations)) {
+        for (const auto& name : entryNames(translations)) {
+            const auto file = translations / name;
+            if (AppGroupContainer::isSavedResultName(name) && isPlainFile(file))
+                ::unlink(file.c_str());
+        }
+        ::rmdir(translations.c_str());
+    }
+    removeEmptied(caches / ".Translations.staging");
+    ::rmdir(caches.c_str());
 }
 
 }  // namespace
@@ -225,6 +380,7 @@ Outcome moveOldContainer(const std::string& appGroup, const std::filesystem::pat
     if (!lock.held()) {
         logger().error("Could not lock %{public}s: settings stay at %{public}s",
                        {settingsFolder.string(), library.string()});
+        outcome.locked = true;
         return outcome;
     }
     // Another process may have finished while this one waited for the lock.
@@ -235,12 +391,19 @@ Outcome moveOldContainer(const std::string& appGroup, const std::filesystem::pat
             ::unlink((settingsFolder / name).c_str());
     }
 
-    moveFolder(library / "Preferences", settingsFolder, outcome);
-    moveFolder(library / "Application Support", settingsFolder, outcome);
-    if (outcome.left == 0) {
-        // Saved translations are made again on demand.
-        std::error_code ignored;
-        std::filesystem::remove_all(library / "Caches", ignored);
+    Places places;
+    for (const char* name : {"Preferences", "Application Support"})
+        places.movedFolders.push_back(resolved(library / name));
+    moveFolder(library / "Preferences", settingsFolder, places, outcome);
+    moveFolder(library / "Application Support", settingsFolder, places, outcome);
+    // Files are moved out of a container reached through a link, but nothing in it is deleted:
+    // whatever else the link's target holds is not ours.
+    const bool throughLink = isLink(container) || isLink(container.parent_path());
+    if (throughLink) {
+        logger().error("Not removing anything in %{public}s: it is reached through a link",
+                       {container.string()});
+    } else if (outcome.left == 0) {
+        removeOldCache(library / "Caches");
         removeEmptied(library / "Preferences");
         removeEmptied(library / "Application Support");
         ::rmdir(library.c_str());
@@ -257,13 +420,16 @@ Outcome moveOldContainer(const std::string& appGroup, const std::filesystem::pat
     return outcome;
 }
 
-void settle(const std::string& appGroup, const std::filesystem::path& settingsFolder) {
-    static std::mutex mutex;
-    static auto* settled = new std::set<std::string>();
+bool settle(const std::string& appGroup, const std::filesystem::path& settingsFolder) {
+    // Never destroyed: stores may open on other threads while the process exits.
+    static auto* mutex = new std::mutex();
+    static auto* settled = new std::map<std::string, bool>();
     const std::string key = oldContainer(appGroup).string() + '\n' + settingsFolder.string();
-    std::lock_guard guard(mutex);
-    if (!settled->insert(key).second) return;
-    moveOldContainer(appGroup, settingsFolder);
+    std::lock_guard guard(*mutex);
+    if (auto it = settled->find(key); it != settled->end()) return it->second;
+    const bool done = !moveOldContainer(appGroup, settingsFolder).locked;
+    settled->emplace(key, done);
+    return done;
 }
 
 }  // namespace ContainerRelocation

@@ -14,6 +14,13 @@ namespace tolvane {
 
 namespace {
 
+// A link whose target is missing: the settings it stood for are elsewhere (a folder not mounted
+// yet, a file being restored), so the store must not read as empty and be written over.
+bool isDanglingLink(const std::filesystem::path& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
                         static_cast<int64_t>(info.st_size),
@@ -101,7 +108,7 @@ std::filesystem::path FileStore::lockPath() const {
 StoredFile FileStore::stat() const {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
-        if (errno == ENOENT) return StoredFile{};
+        if (errno == ENOENT && !isDanglingLink(path_)) return StoredFile{};
         return unreadable(errno);
     }
     StoredFile file;
@@ -115,7 +122,7 @@ StoredFile FileStore::read() const {
     int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         // Only a missing file is an empty store: any other failure may hide the user's data.
-        if (errno == ENOENT) return StoredFile{};
+        if (errno == ENOENT && !isDanglingLink(path_)) return StoredFile{};
         return unreadable(errno);
     }
     struct stat info {};

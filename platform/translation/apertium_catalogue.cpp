@@ -248,18 +248,19 @@ const std::vector<std::string>& languages() {
 std::vector<std::string> sourcesReaching(const std::string& targetIdentifier) {
     auto target = languageCode(targetIdentifier);
     if (!target) return {};
-    static std::mutex mutex;
-    static std::map<std::string, std::vector<std::string>> cache;
-    std::lock_guard lock(mutex);
-    auto it = cache.find(*target);
-    if (it != cache.end()) return it->second;
+    // Never destroyed: worker threads may still ask while the process exits.
+    static auto* const mutex = new std::mutex();
+    static auto* const cache = new std::map<std::string, std::vector<std::string>>();
+    std::lock_guard lock(*mutex);
+    auto it = cache->find(*target);
+    if (it != cache->end()) return it->second;
     std::vector<std::string> sources;
     for (const auto& code : languages()) {
         if (routeBetweenCodes(code, *target)) sources.push_back(code);
     }
     // Only codes of the table are kept, so the cache stays as small as the table.
     if (std::binary_search(languages().begin(), languages().end(), *target))
-        cache.emplace(*target, sources);
+        cache->emplace(*target, sources);
     return sources;
 }
 

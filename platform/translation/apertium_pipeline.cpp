@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <set>
 
 namespace tolvane {
 
@@ -84,7 +87,46 @@ class SigpipeGuard {
     bool wasPending_ = false;
 };
 
+// The process groups of every pipeline that is running. A stage that never reads its input does
+// not end when the process's end of its pipe closes, so whatever is still running when the
+// process exits is killed then: no stage ever outlives the process that started it. Never
+// destroyed, since worker threads may still stop pipelines while the process exits.
+class RunningGroups {
+  public:
+    static RunningGroups& shared() {
+        static auto* groups = new RunningGroups();
+        return *groups;
+    }
+
+    void add(pid_t group) {
+        std::call_once(registered_, [] { std::atexit(killAllAtExit); });
+        std::lock_guard lock(mutex_);
+        groups_.insert(group);
+    }
+
+    void remove(pid_t group) {
+        std::lock_guard lock(mutex_);
+        groups_.erase(group);
+    }
+
+    void killAll() {
+        std::lock_guard lock(mutex_);
+        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    }
+
+  private:
+    static void killAllAtExit() { shared().killAll(); }
+
+    std::once_flag registered_;
+    std::mutex mutex_;
+    std::set<pid_t> groups_;
+};
+
 }  // namespace
+
+void ApertiumPipeline::killAllRunning() {
+    RunningGroups::shared().killAll();
+}
 
 std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<ApertiumStage>& stages,
                                                           std::string* error) {
@@ -151,7 +193,10 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
             }
             return nullptr;
         }
-        if (i == 0) pipeline->group_ = pid;
+        if (i == 0) {
+            pipeline->group_ = pid;
+            RunningGroups::shared().add(pid);
+        }
         pipeline->pids_.push_back(pid);
         upstream = next[0];
     }
@@ -173,6 +218,8 @@ void ApertiumPipeline::stop() {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    // Only once its leader is reaped can the group's number be used again.
+    if (group_ > 0 && running_) RunningGroups::shared().remove(group_);
     pids_.clear();
     running_ = false;
 }

@@ -19,6 +19,8 @@ namespace tolvane {
 // All waiting is done with poll() against deadlines on the real monotonic clock: the pipeline
 // is a real process, so its watchdog counts real time. A pipeline that dies, stalls or is
 // abandoned by a cancellation is killed (the whole group) and reaped at once, and never used again.
+// Pipelines still running when the process exits (idle ones kept warm, or one whose stage never
+// reads its input) are killed then.
 class ApertiumPipeline {
   public:
     enum class Ending {
@@ -51,6 +53,10 @@ class ApertiumPipeline {
 
     // Kills the process group and reaps every stage. Idempotent.
     void stop();
+
+    // Kills the process group of every pipeline still running in this process (without reaping
+    // them). Runs by itself when the process exits, so that no stage outlives it.
+    static void killAllRunning();
 
   private:
     ApertiumPipeline() = default;

@@ -10,14 +10,19 @@
 #include <map>
 #include <mutex>
 
+#include "platform/translation/apertium_answer.h"
 #include "platform/translation/apertium_pipeline.h"
 #include "platform/translation/apertium_stream.h"
+#include "platform/translation/serbian_latin.h"
 
 namespace tolvane {
 
 namespace {
 
 constexpr off_t kMaxModeFileSize = 64 * 1024;
+// The table's code of the directions out of Serbo-Croatian (the detector's sr, hr and bs select
+// them too).
+constexpr std::string_view kSerboCroatian = "sh";
 
 bool ownedBySystem(const struct stat& info) {
     return info.st_uid == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
@@ -277,6 +282,10 @@ class ApertiumSession final : public TranslationServiceSession {
         texts.reserve(requests.size());
         for (const auto& request : requests) texts.push_back(request.sourceText);
         for (size_t leg = 0; leg < legStages.size(); ++leg) {
+            // The Serbo-Croatian direction reads Latin script only.
+            if (route_->legs[leg].source == kSerboCroatian) {
+                for (std::string& text : texts) text = SerbianLatin::fromCyrillic(text);
+            }
             std::string error;
             auto answers = runLeg(leg, legStages[leg], texts, cancel, error);
             if (!answers) return failure(std::move(error));
@@ -340,7 +349,8 @@ class ApertiumSession final : public TranslationServiceSession {
                     inStep = false;
                     break;
                 }
-                answers.push_back(std::move(*text));
+                // What the leg could not generate, or a pair it emptied, never goes on.
+                answers.push_back(ApertiumAnswer::clean(*text, texts[answers.size()]));
             }
             if (!inStep) {
                 pipeline->process->stop();

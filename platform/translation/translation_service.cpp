@@ -18,7 +18,7 @@ std::mutex& sharedMutex() {
 
 std::shared_ptr<TranslationService>& sharedSlot() {
     // Never destroyed: sessions may still hold the service while the process exits. Its
-    // pipelines end on their own when their input closes with the process.
+    // pipelines are killed as the process exits (see ApertiumPipeline).
     static auto* slot = new std::shared_ptr<TranslationService>();
     return *slot;
 }

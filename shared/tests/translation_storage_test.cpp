@@ -55,23 +55,66 @@ TEST_F(TranslationStorageTest, ClearCacheEmptiesTheFolderAndRaisesTheGeneration)
 
     TranslationSettings::sharedDefaults()->set(TranslationStorage::cacheGenerationKey, int64_t{4});
     auto folder = *TranslationStorage::cacheDirectory();
-    writeFile(folder / "a.tvc", 10);
-    std::filesystem::create_directories(folder / "sub");
+    const std::string entry = std::string(64, 'a') + ".tvc";
+    writeFile(folder / entry, 10);
+    writeFile(folder / (std::string(64, 'b') + ".tvc"), 10);
     TranslationStorage::clearCache();
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     EXPECT_EQ(TranslationStorage::cacheGeneration(), 5);
 }
 
-TEST_F(TranslationStorageTest, BannerSwitchIsTheUsersElseInsideTheMessage) {
+// Clearing deletes the cache's own entry files and nothing else: not a folder, not a file another
+// program put there, not a file a link in the folder points at.
+TEST_F(TranslationStorageTest, ClearCacheDeletesOnlyTheCachesOwnEntries) {
+    auto folder = *TranslationStorage::cacheDirectory();
+    const std::filesystem::path outside = root() / "outside.txt";
+    writeFile(outside, 5);
+    writeFile(folder / "a.tvc", 10);
+    writeFile(folder / (std::string(64, 'A') + ".tvc"), 10);
+    std::filesystem::create_directories(folder / "sub");
+    writeFile(folder / "sub" / (std::string(64, 'c') + ".tvc"), 10);
+    std::filesystem::create_symlink(outside, folder / (std::string(64, 'd') + ".tvc"));
+    writeFile(folder / (std::string(64, 'e') + ".tvc"), 10);
+
+    TranslationStorage::clearCache();
+    EXPECT_TRUE(std::filesystem::exists(folder / "a.tvc"));
+    EXPECT_TRUE(std::filesystem::exists(folder / (std::string(64, 'A') + ".tvc")));
+    EXPECT_TRUE(std::filesystem::exists(folder / "sub" / (std::string(64, 'c') + ".tvc")));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / (std::string(64, 'd') + ".tvc")));
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    EXPECT_FALSE(std::filesystem::exists(folder / (std::string(64, 'e') + ".tvc")));
+}
+
+// A cache folder that is a link is refused, so nothing is pruned or cleared wherever it points.
+TEST_F(TranslationStorageTest, ACacheFolderThatIsALinkIsRefused) {
+    const std::filesystem::path elsewhere = root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::permissions(elsewhere, std::filesystem::perms(0755));
+    writeFile(elsewhere / (std::string(64, 'f') + ".tvc"), 10);
+    const std::filesystem::path groupCache =
+        root() / "cache" / "tolvane" / TranslationSettings::appGroup;
+    std::filesystem::create_directories(groupCache);
+    std::filesystem::create_symlink(elsewhere, groupCache / "Translations");
+
+    EXPECT_EQ(TranslationStorage::cacheDirectory(), std::nullopt);
+    TranslationStorage::clearCache();
+    EXPECT_TRUE(std::filesystem::exists(elsewhere / (std::string(64, 'f') + ".tvc")));
+    EXPECT_EQ(std::filesystem::status(elsewhere).permissions(), std::filesystem::perms(0755));
+}
+
+TEST_F(TranslationStorageTest, BannerSwitchIsTheUsersElseTheMailClients) {
     struct Case {
         std::optional<PropertyValue> stored;
         bool expected;
     };
     const Case cases[] = {
-        {std::nullopt, true},        {PropertyValue(false), false},     {PropertyValue(true), true},
-        {PropertyValue("no"), true}, {PropertyValue(int64_t{0}), true},
+        {std::nullopt, false},
+        {PropertyValue(false), false},
+        {PropertyValue(true), true},
+        {PropertyValue("no"), false},
+        {PropertyValue(int64_t{1}), false},
     };
-    EXPECT_TRUE(BannerSettings::defaultUseInEmailBanner());
+    EXPECT_FALSE(BannerSettings::defaultUseInEmailBanner());
     for (const auto& c : cases) {
         auto defaults = TranslationSettings::sharedDefaults();
         if (c.stored) {

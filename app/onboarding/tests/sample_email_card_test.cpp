@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QVariantAnimation>
 #include <memory>
 
 #include "app/onboarding/sample_text.h"
@@ -20,6 +21,10 @@ class SampleEmailCardTest : public ::testing::Test {
         clock_->advance(seconds);
         MainQueue::drain();
     }
+    // The flip between the sides is an animation; these tests look at the side it ends on.
+    static void endFlip(SampleEmailCard& card) {
+        card.flip()->setCurrentTime(card.flip()->duration());
+    }
     static QString subject(const SampleEmailCard& card) {
         return card.findChild<QLabel*>("sampleCardSubject")->text();
     }
@@ -36,6 +41,7 @@ TEST_F(SampleEmailCardTest, FlipsAfterTwoAndAHalfThenFourSeconds) {
     EXPECT_FALSE(card.translated());
     advance(0.1);
     EXPECT_TRUE(card.translated());
+    endFlip(card);
     EXPECT_EQ(subject(card), english);
     EXPECT_EQ(card.findChild<QLabel*>("sampleCardSymbol")->property("symbol").toString(),
               "character.bubble.fill");
@@ -43,6 +49,7 @@ TEST_F(SampleEmailCardTest, FlipsAfterTwoAndAHalfThenFourSeconds) {
     EXPECT_TRUE(card.translated());
     advance(0.1);
     EXPECT_FALSE(card.translated());
+    endFlip(card);
     EXPECT_EQ(subject(card), spanish);
 }
 

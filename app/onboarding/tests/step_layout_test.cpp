@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/tests/scripted_flow.h"
 #include "platform/appkit/testing/offscreen_application.h"
 
@@ -67,7 +68,9 @@ TEST_F(StepLayoutTest, AStepsTitleAndExplanationSitCentredInItsColumn) {
     auto* explanation = StepLayout::addExplanation(column, "mailScreenExplanation", &screen);
     EXPECT_EQ(title->text(), "You're all set");
     EXPECT_EQ(title->alignment(), Qt::AlignCenter);
-    EXPECT_TRUE(title->font().bold());
+    QLabel stepTitle;
+    OnboardingWidgets::applyTitleFont(&stepTitle, 24);
+    EXPECT_EQ(title->font(), stepTitle.font()) << "every step's title has the one title size";
     EXPECT_EQ(explanation->alignment(), Qt::AlignCenter);
     EXPECT_EQ(explanation->minimumWidth(), 440)
         << "a fixed width lets the lines wrap to full height";

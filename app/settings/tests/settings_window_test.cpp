@@ -19,6 +19,7 @@
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/extension_status.h"
@@ -551,8 +552,8 @@ TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {
 TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     auto cache = TranslationStorage::cacheDirectory();
     ASSERT_TRUE(cache);
-    std::ofstream(*cache / "entry-1.json") << "{}";
-    std::ofstream(*cache / "entry-2.json") << "{}";
+    std::ofstream(*cache / (std::string(64, '1') + ".tvc")) << "{}";
+    std::ofstream(*cache / (std::string(64, '2') + ".tvc")) << "{}";
     TranslationOverride always;
     always.mode = TranslationOverride::Mode::always;
     TranslationOverride never;
@@ -581,6 +582,26 @@ TEST_F(SettingsWindowTest, ClearCacheAndSenderRulesReachTheFiles) {
     EXPECT_TRUE(visible<QLabel>("sendersEmptyText"));
     EXPECT_FALSE(visible<QPushButton>("resetChoicesButton")->isEnabled());
     EXPECT_EQ(visible<QPushButton>("resetChoicesButton")->text(), "Reset Per-Email Choices (0)");
+}
+
+// A removed sender rule is announced to the extension in Mail (which then asks Mail to show the
+// open message again), as the popup's own rule changes reload it.
+TEST_F(SettingsWindowTest, RemovingASenderRuleIsAnnouncedToMail) {
+    TranslationOverride never;
+    never.mode = TranslationOverride::Mode::never;
+    ASSERT_TRUE(TranslationOverrides::senders().set(never, "news@example.com"));
+    DispatchSemaphore announced(0);
+    const Notify::Token token =
+        Notify::registerDispatch(TranslationOverrides::changedNotification,
+                                 DispatchQueue::global(QoS::utility), [&] { announced.signal(); });
+    ASSERT_NE(token, 0u);
+    makeStore(true);
+    makeView();
+
+    visible<QToolButton>("senderRuleRemove0")->click();
+    settle();
+    EXPECT_TRUE(announced.wait(10.0));
+    Notify::cancel(token);
 }
 
 // Mail rewrites the extension's status record about every 30 s; a picker the user holds open

@@ -52,6 +52,18 @@ TEST_F(BackgroundLauncherTest, FirstRunRegistersAndAUsersOffStaysOff) {
     EXPECT_FALSE(std::filesystem::exists(configuration.autostartFolder / "tolvane.desktop"));
 }
 
+// A store that cannot be read refuses every write: the default is then not applied at all, so a
+// login item the user switched off is not switched on again at every launch.
+TEST_F(BackgroundLauncherTest, WhenTheMarkCannotBeWrittenTheDefaultIsNotApplied) {
+    std::filesystem::create_directories(defaults->path());  // a folder where the store should be
+    LogCapture log;
+    auto launcher = launch();
+    launcher->applyDefaultOnce();
+    EXPECT_FALSE(launcher->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(configuration.autostartFolder / "tolvane.desktop"));
+    EXPECT_EQ(log.matching("Not applying the background launch default").size(), 1u);
+}
+
 TEST_F(BackgroundLauncherTest, LaterRunsReadTheStateTheDesktopLeft) {
     auto first = launch();
     first->applyDefaultOnce();

@@ -107,5 +107,25 @@ TEST_F(BackgroundUpdatesSectionTest, VersionRowAndCheckNowFollowTheUpdater) {
     EXPECT_EQ(checks, 1);
 }
 
+TEST_F(BackgroundUpdatesSectionTest, WithoutAVersionTheRowShowsNothingAfterTheLabel) {
+    struct Case {
+        std::optional<PropertyValue> shortVersion;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {PropertyValue(std::string("1.4.2")), "1.4.2"},
+        {std::nullopt, ""},
+        {PropertyValue(int64_t(3)), ""},  // not a text
+        {PropertyValue(std::string()), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BackgroundUpdatesSection::shownVersion(c.shortVersion).toStdString(), c.shown);
+    }
+    BackgroundLauncher launcher(std::make_shared<LoginItemService>(configuration), defaults);
+    BackgroundUpdatesSection section(launcher, workspace, {},
+                                     BackgroundUpdatesSection::shownVersion(std::nullopt));
+    EXPECT_EQ(section.findChild<QLabel*>("versionLabel")->text(), "Version ");
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -33,5 +33,20 @@ TEST_F(UsageStatisticsSectionTest, TheSwitchFollowsAndDrivesTheService) {
     settle();
 }
 
+// The settings window makes a new section each time it is rebuilt; each one gone leaves no
+// observer behind on the telemetry, which lives as long as the application.
+TEST_F(UsageStatisticsSectionTest, ASectionThatGoesStopsObserving) {
+    make();
+    const std::size_t before = telemetry->enabledObserverCount();
+    for (int i = 0; i < 3; ++i) UsageStatisticsSection section(telemetry);
+    EXPECT_EQ(telemetry->enabledObserverCount(), before);
+    {
+        UsageStatisticsSection section(telemetry);
+        EXPECT_EQ(telemetry->enabledObserverCount(), before + 1);
+    }
+    telemetry->setEnabled(false);
+    settle();
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -7,6 +7,7 @@
 #include "decode_runtime_test_support.h"
 #include "platform/foundation/logger.h"
 #include "shared/tests/shared_test_support.h"
+#include "shared/translation_overrides.h"
 
 namespace tolvane {
 namespace {
@@ -249,6 +250,32 @@ TEST_F(SharedStateNotificationTest, AChangeSavedByAnotherProcessEmptiesTheSnapsh
     EXPECT_EQ(read.version, 2);
     std::lock_guard lock(mutex);
     EXPECT_TRUE(reloads.empty());
+}
+
+// The application's notification that stored choices or rules changed (a sender rule removed in
+// its settings window) asks the mail client to show the open messages again.
+TEST_F(SharedStateNotificationTest, ChangedRulesInAnotherProcessAskForAReload) {
+    std::vector<ReloadCall> reloads;
+    std::mutex mutex;
+    SharedState state(std::make_shared<FakeClock>(), SharedState::loadSharedSettings,
+                      [&](const std::string& reason, bool invalidate) {
+                          std::lock_guard lock(mutex);
+                          reloads.push_back({reason, invalidate});
+                      });
+    auto delivered = std::make_shared<CountingQueue>();
+    EXPECT_EQ(state.startListening(delivered), 0u);
+    EXPECT_TRUE(state.settings().get().enabled);
+    ASSERT_TRUE(testing_support::runChildProcessesTogether("PostOverridesChanged", 1));
+    ASSERT_TRUE(delivered->ran.wait(30.0));
+
+    EXPECT_TRUE(state.settings().holdsValue());  // the settings did not change
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"overrides_changed", false}}));
+}
+
+TEST(ChildProcess, PostOverridesChanged) {
+    CHILD_PROCESS_ONLY();
+    ASSERT_TRUE(Notify::post(TranslationOverrides::changedNotification));
 }
 
 TEST(ChildProcess, SaveDisabledSettings) {

@@ -1,5 +1,7 @@
 #include "extension/language/detection/language_decision.h"
 
+#include <algorithm>
+
 namespace tolvane {
 
 std::optional<std::string> LanguageDecision::Kind::code() const {
@@ -11,10 +13,41 @@ LanguageDecision LanguageDecision::userLanguage(std::string code) {
     return LanguageDecision(Kind::listed(std::move(code)), 1.0, false, {});
 }
 
-LanguageDecision LanguageDecision::decide(std::vector<Candidate> candidates,
-                                          const std::unordered_set<std::string>& listed) {
-    if (candidates.empty()) return LanguageDecision(Kind::unknown(), 0.0, false, {});
+namespace {
 
+// Serbo-Croatian's spellings: the classifier splits one text's confidence between them, while
+// the engine reads them all with one direction.
+bool isSerboCroatianSpelling(const std::string& code) {
+    return code == "hr" || code == "sr" || code == "bs" || code == "sh";
+}
+
+// The candidates as the decision weighs them: when the leading candidate is a spelling of
+// Serbo-Croatian, the other spellings' confidence counts for it (and they drop out).
+std::vector<LanguageDecision::Candidate> weighed(
+    const std::vector<LanguageDecision::Candidate>& candidates) {
+    if (candidates.empty() || !isSerboCroatianSpelling(candidates.front().code)) {
+        return candidates;
+    }
+    std::vector<LanguageDecision::Candidate> out{candidates.front()};
+    for (std::size_t i = 1; i < candidates.size(); ++i) {
+        if (isSerboCroatianSpelling(candidates[i].code)) {
+            out.front().score += candidates[i].score;
+        } else {
+            out.push_back(candidates[i]);
+        }
+    }
+    out.front().score = std::min(out.front().score, 1.0);
+    return out;
+}
+
+}  // namespace
+
+LanguageDecision LanguageDecision::decide(std::vector<Candidate> given,
+                                          const std::unordered_set<std::string>& listed) {
+    if (given.empty()) return LanguageDecision(Kind::unknown(), 0.0, false, {});
+
+    // The decision keeps the candidates as given; it weighs them merged.
+    const std::vector<Candidate> candidates = weighed(given);
     const Candidate top = candidates.front();
     const Candidate* bestListed = nullptr;
     for (const Candidate& candidate : candidates) {
@@ -28,23 +61,22 @@ LanguageDecision LanguageDecision::decide(std::vector<Candidate> candidates,
     if (bestListed && bestListed == &candidates.front()) {
         const double score = top.score;
         return LanguageDecision(Kind::listed(top.code), score, lowConfidence(score),
-                                std::move(candidates));
+                                std::move(given));
     }
     if (bestListed) {
         if (top.score > otherLanguageFactor * bestListed->score) {
             return LanguageDecision(Kind::other(top.code), top.score, lowConfidence(top.score),
-                                    std::move(candidates));
+                                    std::move(given));
         }
         const std::string code = bestListed->code;
         const double score = bestListed->score;
-        return LanguageDecision(Kind::listed(code), score, lowConfidence(score),
-                                std::move(candidates));
+        return LanguageDecision(Kind::listed(code), score, lowConfidence(score), std::move(given));
     }
     if (top.score > 0) {
         return LanguageDecision(Kind::other(top.code), top.score, lowConfidence(top.score),
-                                std::move(candidates));
+                                std::move(given));
     }
-    return LanguageDecision(Kind::unknown(), 0.0, true, std::move(candidates));
+    return LanguageDecision(Kind::unknown(), 0.0, true, std::move(given));
 }
 
 std::string LanguageDecision::summary() const {

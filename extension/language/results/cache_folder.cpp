@@ -13,6 +13,8 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/foundation/app_group_container.h"
+
 namespace tolvane {
 namespace CacheFolder {
 
@@ -32,6 +34,7 @@ std::optional<std::vector<Item>> list(const std::filesystem::path& folder) {
         struct stat info {};
         if (fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
             item.modified = ModificationTime{info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+            item.regularFile = S_ISREG(info.st_mode);
             item.size = info.st_size > 0 ? int64_t(info.st_size) : 0;
         }
         items.push_back(std::move(item));
@@ -62,19 +65,33 @@ std::vector<std::size_t> itemsToDelete(const std::vector<Item>& items, std::size
     return doomed;
 }
 
-bool removeItem(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-    return !error;
+bool removeFile(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) == 0;
 }
 
 bool makePrivateFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    return UserPaths::privateFolder(folder).has_value();
+}
+
+std::optional<std::string> readStart(const std::filesystem::path& path, std::size_t count) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
-    if ((info.st_mode & 07777) != 0700 && chmod(folder.c_str(), 0700) != 0) return false;
-    return true;
+    std::optional<std::string> bytes;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        bytes.emplace(std::min<std::size_t>(count, std::size_t(std::max<off_t>(info.st_size, 0))),
+                      '\0');
+        std::size_t done = 0;
+        while (done < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes->resize(done);
+    }
+    close(fd);
+    return bytes;
 }
 
 std::optional<EntryFile> EntryFile::read(const std::filesystem::path& path, uint64_t maxSize) {

@@ -27,6 +27,7 @@ struct Item {
     std::filesystem::path path;
     std::optional<ModificationTime> modified;  // none: sorts as the oldest
     int64_t size = 0;                          // 0 when it cannot be read
+    bool regularFile = false;                  // not a link, a folder or anything else
 };
 
 // Every item directly inside the folder, hidden ones included; none when it cannot be listed.
@@ -38,11 +39,16 @@ std::optional<std::vector<Item>> list(const std::filesystem::path& folder);
 std::vector<std::size_t> itemsToDelete(const std::vector<Item>& items, std::size_t fileLimit,
                                        int64_t sizeLimit);
 
-// Deletes a file, a link or a whole folder; false when it could not.
-bool removeItem(const std::filesystem::path& path);
+// Deletes one file (never a folder); false when it could not.
+bool removeFile(const std::filesystem::path& path);
 
-// Creates the folder with its parents and makes it the user's alone (0700).
+// Creates the folder with its parents and makes it the user's alone (0700); false (logged) when
+// it is a link or another user's, as `UserPaths::privateFolder`.
 bool makePrivateFolder(const std::filesystem::path& folder);
+
+// The first `count` bytes of a regular file (fewer when it is shorter), never through a link;
+// none when it cannot be read.
+std::optional<std::string> readStart(const std::filesystem::path& path, std::size_t count);
 
 // One entry file, read whole: only a regular file (never through a link, never a pipe that could
 // block), at most `maxSize` bytes, with exactly as many bytes as it had when opened. The file

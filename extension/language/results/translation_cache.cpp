@@ -1,13 +1,16 @@
 #include "extension/language/results/translation_cache.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "extension/language/results/cache_folder.h"
+#include "platform/foundation/app_group_container.h"
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/file_store.h"
+#include "platform/foundation/logger.h"
 #include "shared/translation_storage.h"
 
 namespace tolvane {
@@ -24,28 +27,65 @@ std::string sortedJoined(std::vector<std::string> codes) {
     return joined;
 }
 
-std::optional<std::filesystem::path> stagingFor(
-    const std::optional<std::filesystem::path>& folder) {
-    if (!folder) return std::nullopt;
-    return folder->parent_path() / ("." + folder->filename().string() + ".staging");
+const Logger& logger() {
+    static const Logger instance("app.tolvane.extension", "TranslationCache");
+    return instance;
+}
+
+std::optional<std::filesystem::path> stagingFor(const std::filesystem::path& folder) {
+    return folder.parent_path() / ("." + folder.filename().string() + ".staging");
+}
+
+// The folder when it and its staging folder can be made the user's alone; else none, so the
+// cache keeps its entries in memory and touches nothing on disk.
+std::optional<std::filesystem::path> usableFolder(std::optional<std::filesystem::path> folder) {
+    if (!folder) {
+        logger().error("Saved translations are off for this process: no cache folder");
+        return std::nullopt;
+    }
+    if (!CacheFolder::makePrivateFolder(*folder) ||
+        !CacheFolder::makePrivateFolder(*stagingFor(*folder))) {
+        logger().error("Saved translations are off for this process: %{public}s is not usable",
+                       {folder->string()});
+        return std::nullopt;
+    }
+    return folder;
+}
+
+// Whether a file of the folder was written by the cache: its name and a header it can read.
+bool isOwnEntryFile(const CacheFolder::Item& item) {
+    if (!item.regularFile || !AppGroupContainer::isSavedResultName(item.path.filename().string()))
+        return false;
+    const std::optional<std::string> start = CacheFolder::readStart(item.path, 4);
+    if (!start || start->size() < 4) return false;
+    uint64_t length = 0;
+    for (char byte : *start) length = (length << 8) | static_cast<unsigned char>(byte);
+    if (length == 0 || length > uint64_t(TranslationCache::sizeLimit)) return false;
+    const std::optional<std::string> header = CacheFolder::readStart(item.path, 4 + length);
+    if (!header || header->size() != 4 + length) return false;
+    return TranslationCacheEntryFile::decodeHeader(std::string_view(*header).substr(4)).has_value();
 }
 
 }  // namespace
 
 TranslationCache& TranslationCache::shared() {
-    static TranslationCache instance(TranslationStorage::cacheDirectory());
-    return instance;
+    static TranslationCache* const instance =
+        new TranslationCache(TranslationStorage::cacheDirectory());
+    return *instance;
+}
+
+uint64_t TranslationCache::entrySizeLimit(std::optional<uint64_t> messageSize) {
+    const auto whole = uint64_t(sizeLimit);
+    if (!messageSize) return whole;
+    if (*messageSize > (whole - entrySizeAllowance) / entrySizePerMessageByte) return whole;
+    return entrySizeAllowance + *messageSize * entrySizePerMessageByte;
 }
 
 TranslationCache::TranslationCache(std::optional<std::filesystem::path> directory,
                                    std::shared_ptr<Clock> clock)
-    : directory_(std::move(directory)),
-      staging_(stagingFor(directory_)),
+    : directory_(usableFolder(std::move(directory))),
+      staging_(directory_ ? stagingFor(*directory_) : std::nullopt),
       clock_(clock ? std::move(clock) : Clock::shared()) {
-    if (directory_) {
-        CacheFolder::makePrivateFolder(*directory_);
-        CacheFolder::makePrivateFolder(*staging_);
-    }
     prune();
 }
 
@@ -88,17 +128,28 @@ std::optional<TranslationCache::Entry> TranslationCache::decodeEntry(std::string
     return TranslationCacheEntryFile::decode(data);
 }
 
-std::optional<TranslationCache::Entry> TranslationCache::lookup(const std::string& key,
-                                                                const std::string& signature) {
+std::optional<TranslationCache::Entry> TranslationCache::lookup(
+    const std::string& key, const std::string& signature, std::optional<uint64_t> messageSize) {
     const std::string name = fileName(key, signature);
     if (std::shared_ptr<EntryBox> box = memory_.object(name)) return box->entry;
     if (!directory_) return std::nullopt;
-    // No file larger than the whole cache may be can be one of its entries.
+    const std::filesystem::path path = *directory_ / name;
     std::optional<CacheFolder::EntryFile> file =
-        CacheFolder::EntryFile::read(*directory_ / name, uint64_t(sizeLimit));
-    if (!file) return std::nullopt;
-    std::optional<Entry> entry = decodeEntry(file->bytes());
-    if (!entry) return std::nullopt;  // the file stays until a prune
+        CacheFolder::EntryFile::read(path, entrySizeLimit(messageSize));
+    std::optional<Entry> entry;
+    if (file) entry = decodeEntry(file->bytes());
+    if (!entry) {
+        // A file at an entry's name that is not an entry (planted, cut short, far too large, a
+        // link or a pipe) would cost every later look-up the same work: it goes. A folder or a
+        // file that could not be opened for another reason stays.
+        struct stat info {};
+        if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
+            (file || !S_ISREG(info.st_mode) ||
+             uint64_t(info.st_size) > entrySizeLimit(messageSize))) {
+            CacheFolder::removeFile(path);
+        }
+        return std::nullopt;
+    }
     memory_.setObject(std::make_shared<EntryBox>(EntryBox{*entry}), name);
     file->setModificationDate(clock_->now());
     return entry;
@@ -137,8 +188,13 @@ void TranslationCache::prune() {
     if (!directory_) return;
     std::optional<std::vector<CacheFolder::Item>> items = CacheFolder::list(*directory_);
     if (!items) return;
-    for (std::size_t index : CacheFolder::itemsToDelete(*items, fileLimit, sizeLimit))
-        CacheFolder::removeItem((*items)[index].path);
+    std::erase_if(*items, [](const CacheFolder::Item& item) {
+        return !item.regularFile ||
+               !AppGroupContainer::isSavedResultName(item.path.filename().string());
+    });
+    for (std::size_t index : CacheFolder::itemsToDelete(*items, fileLimit, sizeLimit)) {
+        if (isOwnEntryFile((*items)[index])) CacheFolder::removeFile((*items)[index].path);
+    }
 }
 
 int64_t TranslationCache::writesSincePrune() const {

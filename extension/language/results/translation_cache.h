@@ -38,11 +38,19 @@ class TranslationCache {
     static constexpr int64_t writesPerPrune = 50;
     static constexpr const char* versionTag = "v8";
 
-    // The process's cache over the shared container's cache folder; made on first use.
+    // An entry answers a message of `messageSize` bytes: its output and context record grow with
+    // the message, so a file much larger than that is not one the cache wrote for it.
+    static constexpr uint64_t entrySizeAllowance = 1 << 20;
+    static constexpr uint64_t entrySizePerMessageByte = 8;
+    static uint64_t entrySizeLimit(std::optional<uint64_t> messageSize);
+
+    // The process's cache over the shared container's cache folder; made on first use and never
+    // destroyed, since background translations may still store into it while the process exits.
     static TranslationCache& shared();
 
-    // No folder: memory only. Makes the folder the user's alone and prunes it once. `clock`
-    // (the shared one when null) dates the files that a disk hit reads.
+    // No folder: memory only. Makes the folder the user's alone and prunes it once; a folder
+    // that cannot be made so (a link, another user's) is not used, and the cache is memory only.
+    // `clock` (the shared one when null) dates the files that a disk hit reads.
     explicit TranslationCache(std::optional<std::filesystem::path> directory,
                               std::shared_ptr<Clock> clock = nullptr);
     virtual ~TranslationCache() = default;
@@ -61,12 +69,18 @@ class TranslationCache {
     // 64 hexadecimal digits of SHA-256 over key, "|" and signature, then ".tvc".
     static std::string fileName(std::string_view key, std::string_view signature);
 
-    std::optional<Entry> lookup(const std::string& key, const std::string& signature);
+    // A file at the entry's name that does not decode as an entry, or is larger than
+    // `entrySizeLimit(messageSize)`, is deleted and the look-up is a miss.
+    std::optional<Entry> lookup(const std::string& key, const std::string& signature,
+                                std::optional<uint64_t> messageSize = std::nullopt);
     // Virtual so that a test can watch when an entry is stored.
     virtual void store(const Entry& entry, const std::string& key, const std::string& signature,
                        bool persist = true);
     void remove(const std::string& key, const std::string& signature);
     void clearMemory();
+    // Deletes, by the 2,000-file / 300 MiB rule, only files the cache wrote: regular files with
+    // its names whose header reads as one of its headers. Anything else in the folder is left
+    // alone and not counted.
     void prune();
 
     static std::optional<std::string> encodeEntry(const Entry& entry);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/foundation/crypto.h"
+#include "platform/foundation/stored_json.h"
 #include "shared/json_encoding.h"
 
 namespace tolvane {
@@ -106,8 +107,10 @@ std::optional<std::string> encodeHeader(const TranslationCacheMeta& meta) {
 }
 
 std::optional<TranslationCacheMeta> decodeHeader(std::string_view text) {
-    const json header = json::parse(text, nullptr, false);
-    if (header.is_discarded() || !header.is_object()) return std::nullopt;
+    // Nested no deeper than any other stored JSON, checked before the parser recurses into it.
+    const std::optional<json> parsed = StoredJSON::parse(text);
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const json& header = *parsed;
     TranslationCacheMeta meta;
     if (!readRequiredText(header, "plan", meta.plan) ||
         !readRequiredFlag(header, "lowConfidence", meta.lowConfidence) ||
@@ -150,6 +153,9 @@ std::optional<TranslationCacheEntry> decode(std::string_view data) {
     if (length == 0 || data.size() - 4 < length) return std::nullopt;
     std::optional<TranslationCacheMeta> meta = decodeHeader(data.substr(4, length));
     if (!meta) return std::nullopt;
+    // A translated entry is its output message: without one it would show the original under a
+    // "Translated from" banner.
+    if (meta->translated && !meta->hasBytes) return std::nullopt;
     TranslationCacheEntry entry{meta->plan,          meta->language,   meta->score,
                                 meta->lowConfidence, meta->translated, std::nullopt,
                                 meta->debugContext};

@@ -6,13 +6,16 @@
 #include "extension/visible_text/text_units.h"
 #include "extension/visible_text/utf8_regex.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 
 namespace tolvane::HtmlTranslator {
 
 namespace {
 
 constexpr std::size_t kLongestReferenceName = 32;
+constexpr std::size_t kLongestLegacyName = 6;  // "frac12", "middot" …
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -97,16 +100,26 @@ bool decodeNumeric(std::string_view text, std::size_t hash, std::string& out, st
 
 // The named reference whose name starts at p. Appends its text and sets end after the ";" when
 // the name is known; false otherwise. Names in the table are ASCII letters and digits, so the
-// scan stops at the first other byte: a name holding anything else cannot be a key.
+// scan stops at the first other byte: a name holding anything else cannot be a key. Without a
+// known name and its ";", the longest legacy name the text begins with is decoded on its own, as
+// browsers decode text ("&nbsp5", "&copy 2024", "&notit;").
 bool decodeNamed(std::string_view text, std::size_t p, std::string& out, std::size_t& end) {
     std::size_t k = p;
     while (k < text.size() && k - p <= kLongestReferenceName && isAsciiAlphanumeric(text[k])) ++k;
-    if (k == p || k - p > kLongestReferenceName || !isCharacter(text, k, ';')) return false;
+    if (k == p) return false;
     const auto& table = namedReferences();
-    const auto it = table.find(text.substr(p, k - p));
-    if (it == table.end()) return false;
-    out.append(it->second);
-    end = k + 1;
+    if (k - p <= kLongestReferenceName && isCharacter(text, k, ';')) {
+        const auto it = table.find(text.substr(p, k - p));
+        if (it != table.end()) {
+            out.append(it->second);
+            end = k + 1;
+            return true;
+        }
+    }
+    const std::size_t legacy = legacyReferenceLength(text.substr(p, k - p));
+    if (legacy == 0 || !isCharacter(text, p + legacy - 1, text[p + legacy - 1])) return false;
+    out.append(table.at(text.substr(p, legacy)));
+    end = p + legacy;
     return true;
 }
 
@@ -121,6 +134,17 @@ const std::unordered_map<std::string_view, std::string_view>& namedReferences() 
         return map;
     }();
     return *table;
+}
+
+std::size_t legacyReferenceLength(std::string_view name) {
+    static const auto* names = [] {
+        const auto legacy = legacyNamedReferenceNames();
+        return new std::unordered_set<std::string_view>(legacy.begin(), legacy.end());
+    }();
+    for (std::size_t length = std::min(name.size(), kLongestLegacyName); length > 0; --length) {
+        if (names->count(name.substr(0, length)) > 0) return length;
+    }
+    return 0;
 }
 
 const Utf8Regex& namedReferencePattern() {

@@ -24,9 +24,14 @@ const Utf8Regex& namedReferencePattern();
 // value -> code point. 129, 141, 143, 144 and 157 have no entry.
 const std::map<std::uint32_t, char32_t>& c1Replacements();
 
-// The text with numeric references (decimal or hexadecimal, ";" optional) and known named
-// references (";" required) replaced by their characters. Anything malformed or unknown stays as
-// written; the result is never decoded a second time.
+// The length of the longest legacy name (one that browsers decode without its ";") that `name`
+// begins with, or 0: "nbsp5" → 4, "notin" → 3, "nbs" → 0.
+std::size_t legacyReferenceLength(std::string_view name);
+
+// The text with numeric references (decimal or hexadecimal, ";" optional), known named references
+// and, as browsers read text outside attributes, the legacy names without their ";" ("&nbsp5",
+// "caf&eacute") replaced by their characters. Anything malformed or unknown stays as written; the
+// result is never decoded a second time.
 std::string decodeEntities(std::string_view text);
 
 // Every run of white space (line breaks included) becomes one space; U+00A0 is kept and breaks a

@@ -5,6 +5,9 @@
 #include "extension/visible_text/text_units.h"
 #include "extension/visible_text/utf8_regex.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <charconv>
 #include <cstdint>
 
@@ -46,6 +49,60 @@ bool endsWithWhiteSpace(std::string_view text) {
         any = true;
     }
     return any && TextUnits::isWhiteSpace(text.substr(last));
+}
+
+// Text as the segment's place in the document reads it: escaped, or as it stands in raw text.
+std::string writeText(std::string_view text, const Segment& segment) {
+    return segment.rawText ? std::string(text) : escapeText(text);
+}
+
+// A text translated on its own starts with a capital, as a sentence would; inside a sentence
+// ("si tu es <b>disponible</b>") it keeps the case its original began with.
+std::string inOriginalCase(std::string_view translation, std::string_view original) {
+    std::string out(translation);
+    const std::size_t at = out.find_first_not_of(' ');
+    const std::size_t from = original.find_first_not_of(" \t\n\r\f");
+    if (at == std::string::npos || from == std::string_view::npos) return out;
+    UChar32 first = 0;
+    int32_t end = 0;
+    U8_NEXT(original.data() + from, end, static_cast<int32_t>(original.size() - from), first);
+    if (first < 0 || !u_islower(first)) return out;
+    UChar32 translated = 0;
+    int32_t length = 0;
+    U8_NEXT(out.data() + at, length, static_cast<int32_t>(out.size() - at), translated);
+    if (translated < 0 || !u_isupper(translated)) return out;
+    // Only a capitalised word ("Available"), never one in capitals ("NASA", "A").
+    const std::size_t second = at + static_cast<std::size_t>(length);
+    UChar32 next = 0;
+    int32_t nextLength = 0;
+    if (second >= out.size()) return out;
+    U8_NEXT(out.data() + second, nextLength, static_cast<int32_t>(out.size() - second), next);
+    if (next < 0 || !u_islower(next)) return out;
+    char lower[U8_MAX_LENGTH];
+    int32_t written = 0;
+    UBool failed = false;
+    U8_APPEND(lower, written, U8_MAX_LENGTH, u_tolower(translated), failed);
+    if (failed) return out;
+    out.replace(at, static_cast<std::size_t>(length), lower, static_cast<std::size_t>(written));
+    return out;
+}
+
+bool isBlank(std::string_view text) {
+    return text.find_first_not_of(" \t\n\r\f") == std::string_view::npos;
+}
+
+// Which pairs (by opening id) hold non-blank text in the original, directly or in a pair inside.
+std::vector<bool> pairsHoldingWords(const Segment& segment, std::size_t openCount) {
+    std::vector<bool> held(openCount + 1, false);
+    std::vector<std::size_t> stack;
+    for (const Segment::Part& part : segment.parts) {
+        if (part.kind == Kind::open && part.id <= openCount) stack.push_back(part.id);
+        if (part.kind == Kind::close && !stack.empty()) stack.pop_back();
+        if (part.kind == Kind::text && !isBlank(part.text)) {
+            for (const std::size_t open : stack) held[open] = true;
+        }
+    }
+    return held;
 }
 
 }  // namespace
@@ -90,9 +147,19 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
     std::vector<bool> openUsed(openCount + 1, false);
     std::vector<bool> closeUsed(openCount + 1, false);
     std::vector<std::size_t> stack;
+    // A pair that held words in the original must hold some in the translation: an emptied link
+    // or bold word means the engine put its words elsewhere, which is as broken as a lost marker.
+    const std::vector<bool> heldWords = pairsHoldingWords(segment, openCount);
+    std::vector<bool> holdsWords(openCount + 1, false);
 
     std::string out;
     out.reserve(translated.size() + segment.originalHtml.size());
+    const auto appendText = [&](std::string_view text) {
+        if (!isBlank(text)) {
+            for (const std::size_t open : stack) holdsWords[open] = true;
+        }
+        out += writeText(text, segment);
+    };
     std::size_t position = 0;
     // Markers, if any, are found by the pattern; a text without "<" holds none.
     std::optional<Utf8Regex::Matcher> matcher;
@@ -101,7 +168,7 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
         matcher->reset(translated);
     }
     while (matcher && matcher->find()) {
-        out += escapeText(translated.substr(position, matcher->start() - position));
+        appendText(translated.substr(position, matcher->start() - position));
         position = matcher->end();
         const bool closing = matcher->groupEnd(1) > matcher->groupStart(1);
         const auto id = readId(translated.substr(matcher->groupStart(2),
@@ -115,6 +182,7 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
         } else {
             if (stack.empty() || stack.back() != *id) return std::nullopt;
             if (closeRaw[*id] == nullptr || closeUsed[*id]) return std::nullopt;
+            if (heldWords[*id] && !holdsWords[*id]) return std::nullopt;
             closeUsed[*id] = true;
             stack.pop_back();
             out += *closeRaw[*id];
@@ -127,7 +195,7 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
             return std::nullopt;
         }
     }
-    out += escapeText(translated.substr(position));
+    out += writeText(translated.substr(position), segment);
     return segment.leading + out + segment.trailing;
 }
 
@@ -141,8 +209,19 @@ std::string assembleFallback(const std::vector<std::string>& translations, const
         }
         const std::string& translation =
             next < translations.size() ? translations[next++] : part.text;
+        // A text the engine gave back as nothing keeps its own words: a link or a bold word is
+        // never left empty.
+        const std::string own = isBlank(translation) && !isBlank(part.text)
+                                    ? normalizeWhitespace(part.text)
+                                    : std::string();
+        const std::string cased = own.empty() ? inOriginalCase(translation, part.text) : own;
+        const std::string_view words = TextUnits::trimSpaces(cased);
+        if (words.empty()) {
+            if (startsWithWhiteSpace(part.text)) out += ' ';  // white space between two tags
+            continue;
+        }
         if (startsWithWhiteSpace(part.text)) out += ' ';
-        out += escapeText(TextUnits::trimSpaces(translation));
+        out += writeText(words, segment);
         if (endsWithWhiteSpace(part.text)) out += ' ';
     }
     return segment.leading + std::string(TextUnits::trimSpaces(out)) + segment.trailing;

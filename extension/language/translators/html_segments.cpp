@@ -81,7 +81,8 @@ std::string cutTrailingWhitespace(std::string& text) {
 
 // One group whose tags all have partners in it becomes one segment.
 Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, std::size_t end,
-                     const std::vector<Token>& tokens, const std::vector<std::string_view>& runs) {
+                     const std::vector<Token>& tokens, const std::vector<std::string_view>& runs,
+                     const std::vector<bool>& rawRuns) {
     Segment segment;
     segment.firstToken = group[begin];
     segment.lastToken = group[end - 1];
@@ -92,7 +93,10 @@ Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, s
         if (isRun(token)) {
             const std::string_view run = runs[token.index];
             segment.originalHtml.append(run);
-            segment.parts.push_back(Segment::Part::makeText(decodeEntities(run)));
+            const bool raw = token.index < rawRuns.size() && rawRuns[token.index];
+            segment.rawText = segment.rawText || raw;
+            segment.parts.push_back(
+                Segment::Part::makeText(raw ? std::string(run) : decodeEntities(run)));
         } else if (token.kind == Token::Kind::tag) {
             segment.originalHtml.append(token.raw);
             if (!token.closing) {
@@ -118,7 +122,8 @@ Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, s
 
 std::vector<Segment> makeSegments(const std::vector<std::size_t>& group,
                                   const std::vector<Token>& tokens,
-                                  const std::vector<std::string_view>& runs) {
+                                  const std::vector<std::string_view>& runs,
+                                  const std::vector<bool>& rawRuns) {
     // Every piece that splitting produces is a contiguous range of the group (unmatched tags and
     // the tags that would open a piece are the only things dropped, and they lie between
     // pieces), so pending work is a stack of ranges, taken last-in first-out to keep document
@@ -158,7 +163,7 @@ std::vector<Segment> makeSegments(const std::vector<std::size_t>& group,
             anyUnmatched = true;
         }
         if (!anyUnmatched) {
-            segments.push_back(buildSegment(group, range.begin, range.end, tokens, runs));
+            segments.push_back(buildSegment(group, range.begin, range.end, tokens, runs, rawRuns));
             continue;
         }
 
@@ -179,13 +184,14 @@ std::vector<Segment> makeSegments(const std::vector<std::size_t>& group,
 }
 
 std::vector<Segment> groupSegments(const std::vector<Token>& tokens,
-                                   const std::vector<std::string_view>& runs) {
+                                   const std::vector<std::string_view>& runs,
+                                   const std::vector<bool>& rawRuns) {
     std::vector<Segment> segments;
     std::vector<std::size_t> group;
     const auto& inline_ = inlineTags();
     const auto endGroup = [&] {
         if (group.empty()) return;
-        for (Segment& segment : makeSegments(group, tokens, runs)) {
+        for (Segment& segment : makeSegments(group, tokens, runs, rawRuns)) {
             segments.push_back(std::move(segment));
         }
         group.clear();

@@ -36,22 +36,27 @@ struct Segment {
     std::string originalHtml;  // the segment's runs and tags exactly as they stand in the HTML
     std::string leading;       // "", " " or "\n": replaces the white space that began the segment
     std::string trailing;      // "", " " or "\n": replaces the white space that ended it
+    // The segment is raw text (inside <xmp> or <plaintext>): its texts are taken and written as
+    // they stand, with no character references and no escaping.
+    bool rawText = false;
 };
 
 // The 26 names of the tags that may stay inside a segment.
 const std::unordered_set<std::string_view>& inlineTags();
 
 // All segments of a tokenized HTML part, in document order. runs[i] is the text that the token
-// run(i) stands for.
+// run(i) stands for; rawRuns[i], when given, says that it is raw text (see Segment::rawText).
 std::vector<Segment> groupSegments(const std::vector<Token>& tokens,
-                                   const std::vector<std::string_view>& runs);
+                                   const std::vector<std::string_view>& runs,
+                                   const std::vector<bool>& rawRuns = {});
 
 // The segments of one group of token indices (run and inline tag tokens): tags that have no
 // partner in the group are left outside, splitting it. Works without recursion, so any nesting
 // depth is safe.
 std::vector<Segment> makeSegments(const std::vector<std::size_t>& group,
                                   const std::vector<Token>& tokens,
-                                  const std::vector<std::string_view>& runs);
+                                  const std::vector<std::string_view>& runs,
+                                  const std::vector<bool>& rawRuns = {});
 
 // Whether some text part holds a letter: segments without one are never translated.
 bool hasLetters(const Segment& segment);

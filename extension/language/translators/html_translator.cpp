@@ -2,6 +2,7 @@
 
 #include "extension/language/translators/html_character_references.h"
 #include "extension/language/translators/html_markers.h"
+#include "extension/language/translators/html_raw_text.h"
 #include "extension/language/translators/html_segments.h"
 #include "extension/language/translators/html_tokenizer.h"
 #include "extension/visible_text/character_view.h"
@@ -35,6 +36,15 @@ std::size_t countCharacters(std::string_view text) {
     return count;
 }
 
+// The characters a reader sees in a segment: its texts as sent, without the markers that stand
+// for its tags (formatting must not make a text "too long").
+std::size_t countVisibleCharacters(const Segment& segment) {
+    Segment plain = segment;
+    std::erase_if(plain.parts,
+                  [](const Segment::Part& part) { return part.kind != Segment::Part::Kind::text; });
+    return countCharacters(markerText(plain));
+}
+
 double millisecondsSince(const Clock& clock, MonotonicTime start) {
     return std::chrono::duration<double, std::milli>(clock.monotonicNow() - start).count();
 }
@@ -52,12 +62,25 @@ bool hasOneTextPerRequest(const TranslationOutcome& outcome, std::size_t request
 // and kept as written.
 class RunMarker {
   public:
-    RunMarker(std::string prefix, std::vector<std::string>& runs)
-        : prefix_(std::move(prefix)), runs_(runs) {}
+    // `html` is the text whose runs are marked (each run is a view into it); `stretches` its raw
+    // stretches.
+    RunMarker(std::string prefix, std::vector<std::string>& runs, std::vector<bool>& rawRuns,
+              std::string_view html, const std::vector<RawStretch>& stretches)
+        : prefix_(std::move(prefix)),
+          runs_(runs),
+          rawRuns_(rawRuns),
+          html_(html),
+          stretches_(stretches) {}
 
     std::string operator()(std::string_view run) {
         std::string out;
         std::size_t splitEnd = 0;
+        if (const RawStretch* stretch = stretchHolding(run)) {
+            // A CDATA section stays as written; raw text is one run, with no references in it.
+            if (stretch->kind == RawStretch::Kind::cdata) return std::string(run);
+            appendRun(run, out, true);
+            return out;
+        }
         if (run.find('&') == std::string_view::npos) {
             appendRun(run, out);
             return out;
@@ -68,7 +91,9 @@ class RunMarker {
         while (matcher.find()) {
             const std::string_view name =
                 run.substr(matcher.groupStart(1), matcher.groupEnd(1) - matcher.groupStart(1));
-            if (table.count(name) > 0) continue;
+            // A name that begins with a legacy one is read by browsers as that reference and
+            // text ("&nbspx;"): it is decoded with the run, not kept aside.
+            if (table.count(name) > 0 || legacyReferenceLength(name) > 0) continue;
             appendRun(run.substr(splitEnd, matcher.start() - splitEnd), out);
             out.append(run.substr(matcher.start(), matcher.end() - matcher.start()));
             splitEnd = matcher.end();
@@ -78,16 +103,32 @@ class RunMarker {
     }
 
   private:
-    void appendRun(std::string_view text, std::string& out) {
+    void appendRun(std::string_view text, std::string& out, bool raw = false) {
         if (text.empty()) return;
         out += prefix_;
         out += std::to_string(runs_.size());
         out += kPlaceholderEnd;
         runs_.emplace_back(text);
+        rawRuns_.push_back(raw);
+    }
+
+    const RawStretch* stretchHolding(std::string_view run) const {
+        if (stretches_.empty() || run.data() < html_.data() ||
+            run.data() >= html_.data() + html_.size()) {
+            return nullptr;
+        }
+        const auto offset = static_cast<std::size_t>(run.data() - html_.data());
+        for (const RawStretch& stretch : stretches_) {
+            if (offset >= stretch.begin && offset < stretch.end) return &stretch;
+        }
+        return nullptr;
     }
 
     std::string prefix_;
     std::vector<std::string>& runs_;
+    std::vector<bool>& rawRuns_;
+    std::string_view html_;
+    const std::vector<RawStretch>& stretches_;
     // One matcher for all runs of the call (the walk may copy this object, hence shared).
     std::shared_ptr<Utf8Regex::Matcher> matcher_ =
         std::make_shared<Utf8Regex::Matcher>(namedReferencePattern());
@@ -150,12 +191,15 @@ Result translate(const std::string& html, const std::string& source, const std::
     } while (html.find(prefix) != std::string::npos);
 
     std::vector<std::string> runs;
-    const std::string marked = HtmlTextTransformer::visibleHtmlRuns(html, RunMarker(prefix, runs));
+    std::vector<bool> rawRuns;
+    const std::vector<RawStretch> stretches = rawStretches(html);
+    const std::string marked = HtmlTextTransformer::visibleHtmlRuns(
+        html, RunMarker(prefix, runs, rawRuns, html, stretches));
     if (runs.empty()) return nothingToTranslate(html);
 
     const std::vector<std::string_view> runViews(runs.begin(), runs.end());
     const std::vector<Token> tokens = tokenize(marked, prefix, kPlaceholderEnd, runs.size());
-    std::vector<Segment> segments = groupSegments(tokens, runViews);
+    std::vector<Segment> segments = groupSegments(tokens, runViews, rawRuns);
 
     std::vector<std::size_t> translatable;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -169,7 +213,7 @@ Result translate(const std::string& html, const std::string& source, const std::
     std::size_t characters = 0;
     for (const std::size_t i : translatable) {
         texts.push_back(markerText(segments[i]));
-        characters += countCharacters(texts.back());
+        characters += countVisibleCharacters(segments[i]);
     }
     result.segmentCount = static_cast<int>(texts.size());
     result.characterCount = static_cast<int>(characters);
@@ -243,7 +287,10 @@ Result translate(const std::string& html, const std::string& source, const std::
         if (segmentAt[t] >= 0) {
             const auto i = static_cast<std::size_t>(segmentAt[t]);
             const auto found = newHtml.find(i);
-            out += found != newHtml.end() ? found->second : segments[i].originalHtml;
+            // A translation that would end raw text early leaves that text as it was.
+            const bool usable =
+                found != newHtml.end() && !(segments[i].rawText && closesRawText(found->second));
+            out += usable ? found->second : segments[i].originalHtml;
             t = segments[i].lastToken + 1;
             continue;
         }

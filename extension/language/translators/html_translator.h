@@ -18,7 +18,8 @@ struct Result {
     // Texts sent to the service: one per translatable segment, plus the run texts of the
     // per-run fallback.
     int segmentCount = 0;
-    // Characters (grapheme clusters) of the first request's texts, markers included.
+    // Characters (grapheme clusters) a reader sees in the first request's texts: the markers
+    // that stand for inline tags are not counted.
     int characterCount = 0;
     // Segments whose markers did not come back intact and were rebuilt run by run.
     int markerFallbacks = 0;

@@ -1,6 +1,9 @@
 #include "extension/language/translators/plain_text_translator.h"
 
+#include <unicode/uchar.h>
+
 #include <array>
+#include <optional>
 
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/html_text_transformer.h"
@@ -88,6 +91,132 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     return lines;
 }
 
+// What a line is to the translator: kept as it stands, or prose that starts a paragraph or
+// continues the one before it.
+struct LineRole {
+    enum class Kind { verbatim, prose };
+
+    Kind kind = Kind::verbatim;
+    bool startsParagraph = false;
+    bool listItem = false;
+    std::string indent;     // prose: written before the paragraph (indentation, list marker)
+    std::string_view text;  // prose: the line's text, trimmed
+
+    static LineRole verbatim() { return {}; }
+    static LineRole prose(bool starts, std::string indent, std::string_view text,
+                          bool listItem = false) {
+        return {Kind::prose, starts, listItem, std::move(indent), text};
+    }
+};
+
+// "-- " alone on a line opens a signature (and "--", as many programs write it once they strip
+// trailing white space): what follows is the sender's own block, kept as written.
+bool isSignatureSeparator(std::string_view line) {
+    return line == "-- " || line == "--";
+}
+
+// A closing line is short: a sign-off, a name, an address or a telephone line. Hard-wrapped
+// prose fills its lines to about 72 columns, so all but its last line are far longer.
+constexpr size_t kShortLineCharacters = 40;
+
+bool isShortLine(std::string_view text) {
+    return characterCount(text) <= kShortLineCharacters;
+}
+
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+bool endsSentence(std::string_view text) {
+    for (std::string_view end : {".", "!", "?", ":", ";", "\u2026"}) {
+        if (endsWith(text, end)) return true;
+    }
+    return false;
+}
+
+// The next line of a wrapped sentence goes on in lower case; the lines of a closing block (a
+// name after "Saludos,", a street after a name) each begin anew.
+bool beginsLowerCase(std::string_view text) {
+    if (text.empty()) return false;
+    return u_islower(static_cast<UChar32>(TextUnits::firstScalar(text))) != 0;
+}
+
+// A line holds no prose when it reads as a name, a company or an address: every word with a
+// letter begins with a capital, but for short joining words ("de", "of", "la", "van"), and
+// the line does not end like a sign-off ("Saludos,").
+bool holdsNoProse(std::string_view text) {
+    if (endsWith(text, ",") || endsWith(text, "!")) return false;
+    bool capitalised = false;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view word = text.substr(pos, end - pos);
+        pos = end;
+        if (word.empty() || !hasLetter(word)) continue;
+        if (beginsLowerCase(word)) {
+            if (characterCount(word) > 3) return false;
+        } else {
+            capitalised = true;
+        }
+    }
+    return capitalised;
+}
+
+// The closing block of a text: the short lines that end its last group of prose lines after
+// the last paragraph (a sign-off, a name, an address). Each is kept apart instead of being
+// joined into the paragraph before it: translated on its own, or kept as written when it holds
+// no prose. A single line that ends with ":" after the prose (a reply's attribution line above
+// the quoted text) does not count as the last group.
+void keepClosingLinesApart(std::vector<LineRole>& roles) {
+    using Kind = LineRole::Kind;
+    size_t end = roles.size();  // one past the last line of the group
+    while (true) {
+        while (end > 0 && roles[end - 1].kind == Kind::verbatim) --end;
+        if (end == 0) return;
+        size_t begin = end - 1;
+        while (begin > 0 && roles[begin - 1].kind == Kind::prose) --begin;
+        if (end - begin == 1 && endsWith(roles[begin].text, ":")) {
+            end = begin;
+            continue;
+        }
+        // The run of short lines at the group's end, each beginning anew.
+        size_t runStart = end;
+        while (runStart > begin && isShortLine(roles[runStart - 1].text) &&
+               !roles[runStart - 1].listItem) {
+            const bool first = runStart == end;
+            if (!first && beginsLowerCase(roles[runStart].text)) break;
+            --runStart;
+        }
+        // Inside the group the run starts after a finished sentence, never inside one.
+        while (runStart < end && runStart > begin && !endsSentence(roles[runStart - 1].text)) {
+            ++runStart;
+        }
+        while (runStart < end && beginsLowerCase(roles[runStart].text) && runStart > begin) {
+            ++runStart;
+        }
+        // There is prose before the run: the run closes the text, it is not all of it.
+        bool proseBefore = runStart > begin;
+        for (size_t i = 0; i < begin && !proseBefore; ++i) {
+            proseBefore = roles[i].kind == Kind::prose;
+        }
+        // A one-line group is a paragraph of its own already.
+        if (runStart == end || !proseBefore || end - begin < 2) return;
+        for (size_t i = runStart; i < end; ++i) {
+            // One word above further closing lines is a sign-off ("Saludos", "Cheers").
+            const bool signOff = i == runStart && end - runStart > 1 &&
+                                 roles[i].text.find(' ') == std::string_view::npos;
+            if (!signOff && holdsNoProse(roles[i].text)) {
+                roles[i] = LineRole::verbatim();
+            } else {
+                roles[i].startsParagraph = true;
+            }
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 std::string listMarker(std::string_view trimmedLine) {
@@ -113,33 +242,28 @@ namespace PlainTextTranslator {
 
 std::vector<Block> blocks(std::string_view text) {
     const bool forwarded = HtmlTextTransformer::isForwardedHeader(text);
-    std::vector<Block> out;
-
-    std::optional<std::string> openIndent;
-    std::vector<std::string_view> openLines;
-    auto closeParagraph = [&] {
-        if (!openIndent) return;
-        std::string joined;
-        for (size_t i = 0; i < openLines.size(); ++i) {
-            if (i > 0) joined.push_back(' ');
-            joined.append(openLines[i]);
-        }
-        out.push_back(Block::paragraph(std::move(*openIndent), std::move(joined)));
-        openIndent.reset();
-        openLines.clear();
-    };
-    auto emitVerbatim = [&](std::string_view line) {
-        closeParagraph();
-        out.push_back(Block::verbatim(std::string(line)));
-    };
+    const std::vector<std::string_view> lines = splitLines(text);
+    std::vector<LineRole> roles;
+    roles.reserve(lines.size());
 
     bool inHeaderBlock = forwarded;
     bool headerFieldSeen = false;
     bool inReplyTail = false;
+    bool inSignature = false;
+    bool paragraphOpen = false;
 
-    for (std::string_view line : splitLines(text)) {
-        if (inReplyTail) {
-            emitVerbatim(line);
+    for (std::string_view line : lines) {
+        const auto keep = [&] {
+            roles.push_back(LineRole::verbatim());
+            paragraphOpen = false;
+        };
+        if (inReplyTail || inSignature) {
+            keep();
+            continue;
+        }
+        if (isSignatureSeparator(line)) {
+            inSignature = true;
+            keep();
             continue;
         }
         const size_t indentLength = blankRunLength(line);
@@ -156,7 +280,7 @@ std::vector<Block> blocks(std::string_view text) {
         if (inHeaderBlock) {
             const bool field = isHeaderField(trimmed);
             if (trimmed.empty() || field || HtmlTextTransformer::isForwardedHeader(trimmed)) {
-                emitVerbatim(line);
+                keep();
                 headerFieldSeen = headerFieldSeen || field;
                 if (trimmed.empty() && headerFieldSeen) inHeaderBlock = false;
                 continue;
@@ -166,25 +290,48 @@ std::vector<Block> blocks(std::string_view text) {
         if (!forwarded && TextUnits::startsWith(trimmed, "From: ") &&
             (TextUnits::contains(trimmed, "@") || TextUnits::contains(trimmed, "<"))) {
             inReplyTail = true;
-            emitVerbatim(line);
+            keep();
             continue;
         }
         if (trimmed.empty() || trimmed[0] == '>' || !hasLetter(trimmed) || isLinkLine(trimmed)) {
-            emitVerbatim(line);
+            keep();
             continue;
         }
-        std::string prefix = std::string(indent) + std::string(quotePrefix);
+        const std::string prefix = std::string(indent) + std::string(quotePrefix);
         const std::string marker = listMarker(trimmed);
         if (!marker.empty()) {
-            closeParagraph();
-            openIndent = prefix + marker;
-            openLines.push_back(trimmed.substr(marker.size()));
-        } else if (openIndent) {
-            openLines.push_back(trimmed);
+            roles.push_back(
+                LineRole::prose(true, prefix + marker, trimmed.substr(marker.size()), true));
         } else {
-            openIndent = std::move(prefix);
-            openLines.push_back(trimmed);
+            roles.push_back(LineRole::prose(!paragraphOpen, prefix, trimmed));
         }
+        paragraphOpen = true;
+    }
+    keepClosingLinesApart(roles);
+
+    std::vector<Block> out;
+    std::optional<std::string> openIndent;
+    std::string joined;
+    auto closeParagraph = [&] {
+        if (!openIndent) return;
+        out.push_back(Block::paragraph(std::move(*openIndent), std::move(joined)));
+        openIndent.reset();
+        joined.clear();
+    };
+    for (size_t i = 0; i < roles.size(); ++i) {
+        const LineRole& role = roles[i];
+        if (role.kind == LineRole::Kind::verbatim) {
+            closeParagraph();
+            out.push_back(Block::verbatim(std::string(lines[i])));
+            continue;
+        }
+        if (role.startsParagraph || !openIndent) {
+            closeParagraph();
+            openIndent = role.indent;
+        } else {
+            joined.push_back(' ');
+        }
+        joined.append(role.text);
     }
     closeParagraph();
     return out;

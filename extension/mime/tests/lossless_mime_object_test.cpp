@@ -111,15 +111,15 @@ TEST(LosslessMime, MapsEngineCodes) {
     EXPECT_EQ(Info::lineEndingStyleFromCode(7), LineEndingStyle::mixed);
 }
 
-TEST(LosslessMime, RepairsInvalidUtf8) {
+TEST(LosslessMime, ReadsUtf8ThatIsNotWellFormedAsWindows1252) {
     const auto mime =
         LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\na\xFF"
                                             "b\xE2\x82z\xF0\x9F\x98\x80\xED\xA0\x80"));
-    // One U+FFFD per maximal invalid sequence; a truncated three-byte sequence is one of them,
-    // a surrogate encoding is three.
+    // Mail readers read such a part byte by byte as Windows-1252: no byte is lost.
     EXPECT_EQ(mime->textPartUTF8(0),
-              "a\xEF\xBF\xBD"
-              "b\xEF\xBF\xBDz\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+              "a\xC3\xBF"
+              "b\xC3\xA2\xE2\x80\x9Az\xC3\xB0\xC5\xB8\xCB\x9C\xE2\x82\xAC\xC3\xAD\xC2\xA0\xE2\x82"
+              "\xAC");
     // Eight-bit bytes in a part declared ASCII are kept, read as Windows-1252 when they are not
     // UTF-8.
     const auto ascii = LosslessMime::init(
@@ -144,12 +144,26 @@ TEST(LosslessMime, TellsWhetherStrictReadersSeeTheSameDelimiterLines) {
          multipart("--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
                    "--Y\n\na\n--Y--\n--X--\n"),
          true},
-        {"indented delimiter", multipart("--X\n\na\n  --X--\n"), false},
+        {"indented delimiter", multipart("--X\n\na\n  --X\n\nb\n--X--\n"), false},
         {"text after the delimiter", multipart("--X\n\na\n--X padding\n\nb\n--X--\n"), false},
-        {"text after the close", multipart("--X\n\na\n--X--end\n"), false},
+        // A last line starts no part: read strictly, it is only one more line of the last part.
+        {"indented last line", multipart("--X\n\na\n  --X--\n"), true},
+        {"text after the close", multipart("--X\n\na\n--X--end\n"), true},
+        {"a single dash after the last line", multipart("--X\n\na\n--X\n\nb\n--X-\r\n"), true},
+        {"text after a close that a delimiter line follows",
+         multipart("--X\n\na\n--X--end\n--X\n\nb\n--X--\n"), false},
         {"inner boundary that begins with the outer one",
          multipart("--X\nContent-Type: multipart/alternative; boundary=X1\n\n"
                    "--X1\n\na\n--X1--\n--X--\n"),
+         true},
+        {"quoted inner boundary that extends the outer one",
+         "Content-Type: multipart/mixed; boundary=\"=_715==_\"\n\n--=_715==_\nContent-Type: "
+         "multipart/alternative;\n boundary=\"=_715==_.ALT\"\n\n--=_715==_.ALT\n\na\n"
+         "--=_715==_.ALT\nContent-Type: text/html\n\n<p>a</p>\n--=_715==_.ALT--\n--=_715==_--\n",
+         true},
+        {"a longer line that no inner multipart declares",
+         multipart("--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
+                   "--Y\n\na\n--X1\n--Y--\n--X--\n"),
          false},
         {"lax line inside a nested multipart",
          multipart("--X\nContent-Type: multipart/alternative; boundary=Y\n\n"
@@ -197,7 +211,7 @@ TEST(LosslessMime, TransformsVisibleText) {
     const auto reparsed = LosslessMime::init(mime->serialize()->view());
     EXPECT_EQ(reparsed->textPartUTF8(1), "<p></p>");
     EXPECT_EQ(reparsed->textPartUTF8(0), "plain");
-    // The function sees repaired text.
+    // The function sees the text as it is read.
     const auto latin =
         LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\nx\xFF"));
     std::string seen;
@@ -205,7 +219,7 @@ TEST(LosslessMime, TransformsVisibleText) {
         seen = s;
         return s;
     }));
-    EXPECT_EQ(seen, "x\xEF\xBF\xBD");
+    EXPECT_EQ(seen, "x\xC3\xBF");
 }
 
 TEST(LosslessMime, ThrowingTransformFails) {

@@ -36,8 +36,23 @@ TEST(MimeCharset, ConvertsToUtf8) {
         {"null charset reads Latin-1", "caf\xE9", nullptr, "caf\xC3\xA9"},
         {"empty charset reads Latin-1", "\xFC", "", "\xC3\xBC"},
         {"windows-1252", "\x80", "windows-1252", "\xE2\x82\xAC"},
-        {"utf-8 is copied unchanged, even when invalid", "a\xFF", "UTF-8", "a\xFF"},
+        {"utf-8 that is not well-formed reads as Windows-1252", "se\xF1or \x93", "UTF-8",
+         "se\xC3\xB1or \xE2\x80\x9C"},
         {"utf8 spelling", "\xC3\xA9", "Utf8", "\xC3\xA9"},
+        // The labels of the WHATWG list, and a label nobody lists read as UTF-8 when it is.
+        {"old name of UTF-8", "\xC2\xA1s\xC3\xAD!", "unicode-1-1-utf-8", "\xC2\xA1s\xC3\xAD!"},
+        {"UTF-8 label in blanks", "\xC3\xA1", " utf-8 ", "\xC3\xA1"},
+        {"unknown label with UTF-8 bytes", "\xC3\xA1", "x-utf8", "\xC3\xA1"},
+        {"latin1 is Windows-1252",
+         "\x93"
+         "caf\xE9",
+         "latin1",
+         "\xE2\x80\x9C"
+         "caf\xC3\xA9"},
+        {"ks_c_5601-1987 is EUC-KR", "\xC7\xD1", "ks_c_5601-1987", "\xED\x95\x9C"},
+        {"x-mac-cyrillic", "\x80", "x-mac-cyrillic", "\xD0\x90"},
+        {"utf-16 with a big-endian mark", std::string("\xFE\xFF\x00\x61", 4), "utf-16", "a"},
+        {"utf-16 without a mark is little-endian", std::string("\x61\x00", 2), "utf-16", "a"},
         {"unknown name reads Latin-1", "\xE9", "x-no-such-charset", "\xC3\xA9"},
         {"us-ascii with a UTF-8 letter reads it as UTF-8",
          "s\xC3\xA1"
@@ -48,7 +63,7 @@ TEST(MimeCharset, ConvertsToUtf8) {
         {"us-ascii with a UTF-8 euro sign", "5 \xE2\x82\xAC", "US-ASCII", "5 \xE2\x82\xAC"},
         {"us-ascii with a Latin-1 letter", "a\xE9z", "us-ascii", "a\xC3\xA9z"},
         {"us-ascii with a Windows-1252 euro sign", "5 \x80", "us-ascii", "5 \xE2\x82\xAC"},
-        {"us-ascii byte that Windows-1252 leaves unnamed", "a\x81z", "ascii", "a\xEF\xBF\xBDz"},
+        {"us-ascii byte that Windows-1252 leaves unnamed", "a\x81z", "ascii", "a\xC2\x81z"},
         {"us-ascii with broken UTF-8 is read byte by byte", "\xC3\xA1 \xE9", "ANSI_X3.4-1968",
          "\xC3\x83\xC2\xA1 \xC3\xA9"},
         {"us-ascii without eight-bit bytes", "plain", "us-ascii", "plain"},
@@ -79,8 +94,12 @@ TEST(MimeCharset, ConvertsFromUtf8Strictly) {
     EXPECT_EQ(fromUtf8(word, nullptr), "<fail>");  // null means us-ascii
     EXPECT_EQ(fromUtf8(word, "iso-8859-1"), "Gr\xFC\xDF");
     EXPECT_EQ(fromUtf8(word, "UTF-8"), word);
-    EXPECT_EQ(fromUtf8("a\xFF", "iso-8859-1"), "<fail>");  // invalid UTF-8
-    EXPECT_EQ(fromUtf8(word, "x-unknown"), "Gr\xFC\xDF");  // unknown target writes Latin-1
+    EXPECT_EQ(fromUtf8(word, "unicode-1-1-utf-8"), word);
+    EXPECT_EQ(fromUtf8("a\xFF", "utf-8"), "a\xEF\xBF\xBD");  // never ill-formed UTF-8
+    EXPECT_EQ(fromUtf8("\xE2\x80\x9C", "latin1"), "\x93");   // written as it is read
+    EXPECT_EQ(fromUtf8("a\xFF", "iso-8859-1"), "<fail>");    // invalid UTF-8
+    // An unknown label is read as UTF-8 when its bytes are, so new text goes out as UTF-8.
+    EXPECT_EQ(fromUtf8(word, "x-unknown"), word);
     EXPECT_EQ(fromUtf8("", "iso-8859-1"), "");
     // Output far longer than the first buffer (length + 16) grows and resumes.
     std::string kanji;
@@ -99,11 +118,10 @@ TEST(MimeCharset, StatefulCharsetsEndInTheirInitialState) {
 
 TEST(MimeCharset, NamesWithConverterOptionsNeverReachTheConverter) {
     // "//TRANSLIT" would turn ü into "u" or "?" and report success; the name is treated as
-    // unknown instead, so the text is written as ISO-8859-1.
-    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//TRANSLIT"), "\xFC");
-    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//IGNORE"), "\xFC");
-    EXPECT_EQ(fromUtf8("\xE2\x82\xAC", "us-ascii//TRANSLIT"), "<fail>");  // € is not in Latin-1
-    // Reading: "utf-8//IGNORE" would drop bytes; it reads as Latin-1 like any unknown name.
+    // unknown instead, so the text is written as UTF-8, as an unknown label is read.
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//TRANSLIT"), "\xC3\xBC");
+    EXPECT_EQ(fromUtf8("\xC3\xBC", "us-ascii//IGNORE"), "\xC3\xBC");
+    // Reading: "utf-8//IGNORE" would drop bytes; it reads like any unknown name.
     EXPECT_EQ(toUtf8("\xE9", "utf-8//IGNORE"), "\xC3\xA9");
     // A blank name would mean the process locale's charset to the converter.
     EXPECT_EQ(toUtf8("\xE9", " "), "\xC3\xA9");

@@ -80,5 +80,43 @@ TEST(MimeFixtures, FuzzFoundInputsKeepTheEnginesPromises) {
     }
 }
 
+// The replacement the fuzz target makes of an input: its first byte chooses the text (a line no
+// legacy charset holds, the root's delimiter lines, or nothing) and the options.
+struct SelectedReplacement {
+    std::string text;
+    bool preserveHeaders;
+    bool allowCharsetUpgrade;
+};
+
+SelectedReplacement selectedReplacement(lm_doc* doc, size_t index, uint8_t selector) {
+    std::string text = partText(doc, index);
+    if (text.size() > 4096) text.resize(4096);
+    if (selector & 4) text += "\nnew line \xE2\x82\xAC \xD0\x96 = end \t";
+    if (selector & 32) {
+        const std::string delimiter = std::string("--") + debugInfo(doc).rootBoundary;
+        text += "\n" + delimiter + "\nContent-Type: text/html\n\n<b>x</b>\n " + delimiter + "--\n";
+    }
+    if (selector & 8) text.clear();
+    return {text, (selector & 2) == 0, (selector & 16) == 0};
+}
+
+// Delimiter lines that continue past the boundary, hold a NUL or end in bare CRs, and header
+// blocks with no empty line after them read the same before and after the replacement.
+TEST(MimeFixtures, FuzzFoundInputsReadBackAfterTheFuzzTargetsReplacement) {
+    for (const auto& path : filesUnder(fixtureDir())) {
+        SCOPED_TRACE(path.filename().string());
+        const std::string message = readFile(path);
+        Doc doc(message);
+        if (doc.get() == nullptr) continue;
+        const auto selector = static_cast<uint8_t>(message[0]);
+        const ssize_t preferred = lm_preferred_renderable_text_part_index(doc.get(), selector & 1);
+        if (preferred < 0) continue;
+        const auto index = static_cast<size_t>(preferred);
+        const SelectedReplacement r = selectedReplacement(doc.get(), index, selector);
+        expectReplacementReadsBack(message, index, r.text, r.preserveHeaders,
+                                   r.allowCharsetUpgrade);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::mime_test

@@ -205,6 +205,28 @@ TEST(MimeParser, FindsDelimiterLines) {
     }
 }
 
+// A strict reader compares a whole delimiter line: "--=_715==_.ALT" is the inner multipart's line,
+// not a lenient one of the outer "=_715==_".
+TEST(MimeParser, InnerBoundaryThatExtendsTheOuterOneBelongsToTheInnerMultipart) {
+    for (const char* inner : {"=_715==_.ALT", "=_715==__alt"}) {
+        SCOPED_TRACE(inner);
+        const std::string o = "=_715==_";
+        const std::string i = inner;
+        const std::string message = "Content-Type: multipart/mixed; boundary=\"" + o + "\"\n\n--" +
+                                    o + "\nContent-Type: multipart/alternative; boundary=\"" + i +
+                                    "\"\n\n--" + i + "\nContent-Type: text/plain\n\nhola\n--" + i +
+                                    "\nContent-Type: text/html\n\n<p>hola</p>\n--" + i + "--\n--" +
+                                    o + "\nContent-Type: text/plain\n\nadjunto\n--" + o + "--\n";
+        Doc doc(message);
+        ASSERT_NE(doc.get(), nullptr);
+        EXPECT_EQ(debugInfo(doc.get()).rootChildrenCount, 2u);
+        ASSERT_EQ(lm_text_part_count(doc.get()), 3u);
+        EXPECT_EQ(partText(doc.get(), 0), "hola");
+        EXPECT_EQ(partText(doc.get(), 1), "<p>hola</p>");
+        EXPECT_EQ(partText(doc.get(), 2), "adjunto");
+    }
+}
+
 TEST(MimeParser, FieldsWithoutBlankLineAreTheHeaderOfAnEmptyPart) {
     // An attachment written without a blank line before the next delimiter has an empty body;
     // its fields are its header, so it is no text part and the text part after it is the one

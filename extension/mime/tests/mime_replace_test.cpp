@@ -1,6 +1,8 @@
 // Replacing a text part and writing the message out: only the replaced part's bytes change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -465,7 +467,7 @@ TEST(MimeReplace, NewTextNeverHoldsADelimiterOfAnEnclosingMultipart) {
         {"base64 part upgraded to quoted-printable",
          single("Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: base64",
                 "b2xk"),
-         0, "\xE2\x82\xAC\n--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
+         0, "\xD0\x96\n--X\n" + smuggled, true, LM_ENCODING_QUOTED_PRINTABLE},
         {"7bit part becomes quoted-printable",
          single("Content-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit",
                 "old"),
@@ -673,6 +675,93 @@ TEST(MimeReplace, PartDeclaredAsciiWithEightBitBytesKeepsThem) {
         EXPECT_NE(output.find("charset=\"UTF-8\""), std::string::npos) << output;
         Doc reparsed(output);
         EXPECT_EQ(partText(reparsed.get(), 0), c.text);
+    }
+}
+
+// A translation joins hard-wrapped lines: a body written as it is keeps every line within the
+// 998 octets a message line may hold, and 8-bit text never goes out under 7bit.
+TEST(MimeReplace, NewTextKeepsToWhatItsTransferEncodingAllows) {
+    std::string paragraph;
+    for (int i = 0; i < 20; ++i)
+        paragraph += "Hola Juan, queria saber si estas disponible manana. ";
+    const std::string accented = "Hola, se\xC3\xB1or.";
+    struct Case {
+        const char* name;
+        std::string header;
+        std::string text;
+        int32_t encoding;
+    } cases[] = {
+        {"7bit, a line over 998 octets",
+         "Content-Type: text/plain; charset=us-ascii\nContent-Transfer-Encoding: 7bit", paragraph,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"8bit, a line over 998 octets",
+         "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit",
+         paragraph + accented, LM_ENCODING_QUOTED_PRINTABLE},
+        {"7bit, 8-bit text",
+         "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 7bit", accented,
+         LM_ENCODING_QUOTED_PRINTABLE},
+        {"7bit, short ASCII lines stay", "Content-Type: text/plain; charset=us-ascii",
+         "Hola Juan.\nGracias.", LM_ENCODING_7BIT},
+        {"8bit, short lines stay",
+         "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit", accented,
+         LM_ENCODING_8BIT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string message = c.header + "\n\nold text\n";
+        std::string output;
+        ASSERT_EQ(expectReplacementReadsBack(message, 0, c.text, true, false, &output), 0);
+        Doc reparsed(output);
+        EXPECT_EQ(info(reparsed.get(), 0).transferEncoding, c.encoding) << output;
+        size_t longest = 0;
+        size_t start = 0;
+        for (size_t end = output.find('\n');; end = output.find('\n', start)) {
+            const size_t stop = end == std::string::npos ? output.size() : end;
+            longest = std::max(longest, stop - start);
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        EXPECT_LE(longest, 998u);
+    }
+}
+
+// UTF-16 that says its byte order with a byte-order mark goes back in that order behind it.
+TEST(MimeReplace, Utf16KeepsItsByteOrder) {
+    const std::string big = std::string(
+        "\xFE\xFF\x00H\x00o\x00l\x00"
+        "a",
+        10);
+    const std::string little = std::string(
+        "\xFF\xFEH\x00o\x00l\x00"
+        "a\x00",
+        10);
+    for (const std::string& body : {big, little}) {
+        const std::string message =
+            "Content-Type: text/plain; charset=utf-16\nContent-Transfer-Encoding: binary\n\n" +
+            body;
+        Doc doc(message);
+        EXPECT_EQ(partText(doc.get(), 0), "Hola");
+        ASSERT_EQ(replace(doc.get(), 0, "Hi", true, false), 0);
+        const std::string output = serialize(doc.get());
+        const std::string written = output.substr(output.size() - 6);
+        EXPECT_EQ(written, body == big ? std::string("\xFE\xFF\x00H\x00i", 6)
+                                       : std::string("\xFF\xFEH\x00i\x00", 6));
+        Doc reparsed(output);
+        EXPECT_EQ(partText(reparsed.get(), 0), "Hi");
+    }
+}
+
+// New text cut inside a UTF-8 sequence goes out well-formed: one ill-formed byte would make
+// readers take the whole part for Windows-1252.
+TEST(MimeReplace, NeverWritesIllFormedUtf8) {
+    const std::string message = "Content-Type: text/plain; charset=iso-8859-1\n\nold\n";
+    for (const bool preserveHeaders : {true, false}) {
+        SCOPED_TRACE(preserveHeaders);
+        Doc doc(message);
+        ASSERT_EQ(replace(doc.get(), 0, "se\xC3\xB1or \xD0\x96 \xE2\x82", preserveHeaders, true),
+                  0);
+        Doc reparsed(serialize(doc.get()));
+        EXPECT_EQ(partText(reparsed.get(), 0), "se\xC3\xB1or \xD0\x96 \xEF\xBF\xBD");
     }
 }
 

@@ -1,5 +1,11 @@
 #include <QApplication>
+#include <QComboBox>
+#include <functional>
+#include <map>
+#include <ostream>
 
+#include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/segmented_control.h"
 #include "extension/options/translation_options_view.h"
 #include "extension/options/translation_options_view_controller.h"
 #include "options_test_support.h"
@@ -74,6 +80,92 @@ TEST_F(OptionsPopupLayoutTest, EveryStateLaysOutFullyAndShowsTheSenderAsWritten)
         }
         EXPECT_EQ(layoutFaults(popup), none) << c.what;
         EXPECT_EQ(richTextLabels(popup), none) << c.what;
+        popup.hide();
+    }
+}
+
+// Where each control stands inside the popup, and where the content ends.
+struct Places {
+    std::map<std::string, QRect> controls;
+    int contentBottom = 0;
+    bool operator==(const Places&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Places& places) {
+    for (const auto& [name, rect] : places.controls) {
+        out << name << " " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
+            << rect.height() << "; ";
+    }
+    return out << "content ends at " << places.contentBottom;
+}
+
+// A choice changes the header's texts, the language row's label and whether that row shows; the
+// rows and the footer stay where they are, and the content keeps the height the popup was
+// measured for, so it neither pushes the footer out nor leaves a gap below it.
+TEST_F(OptionsPopupLayoutTest, RowsStayInPlaceAcrossStatesAndTheContentKeepsItsHeight) {
+    struct Case {
+        const char* what;
+        nlohmann::json message;
+    };
+    const Case cases[] = {
+        {"asks why it was not translated",
+         {{"key", "k1"},
+          {"sender", "ann@example.org"},
+          {"plan", "not_switched_on:it"},
+          {"language", "it"}}},
+        {"no language known", {{"key", "k2"}, {"sender", "ann@example.org"}}},
+    };
+    for (const auto& c : cases) {
+        TranslationOptionsViewController popup(record(c.message), false, services());
+        popup.loadViewIfNeeded();
+        popup.resize(popup.preferredContentSize());
+        popup.show();
+        auto* view = popup.optionsView();
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i) {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+                MainQueue::drain();
+            }
+        };
+        auto places = [&] {
+            Places result;
+            const std::vector<QWidget*> controls = {
+                view->choiceSegments(), view->senderSegments(), view->languagePicker(),
+                view->findChild<QWidget*>("settingsLinkButton"), view->copyDiagnosticsButton()};
+            for (QWidget* control : controls) {
+                result.controls[control->objectName().toStdString()] =
+                    QRect(control->mapTo(&popup, QPoint()), control->size());
+            }
+            const QRect content = view->contentWidget()->childrenRect();
+            result.contentBottom = view->contentWidget()->mapTo(&popup, content.bottomLeft()).y();
+            return result;
+        };
+        settle();
+        const Places opened = places();
+        EXPECT_LE(opened.contentBottom, popup.height()) << c.what;
+
+        auto pick = [&](const char* code) {
+            QComboBox* picker = view->languagePicker();
+            const int index = picker->findData(QString::fromLatin1(code));
+            ASSERT_GE(index, 0) << code;
+            picker->setCurrentIndex(index);
+            emit picker->activated(index);
+        };
+        const std::vector<std::pair<std::string, std::function<void()>>> steps = {
+            {"this email: don't translate", [&] { view->choiceSegments()->segment(2)->click(); }},
+            {"language: Portuguese", [&] { pick("pt"); }},
+            {"sender: always", [&] { view->senderSegments()->segment(1)->click(); }},
+            {"language: French", [&] { pick("fr"); }},
+            {"language: detected", [&] { pick(""); }},
+            {"this email: automatic", [&] { view->choiceSegments()->segment(0)->click(); }},
+        };
+        for (const auto& [step, act] : steps) {
+            act();
+            settle();
+            EXPECT_EQ(places(), opened) << c.what << ", after " << step;
+            EXPECT_EQ(layoutFaults(popup), none) << c.what << ", after " << step;
+        }
         popup.hide();
     }
 }

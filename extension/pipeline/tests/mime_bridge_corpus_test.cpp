@@ -67,6 +67,12 @@ TEST(MimeBridgeCorpus, EveryMessageWrittenBackUnderAUserLanguage) {
             input, false, spanish, pipeline_test::spanishToEnglish(), 3.0, &translator);
         pipeline_test::expectResultInvariants(result, input);
         EXPECT_FALSE(result.translationFailed);
+        // Inner boundaries that extend the outer one ("…_alt") are read as strict readers read
+        // them, so these are written back like the rest.
+        const std::string name = path.filename().string();
+        if (name == "email_with_similar_boundaries.eml" || name == "raw_email4.eml") {
+            EXPECT_TRUE(result.translationApplied);
+        }
         if (!result.translationApplied) continue;
         ++applied;
         // The output parses again and still has its parts.
@@ -76,6 +82,7 @@ TEST(MimeBridgeCorpus, EveryMessageWrittenBackUnderAUserLanguage) {
         EXPECT_EQ(again->textPartCount(), before->textPartCount());
     }
     EXPECT_GE(applied, 80);
+    RecordProperty("applied", applied);
 }
 
 }  // namespace

@@ -129,15 +129,102 @@ TEST_F(MimeBridgeRules, ProtectedMessagesAreUnchangedAfterParsing) {
     EXPECT_EQ(translator.calls, 0);
 }
 
-TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchanged) {
-    // "--X1" begins with the delimiter of "X": read as a delimiter of "X" it would cut the inner
-    // multipart into pieces that other mail readers do not see, and rewriting one of them could
-    // rewrite what they show. Such messages stay as they arrived.
+TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchangedWithTheReason) {
+    // "--X (adjunto)" is a delimiter line of "X" only to a lenient reader: strict readers see
+    // other parts than the engine does, and rewriting one of them could rewrite what they show.
+    // Such messages stay as they arrived, and the result and the log say why.
     ScriptedTranslator translator(prefixed);
-    const std::string input = fixture("nested_boundary_prefix_es.eml");
-    EXPECT_EQ(run(input, false, userLanguage("es"), translator),
-              MimeProcessingResult::unchanged(input));
+    LogCapture log;
+    const std::string input = fixture("delimiter_with_trailing_text_es.eml");
+    const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_EQ(result.transport().reserialized, input);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "ambiguous_delimiters");
+    EXPECT_FALSE(result.translationApplied);
     EXPECT_EQ(translator.calls, 0);
+    EXPECT_EQ(log.matching("Message left as it arrived: delimiter lines that stricter mail readers "
+                           "split differently")
+                  .size(),
+              1u);
+}
+
+// The part is read as the mail client reads it, and the translation goes out as well-formed
+// UTF-8 with every letter of the original.
+TEST_F(MimeBridgeRules, TextIsReadAsTheMailClientReadsIt) {
+    const std::string head = "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\n";
+    const std::string es =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana.";
+    const std::string cp1252 =
+        "Hola Juan, quer\xED"
+        "a saber si est\xE1s disponible ma\xF1"
+        "ana.";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string translated;  // what the output's part holds
+    } cases[] = {
+        {"Windows-1252 bytes labelled UTF-8",
+         head + "Content-Type: text/plain; charset=utf-8\n\n" + cp1252 + " Gracias, se\xF1or.\n",
+         "EN " + es + " Gracias, se\xC3\xB1or."},
+        {"an old name of UTF-8",
+         head + "Content-Type: text/plain; charset=\"unicode-1-1-utf-8\"\n\n" + es +
+             " \xC2\xA1Gracias!\n",
+         "EN " + es + " \xC2\xA1Gracias!"},
+        {"UTF-8 under a label nobody lists",
+         head + "Content-Type: text/plain; charset=x-utf8\n\n" + es + "\n", "EN " + es},
+        {"UTF-8 label in blanks",
+         head + "Content-Type: text/plain; charset=\" utf-8 \"\n\n" + es + "\n", "EN " + es},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTranslator translator(prefixed);
+        const MimeProcessingResult result = run(c.message, false, userLanguage("es"), translator);
+        ASSERT_TRUE(result.translationApplied);
+        const std::shared_ptr<LosslessMime> out =
+            LosslessMime::init(result.transport().reserialized);
+        ASSERT_TRUE(out);
+        const std::optional<std::string> text = out->textPartUTF8(0);
+        ASSERT_TRUE(text);
+        EXPECT_NE(text->find(c.translated), std::string::npos) << *text;
+        EXPECT_EQ(text->find("\xEF\xBF\xBD"), std::string::npos) << *text;
+    }
+}
+
+// A part whose bytes are not all text of its charset cannot be read whole: it stays as it arrived.
+TEST_F(MimeBridgeRules, PartThatCannotBeReadFaithfullyIsLeftAsItArrived) {
+    ScriptedTranslator translator(prefixed);
+    const std::string input =
+        "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=big5\n\nHola Juan, \xFF\xFF nos vemos el lunes.\n";
+    const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+    EXPECT_EQ(result.transport().reserialized, input);
+    EXPECT_FALSE(result.translationApplied);
+    EXPECT_EQ(translator.calls, 0);
+}
+
+TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
+    // "--X1" and "--=_715==_.ALT" begin with the outer delimiter, but strict readers compare the
+    // whole line: they are the inner multipart's lines, and the message reads the same to all.
+    const std::string es =
+        "Hola Juan, quer\xC3\xADa saber si est\xC3\xA1s disponible ma\xC3\xB1ana.";
+    const std::string o = "=_715==_";
+    const std::string i = "=_715==_.ALT";
+    const std::string reproducer =
+        "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=\"" +
+        o + "\"\n\n--" + o + "\nContent-Type: multipart/alternative; boundary=\"" + i + "\"\n\n--" +
+        i + "\nContent-Type: text/plain; charset=utf-8\n\n" + es + "\n--" + i + "--\n--" + o +
+        "--\n";
+    for (const std::string& input : {fixture("nested_boundary_prefix_es.eml"), reproducer}) {
+        ScriptedTranslator translator(prefixed);
+        const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied) << input;
+        ASSERT_TRUE(result.translationPlan);
+        EXPECT_EQ(result.translationPlan->reason(), "translate:es");
+        EXPECT_NE(result.transport().reserialized.find("EN Hola"), std::string::npos);
+    }
 }
 
 TEST_F(MimeBridgeRules, AttachmentFieldsWithoutBlankLineAreNotTranslated) {

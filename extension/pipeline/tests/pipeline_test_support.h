@@ -81,9 +81,12 @@ inline void expectResultInvariants(const MimeProcessingResult& result, std::stri
         }
         EXPECT_EQ(keys, (std::set<std::string>{"parse", "detect", "translate", "serialize"}));
     } else {
-        // Only an unchanged result (nothing parsed, or a protected message) has no timings.
+        // Only an unchanged result (nothing parsed, a protected message, or one whose delimiter
+        // lines stricter readers split differently, which names that reason) has no timings.
         EXPECT_FALSE(result.debugInfo());
-        EXPECT_FALSE(result.translationPlan);
+        if (result.translationPlan) {
+            EXPECT_EQ(result.translationPlan->reason(), "ambiguous_delimiters");
+        }
         EXPECT_FALSE(result.languageDecision);
     }
     if (result.debugInfo()) {

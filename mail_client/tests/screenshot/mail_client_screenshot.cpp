@@ -16,8 +16,9 @@
 #include "mail_client/banner_view.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/main_window.h"
+#include "mail_client/message_engine.h"
 #include "mail_client/message_view.h"
-#include "mail_client/safe_text_browser.h"
+#include "mail_client/message_web_view.h"
 
 using namespace tolvane::mail_client;
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
+    MessageEngine::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));
     QTextStream err(stderr);
@@ -73,6 +75,11 @@ int main(int argc, char** argv) {
         err << "no message " << messageName << "\n";
         return 1;
     }
+    // The body is drawn by the engine after the message is presented: the picture waits for it.
+    bool drawn = false;
+    QObject::connect(&window, &MainWindow::messagePresented, [&drawn] { drawn = false; });
+    QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded,
+                     [&drawn](bool ok) { drawn = drawn || ok; });
     QEventLoop loop;
     QObject::connect(&window, &MainWindow::messagePresented, &loop, &QEventLoop::quit);
     QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
@@ -84,7 +91,7 @@ int main(int argc, char** argv) {
     // A translation that outlived the decode's budget is shown "Translating…" first, then again
     // after the reload that its end asks for: the picture shows the translated message.
     auto translating = [&window] {
-        return window.messageView()->body()->toPlainText().contains(
+        return window.messageView()->body()->message().body.contains(
                    QStringLiteral("Translating from")) ||
                window.messageView()
                    ->banner()
@@ -95,6 +102,18 @@ int main(int argc, char** argv) {
     if (translating() && loop.exec() != 0) {
         err << "the translation did not end in time\n";
         return 1;
+    }
+    if (!drawn) {
+        QEventLoop drawing;
+        QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded, &drawing,
+                         [&drawing](bool ok) {
+                             if (ok) drawing.quit();
+                         });
+        QTimer::singleShot(20000, &drawing, [&drawing] { drawing.exit(1); });
+        if (drawing.exec() != 0) {
+            err << "the message's body was not drawn in time\n";
+            return 1;
+        }
     }
     QApplication::processEvents();
     if (!window.grab().save(output, "PNG")) {

@@ -26,6 +26,8 @@ class RecordingWorkspace : public Workspace {
     std::vector<Launch> launches;
     std::vector<std::string> installedPrograms;
     std::vector<RunningApplication> running;
+    // Schemes for which the desktop names no program (every other one has one).
+    std::vector<std::string> schemesWithoutHandler;
     // Runs when an application is opened (a test may turn it into a reopen).
     std::function<void(const std::filesystem::path&)> onOpenApplication;
 
@@ -33,6 +35,10 @@ class RecordingWorkspace : public Workspace {
         if (!isOpenableURL(url)) return false;
         openedURLs.push_back(url);
         return true;
+    }
+    bool hasURLHandler(const std::string& scheme) const override {
+        return std::find(schemesWithoutHandler.begin(), schemesWithoutHandler.end(), scheme) ==
+               schemesWithoutHandler.end();
     }
     bool openFile(const std::filesystem::path& path) override {
         openedFiles.push_back(path);

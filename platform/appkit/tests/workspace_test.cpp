@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/appkit/testing/offscreen_application.h"
@@ -105,6 +109,38 @@ TEST(WorkspaceTest, AFolderThatCannotBeOpenedTellsWhy) {
     const Outcome opened = open(home.root());
     ASSERT_TRUE(opened.answered);
     EXPECT_EQ(opened.problem, std::nullopt);
+}
+
+// The desktop's answer for a scheme comes from the openers' own tools: xdg-mime names the
+// handler's desktop entry, or answers nothing; without xdg-mime, gio does (here, scripts on
+// PATH).
+TEST(WorkspaceTest, AHandlerForASchemeIsWhatTheOpenersName) {
+    char folder[] = "/tmp/workspace-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string bin = folder;
+    auto script = [&](const std::string& name, const std::string& body) {
+        const std::string path = bin + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\n" << body;
+        ::chmod(path.c_str(), 0755);
+    };
+    const char* before = std::getenv("PATH");
+    const std::string savedPath = before ? before : "";
+    ::setenv("PATH", bin.c_str(), 1);
+    DesktopWorkspace workspace;
+    EXPECT_TRUE(workspace.hasURLHandler("tolvane"));  // neither tool: the opener may try
+
+    script("gio",
+           "case \"$2\" in *https) echo 'Default application for https: web.desktop';;\n"
+           "*) echo 'No default applications for it';; esac\n");
+    EXPECT_TRUE(workspace.hasURLHandler("https"));
+    EXPECT_FALSE(workspace.hasURLHandler("tolvane"));
+
+    script("xdg-mime", "case \"$3\" in *tolvane) echo tolvane.desktop;; esac\n");
+    EXPECT_TRUE(workspace.hasURLHandler("tolvane"));
+    EXPECT_FALSE(workspace.hasURLHandler("https"));
+    EXPECT_FALSE(workspace.hasURLHandler("bad scheme"));
+    ::setenv("PATH", savedPath.c_str(), 1);
+    std::filesystem::remove_all(bin);
 }
 
 }  // namespace

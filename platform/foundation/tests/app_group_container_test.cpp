@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/foundation/container_relocation.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/user_defaults.h"
 #include "temp_home.h"
 
@@ -51,6 +52,31 @@ TEST_F(AppGroupContainerTest, FoldersArePrivateUnderTheConfigAndCacheHomes) {
         EXPECT_EQ(modeOf(c.base / "tolvane"), 0700u) << c.what;
     }
     EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
+}
+
+// A folder of ours that is a link, or another user's, is refused: its rights are not changed and
+// nothing is made where the link points.
+TEST_F(AppGroupContainerTest, AFolderThatIsALinkOrAnotherUsersIsRefused) {
+    const std::filesystem::path elsewhere = home.root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    chmod(elsewhere.c_str(), 0755);
+    std::filesystem::create_directories(home.cacheHome() / "tolvane");
+    std::filesystem::create_symlink(elsewhere, home.cacheHome() / "tolvane" / group);
+    LogCapture log;
+    EXPECT_EQ(AppGroupContainer::cachesURL(group), std::nullopt);
+    EXPECT_EQ(UserPaths::privateFolder(home.cacheHome() / "tolvane" / group), std::nullopt);
+    EXPECT_EQ(modeOf(elsewhere), 0755u);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_FALSE(log.matching("it is a link").empty());
+
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const std::filesystem::path theirs = home.configHome() / "tolvane";
+    std::filesystem::create_directories(theirs);
+    chmod(theirs.c_str(), 0755);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(AppGroupContainer::url(group), std::nullopt);
+    EXPECT_EQ(modeOf(theirs), 0755u);
+    EXPECT_FALSE(log.matching("it belongs to another user").empty());
 }
 
 TEST_F(AppGroupContainerTest, GroupNamesThatCouldLeaveTheFolderAreRefused) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
@@ -20,6 +22,7 @@ namespace {
 
 constexpr const char* group = "Q7R2ZK5T9W.app.tolvane.mac";
 const std::string suiteFile = std::string(group) + ".json";
+const std::string savedEntry = std::string(64, '0') + ".tvc";
 
 mode_t modeOf(const std::filesystem::path& path) {
     struct stat info {};
@@ -73,7 +76,7 @@ class ContainerRelocationTest : public TemporaryHomeTest {
         write(oldPreferences() / ("." + suiteFile + ".tmp-0123456789ab"), "{\"half");
         write(oldRecords() / "TranslationOverrides.json", "{\"emails\":1}");
         write(oldRecords() / "SenderRules.json", "{\"senders\":2}");
-        write(oldCaches() / "Translations" / "0a.tvc", "saved");
+        write(oldCaches() / "Translations" / savedEntry, "saved");
         std::filesystem::create_directories(oldCaches() / ".Translations.staging");
     }
 
@@ -140,13 +143,16 @@ TEST_F(ContainerRelocationTest, AFileAtTheNewPlaceIsNeverOverwritten) {
 
     auto outcome = ContainerRelocation::moveOldContainer(group, settings());
     EXPECT_EQ(outcome.moved, 2);
-    EXPECT_EQ(outcome.superseded, 2);
+    EXPECT_EQ(outcome.superseded, 1);
+    EXPECT_EQ(outcome.merged, 1);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json"),
               "{\"senders\":\"newer\"}");
     auto suite = UserDefaults::suite(group);
+    // The newer file wins where both hold a value; what only the old one held is merged in.
     EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 9);
-    EXPECT_FALSE(suite->object("TolvaneExtension.UseInEmailBanner").has_value());
+    EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
+    EXPECT_EQ(suite->data("TolvaneTranslation.Settings"), (Data{'{', '}'}));
     EXPECT_EQ(test_support::fileContents(settings() / "TranslationOverrides.json"),
               "{\"emails\":1}");
 }
@@ -176,7 +182,7 @@ TEST_F(ContainerRelocationTest, WhatCannotMoveKeepsTheOldTree) {
     // Everything else moved; nothing of the old tree is deleted while anything is left in it.
     expectSettingsReadable();
     EXPECT_EQ(test_support::fileContents(oldPreferences() / "unexpected" / "kept"), "x");
-    EXPECT_TRUE(std::filesystem::exists(oldCaches() / "Translations" / "0a.tvc"));
+    EXPECT_TRUE(std::filesystem::exists(oldCaches() / "Translations" / savedEntry));
 }
 
 TEST_F(ContainerRelocationTest, AcrossFileSystemsFilesAreCopiedThroughAStagingFile) {
@@ -218,6 +224,109 @@ TEST_F(ContainerRelocationTest, AcrossFileSystemsFilesAreCopiedThroughAStagingFi
     EXPECT_EQ(newInfo.st_mtim.tv_nsec, oldInfo.st_mtim.tv_nsec);
     EXPECT_EQ(newInfo.st_mode & 07777, 0600u);
     EXPECT_FALSE(std::filesystem::exists(otherData / "tolvane"));
+}
+
+// An old file the new place also holds is never simply dropped: identical or holding nothing
+// more, it goes; a JSON object with more members has them merged in; anything else is kept aside
+// beside the new file. Both folders of the old tree holding the same record count the same way.
+TEST_F(ContainerRelocationTest, OldFilesHoldingMoreAreMergedOrKeptAside) {
+    leaveOldTree();
+    write(oldPreferences() / "TranslationOverrides.json", "{\"emails\":0,\"senders\":3}");
+    write(oldRecords() / "TranslationOverrides.json", "{\"emails\":1,\"extra\":4}");
+    write(oldPreferences() / "SenderRules.json", "not json");
+    write(settings() / (suiteFile + ".corrupt"), "{also not json");
+
+    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.merged, 1);
+    EXPECT_EQ(outcome.keptAside, 2);
+    // Preferences moves first, so its copy is at the new place when Application Support's comes:
+    // the first one's "emails" stays, the second one's "extra" is added.
+    const auto overrides = nlohmann::json::parse(
+        *test_support::fileContents(settings() / "TranslationOverrides.json"));
+    EXPECT_EQ(overrides, nlohmann::json::parse("{\"emails\":0,\"senders\":3,\"extra\":4}"));
+    EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json"), "not json");
+    EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json.old-layout"),
+              "{\"senders\":2}");
+    EXPECT_EQ(test_support::fileContents(settings() / (suiteFile + ".corrupt")), "{also not json");
+    EXPECT_EQ(test_support::fileContents(settings() / (suiteFile + ".corrupt.old-layout")),
+              "{not json");
+    EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
+}
+
+// A settings file that is a relative link still reaches its file from the new place; one that
+// points nowhere stays a link, and the stores never write defaults over it.
+TEST_F(ContainerRelocationTest, LinkedSettingsStillReachTheirFiles) {
+    leaveOldTree();
+    const std::filesystem::path dotfiles = home.root() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    std::filesystem::rename(oldPreferences() / suiteFile, dotfiles / "tolvane.json");
+    const auto relative = (dotfiles / "tolvane.json").lexically_relative(oldPreferences());
+    std::filesystem::create_symlink(relative, oldPreferences() / suiteFile);
+    std::filesystem::create_symlink("../../../nowhere.json", oldRecords() / "Missing.json");
+
+    expectSettingsReadable();
+    EXPECT_TRUE(std::filesystem::is_symlink(settings() / suiteFile));
+    EXPECT_EQ(std::filesystem::canonical(settings() / suiteFile),
+              std::filesystem::canonical(dotfiles / "tolvane.json"));
+    EXPECT_TRUE(std::filesystem::is_symlink(settings() / "Missing.json"));
+    auto missing = UserDefaults::atPath(settings() / "Missing.json");
+    EXPECT_FALSE(missing->set("TolvaneTranslation.CacheGeneration", int64_t{1}));
+    EXPECT_TRUE(std::filesystem::is_symlink(settings() / "Missing.json"));
+    EXPECT_FALSE(std::filesystem::exists(settings() / "Missing.json"));
+}
+
+// While the move cannot take its lock, the stores work where the settings are: nothing is written
+// at the new place, and the move that follows keeps everything.
+TEST_F(ContainerRelocationTest, WhileTheMoveCannotRunTheStoresUseTheOldPlace) {
+    leaveOldTree();
+    std::filesystem::create_directories(newFolder() / ".move.lock");
+
+    auto suite = UserDefaults::suite(group);
+    ASSERT_NE(suite, nullptr);
+    EXPECT_EQ(suite->path(), oldPreferences() / suiteFile);
+    EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
+    EXPECT_TRUE(suite->set("TolvaneExtension.Status", std::string("written meanwhile")));
+    EXPECT_EQ(AppGroupContainer::recordsURL(group), oldRecords());
+    EXPECT_EQ(filesUnder(settings()), std::set<std::string>{});
+
+    std::filesystem::remove(settings() / ".move.lock");
+    auto outcome = ContainerRelocation::moveOldContainer(group, settings());
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.superseded, 0);
+    auto moved = UserDefaults::atPath(settings() / suiteFile);
+    EXPECT_EQ(moved->string("TolvaneExtension.Status"), "written meanwhile");
+    EXPECT_EQ(moved->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
+    EXPECT_EQ(moved->integer("TolvaneTranslation.CacheGeneration"), 7);
+}
+
+// A container reached through a link gives up its settings, but nothing in it is deleted; an old
+// cache folder loses only the cache's own entry files, never what else is there.
+TEST_F(ContainerRelocationTest, NothingIsDeletedThroughALinkOrBesideTheCachesEntries) {
+    leaveOldTree();
+    const std::filesystem::path target = home.root() / "synced";
+    std::filesystem::rename(oldContainer(), target);
+    std::filesystem::create_symlink(target, oldContainer());
+    write(target / "Library" / "Caches" / "Translations" / "notes.txt", "mine");
+
+    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    expectSettingsReadable();
+    EXPECT_EQ(outcome.left, 0);
+    EXPECT_EQ(
+        test_support::fileContents(target / "Library" / "Caches" / "Translations" / savedEntry),
+        "saved");
+    EXPECT_EQ(
+        test_support::fileContents(target / "Library" / "Caches" / "Translations" / "notes.txt"),
+        "mine");
+    EXPECT_TRUE(std::filesystem::is_symlink(oldContainer()));
+
+    // The same tree without the link: the entry goes, the other file and its folders stay.
+    std::filesystem::remove(oldContainer());
+    std::filesystem::rename(target, oldContainer());
+    outcome = ContainerRelocation::moveOldContainer(group, settings());
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_FALSE(std::filesystem::exists(oldCaches() / "Translations" / savedEntry));
+    EXPECT_EQ(test_support::fileContents(oldCaches() / "Translations" / "notes.txt"), "mine");
 }
 
 // Many records, so that processes starting together overlap while the files move.

@@ -149,6 +149,63 @@ TEST_F(ApertiumRouteEngineTest, FrenchAndItalianReachEnglishWithTheirMarkersInPl
     EXPECT_EQ(service_->pipelinesStarted(), 3u);
 }
 
+// A leg that cannot place a pair's words gives the pair back empty; a later leg may then put a
+// word into it that never belonged there. Such a pair never reaches the caller, and neither do
+// the analysis tags a leg leaves where it could not form a word.
+TEST_F(ApertiumRouteEngineTest, NoLegLeavesAnEmptiedPairOrAnAnalysisTag) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"fr",
+         "Je <x1>voudrais</x1> savoir si tu es <x2>disponible</x2> demain. Merci de "
+         "<x3>me</x3> <x4>le</x4> <x5>dire</x5>."},
+        {"fr", "Il y a <x1>un probl\xC3\xA8me</x1>. Vas-y !"},
+        {"it", "Me <x1>ne</x1> vado <x2>domani</x2>. <x3>Ce</x3> <x4>l'ho</x4> fatta."},
+    };
+    for (const auto& [source, text] : cases) {
+        const auto answers = translate(source, "en", {text});
+        ASSERT_EQ(answers.size(), 1u);
+        const std::string& answer = answers[0];
+        EXPECT_EQ(answer.find("<prn>"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("#"), std::string::npos) << answer;
+        for (int id = 1; id <= 5; ++id) {
+            const std::string open = "<x" + std::to_string(id) + ">";
+            const std::string close = "</x" + std::to_string(id) + ">";
+            const auto at = answer.find(open);
+            if (at == std::string::npos) continue;
+            const auto end = answer.find(close, at);
+            ASSERT_NE(end, std::string::npos) << answer;
+            const std::string inside = answer.substr(at + open.size(), end - at - open.size());
+            EXPECT_NE(inside.find_first_not_of(' '), std::string::npos)
+                << open << " came back empty in " << answer;
+        }
+    }
+    const auto vasY = translate("fr", "en", {"Vas-y !"});
+    ASSERT_EQ(vasY.size(), 1u);
+    EXPECT_EQ(vasY[0].find('<'), std::string::npos) << vasY[0];
+}
+
+// The Serbo-Croatian direction reads Latin script: Serbian written in Cyrillic is transliterated
+// before it, so it is translated instead of coming back as it was.
+TEST_F(ApertiumEngineTest, SerbianInCyrillicIsTranslatedThroughTheLatinSpelling) {
+    if (!std::filesystem::exists("/usr/share/apertium/modes/hbs-eng.mode")) {
+        GTEST_SKIP() << "apertium-hbs-eng is not installed";
+    }
+    const auto answers =
+        translate("sr", "en",
+                  {"\xD0\x97\xD0\xB4\xD1\x80\xD0\xB0\xD0\xB2\xD0\xBE, \xD1\x85\xD0\xB2\xD0\xB0"
+                   "\xD0\xBB\xD0\xB0 \xD0\xBD\xD0\xB0 \xD0\xBF\xD0\xBE\xD1\x80\xD1\x83\xD1\x86"
+                   "\xD0\xB8. \xD0\x92\xD0\xB8\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xBE \xD1\x81\xD0\xB5 "
+                   "<x1>\xD1\x81\xD1\x83\xD1\x82\xD1\x80\xD0\xB0</x1>.",
+                   "Hvala na poruci. Vidimo se sutra."});
+    ASSERT_EQ(answers.size(), 2u);
+    for (const std::string& answer : answers) {
+        EXPECT_NE(answer.find("tomorrow"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("hanks"), std::string::npos) << answer;
+        EXPECT_EQ(answer.find("\xD0"), std::string::npos) << answer;  // no Cyrillic left
+        EXPECT_EQ(answer.find("\xD1"), std::string::npos) << answer;
+    }
+    EXPECT_NE(answers[0].find("<x1>tomorrow</x1>"), std::string::npos) << answers[0];
+}
+
 TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {
     size_t installed = 0;
     for (const auto& row : ApertiumCatalogue::pairs()) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "build_config.h"
 #include "extension/language/detection/fast_text_language_detector.h"
@@ -126,6 +129,48 @@ TEST(RealModelDetect, NorwegianSampleIsPlannedWithServiceCodeNb) {
     const auto plan = TranslationPolicy::plan(decision, std::nullopt, settings);
     EXPECT_EQ(plan, TranslationPolicy::Plan::translate("no", "nb"));
     EXPECT_EQ(plan.reason(), "translate:no");
+}
+
+// The model splits a Croatian or Serbian text's confidence between the spellings of one
+// language; counted together they are confident, and the leading spelling is the one shown.
+TEST(RealModelDetect, SerboCroatianSpellingsAreConfidentTogether) {
+    if (!modelInstalled()) GTEST_SKIP() << "resources/lid.176.ftz not fetched";
+    struct Case {
+        const char* text;
+        std::unordered_set<std::string> listed;
+    };
+    const std::vector<Case> cases = {
+        // Croatian: sr=0.47 hr=0.32 sh=0.04 bs=0.04 (the leading spelling alone is not sure)
+        {"Poštovana gospođo Horvat, zahvaljujem Vam na poruci. Dokumente ću Vam "
+         "poslati do petka, a sastanak možemo održati u srijedu ujutro. Srdačan "
+         "pozdrav, Ivan",
+         {"en", "hr", "sr"}},
+        {"Poštovani gospodine Petroviću, hvala Vam na poruci. Dokumenta ću Vam "
+         "poslati do petka, a sastanak možemo da održimo u sredu ujutru. Srdačan "
+         "pozdrav, Marko",
+         {"en", "sr"}},
+        // Serbian in Cyrillic
+        {"Поштовани господине Петровићу, хвала Вам на поруци. Документа ћу Вам "
+         "послати до петка, а састанак можемо да одржимо у среду ујутру. Срдачан "
+         "поздрав, Марко",
+         {"en", "sr"}},
+    };
+    for (const Case& c : cases) {
+        const auto candidates = FastTextLanguageDetector::shared().candidates(c.text);
+        ASSERT_FALSE(candidates.empty());
+        std::string shown;
+        double family = 0;
+        for (const auto& candidate : candidates) {
+            shown += candidate.code + "=" + std::to_string(candidate.score) + " ";
+            if (candidate.code == "hr" || candidate.code == "sr" || candidate.code == "bs" ||
+                candidate.code == "sh")
+                family += candidate.score;
+        }
+        const LanguageDecision decision = LanguageDecision::decide(candidates, c.listed);
+        EXPECT_EQ(decision.code(), candidates.front().code) << shown;
+        EXPECT_FALSE(decision.isLowConfidence) << shown;
+        EXPECT_DOUBLE_EQ(decision.score, family) << shown;
+    }
 }
 
 }  // namespace

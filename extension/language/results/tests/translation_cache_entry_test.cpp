@@ -81,16 +81,20 @@ TEST(TranslationCacheEntryFile, HasBytesDecidesWhatFollows) {
         File::decode(fileOf("{" + base + R"(,"hasBytes":true})"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->bytes, std::string());
+    const std::string untranslated = R"("plan":"p","lowConfidence":false,"translated":false)";
     std::optional<TranslationCacheEntry> ignored =
-        File::decode(fileOf("{" + base + R"(,"hasBytes":false})", "trailing bytes"));
+        File::decode(fileOf("{" + untranslated + R"(,"hasBytes":false})", "trailing bytes"));
     ASSERT_TRUE(ignored);
     EXPECT_FALSE(ignored->bytes);
+    // Translated means an output message follows: without one the entry is not believed.
+    EXPECT_FALSE(File::decode(fileOf("{" + base + R"(,"hasBytes":false})", "trailing bytes")));
+    EXPECT_FALSE(File::decode(fileOf("{" + base + R"(,"hasBytes":false})")));
     std::optional<TranslationCacheEntry> extraKey =
         File::decode(fileOf("{" + base + R"(,"hasBytes":true,"future":[1,2]})", "abc"));
     ASSERT_TRUE(extraKey);
     EXPECT_EQ(extraKey->bytes, "abc");
     std::optional<TranslationCacheEntry> nullLanguage =
-        File::decode(fileOf("{" + base + R"(,"hasBytes":false,"language":null})"));
+        File::decode(fileOf("{" + untranslated + R"(,"hasBytes":false,"language":null})"));
     ASSERT_TRUE(nullLanguage);
     EXPECT_FALSE(nullLanguage->language);
 }

@@ -272,6 +272,20 @@ TEST_F(TranslationCacheFiles, FolderAndFilesAreTheUsersAlone) {
 
 // Writes are prepared beside the folder, on the same file system, so a prune (which counts and
 // may delete every item inside) never meets a half-written file; nothing is left behind.
+// An entry file as the cache writes it, for key `key`, `size` bytes long (the rest sparse), dated
+// `modified`.
+fs::path makeEntryFile(const fs::path& folder, const std::string& key, off_t size,
+                       time_t modified) {
+    const fs::path path = folder / TranslationCache::fileName(key, kExample);
+    const std::string bytes = *TranslationCache::encodeEntry(translatedEntry("x"));
+    writeAll(path, bytes);
+    if (size > off_t(bytes.size())) {
+        EXPECT_EQ(truncate(path.c_str(), size), 0);
+    }
+    setModificationTime(path, modified);
+    return path;
+}
+
 TEST_F(TranslationCacheFiles, WritesAreStagedOutsideThePrunedFolder) {
     std::unique_ptr<TranslationCache> cache = makeCache();
     const fs::path staging = *cache->stagingDirectory();
@@ -291,15 +305,16 @@ TEST_F(TranslationCacheFiles, WritesAreStagedOutsideThePrunedFolder) {
     // A write in progress (here: one a crash left) is not an item of the folder.
     writeAll(staging / "in-progress.tmp", "half");
     setModificationTime(staging / "in-progress.tmp", 1);
-    for (int i = 0; i < 3000; ++i) writeAll(folder_ / ("f" + std::to_string(i)), "x");
+    for (int i = 0; i < 3000; ++i) makeEntryFile(folder_, "f#" + std::to_string(i), 0, 1000 + i);
     cache->prune();
     EXPECT_TRUE(fs::exists(staging / "in-progress.tmp"));
     EXPECT_EQ(fileCount(folder_), 2000u);
 }
 
 // A file at an entry's name that is not a complete entry file is a miss, never a hang, a crash
-// or a shortened message; it stays until a prune.
-TEST_F(TranslationCacheFiles, PlantedOrTruncatedFilesAreMisses) {
+// or a shortened message; it is deleted, so later look-ups do not pay for it again. What the
+// name reaches through a link, and a folder at the name, stay.
+TEST_F(TranslationCacheFiles, PlantedOrTruncatedFilesAreMissesAndGo) {
     std::unique_ptr<TranslationCache> cache = makeCache();
     const std::string full =
         *TranslationCache::encodeEntry(translatedEntry(std::string(5000, 'm')));
@@ -307,7 +322,7 @@ TEST_F(TranslationCacheFiles, PlantedOrTruncatedFilesAreMisses) {
     const fs::path truncated = entryPath("cut#1", kExample);
     writeAll(truncated, full.substr(0, full.size() - 100));
     EXPECT_FALSE(cache->lookup("cut#1", kExample));
-    EXPECT_TRUE(fs::exists(truncated));
+    EXPECT_FALSE(fs::exists(truncated));
 
     const fs::path fifo = entryPath("fifo#1", kExample);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -317,59 +332,152 @@ TEST_F(TranslationCacheFiles, PlantedOrTruncatedFilesAreMisses) {
     writeAll(elsewhere, full);
     fs::create_symlink(elsewhere, entryPath("link#1", kExample));
     EXPECT_FALSE(cache->lookup("link#1", kExample));
+    EXPECT_FALSE(fs::is_symlink(entryPath("link#1", kExample)));
+    EXPECT_TRUE(fs::exists(elsewhere));
 
     fs::create_directory(entryPath("dir#1", kExample));
     EXPECT_FALSE(cache->lookup("dir#1", kExample));
+    EXPECT_TRUE(fs::is_directory(entryPath("dir#1", kExample)));
 
     makeSparseFile(entryPath("huge#1", kExample), off_t(TranslationCache::sizeLimit) + 1, 1);
     EXPECT_FALSE(cache->lookup("huge#1", kExample));
+    EXPECT_FALSE(fs::exists(entryPath("huge#1", kExample)));
 
-    writeAll(entryPath("garbage#1", kExample), "\0\0\0\x05{}{}{}garbage");
+    writeAll(entryPath("garbage#1", kExample), std::string("\0\0\0\x05", 4) + "{}{}{}garbage");
     EXPECT_FALSE(cache->lookup("garbage#1", kExample));
-    EXPECT_TRUE(fs::exists(entryPath("garbage#1", kExample)));
+    EXPECT_FALSE(fs::exists(entryPath("garbage#1", kExample)));
+}
+
+// Planted entries that decode but must not be believed: nested deeper than stored JSON may be,
+// far larger than any answer to the message, or translated without an output message.
+TEST_F(TranslationCacheFiles, EntriesThatCannotBeTheCachesAreMissesAndGo) {
+    std::unique_ptr<TranslationCache> cache = makeCache();
+    const auto withHeader = [](const std::string& header, const std::string& rest = {}) {
+        std::string file;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(char((header.size() >> shift) & 0xFF));
+        return file + header + rest;
+    };
+    const std::string message(2000, 'm');
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"nested", withHeader(std::string(200'000, '[') + std::string(200'000, ']'))},
+        {"nested-in-header",
+         withHeader("{\"plan\":\"x\",\"lowConfidence\":false,\"translated\":false,\"hasBytes\":"
+                    "false,\"language\":" +
+                    std::string(70, '[') + std::string(70, ']') + "}")},
+        {"too-large-for-the-message", *TranslationCache::encodeEntry(translatedEntry(std::string(
+                                          TranslationCache::entrySizeLimit(message.size()), 'x')))},
+        {"translated-without-bytes",
+         withHeader("{\"plan\":\"translate:es\",\"lowConfidence\":false,\"translated\":true,"
+                    "\"hasBytes\":false}")},
+    };
+    for (const auto& c : cases) {
+        const std::string key = std::string(c.name) + "#1";
+        writeAll(entryPath(key, kExample), c.file);
+        EXPECT_FALSE(cache->lookup(key, kExample, message.size())) << c.name;
+        EXPECT_FALSE(fs::exists(entryPath(key, kExample))) << c.name;
+    }
+    // The same large entry answers a message it is in proportion to.
+    const Entry large = translatedEntry(std::string(TranslationCache::entrySizeLimit(2000), 'x'));
+    cache->store(large, "large#1", kExample);
+    EXPECT_EQ(makeCache()->lookup("large#1", kExample, 20'000), large);
+}
+
+// A cache folder that is a link (or another user's) is not used: nothing where it points is
+// pruned or has its rights changed, and the cache works from memory.
+TEST_F(TranslationCacheFiles, AFolderThatIsALinkIsNotUsed) {
+    const fs::path elsewhere = root_ / "V";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms(0755));
+    for (int i = 0; i < 2010; ++i) {
+        writeAll(elsewhere / ("f" + std::to_string(i)), "x");
+        setModificationTime(elsewhere / ("f" + std::to_string(i)), 1'600'000'000 + i);
+    }
+    makeEntryFile(elsewhere, "old#1", 10, 1'000);
+    fs::create_directories(folder_.parent_path());
+    fs::create_symlink(elsewhere, folder_);
+
+    std::unique_ptr<TranslationCache> cache = makeCache();
+    EXPECT_EQ(cache->directory(), std::nullopt);
+    cache->store(translatedEntry(), "k#1", kExample);
+    EXPECT_EQ(cache->lookup("k#1", kExample), translatedEntry());
+    cache->prune();
+    EXPECT_EQ(fileCount(elsewhere), 2011u);
+    EXPECT_EQ(permissions(elsewhere), 0755u);
 }
 
 // ---- Pruning -------------------------------------------------------------------------------
 
 TEST_F(TranslationCacheFiles, TwoThousandAndOneFilesLoseTheOldest) {
     fs::create_directories(folder_);
-    for (int i = 0; i < 2001; ++i) {
-        const fs::path path = folder_ / ("e" + std::to_string(i) + ".tvc");
-        writeAll(path, "x");
-        setModificationTime(path, 1'000'000 + i);
-    }
+    for (int i = 0; i < 2001; ++i)
+        makeEntryFile(folder_, "e#" + std::to_string(i), 0, 1'000'000 + i);
     makeCache();  // prunes when made
     EXPECT_EQ(fileCount(folder_), 2000u);
-    EXPECT_FALSE(fs::exists(folder_ / "e0.tvc"));
-    EXPECT_TRUE(fs::exists(folder_ / "e1.tvc"));
+    EXPECT_FALSE(fs::exists(entryPath("e#0", kExample)));
+    EXPECT_TRUE(fs::exists(entryPath("e#1", kExample)));
 }
 
 TEST_F(TranslationCacheFiles, SizeLimitKeepsOnlyWhatFits) {
     fs::create_directories(folder_);
     const off_t mib200 = 200 * 1'048'576;
-    makeSparseFile(folder_ / "newest", mib200, 3000);
-    makeSparseFile(folder_ / "middle", mib200, 2000);
-    makeSparseFile(folder_ / "oldest", mib200, 1000);
-    writeAll(folder_ / "tiny-older", "x");  // once past the limit, every older item goes
-    setModificationTime(folder_ / "tiny-older", 500);
+    const fs::path newest = makeEntryFile(folder_, "newest#1", mib200, 3000);
+    const fs::path middle = makeEntryFile(folder_, "middle#1", mib200, 2000);
+    const fs::path oldest = makeEntryFile(folder_, "oldest#1", mib200, 1000);
+    // Once past the limit, every older entry goes.
+    const fs::path tinyOlder = makeEntryFile(folder_, "tiny#1", 0, 500);
     makeCache();
-    EXPECT_TRUE(fs::exists(folder_ / "newest"));
-    EXPECT_FALSE(fs::exists(folder_ / "middle"));
-    EXPECT_FALSE(fs::exists(folder_ / "oldest"));
-    EXPECT_FALSE(fs::exists(folder_ / "tiny-older"));
+    EXPECT_TRUE(fs::exists(newest));
+    EXPECT_FALSE(fs::exists(middle));
+    EXPECT_FALSE(fs::exists(oldest));
+    EXPECT_FALSE(fs::exists(tinyOlder));
 }
 
 TEST_F(TranslationCacheFiles, ExactlyTheSizeLimitStays) {
     fs::create_directories(folder_);
-    makeSparseFile(folder_ / "a", TranslationCache::sizeLimit - 100, 2000);
-    makeSparseFile(folder_ / "stray-not-an-entry", 100, 1000);
+    const fs::path a = makeEntryFile(folder_, "a#1", TranslationCache::sizeLimit - 300, 2000);
+    const fs::path b = makeEntryFile(folder_, "b#1", 300, 1000);
     makeCache();
-    EXPECT_TRUE(fs::exists(folder_ / "a"));
-    EXPECT_TRUE(fs::exists(folder_ / "stray-not-an-entry"));
-    makeSparseFile(folder_ / "b", 1, 500);
+    EXPECT_TRUE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b));
+    const fs::path c = makeEntryFile(folder_, "c#1", 0, 500);
     makeCache();
-    EXPECT_FALSE(fs::exists(folder_ / "b"));
-    EXPECT_TRUE(fs::exists(folder_ / "stray-not-an-entry"));
+    EXPECT_FALSE(fs::exists(c));
+}
+
+// A prune deletes only what the cache wrote: files with its names and a header it reads. Other
+// files, folders and links are neither deleted nor counted, however old; so is a file at an
+// entry's name whose header is not the cache's.
+TEST_F(TranslationCacheFiles, PruningDeletesOnlyTheCachesOwnEntries) {
+    fs::create_directories(folder_);
+    for (int i = 0; i < 2001; ++i)
+        makeEntryFile(folder_, "e#" + std::to_string(i), 0, 1'000'000 + i);
+    const fs::path outside = root_ / "outside";
+    writeAll(outside, "the user's");
+    const std::vector<fs::path> foreign = {folder_ / "notes.txt",
+                                           folder_ / (std::string(64, 'A') + ".tvc"),
+                                           entryPath("planted#1", kExample)};
+    for (const auto& path : foreign) {
+        writeAll(path, "not an entry");
+        setModificationTime(path, 1);
+    }
+    fs::create_directories(folder_ / "sub");
+    writeAll(folder_ / "sub" / "kept", "x");
+    setModificationTime(folder_ / "sub", 1);
+    fs::create_symlink(outside, entryPath("link#1", kExample));
+    setModificationTime(entryPath("link#1", kExample), 1);
+
+    makeCache();
+    EXPECT_FALSE(fs::exists(entryPath("e#0", kExample)));
+    EXPECT_TRUE(fs::exists(entryPath("e#1", kExample)));
+    for (const auto& path : foreign) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::exists(folder_ / "sub" / "kept"));
+    EXPECT_TRUE(fs::is_symlink(entryPath("link#1", kExample)));
+    EXPECT_EQ(fileCount(folder_), 2000u + foreign.size() + 2);
 }
 
 TEST(CacheFolder, UnreadableDatesSortOldestAndUnreadableSizesCountZero) {
@@ -394,7 +502,7 @@ TEST(CacheFolder, UnreadableDatesSortOldestAndUnreadableSizesCountZero) {
 TEST_F(TranslationCacheFiles, EveryFiftiethPersistedWritePrunes) {
     std::unique_ptr<TranslationCache> cache = makeCache();
     fs::create_directories(folder_);
-    for (int i = 0; i < 2100; ++i) writeAll(folder_ / ("old" + std::to_string(i)), "x");
+    for (int i = 0; i < 2100; ++i) makeEntryFile(folder_, "old#" + std::to_string(i), 0, 1000 + i);
     for (int i = 0; i < 10; ++i)
         cache->store(translatedEntry(), "m#" + std::to_string(i), kExample, false);
     for (int i = 0; i < 49; ++i)

@@ -42,6 +42,18 @@ TEST(HtmlCharacterReferences, NamedTableHoldsTheSemicolonForms) {
                                [](const auto& a, const auto& b) { return a.name < b.name; }));
 }
 
+TEST(HtmlCharacterReferences, LegacyNamesAreTheStandardsHundredAndSix) {
+    EXPECT_EQ(legacyNamedReferenceNames().size(), 106u);
+    for (const std::string_view name : legacyNamedReferenceNames()) {
+        EXPECT_EQ(namedReferences().count(name), 1u) << name;
+    }
+    EXPECT_EQ(legacyReferenceLength("nbsp5"), 4u);
+    EXPECT_EQ(legacyReferenceLength("notin"), 3u);
+    EXPECT_EQ(legacyReferenceLength("frac12x"), 6u);
+    EXPECT_EQ(legacyReferenceLength("nbs"), 0u);
+    EXPECT_EQ(legacyReferenceLength("hellip"), 0u);  // only with its ";"
+}
+
 TEST(HtmlCharacterReferences, C1TableFollowsWindows1252) {
     const auto& c1 = c1Replacements();
     EXPECT_EQ(c1.size(), 27u);
@@ -72,7 +84,14 @@ TEST(HtmlCharacterReferences, DecodesNumericAndKnownNamedReferences) {
         {"&amp;lt;", "&lt;"},  // decoded once only
         {"&#;&#x;", "&#;&#x;"},
         {"&madeup; & ; &; &", "&madeup; & ; &; &"},
-        {"&amp &copy", "&amp &copy"},                 // the table has no forms without ";"
+        // legacy names without ";", as browsers read them in text: the longest that fits
+        {"&amp &copy", "& \xC2\xA9"},
+        {"Precio&nbsp5 &copy 2024 caf&eacute",
+         "Precio\xC2\xA0"
+         "5 \xC2\xA9 2024 caf\xC3\xA9"},
+        {"&notit; &notin; &nbspx; &copyright", "\xC2\xACit; \xE2\x88\x89 \xC2\xA0x; \xC2\xA9right"},
+        {"&nbs &Copy &eacutes", "&nbs &Copy \xC3\xA9s"},  // no legacy name; case counts
+        {"&copy\xCC\x81", "&copy\xCC\x81"},  // its last letter joined to a mark is no letter
         {"&NotEqualTilde;", "\xE2\x89\x82\xCC\xB8"},  // two code points
         {"caf&eacute; &nbsp;&lt;b&gt;", "caf\xC3\xA9 \xC2\xA0<b>"},
         {"&&amp;", "&&"},

@@ -75,10 +75,46 @@ TEST(HtmlMarkers, RestoreMarkersFailsWhenMarkersDidNotSurvive) {
         "The <x\xD9\xA1>car</x\xD9\xA1> <x2>red</x2>",       // Arabic-Indic digit one
         "The <x99999999999999999999999>car</x1><x2>r</x2>",  // number out of range
         "<x0>The</x0> <x1>car</x1> <x2>red</x2>",            // id 0 does not exist
+        "The car <x1></x1> and <x2>red</x2>",                // a pair that held a word emptied
+        "The car and <x1> </x1><x2>red</x2>",                // emptied but for a space
     };
     for (const char* translated : garbled) {
         EXPECT_EQ(restoreMarkers(translated, segment), std::nullopt) << translated;
     }
+}
+
+TEST(HtmlMarkers, AnEmptyPairIsBrokenOnlyWhenItHeldWords) {
+    // The link's words moved out of it: the pair is broken, as a lost marker is.
+    const Segment link = onlySegment("[Il y a ]<a href=\"x\">[un probl&egrave;me]</a>[.]");
+    EXPECT_EQ(restoreMarkers("There is a problem <x1></x1>.", link), std::nullopt);
+    // An outer pair whose words sit in an inner one holds words; both emptied is broken.
+    const Segment nested = onlySegment("[Es ]<b><i>[muy]</i></b>[ bueno]");
+    EXPECT_EQ(restoreMarkers("It is <x1><x2>very</x2></x1> good", nested),
+              std::optional<std::string>("It is <b><i>very</i></b> good"));
+    EXPECT_EQ(restoreMarkers("It is <x1><x2></x2></x1> very good", nested), std::nullopt);
+    // A pair that held only white space may come back empty.
+    const Segment blank = onlySegment("[Hola]<span>[ ]</span>[mundo]");
+    EXPECT_EQ(restoreMarkers("Hello<x1></x1>world", blank),
+              std::optional<std::string>("Hello<span></span>world"));
+}
+
+TEST(HtmlMarkers, AssembleFallbackNeverEmptiesALink) {
+    const Segment segment =
+        onlySegment("[Merci de ]<a href=\"x\">[me]</a>[ ]<a href=\"y\">[le]</a>[.]");
+    EXPECT_EQ(assembleFallback({"Thank you for ", "", " ", " ", "."}, segment),
+              "Thank you for <a href=\"x\">me</a> <a href=\"y\">le</a>.");
+}
+
+TEST(HtmlMarkers, AssembleFallbackKeepsTheCaseARunBeganWith) {
+    const Segment segment = onlySegment(
+        "[Si tu es ]<b>[disponible]</b>[ demain, \xC3\xA9"
+        "cris.]");
+    EXPECT_EQ(assembleFallback({"If you are", "Available",
+                                " Tomorrow, \xC3\x89"
+                                "crit."},
+                               segment),
+              "If you are <b>available</b> tomorrow, \xC3\x89"
+              "crit.");
 }
 
 TEST(HtmlMarkers, RestoreMarkersWithoutTagsEscapesText) {

@@ -206,6 +206,69 @@ TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish)
     EXPECT_EQ(service->pipelinesStarted(), 2u);  // one per leg
 }
 
+// The texts of every element named `tag` (links, bold, spans) in order.
+Texts elementTexts(const std::string& html, const std::string& tag) {
+    Texts texts;
+    const std::string open = "<" + tag;
+    const std::string close = "</" + tag + ">";
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const std::size_t start = html.find('>', at);
+        const std::size_t end = html.find(close, start);
+        if (start == std::string::npos || end == std::string::npos) break;
+        texts.push_back(html.substr(start + 1, end - start - 1));
+    }
+    return texts;
+}
+
+// A leg through Spanish may give a pair back empty and move its words elsewhere (or let the next
+// leg fill it with another word): links, bold words and coloured spans keep words of their own.
+TEST(HtmlTranslatorApertium, FormattingSurvivesATwoLegRoute) {
+    test_support::TemporaryHome home;
+    auto service = std::make_shared<ApertiumTranslationService>();
+    for (const char* source : {"fr", "it"}) {
+        if (service->status(source, "en", std::nullopt) != LanguageAvailability::Status::installed)
+            GTEST_SKIP() << source << " to English is not installed";
+    }
+    ApertiumTextTranslator translator(service, Clock::shared());
+    struct Case {
+        const char* source;
+        std::string html;
+        Texts mustHold;  // English words somewhere in the result
+    };
+    const std::vector<Case> cases = {
+        {"fr",
+         "<p>Je <a href=\"https://x/1\">voudrais</a> savoir si tu es <b>disponible</b> demain. "
+         "Merci de <a href=\"https://x/2\">me</a> <a href=\"https://x/3\">le</a> <a "
+         "href=\"https://x/4\">dire</a>.</p>",
+         {"know if you are", "available"}},
+        {"fr",
+         "<p>Il y a <a href=\"https://x/5\">un probl\xC3\xA8me</a> avec <span "
+         "style=\"color:red\">la facture</span>. <b>Vas-y</b> !</p>",
+         {"problem", "bill"}},
+        {"it",
+         "<p>Me <a href=\"https://x/6\">ne</a> vado <b>domani</b>. <span "
+         "style=\"color:blue\">Ce</span> <a href=\"https://x/7\">l'ho</a> fatta.</p>",
+         {"tomorrow"}},
+    };
+    for (const Case& c : cases) {
+        const Result result =
+            translate(c.html, c.source, "en", 60.0, translator, std::nullopt, *Clock::shared());
+        ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+        const std::string& english = *result.html;
+        EXPECT_EQ(markup(english), markup(c.html)) << english;
+        for (const char* tag : {"a", "b", "span"}) {
+            for (const std::string& text : elementTexts(english, tag)) {
+                EXPECT_NE(text.find_first_not_of(' '), std::string::npos)
+                    << "an empty <" << tag << "> in " << english;
+            }
+        }
+        for (const std::string& word : c.mustHold) {
+            EXPECT_NE(english.find(word), std::string::npos) << word << " in " << english;
+        }
+        EXPECT_EQ(english.find("prn"), std::string::npos) << english;
+    }
+}
+
 TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";

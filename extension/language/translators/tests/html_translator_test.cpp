@@ -138,8 +138,9 @@ TEST_F(HtmlTranslatorTest, TranslatesVisibleTextAndKeepsEverythingElseByteForByt
                            "gratis", "Precio: 12,50\xC2\xA0\xE2\x82\xAC"}));
     std::size_t characters = 0;
     for (const auto& text : sent) characters += text.size();
-    // Every character of these texts is one byte but the accented and symbol ones.
-    EXPECT_EQ(result.characterCount, static_cast<int>(characters) - 2 - 1 - 2);
+    // Every character of these texts is one byte but the accented and symbol ones, and the
+    // markers "<x1>" and "</x1>" are not what a reader sees.
+    EXPECT_EQ(result.characterCount, static_cast<int>(characters) - 2 - 1 - 2 - 9);
 }
 
 TEST_F(HtmlTranslatorTest, NothingToTranslate) {
@@ -162,20 +163,69 @@ TEST_F(HtmlTranslatorTest, NothingToTranslate) {
     EXPECT_TRUE(fake_->batches().empty());
 }
 
-TEST_F(HtmlTranslatorTest, CharacterLimitCountsMarkers) {
+TEST_F(HtmlTranslatorTest, CharacterLimitCountsWhatAReaderSees) {
     const std::string html = "<p>Hola <b>mundo</b> feliz</p>";
-    // "Hola mundo feliz" is 16 characters; the markers of id 1 add 9.
-    const Result atLimit = translate(html, 25);
+    // "Hola mundo feliz" is 16 characters; the markers that stand for the bold tag are not
+    // counted.
+    const Result atLimit = translate(html, 16);
     ASSERT_TRUE(atLimit.html);
     EXPECT_EQ(*atLimit.html, "<p>HOLA <b>MUNDO</b> FELIZ</p>");
-    EXPECT_EQ(atLimit.characterCount, 25);
+    EXPECT_EQ(atLimit.characterCount, 16);
 
-    const Result over = translate(html, 24);
+    const Result over = translate(html, 15);
     EXPECT_FALSE(over.html);
     EXPECT_EQ(over.segmentCount, 1);
-    EXPECT_EQ(over.characterCount, 25);
+    EXPECT_EQ(over.characterCount, 16);
     EXPECT_EQ(over.outcome, TranslationOutcome(std::nullopt, "unknown", "too_long", false, 0));
     EXPECT_EQ(fake_->batches().size(), 1u);  // only the call within the limit
+}
+
+TEST_F(HtmlTranslatorTest, ManyBoldWordsWithinTheLimitAreNotTooLong) {
+    std::string html = "<p>";
+    for (int i = 0; i < 1000; ++i) html += "la <b>casa</b> es grande ";
+    html += "</p>";
+    // 17,999 characters a reader sees; with two markers per bold word it would be over 30,000.
+    const Result result = translate(html, 20'000);
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    EXPECT_EQ(result.characterCount, 1000 * 18 - 1);
+    EXPECT_NE(result.html->find("LA <b>CASA</b> ES GRANDE"), std::string::npos);
+}
+
+// References, raw text and CDATA as the HTML standard reads them.
+TEST_F(HtmlTranslatorTest, TextIsReadAndWrittenAsBrowsersReadIt) {
+    struct Case {
+        std::string html;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        // legacy references without ";" are decoded in text, never in attributes
+        {"<p title=\"a&copy=1\">Precio&nbsp5 &copy 2024 caf&eacute</p>",
+         "<p title=\"a&copy=1\">PRECIO&nbsp;5 \xC2\xA9 2024 CAF\xC3\xA9</p>"},
+        {"<p>a&nbspx; y&notit;</p>", "<p>A&nbsp;X; Y\xC2\xACIT;</p>"},
+        // raw text: what stands there is shown literally, and written back unescaped
+        {"<xmp>a &amp; b <i>c</i></xmp><p>d &amp; e</p>",
+         "<xmp>A &AMP; B <i>C</i></xmp><p>D &amp; E</p>"},
+        {"<p>hola</p><plaintext>x &lt; y &nbsp; z</p>",
+         "<p>HOLA</p><plaintext>X &LT; Y &NBSP; Z</p>"},
+        // a CDATA section in svg stays whole; outside foreign content it is a bogus comment
+        {"<svg><![CDATA[a <b> son grandes]]></svg><p>hola</p>",
+         "<svg><![CDATA[a <b> son grandes]]></svg><p>HOLA</p>"},
+        {"<p><![CDATA[x]]> y > z</p>", "<p><![CDATA[x]]> Y &gt; Z</p>"},
+    };
+    for (const Case& c : cases) {
+        const Result result = translate(c.html);
+        ASSERT_TRUE(result.html) << c.html;
+        EXPECT_EQ(*result.html, c.expected) << c.html;
+    }
+}
+
+TEST_F(HtmlTranslatorTest, ATranslationThatWouldEndRawTextKeepsTheOriginal) {
+    fake_->setTextFunction([](const std::string& text, const std::string&, const std::string&) {
+        return text == "hola" ? std::string("</XMP> adios") : shout(text);
+    });
+    const Result result = translate("<xmp>hola</xmp><p>mundo</p>");
+    ASSERT_TRUE(result.html);
+    EXPECT_EQ(*result.html, "<xmp>hola</xmp><p>MUNDO</p>");
 }
 
 TEST_F(HtmlTranslatorTest, NoTimeLeftMeansNoCall) {
@@ -480,7 +530,7 @@ TEST_F(HtmlTranslatorOutcomeTest, FallbackOutcomesCarryTheTimeSinceTheFirstReque
         const Result result = translate(html_, "es", "en", 3.0, translator, std::nullopt, *clock_);
         EXPECT_EQ(result.html, c.html) << c.name;
         EXPECT_EQ(result.segmentCount, c.segmentCount) << c.name;
-        EXPECT_EQ(result.characterCount, 28) << c.name;
+        EXPECT_EQ(result.characterCount, 19) << c.name;  // what a reader sees
         EXPECT_EQ(result.markerFallbacks, 1) << c.name;
         EXPECT_EQ(result.outcome, c.outcome) << c.name;
         EXPECT_EQ(translator.calls.size(), c.calls) << c.name;

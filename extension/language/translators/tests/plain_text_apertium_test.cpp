@@ -50,11 +50,11 @@ TEST_F(PlainTextApertiumTest, TranslatesASpanishEmailIntoEnglish) {
     ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
     const std::string& text = *result.text;
     EXPECT_EQ(result.outcome.pairStatus, "installed");
-    EXPECT_EQ(result.paragraphCount, 5);  // "Un saludo," and "Carlos" are one paragraph
+    EXPECT_EQ(result.paragraphCount, 5);  // "Un saludo," alone: "Carlos" stays as written
     EXPECT_EQ(text.rfind("Hello Ana,\r\n\r\n", 0), 0u) << text;
     EXPECT_TRUE(has(text, "meeting")) << text;
     EXPECT_TRUE(has(text, "\r\n- Send the report\r\n")) << text;
-    EXPECT_TRUE(has(text, "\r\n--\r\nhttps://ejemplo.com\r\n\r\n")) << text;
+    EXPECT_TRUE(has(text, "\r\nCarlos\r\n--\r\nhttps://ejemplo.com\r\n\r\n")) << text;
     // The reply tail is kept as it was, in Spanish.
     EXPECT_TRUE(has(text, "\r\nFrom: Ana <ana@ejemplo.com>\r\n> Hola Carlos, ¿puedes venir?\r\n"))
         << text;
@@ -77,12 +77,12 @@ TEST_F(PlainTextApertiumTest, TranslatesAnEnglishEmailIntoSpanish) {
         PlainTextTranslator::translate(email, "en", "es", 30.0, translator_, std::nullopt);
     ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
     const std::string& text = *result.text;
-    EXPECT_EQ(result.paragraphCount, 4);
+    EXPECT_EQ(result.paragraphCount, 3);  // the signature after "-- " stays as written
     EXPECT_EQ(text.rfind("Hola Carlos,\n\n", 0), 0u) << text;
     EXPECT_TRUE(has(text, "reunión")) << text;
     EXPECT_TRUE(has(text, "equipo")) << text;
     EXPECT_TRUE(has(text, "\n1. Enviar el informe\n")) << text;
-    EXPECT_TRUE(has(text, "\n-- \n")) << text;
+    EXPECT_TRUE(has(text, "\n-- \nAna\n")) << text;
 }
 
 // The languages without a direct pair into English go through Spanish: two legs, one answer.

@@ -151,6 +151,61 @@ TEST(PlainTextBlocksTest, ForwardedMessagesKeepTheirHeaderBlockAndTranslateTheBo
     }
 }
 
+TEST(PlainTextBlocksTest, ClosingLinesAndSignaturesStayLineByLine) {
+    struct Case {
+        std::string name;
+        std::string text;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"a sign-off, a name and an address after the last paragraph",
+         "Hola,\n\nTe escribo por lo de mañana.\n\nMuchas gracias,\nJuan Pérez\nCalle Mayor 5\n",
+         {P("", "Hola,"), V(""), P("", "Te escribo por lo de mañana."), V(""),
+          P("", "Muchas gracias,"), V("Juan Pérez"), V("Calle Mayor 5"), V("")}},
+        {"a company name with joining words holds no prose",
+         "Te envío el presupuesto.\n\nSaludos,\nIrene Castaño\nEstudio de Arquitectura Solana\n\n"
+         "El lun, 7 dic 2026, Daniel <d@x.com> escribió:\n> Hi Irene,\n",
+         {P("", "Te envío el presupuesto."), V(""), P("", "Saludos,"), V("Irene Castaño"),
+          V("Estudio de Arquitectura Solana"), V(""),
+          P("", "El lun, 7 dic 2026, Daniel <d@x.com> escribió:"), V("> Hi Irene,"), V("")}},
+        {"a closing run right after the paragraph's last sentence",
+         "Nos vemos el lunes en la oficina para hablar de todo lo que\nqueda pendiente.\nUn "
+         "abrazo,\nMarta",
+         {P("", "Nos vemos el lunes en la oficina para hablar de todo lo que queda pendiente."),
+          P("", "Un abrazo,"), V("Marta")}},
+        {"hard-wrapped paragraphs are still joined, the last one too",
+         "Hola Juan,\n\nquería saber si estás disponible mañana para una reunión con\ntodo el "
+         "equipo del proyecto. Si no puedes, dime cuándo te viene\nbien.\n",
+         {P("", "Hola Juan,"), V(""),
+          P("",
+            "quería saber si estás disponible mañana para una reunión con todo el equipo del "
+            "proyecto. Si no puedes, dime cuándo te viene bien."),
+          V("")}},
+        {"short wrapped lines that go on in lower case are one paragraph",
+         "Hola Ana,\n\nGracias por tu\nmensaje de ayer.",
+         {P("", "Hola Ana,"), V(""), P("", "Gracias por tu mensaje de ayer.")}},
+        {"a text of short lines only is not a closing block",
+         "Hola Juan,\n¿Vienes mañana?",
+         {P("", "Hola Juan, ¿Vienes mañana?")}},
+        {"after a signature separator every line stays as written",
+         "Gracias por todo.\n-- \nJuan Pérez\nDirector de ventas\nhttps://x.es\n",
+         {P("", "Gracias por todo."), V("-- "), V("Juan Pérez"), V("Director de ventas"),
+          V("https://x.es"), V("")}},
+        {"a list item ends no text as a closing line",
+         "Lo que falta:\n\n- Primero\n- Segundo",
+         {P("", "Lo que falta:"), V(""), P("- ", "Primero"), P("- ", "Segundo")}},
+        {"one word above a name is a sign-off",
+         "Nos vemos.\n\nSaludos\nAna",
+         {P("", "Nos vemos."), V(""), P("", "Saludos"), V("Ana")}},
+        {"a separator that lost its trailing space",
+         "Gracias.\n--\nuna firma larga con prosa",
+         {P("", "Gracias."), V("--"), V("una firma larga con prosa")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainTextTranslator::blocks(c.text), c.expected) << c.name;
+    }
+}
+
 TEST(PlainTextBlocksTest, ListMarkers) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"- a", "- "},   {"* a", "* "},     {"• a", "• "},       {"– a", "– "},

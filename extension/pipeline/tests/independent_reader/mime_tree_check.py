@@ -28,9 +28,12 @@ CASES = [
     # after it is the one translated, whatever language its description is in.
     ("attachment_fields_without_blank_line_es.eml", TRANSLATED, "te envío la factura"),
     ("attachment_fields_without_blank_line_en.eml", TRANSLATED, "te envío la factura"),
-    # An inner boundary that begins with the outer one: a lenient reading of "--X1" as a
-    # delimiter of "X" sees other parts than this reader does, so nothing may be rewritten.
-    ("nested_boundary_prefix_es.eml", AS_ARRIVED, None),
+    # An inner boundary that begins with the outer one: "--X1" is the inner multipart's line, as
+    # this reader reads it, and the text part inside it is translated.
+    ("nested_boundary_prefix_es.eml", TRANSLATED, "la reserva del restaurante"),
+    # A delimiter line with text after it that no multipart declares: a lenient reading sees
+    # other parts than this reader does, so nothing may be rewritten.
+    ("delimiter_with_trailing_text_es.eml", AS_ARRIVED, None),
     # Eight-bit bytes in a part declared us-ascii are kept (UTF-8, else Windows-1252).
     ("ascii_declared_utf8_bytes_es.eml", TRANSLATED, "sábado por la mañana"),
     ("ascii_declared_latin1_bytes_es.eml", TRANSLATED, "sábado por la mañana"),

@@ -1,0 +1,152 @@
+// The HTML translator over arbitrary HTML, with a translation service that answers badly on
+// purpose: texts unchanged, reversed, without their markers, twice over, emptied or in another
+// order. Whatever comes back, no placeholder character reaches the output, the tags around and
+// between the visible text stay as they were, and nothing crashes.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "extension/language/translators/html_translator.h"
+#include "extension/language/translators/text_translator.h"
+#include "platform/foundation/clock.h"
+
+namespace {
+
+using tolvane::TranslationOutcome;
+
+// Names the broken promise before stopping, so a finding says which one it is.
+void check(bool condition, const char* promise) {
+    if (condition) return;
+    std::fprintf(stderr, "broken: %s\n", promise);
+    std::abort();
+}
+
+enum class Answer { unchanged, reversed, markersDropped, duplicated, emptied, reordered, count };
+
+// Reverses the characters of a text (whole UTF-8 sequences, so the answer stays UTF-8).
+std::string reversed(const std::string& text) {
+    std::vector<std::string> characters;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t next = i + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        characters.emplace_back(text.substr(i, next - i));
+        i = next;
+    }
+    std::reverse(characters.begin(), characters.end());
+    std::string out;
+    for (const auto& character : characters) out += character;
+    return out;
+}
+
+std::string withoutMarkers(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "<x") == 0 || text.compare(i, 3, "</x") == 0) {
+            const std::size_t end = text.find('>', i);
+            if (end != std::string::npos) {
+                i = end;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+class BadTranslator final : public tolvane::TextTranslator {
+  public:
+    explicit BadTranslator(uint8_t selector) : selector_(selector) {}
+
+    TranslationOutcome translate(const std::vector<std::string>& texts, const std::string&,
+                                 const std::string&, double) override {
+        // The first batch and the per-run second batch answer in different ways.
+        const auto answer = static_cast<Answer>((calls_ == 0 ? selector_ & 7 : selector_ >> 3 & 7) %
+                                                static_cast<int>(Answer::count));
+        ++calls_;
+        std::vector<std::string> out;
+        for (const auto& text : texts) {
+            switch (answer) {
+                case Answer::unchanged:
+                    out.push_back(text);
+                    break;
+                case Answer::reversed:
+                    out.push_back(reversed(text));
+                    break;
+                case Answer::markersDropped:
+                    out.push_back(withoutMarkers(text));
+                    break;
+                case Answer::duplicated:
+                    out.push_back(text + " " + text);
+                    break;
+                case Answer::emptied:
+                    out.emplace_back();
+                    break;
+                case Answer::reordered:
+                    out.push_back(text);
+                    break;
+                case Answer::count:
+                    break;
+            }
+        }
+        if (answer == Answer::reordered && !out.empty()) {
+            std::rotate(out.begin(), out.begin() + 1, out.end());
+        }
+        return TranslationOutcome(out, "installed", std::nullopt, false, 1);
+    }
+
+  private:
+    uint8_t selector_;
+    int calls_ = 0;
+};
+
+bool holdsPlaceholderCharacter(std::string_view text) {
+    return text.find("\xEE\x80\x80") != std::string_view::npos ||
+           text.find("\xEE\x80\x81") != std::string_view::npos;
+}
+
+// The tags of a text in order, as a browser would start reading them: "<" then a letter, "/",
+// "!" or "?", up to the next ">". Text between them is left out: translation changes it, escapes
+// its "<" and ">", and may change how the visible-text walk classifies a block, so the walk
+// itself cannot tell markup apart on the output. Translated text never brings a raw "<", so a
+// tag that differs is one the translator wrote, dropped or moved.
+std::string tagsOf(std::string_view html) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < html.size(); ++i) {
+        const char next = html[i + 1];
+        const bool startsTag = html[i] == '<' && (std::isalpha(static_cast<unsigned char>(next)) ||
+                                                  next == '/' || next == '!' || next == '?');
+        if (!startsTag) continue;
+        const std::size_t end = html.find('>', i);
+        if (end == std::string_view::npos) {
+            out.append(html.substr(i));
+            break;
+        }
+        out.append(html.substr(i, end + 1 - i));
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const std::string html(reinterpret_cast<const char*>(data) + 1, size - 1);
+    BadTranslator translator(data[0]);
+    tolvane::FakeClock clock;
+    const auto result = tolvane::HtmlTranslator::translate(
+        html, "es", "en", 10, translator, std::nullopt, clock,
+        [] { return std::string("00000000-0000-4000-8000-000000000000"); });
+    if (!result.html) return 0;
+    if (!holdsPlaceholderCharacter(html))
+        check(!holdsPlaceholderCharacter(*result.html), "no placeholder character in the output");
+    check(tagsOf(*result.html) == tagsOf(html), "the tags are the input's, in order");
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "extension/language/translators/html_raw_text.h"
+
+#include "extension/language/translators/html_tokenizer.h"
+
+#include <string>
+
+namespace tolvane::HtmlTranslator {
+
+namespace {
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view word) {
+    if (word.size() > text.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && lower(text[i + k]) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// The first "</name" (any case) at or after `from` that a browser takes for the end tag: the name
+// is followed by white space, "/" or ">" (or the end of the text).
+std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t from) {
+    for (std::size_t hit = html.find("</", from); hit != std::string_view::npos;
+         hit = html.find("</", hit + 1)) {
+        std::size_t k = 0;
+        while (k < name.size() && hit + 2 + k < html.size() && lower(html[hit + 2 + k]) == name[k])
+            ++k;
+        if (k < name.size()) continue;
+        const std::size_t after = hit + 2 + k;
+        if (after >= html.size()) return hit;
+        const char c = html[after];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>')
+            return hit;
+    }
+    return std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<RawStretch> rawStretches(std::string_view html) {
+    std::vector<RawStretch> stretches;
+    // Most mail holds none of these: a cheap look first.
+    if (!containsIgnoringCase(html, "xmp") && !containsIgnoringCase(html, "plaintext") &&
+        !containsIgnoringCase(html, "<![cdata[")) {
+        return stretches;
+    }
+    const std::vector<Token> tokens = tokenize(html, {}, {}, 0);
+    int foreignDepth = 0;  // open <svg> and <math> elements
+    std::size_t offset = 0;
+    std::size_t skipUntil = 0;  // tokens inside a stretch already taken
+    for (const Token& token : tokens) {
+        const std::size_t start = offset;
+        offset += token.raw.size();
+        if (start < skipUntil) continue;
+        if (token.kind == Token::Kind::tag) {
+            if (token.name == "svg" || token.name == "math") {
+                if (token.closing) {
+                    if (foreignDepth > 0) --foreignDepth;
+                } else if (!token.selfClosing) {
+                    ++foreignDepth;
+                }
+                continue;
+            }
+            if (token.closing || foreignDepth > 0) continue;
+            if (token.name == "plaintext") {
+                stretches.push_back({RawStretch::Kind::rawText, offset, html.size()});
+                break;
+            }
+            if (token.name == "xmp") {
+                const std::size_t endTag = findEndTag(html, "xmp", offset);
+                const std::size_t end = endTag == std::string_view::npos ? html.size() : endTag;
+                stretches.push_back({RawStretch::Kind::rawText, offset, end});
+                skipUntil = end;
+            }
+            continue;
+        }
+        if (foreignDepth > 0 && token.kind == Token::Kind::other &&
+            token.raw.rfind("<![CDATA[", 0) == 0) {
+            const std::size_t close = html.find("]]>", start + 9);
+            const std::size_t end = close == std::string_view::npos ? html.size() : close + 3;
+            stretches.push_back({RawStretch::Kind::cdata, start, end});
+            skipUntil = end;
+        }
+    }
+    return stretches;
+}
+
+bool closesRawText(std::string_view text) {
+    return findEndTag(text, "xmp", 0) != std::string_view::npos;
+}
+
+}  // namespace tolvane::HtmlTranslator

@@ -1,0 +1,223 @@
+#include "mail_client/message_web_view.h"
+
+#include <QBuffer>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "mail_client/message_document.h"
+#include "mail_client/message_engine.h"
+#include "mail_client/message_page_policy.h"
+#include "platform/appkit/workspace.h"
+
+namespace tolvane::mail_client {
+namespace {
+
+const QUrl& bodyURL() {
+    static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
+                          QStringLiteral(":body"));
+    return url;
+}
+
+Workspace& desktopWorkspace() {
+    static DesktopWorkspace workspace;
+    return workspace;
+}
+
+void openOutside(Workspace& workspace, const QUrl& url) {
+    if (MessagePagePolicy::opensOutside(url)) {
+        workspace.openURL(url.toString(QUrl::FullyEncoded).toStdString());
+    }
+}
+
+}  // namespace
+
+// Serves the page of the shown message and its parts by Content-ID; anything else is not found.
+class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
+  public:
+    explicit PartServer(MessageWebView* view) : QWebEngineUrlSchemeHandler(view), view_(view) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        const QUrl url = job->requestUrl();
+        if (url == bodyURL()) {
+            reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
+            return;
+        }
+        if (url.scheme() == QLatin1String(MessagePagePolicy::partScheme)) {
+            const QString id = QUrl::fromPercentEncoding(url.path(QUrl::FullyEncoded).toUtf8());
+            if (const MailMessage::ContentPart* part = view_->message_.contentPart(id)) {
+                reply(job, part->contentType, part->bytes);
+                return;
+            }
+        }
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    }
+
+  private:
+    static void reply(QWebEngineUrlRequestJob* job, const QByteArray& type,
+                      const QByteArray& bytes) {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(type, buffer);
+    }
+
+    MessageWebView* view_;
+};
+
+// Sees every request of the page before it leaves: what the policy blocks never goes out.
+class MessageWebView::RemoteBlocker : public QWebEngineUrlRequestInterceptor {
+  public:
+    explicit RemoteBlocker(MessageWebView* view)
+        : QWebEngineUrlRequestInterceptor(view), view_(view) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (MessagePagePolicy::decide(url, view_->remoteContentAllowed_) ==
+            MessagePagePolicy::Load::allow) {
+            return;
+        }
+        info.block(true);
+        if (MessagePagePolicy::isRemote(url)) {
+            QMetaObject::invokeMethod(view_, &MessageWebView::noteBlockedRemote,
+                                      Qt::QueuedConnection);
+        }
+    }
+
+  private:
+    MessageWebView* view_;
+};
+
+// Keeps the page on the message: it only ever shows the body page; clicked links go to the
+// desktop, and nothing else (forms, refreshes, scripts' windows) navigates.
+class MessageWebView::Page : public QWebEnginePage {
+  public:
+    Page(QWebEngineProfile* profile, Workspace& workspace, MessageWebView* view)
+        : QWebEnginePage(profile, view), workspace_(workspace), view_(view) {
+        connect(this, &QWebEnginePage::newWindowRequested, this,
+                [this](QWebEngineNewWindowRequest& request) {
+                    openOutside(workspace_, request.requestedUrl());
+                });
+    }
+
+  protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+        if (type == NavigationTypeLinkClicked) {
+            // A jump to an anchor of the message stays in the message.
+            if (isMainFrame && url.adjusted(QUrl::RemoveFragment) == bodyURL() &&
+                url.hasFragment()) {
+                return true;
+            }
+            openOutside(workspace_, url);
+            return false;
+        }
+        // The engine reports loading the same page again as a reload.
+        if (isMainFrame) {
+            return (type == NavigationTypeTyped || type == NavigationTypeReload) &&
+                   url == bodyURL();
+        }
+        // Frames inside the message load as its images do.
+        return MessagePagePolicy::decide(url, view_->remoteContentAllowed()) ==
+               MessagePagePolicy::Load::allow;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+  private:
+    Workspace& workspace_;
+    MessageWebView* view_;
+};
+
+MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
+    : QWebEngineView(parent), workspace_(workspace ? workspace : &desktopWorkspace()) {
+    MessageEngine::prepare();
+    profile_ = new QWebEngineProfile(this);  // no storage name: off the record
+    profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile_->setSpellCheckEnabled(false);
+    parts_ = new PartServer(this);
+    profile_->installUrlSchemeHandler(MessagePagePolicy::bodyScheme, parts_);
+    profile_->installUrlSchemeHandler(MessagePagePolicy::partScheme, parts_);
+    blocker_ = new RemoteBlocker(this);
+    profile_->setUrlRequestInterceptor(blocker_);
+
+    page_ = new Page(profile_, *workspace_, this);
+    QWebEngineSettings* settings = page_->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::WebGLEnabled, false);
+    settings->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
+    settings->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    settings->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    setPage(page_);
+    setAcceptDrops(false);
+    connect(page_, &QWebEnginePage::loadFinished, this, &MessageWebView::documentLoaded);
+    clear();
+}
+
+MessageWebView::~MessageWebView() {
+    // The page goes before its profile, as the engine requires.
+    delete page_;
+}
+
+void MessageWebView::showMessage(const MailMessage& message) {
+    message_ = message;
+    document_ = MessageDocument::forMessage(message);
+    loadDocument();
+}
+
+void MessageWebView::clear() {
+    message_ = MailMessage{};
+    document_ = MessageDocument::fromPlainText(QString());
+    loadDocument();
+}
+
+void MessageWebView::loadRemoteContent() {
+    if (remoteContentAllowed_) return;
+    remoteContentAllowed_ = true;
+    loadDocument();
+}
+
+void MessageWebView::forgetRemoteContentChoice() {
+    remoteContentAllowed_ = false;
+}
+
+void MessageWebView::loadDocument() {
+    blockedReported_ = false;
+    page_->load(bodyURL());
+}
+
+void MessageWebView::noteBlockedRemote() {
+    if (blockedReported_ || remoteContentAllowed_) return;
+    blockedReported_ = true;
+    emit remoteContentBlocked();
+}
+
+void MessageWebView::contextMenuEvent(QContextMenuEvent* event) {
+    // Only what reads the message: no navigation, no "open in a new window", no source view.
+    QMenu menu(this);
+    const QWebEngineContextMenuRequest* request = lastContextMenuRequest();
+    if (request && request->linkUrl().isValid()) {
+        menu.addAction(page_->action(QWebEnginePage::CopyLinkToClipboard));
+    }
+    menu.addAction(page_->action(QWebEnginePage::Copy));
+    menu.addAction(page_->action(QWebEnginePage::SelectAll));
+    menu.exec(event->globalPos());
+}
+
+}  // namespace tolvane::mail_client

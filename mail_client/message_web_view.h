@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QWebEngineView>
+
+#include "mail_client/mail_message.h"
+
+class QWebEngineProfile;
+
+namespace tolvane {
+class Workspace;
+}
+
+namespace tolvane::mail_client {
+
+// A message body drawn by the browser engine as a browser would, and as a mail client must: in a
+// profile that keeps nothing on disk, with the page's JavaScript off, nothing fetched from
+// outside the message unless the reader asks for it (so opening a message tells no sender that it
+// was read), the message's own parts served for its cid: references, and clicked web and mail
+// links handed to the desktop, never opened inside the view.
+class MessageWebView : public QWebEngineView {
+    Q_OBJECT
+  public:
+    // `workspace` opens the clicked links (null: the desktop's).
+    explicit MessageWebView(Workspace* workspace = nullptr, QWidget* parent = nullptr);
+    ~MessageWebView() override;
+
+    // Shows the body of `message`: its HTML, or its plain text escaped and wrapped.
+    void showMessage(const MailMessage& message);
+    void clear();
+
+    // Remote content of the message shown, off until the reader asks; the choice holds for
+    // the message until forgetRemoteContentChoice() (a different message).
+    void loadRemoteContent();
+    void forgetRemoteContentChoice();
+    bool remoteContentAllowed() const { return remoteContentAllowed_; }
+
+    // The message whose body is shown (empty after clear()).
+    const MailMessage& message() const { return message_; }
+    // The page last given to the engine (the body's HTML, or the page made of its text).
+    const QString& document() const { return document_; }
+
+  signals:
+    // The page blocked something it would have fetched from outside; once per page load.
+    void remoteContentBlocked();
+    // The engine has drawn the page given last (or failed to).
+    void documentLoaded(bool ok);
+
+  protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    class Page;
+    class PartServer;
+    class RemoteBlocker;
+
+    void loadDocument();
+    void noteBlockedRemote();
+
+    Workspace* workspace_;
+    QWebEngineProfile* profile_;
+    PartServer* parts_;
+    RemoteBlocker* blocker_;
+    Page* page_;
+    MailMessage message_;
+    QString document_;
+    bool remoteContentAllowed_ = false;
+    bool blockedReported_ = false;
+};
+
+}  // namespace tolvane::mail_client

@@ -1,0 +1,71 @@
+#pragma once
+
+// Reads and touches a message view's page as a test does: the page's state through a script in
+// the engine's own world (it runs while the page's JavaScript is off, and the page cannot see
+// it), and clicks as the mouse gives them. Header-only, for tests.
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRect>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "mail_client/message_web_view.h"
+
+namespace tolvane::mail_client::testing {
+
+// The value of `script` on the view's page; invalid when the engine gave none within 10 s.
+inline QVariant evaluate(QWebEngineView& view, const QString& script) {
+    QVariant result;
+    QEventLoop loop;
+    bool answered = false;
+    view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                               [&](const QVariant& value) {
+                                   result = value;
+                                   answered = true;
+                                   loop.quit();
+                               });
+    if (!answered) {
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return result;
+}
+
+// The box of the first element matching `selector`, in the view's coordinates; empty when none.
+inline QRect elementBox(QWebEngineView& view, const QString& selector) {
+    const QString script = QStringLiteral(
+                               "(function() { const e = document.querySelector('%1');"
+                               " if (!e) return ''; const r = e.getBoundingClientRect();"
+                               " return JSON.stringify({x: r.left, y: r.top, w: r.width, h: "
+                               "r.height}); })()")
+                               .arg(selector);
+    const QJsonObject box =
+        QJsonDocument::fromJson(evaluate(view, script).toString().toUtf8()).object();
+    if (box.isEmpty()) return {};
+    return QRect(qRound(box["x"].toDouble()), qRound(box["y"].toDouble()),
+                 qRound(box["w"].toDouble()), qRound(box["h"].toDouble()));
+}
+
+// Shows `message` and waits until the engine has drawn it.
+inline bool showAndWait(MessageWebView& view, const MailMessage& message) {
+    QSignalSpy loaded(&view, &MessageWebView::documentLoaded);
+    view.showMessage(message);
+    while (loaded.wait(20000)) {
+        if (loaded.last().first().toBool()) return true;
+    }
+    return false;
+}
+
+// A left click at `point` of the view, where the engine takes its input.
+inline void click(QWebEngineView& view, const QPoint& point) {
+    QWidget* target = view.focusProxy() ? view.focusProxy() : &view;
+    QTest::mouseClick(target, Qt::LeftButton, {}, point);
+}
+
+}  // namespace tolvane::mail_client::testing

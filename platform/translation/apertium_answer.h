@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tolvane {
+
+// What one leg of a route leaves in its answer that neither the next leg nor the caller may see.
+namespace ApertiumAnswer {
+
+// Removes the engine's analysis tags ("<prn>", "<n><sg>", with a "#", "@" or "*" mark in front)
+// that a stage let through where it could not generate a word. A tag that the leg's input itself
+// held (a reader's literal "<prn>") is kept as often as the input held it; inline markers ("<xN>",
+// "</xN>") are never tags.
+std::string removeAnalysisTags(std::string_view answer, std::string_view input);
+
+// Drops both markers of every pair ("<xN>" … "</xN>") that held words in the leg's input but comes
+// back with nothing but white space between them: the engine moved its words elsewhere, and a
+// caller must find the pair missing (as it would a lost marker) rather than take an empty pair
+// for a translation. A later leg could otherwise fill the empty pair with a word that never
+// belonged to it.
+std::string dropEmptiedMarkerPairs(std::string_view answer, std::string_view input);
+
+// Both of the above, as each leg's answer is read.
+std::string clean(std::string_view answer, std::string_view input);
+
+}  // namespace ApertiumAnswer
+}  // namespace tolvane

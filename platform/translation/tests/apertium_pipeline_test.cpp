@@ -1,0 +1,63 @@
+#include "platform/translation/apertium_pipeline.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace tolvane {
+namespace {
+
+// Waits for a process that is not (yet) our child to end: a pidfd becomes readable then.
+bool endsWithin(pid_t pid, int milliseconds) {
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) return errno == ESRCH;  // already gone
+    pollfd wait{fd, POLLIN, 0};
+    const int ready = ::poll(&wait, 1, milliseconds);
+    ::close(fd);
+    return ready == 1;
+}
+
+// A stage that never reads its input does not end when the process's end of the pipe closes: the
+// process that started it kills it as it exits.
+TEST(ApertiumPipelineTest, AStageThatNeverReadsItsInputEndsWithTheProcess) {
+    // Orphans of the child come to this process, so the stage can be reaped (or killed) here.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string error;
+        auto pipeline = ApertiumPipeline::start({{{"/bin/sleep", "600"}}}, &error);
+        const pid_t group = pipeline ? pipeline->processGroup() : -1;
+        [[maybe_unused]] auto n = ::write(report[1], &group, sizeof group);
+        pipeline.release();  // still running when the process exits, as an idle pipeline is
+        std::exit(0);
+    }
+    ::close(report[1]);
+    pid_t group = -1;
+    ASSERT_EQ(::read(report[0], &group, sizeof group), static_cast<ssize_t>(sizeof group));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_GT(group, 0);
+
+    const bool ended = endsWithin(group, 10'000);
+    if (!ended) ::kill(-group, SIGKILL);
+    EXPECT_TRUE(ended) << "the stage outlived the process that started it";
+    int stageStatus = 0;
+    if (::waitpid(group, &stageStatus, 0) == group) {
+        EXPECT_TRUE(WIFSIGNALED(stageStatus));
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+}  // namespace
+}  // namespace tolvane
