@@ -8,10 +8,12 @@
 #include "extension/host/reload_request.h"
 #include "extension/mime/lossless_mime.h"
 #include "extension/module_runtime.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/mailkit/extension_entry.h"
+#include "shared/text_catalogue.h"
 
 namespace {
 
@@ -34,6 +36,9 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
             // The plug-in has its own copy of the foundation, so its own main queue: the host's
             // event loop drains it, on the host's user-interface thread.
             tolvane::MainQueueWaker::install();
+            // Its own copy of the catalogue too: the texts come from the host's translators.
+            tolvane::CatalogueTranslations::install();
+            tolvane::TextCatalogue::setLookup(&tolvane::CatalogueTranslations::lookup);
         });
         auto extension = std::make_unique<tolvane::MyMailExtension>(tolvane::ModuleRuntime::make);
         std::lock_guard lock(liveLock);

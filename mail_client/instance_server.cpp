@@ -5,9 +5,9 @@
 #include <QTimer>
 #include <QVariant>
 
-#include "mail_client/peer_credentials.h"
 #include "platform/appkit/local_listener.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/peer_credentials.h"
 
 namespace tolvane::mail_client {
 namespace {

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "mail_client/instance_protocol.h"
+#include "platform/mailclient/instance_protocol.h"
 
 class QLocalSocket;
 

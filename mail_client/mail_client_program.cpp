@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
@@ -17,17 +18,18 @@
 #include "mail_client/extension_controller.h"
 #include "mail_client/extension_settings.h"
 #include "mail_client/headless_decode.h"
-#include "mail_client/instance_lock.h"
 #include "mail_client/instance_server.h"
-#include "mail_client/mail_client_connection.h"
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/mailbox.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_engine.h"
-#include "mail_client/peer_credentials.h"
 #include "mail_client/quit_behaviour.h"
 #include "mail_client/window_report.h"
+#include "platform/appkit/catalogue_translations.h"
+#include "platform/foundation/instance_lock.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/peer_credentials.h"
+#include "platform/mailclient/mail_client_connection.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -94,8 +96,9 @@ int runWindow(QApplication& application) {
             QTextStream(stderr) << "tolvane-mail: " << QString::fromStdString(reason) << "\n";
             return 1;
         }
-        QString lockError;
-        if (!lock.tryLock(MailClientPaths::instanceLock(), &lockError)) {
+        std::string lockError;
+        if (!lock.tryLock(QFile::encodeName(MailClientPaths::instanceLock()).toStdString(),
+                          &lockError)) {
             std::string refusal;
             if (handOver(files, &refusal)) return 0;
             if (!refusal.empty()) {
@@ -103,7 +106,7 @@ int runWindow(QApplication& application) {
                 return 1;
             }
             QTextStream(stderr) << "tolvane-mail: Mail is already running but does not answer ("
-                                << lockError << ")\n";
+                                << QString::fromStdString(lockError) << ")\n";
             return 1;
         }
         controllable = true;
@@ -192,6 +195,8 @@ int runMailClient(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tolvane-mail"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));
     QApplication::setDesktopFileName(QLatin1String(MailClientPaths::kIdentifier));
+    // The user's locale for the plug-in's texts as well (it asks the same application object).
+    CatalogueTranslations::install();
     if (decode) {
         QTextStream out(stdout);
         QTextStream err(stderr);

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "mail_client/instance_protocol.h"
+#include "platform/mailclient/instance_protocol.h"
 
 namespace tolvane::mail_client {
 

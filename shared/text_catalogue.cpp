@@ -1,10 +1,34 @@
 #include "shared/text_catalogue.h"
 
+#include <mutex>
+#include <utility>
+
 namespace tolvane {
+namespace {
+
+// Installed once at start, read from the user-interface thread and the plug-in's workers alike.
+std::mutex lookupLock;
+TextCatalogue::Lookup& installedLookup() {
+    static TextCatalogue::Lookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+void TextCatalogue::setLookup(Lookup lookup) {
+    std::lock_guard lock(lookupLock);
+    installedLookup() = std::move(lookup);
+}
 
 std::string TextCatalogue::localized(const std::string& key) const {
-    auto it = english_.find(key);
-    return it == english_.end() ? key : it->second;
+    Lookup lookup;
+    {
+        std::lock_guard lock(lookupLock);
+        lookup = installedLookup();
+    }
+    if (!lookup || key.empty()) return key;
+    std::string text = lookup(context_, key);
+    return text.empty() ? key : text;
 }
 
 std::string TextCatalogue::format(const std::string& key,

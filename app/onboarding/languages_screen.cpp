@@ -23,6 +23,19 @@ namespace tolvane {
 
 using namespace OnboardingWidgets;
 
+namespace {
+
+QString modeTitle(TranslationSettings::LanguageMode mode) {
+    if (mode == TranslationSettings::LanguageMode::automatic) {
+        //: A picked language's choice: its emails are translated as they arrive.
+        return qt(OnboardingTexts::localized("Always translate"));
+    }
+    //: A picked language's choice: its emails get a Translate button on the banner.
+    return qt(OnboardingTexts::localized("When I ask"));
+}
+
+}  // namespace
+
 LanguageChip::LanguageChip(const std::string& code, bool selected, bool ready,
                            std::function<void()> action, QWidget* parent)
     : QPushButton(parent), code_(code) {
@@ -67,6 +80,7 @@ LanguageModeRows::LanguageModeRows(OnboardingFlow& model, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(
+        //: Onboarding, Languages step: explanation of the When I ask choice.
         textLabel(OnboardingTexts::localized(
                       "Choose When I ask for languages you read yourself: their emails "
                       "stay as written, with a Translate button."),
@@ -103,11 +117,10 @@ void LanguageModeRows::render() {
         line->addStretch(1);
         auto* group = new QButtonGroup(row);
         group->setExclusive(true);
-        auto* always = new QPushButton(
-            qt(LanguageModes::title(TranslationSettings::LanguageMode::automatic)), row);
+        auto* always =
+            new QPushButton(modeTitle(TranslationSettings::LanguageMode::automatic), row);
         always->setObjectName("modeAlways");
-        auto* asked = new QPushButton(
-            qt(LanguageModes::title(TranslationSettings::LanguageMode::onRequest)), row);
+        auto* asked = new QPushButton(modeTitle(TranslationSettings::LanguageMode::onRequest), row);
         asked->setObjectName("modeWhenAsked");
         for (auto* button : {always, asked}) {
             button->setCheckable(true);
@@ -166,6 +179,8 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     chips_->setSpacing(10);
     column->addWidget(grid);
     more_ = new QPushButton(SymbolImage::icon("plus", palette().color(QPalette::ButtonText)),
+                            //: Onboarding, Languages step: button that shows more languages to
+                            //: choose from.
                             qt(OnboardingTexts::localized("More…")), this);
     more_->setObjectName("moreLanguagesButton");
     more_->setAutoDefault(false);
@@ -195,6 +210,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     downloadNote_ = textLabel({}, "downloadNote", downloadNoteRow_, true);
     noteRow->addWidget(downloadNote_, 1);
     noteColumn->addWidget(downloadNoteRow_);
+    //: Onboarding, Languages step: checkbox to get a notification as each download ends.
     notify_ = new QCheckBox(qt(OnboardingTexts::localized("Notify me when each language is ready")),
                             notes);
     notify_->setObjectName("notifyWhenReadyToggle");
@@ -221,6 +237,7 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     buttons->setContentsMargins(32, 8, 32, 32);
     buttons->setSpacing(16);
     buttons->addStretch(1);
+    //: Onboarding: button that goes back one step.
     auto* back = new QPushButton(qt(OnboardingTexts::localized("Back")), this);
     back->setObjectName("languagesBackButton");
     back->setAutoDefault(false);

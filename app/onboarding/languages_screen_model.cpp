@@ -6,11 +6,13 @@
 namespace tolvane {
 
 std::string LanguagesScreenModel::heading() {
+    //: Onboarding, Languages step: headline.
     return OnboardingTexts::localized("Which languages do you get email in?");
 }
 
 std::string LanguagesScreenModel::explanation(const std::string& base) {
     const std::string name = TranslationSettings::displayName(base);
+    //: Onboarding, Languages step: subtitle; both %@ are the language emails are translated into.
     return OnboardingTexts::format(
         "Tolvane translates them into %@, automatically or when you ask. Emails already in %@ "
         "are never touched.",
@@ -18,6 +20,8 @@ std::string LanguagesScreenModel::explanation(const std::string& base) {
 }
 
 std::string LanguagesScreenModel::downloadNote(const std::string& base) {
+    //: Onboarding, Languages step: note on downloads; %@ is the other language of the download's
+    //: pair.
     return OnboardingTexts::format(
         "Each language is a one-time download, usually one to three minutes. macOS asks once per "
         "language: click Download, then Done. Its window also lists %@; that's expected.",
@@ -28,11 +32,14 @@ LanguagesScreenModel::Chip LanguagesScreenModel::chip(const std::string& code, b
                                                       bool ready) {
     return Chip{TranslationSettings::displayName(code),
                 selected ? "checkmark.circle.fill" : "circle",
+                //: Onboarding, Languages step: status of a language that is on the computer.
                 ready ? OnboardingTexts::localized("Downloaded") : std::string()};
 }
 
 std::string LanguagesScreenModel::continueTitle(size_t pending) {
+    //: Onboarding: button that goes to the next step.
     if (pending == 0) return OnboardingTexts::localized("Continue");
+    //: Onboarding, Languages step: main button; %lld is how many languages will be downloaded.
     return OnboardingTexts::format("Download %lld and Continue", {std::to_string(pending)});
 }
 

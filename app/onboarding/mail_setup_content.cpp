@@ -33,12 +33,24 @@ std::vector<MailSetupContent::ChecklistStep> MailSetupContent::checklist(const W
 }
 
 MailSetupContent::HintContent MailSetupContent::hint(const Watch& watch) {
-    if (watch.connected) return {text("Tolvane is connected to Mail."), true, HintAction::none, {}};
+    //: Onboarding, Mail step: shown once Tolvane has reported from inside Mail.
+    if (watch.connected)
+        return {text(QT_TRANSLATE_NOOP("OnboardingTexts", "Tolvane is connected to Mail.")),
+                true,
+                HintAction::none,
+                {}};
     switch (watch.hint) {
         case Hint::none:
-            return {text("This ticks itself as you go."), false, HintAction::none, {}};
+            //: Onboarding, Mail step: caption over the checklist.
+            return {text(QT_TRANSLATE_NOOP("OnboardingTexts", "This ticks itself as you go.")),
+                    false,
+                    HintAction::none,
+                    {}};
         case Hint::clickEmail:
-            return {text("Tolvane starts when Mail shows an email. Click any email in your inbox."),
+            //: Onboarding, Mail step: checklist item telling the user to click an email.
+            return {text(QT_TRANSLATE_NOOP(
+                        "OnboardingTexts",
+                        "Tolvane starts when Mail shows an email. Click any email in your inbox.")),
                     false,
                     HintAction::none,
                     {}};
@@ -46,26 +58,49 @@ MailSetupContent::HintContent MailSetupContent::hint(const Watch& watch) {
             break;
     }
     HintContent content{
-        text("Still nothing? Mail sometimes needs a restart after an extension is turned on."),
-        false, HintAction::restartButton, text("Quit and Reopen Mail")};
+        //: Onboarding, Mail step: help when Mail has not reported yet.
+        text(QT_TRANSLATE_NOOP(
+            "OnboardingTexts",
+            "Still nothing? Mail sometimes needs a restart after an extension is turned on.")),
+        //: Button that quits Mail and opens it again.
+        false, HintAction::restartButton,
+        text(QT_TRANSLATE_NOOP("OnboardingTexts", "Quit and Reopen Mail"))};
     if (watch.restartingMail) {
         content.action = HintAction::restartingSpinner;
-        content.actionText = text("Restarting Mail…");
+        //: Shown while Mail is being restarted.
+        content.actionText = text(QT_TRANSLATE_NOOP("OnboardingTexts", "Restarting Mail…"));
     } else if (watch.restartNeedsUser) {
         content.action = HintAction::manualInstruction;
-        content.actionText = text("Quit Mail with ⌘Q, then open it again.");
+        //: Help when Mail cannot be restarted automatically; names the quit key.
+        content.actionText =
+            text(QT_TRANSLATE_NOOP("OnboardingTexts", "Quit Mail with ⌘Q, then open it again."));
     }
     return content;
 }
 
 MailSetupContent::MailScreen MailSetupContent::mailScreen(const Watch& watch) {
     if (watch.connected) {
-        return {"checkmark.seal.fill", text("Tolvane is on in Mail"), {}, text("Continue"), false};
+        //: Onboarding, Mail step: headline once the extension is on.
+        return {"checkmark.seal.fill",
+                text(QT_TRANSLATE_NOOP("OnboardingTexts", "Tolvane is on in Mail")),
+                {},
+                text(QT_TRANSLATE_NOOP("OnboardingTexts", "Continue")),
+                false};
     }
-    return {"envelope.badge", text("Turn on Tolvane in Mail"),
-            text("Mail asks you to switch extensions on yourself. This window shrinks to a small "
-                 "panel beside Mail so the steps stay in view."),
-            watch.mailIsRunning ? text("Show Steps Beside Mail") : text("Open Mail"), true};
+    //: Onboarding, Mail step: headline while the extension is off.
+    return {"envelope.badge", text(QT_TRANSLATE_NOOP("OnboardingTexts", "Turn on Tolvane in Mail")),
+            //: Onboarding, Mail step: explanation of why the user switches the extension on in
+            //: Mail.
+            text(QT_TRANSLATE_NOOP(
+                "OnboardingTexts",
+                "Mail asks you to switch extensions on yourself. This window shrinks to a small "
+                "panel beside Mail so the steps stay in view.")),
+            //: Onboarding, Mail step: button that shrinks the window to a panel beside Mail.
+            watch.mailIsRunning
+                ? text(QT_TRANSLATE_NOOP("OnboardingTexts", "Show Steps Beside Mail"))
+                : text(/*: Onboarding, Mail step: button that starts Mail. */ QT_TRANSLATE_NOOP(
+                      "OnboardingTexts", "Open Mail")),
+            true};
 }
 
 bool MailSetupContent::panelShowsContinue(const Watch& watch) {

@@ -199,6 +199,7 @@ MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads
     statusLine_->setMaximumHeight(statusLine_->fontMetrics().lineSpacing() * 2 + 2);
     column->addWidget(statusLine_);
     auto* buttons = new QHBoxLayout;
+    //: Setup panel beside Mail: button that brings back the full window.
     auto* back = closePanelButton(OnboardingTexts::localized("Back to Tolvane"),
                                   "backToTolvaneButton", setup_, closePanel_);
     continue_ = new QPushButton(qt(OnboardingTexts::localized("Continue")), setup_);
@@ -262,6 +263,7 @@ MailScreen::MailScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     main_->setObjectName("mailScreenMainButton");
     column->addWidget(main_, 0, Qt::AlignHCenter);
     finishLater_ =
+        //: Onboarding: button that closes the window and resumes setup at the next start.
         linkButton(OnboardingTexts::localized("Finish Later"), "finishLaterButton", this);
     connect(finishLater_, &QPushButton::clicked, this, [this] { model_.finish(false); });
     column->addWidget(finishLater_, 0, Qt::AlignHCenter);

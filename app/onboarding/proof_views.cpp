@@ -44,6 +44,7 @@ BannerPreview::BannerPreview(const std::string& languageName, QWidget* parent) :
         symbol("character.bubble", SymbolImage::accent(), 16, "bannerPreviewSymbol", this));
     text_ = textLabel({}, "bannerPreviewText", this);
     row->addWidget(text_, 1);
+    //: Button on the banner preview (the banner's Options button).
     auto* options = new QLabel(qt(OnboardingTexts::localized("Options")), this);
     options->setObjectName("bannerPreviewOptions");
     options->setFrameShape(QFrame::StyledPanel);
@@ -98,6 +99,7 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
         this);
     main_->setObjectName("proofScreenMainButton");
     column->addWidget(main_, 0, Qt::AlignHCenter);
+    //: Onboarding: button that skips this step.
     skip_ = linkButton(OnboardingTexts::localized("Skip"), "proofSkipButton", this);
     connect(skip_, &QPushButton::clicked, this,
             [this] { model_.advance(OnboardingState::Step::done); });
@@ -163,6 +165,7 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
     auto* waitingRow = flatRow(waiting_, 8);
     waitingRow->addWidget(spinner(waiting_, "proofPanelSpinner"));
     waitingRow->addWidget(
+        //: Setup panel: shown while waiting for Mail to show the sample email.
         textLabel(OnboardingTexts::localized("Waiting for Mail to show the sample…"),
                   "proofPanelWaitingText", waiting_),
         1);
@@ -175,6 +178,7 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
     column->addWidget(openAgain_, 0, Qt::AlignLeft);
     auto* finishRow = new QHBoxLayout;
     finishRow->addStretch(1);
+    //: Setup panel: button that ends setup.
     finishSetup_ = new QPushButton(qt(OnboardingTexts::localized("Finish Setup")), this);
     finishSetup_->setObjectName("finishSetupButton");
     finishSetup_->setDefault(true);
@@ -220,6 +224,7 @@ DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     column->addWidget(
         symbol("checkmark.seal.fill", SymbolImage::green(), 44, "doneScreenSymbol", this), 0,
         Qt::AlignHCenter);
+    //: Onboarding, Done step: headline.
     addTitle(column, OnboardingTexts::localized("You're all set"), "doneScreenTitle", this);
     auto* facts = new QWidget(this);
     facts->setObjectName("doneScreenFacts");
@@ -249,6 +254,7 @@ DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     column->addWidget(facts, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     auto* start = new OnboardingButton(
+        //: Onboarding, Done step: button that opens the settings window.
         qt(OnboardingTexts::localized("Start Using Tolvane")), [&model] { model.finish(false); },
         this);
     start->setObjectName("startUsingTolvaneButton");

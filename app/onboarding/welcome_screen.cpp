@@ -31,6 +31,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(8);
+    //: Onboarding, Welcome step: headline.
     auto* headline = textLabel(OnboardingTexts::localized("Read any email in your language"),
                                "welcomeHeadline", this);
     headline->setAlignment(Qt::AlignCenter);
@@ -41,6 +42,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     privacy->addWidget(
         symbol("lock.fill", SymbolImage::secondary(), 14, "welcomePrivacySymbol", this));
     auto* privacyText =
+        //: Onboarding, Welcome step: caption under the headline.
         textLabel(OnboardingTexts::localized("Translated on this Mac. Your emails never leave it."),
                   "welcomePrivacy", this, true);
     privacyText->setWordWrap(false);
@@ -55,6 +57,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
 
     auto* pickerRow = new QHBoxLayout;
     pickerRow->addStretch(1);
+    //: Label of the menu that chooses the language emails are translated into.
     auto* pickerLabel = new QLabel(qt(OnboardingTexts::localized("Translate into")), this);
     pickerRow->addWidget(pickerLabel);
     picker_ = new QComboBox(this);
@@ -72,10 +75,12 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
 
     column->addStretch(1);
     auto* start = new OnboardingButton(
+        //: Onboarding, Welcome step: main button; the setup takes about two minutes.
         qt(OnboardingTexts::localized("Set Up · 2 Minutes")),
         [this] { model_.advance(OnboardingState::Step::languages); }, this);
     start->setObjectName("setUpButton");
     column->addWidget(start, 0, Qt::AlignHCenter);
+    //: Onboarding, Welcome step: link that skips setup.
     auto* skip = linkButton(OnboardingTexts::localized("Skip setup"), "skipSetupButton", this);
     connect(skip, &QPushButton::clicked, this, [this] { model_.finish(true); });
     column->addWidget(skip, 0, Qt::AlignHCenter);

@@ -32,6 +32,8 @@ WelcomeScreenModel::Card WelcomeScreenModel::card(const std::string& source,
     const auto& email = SampleText::email(translated ? target : source);
     const std::string name = TranslationSettings::displayName(source);
     return Card{translated ? "character.bubble.fill" : "character.bubble",
+                //: Onboarding, Welcome step: start of the sample banner, followed by a language
+                //: name (ends with a space).
                 translated ? OnboardingTexts::localized("Translated from ") + name : name,
                 email.subject, email.body};
 }

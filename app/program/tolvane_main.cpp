@@ -18,6 +18,7 @@
 #include "app/shell/updater.h"
 #include "app/shell/usage_statistics_section.h"
 #include "platform/appkit/application.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/instance_channel.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/workspace.h"
@@ -26,6 +27,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/usernotifications/user_notification_center.h"
+#include "shared/text_catalogue.h"
 #include "shared/translation_settings.h"
 
 using namespace tolvane;
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tolvane");
     QApplication::setDesktopFileName("tolvane");
+    CatalogueTranslations::install();
+    TextCatalogue::setLookup(&CatalogueTranslations::lookup);
     MainQueueWaker::install();
 
     InstanceServer server({"tolvane"}, [](const InstanceMessage& message) {

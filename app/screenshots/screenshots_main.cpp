@@ -7,9 +7,11 @@
 #include <string>
 
 #include "app/screenshots/screenshot.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
+#include "shared/text_catalogue.h"
 
 using namespace tolvane;
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
     if (!program.started()) return program.exitStatus();
     const std::filesystem::path& output = program.output();
     MainQueueWaker::install();
+    CatalogueTranslations::install();
+    TextCatalogue::setLookup(&CatalogueTranslations::lookup);
 
     int status = 0;
     auto shots = shellScreenshots();

@@ -59,9 +59,12 @@ TranslationLimits translationLimitsText(const std::string& base) {
         names += TranslationSettings::displayName(notYet[i]);
     }
     return {
+        //: Add-language sheet footer; %lld is how many languages the translation engine offers, %@
+        //: a few languages it does not.
         SettingsTexts::format(
             "Apple translates %lld languages on this Mac. Not yet: %@ and others.",
             {std::to_string(TranslationSettings::translatableLanguageCount(base)), names}),
+        //: Languages tab footer; %lld is the character limit.
         SettingsTexts::format("Very long emails (over %lld characters, like big newsletters) "
                               "aren't translated automatically. Translate This Email in Mail's "
                               "Options still does it.",

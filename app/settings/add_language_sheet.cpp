@@ -28,12 +28,13 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
       existing_(std::move(existing)),
       onAdd_(std::move(onAdd)) {
     setObjectName("addLanguageSheet");
-    setWindowTitle(text("Add Language"));
+    //: Title of the sheet that adds a language.
+    setWindowTitle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")));
     setFixedWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto* title = new QLabel(text("Add Language"), this);
+    auto* title = new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")), this);
     title->setObjectName("addLanguageTitle");
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
@@ -41,7 +42,8 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
     layout->addWidget(title);
     query_ = new QLineEdit(this);
     query_->setObjectName("addLanguageSearch");
-    query_->setPlaceholderText(text("Search"));
+    //: Add-language sheet: placeholder of the search field.
+    query_->setPlaceholderText(text(QT_TRANSLATE_NOOP("SettingsTexts", "Search")));
     connect(query_, &QLineEdit::textChanged, this, &AddLanguageSheet::rebuild);
     layout->addWidget(query_);
     auto* scroll = new QScrollArea(this);
@@ -55,7 +57,8 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
     layout->addWidget(scroll);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    auto* done = new QPushButton(text("Done"), this);
+    //: Button that closes the sheet.
+    auto* done = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Done")), this);
     done->setObjectName("addLanguageDone");
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -81,7 +84,8 @@ void AddLanguageSheet::rebuild() {
         name->setTextFormat(Qt::PlainText);
         line->addWidget(name);
         line->addStretch(1);
-        auto* add = new QPushButton(text("Add"));
+        //: Add-language sheet: button that adds the chosen language.
+        auto* add = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add")));
         add->setObjectName(QString::fromStdString("addLanguageAdd_" + code));
         add->setAutoDefault(false);
         connect(add, &QPushButton::clicked, this, [this, code] {

@@ -10,24 +10,32 @@ using PairStatus = TranslationSettingsStore::PairStatus;
 
 StatusTileModel mailTile(const HomeValues& values, Date now) {
     if (!values.settings.enabled) {
+        //: Settings window header: status while translation is off.
         return {"pause.circle.fill", Tint::secondary, SettingsTexts::localized("Paused"),
+                //: Settings window: headline while translation is switched off.
                 SettingsTexts::localized("Translation is switched off")};
     }
     if (values.mailNeedsRestart) {
         return {"exclamationmark.circle.fill", Tint::orange,
+                //: Settings window header: status when Mail needs a restart.
                 SettingsTexts::localized("Restart Mail"),
+                //: Settings window header: detail when Mail needs a restart.
                 SettingsTexts::localized("Tolvane was updated")};
     }
     const auto& lastSeen = values.extensionStatus.lastSeen;
     if (!lastSeen) {
         return {"exclamationmark.circle.fill", Tint::orange,
+                //: Settings window header: status while the extension is off in Mail.
                 SettingsTexts::localized("Not in Mail yet"),
+                //: Settings window header: detail while the extension is off in Mail.
                 SettingsTexts::localized("Turn it on in Mail's settings")};
     }
     const std::string caption =
+        //: Settings window header: %@ says when Mail last used Tolvane (for example "2 hours ago").
         SettingsTexts::format("Last used %@", {lastUsedText(*lastSeen, now)});
     if (now.timeIntervalSince(*lastSeen) > mailQuietInterval) {
         return {"exclamationmark.circle.fill", Tint::orange,
+                //: Settings window header: status while all is well.
                 SettingsTexts::localized("Active in Mail"), caption};
     }
     return {"checkmark.circle.fill", Tint::green, SettingsTexts::localized("Active in Mail"),
@@ -37,7 +45,9 @@ StatusTileModel mailTile(const HomeValues& values, Date now) {
 StatusTileModel languagesTile(const HomeValues& values) {
     const auto languages = languagesNeedingAttention(values);
     if (languages.empty()) {
+        //: Settings window header: no language is set to be translated.
         return {"globe", Tint::secondary, SettingsTexts::localized("None"),
+                //: Settings window: headline when no language is set to be translated.
                 SettingsTexts::localized("No language chosen")};
     }
     int64_t ready = 0;
@@ -47,14 +57,18 @@ StatusTileModel languagesTile(const HomeValues& values) {
     }
     const auto total = static_cast<int64_t>(languages.size());
     return {"globe", ready == total ? Tint::green : Tint::orange,
+            //: Settings window header: the first %lld is how many languages are ready, the second
+            //: how many are chosen.
             SettingsTexts::format("%lld of %lld",
                                   {Formatters::integer(ready), Formatters::integer(total)}),
+            //: Settings window header: follows "3 of 4".
             SettingsTexts::localized("languages ready")};
 }
 
 StatusTileModel monthTile(const HomeValues& values, Date now) {
     const auto count = values.extensionStatus.translationsInMonth(now);
     return {"envelope.badge", Tint::accent, Formatters::integer(count),
+            //: Settings window header: follows a number other than 1.
             SettingsTexts::plural("emails translated this month", count)};
 }
 
@@ -64,45 +78,62 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
     const auto name = [&] { return TranslationSettings::displayName(problem.code); };
     switch (problem.kind) {
         case Case::mailQuiet:
+            //: Settings window problem card; %@ is the date Mail last used Tolvane.
             return {SettingsTexts::format(
                         "Mail hasn't used Tolvane since %@",
                         {Formatters::abbreviatedDate(problem.lastSeen.value_or(Date()))}),
+                    //: Settings window problem card: what to check.
                     SettingsTexts::localized(
                         "If you've read email in Mail since then, check that Tolvane is still "
                         "ticked in Mail → Settings → Extensions."),
+                    //: Button that shows the steps to switch the extension on in Mail.
                     SettingsTexts::localized("Show Me How"),
                     {}};
         case Case::notDownloaded:
+            //: Problem card title; %@ is a language name.
             return {SettingsTexts::format("%@ isn't downloaded", {name()}),
                     downloadEnd && downloadEnd->code == problem.code
                         ? downloadEndText(problem.code, downloadEnd->error)
-                        : SettingsTexts::format("%@ emails stay untranslated until it is. The "
-                                                "download takes a few minutes.",
-                                                {name()}),
+                        :  //: Problem card text; %@ is a language name.
+                        SettingsTexts::format("%@ emails stay untranslated until it is. The "
+                                              "download takes a few minutes.",
+                                              {name()}),
+                    //: Button that downloads a language.
                     SettingsTexts::localized("Download"),
                     {}};
         case Case::translationOff:
             return {SettingsTexts::localized("Translation is switched off"),
+                    //: Problem card text while translation is off.
                     SettingsTexts::localized("Emails arrive in their original language."),
+                    //: Button that switches translation on.
                     SettingsTexts::localized("Turn On"),
                     {}};
         case Case::notInMail:
+            //: Problem card title while the extension is off in Mail.
             return {SettingsTexts::localized("Tolvane isn't on in Mail yet"),
+                    //: Problem card text while the extension is off in Mail.
                     SettingsTexts::localized("Mail runs Tolvane only after it's ticked in Mail → "
                                              "Settings → Extensions."),
                     SettingsTexts::localized("Show Me How"),
                     {}};
         case Case::mailNeedsRestart: {
             FixItCardModel card{
+                //: Problem card title when Mail needs a restart.
                 SettingsTexts::localized("Restart Mail to keep translating"),
                 restartNeedsUser
+                    //: Problem card help when Mail cannot be restarted automatically; names the
+                    //: quit key.
                     ? SettingsTexts::localized("Quit Mail with ⌘Q, then open it again.")
-                    : SettingsTexts::localized("Tolvane was updated while Mail was open. Mail "
-                                               "uses the new version only after a restart."),
+                    :  //: Problem card text when Mail needs a restart.
+                    SettingsTexts::localized(
+                        "Tolvane was updated while Mail was open. Mail uses the new version "
+                        "only after a restart."),
+                //: Button that quits Mail and opens it again.
                 SettingsTexts::localized("Quit and Reopen Mail"),
                 {}};
             if (restartingMail) {
                 card.button.clear();
+                //: Shown while Mail is being restarted.
                 card.progress = SettingsTexts::localized("Restarting Mail…");
             }
             return card;

@@ -62,6 +62,7 @@ std::optional<HomeProblem> currentHomeProblem(const TranslationSettingsStore& st
 }
 
 std::string lastUsedText(Date date, Date now) {
+    //: When Mail last used Tolvane, for a moment ago.
     if (now.timeIntervalSince(date) < 60.0) return SettingsTexts::localized("just now");
     return Formatters::relativeDateTime(date, now);
 }

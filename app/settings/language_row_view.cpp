@@ -21,6 +21,21 @@ QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
 }
 
+QString modeTitle(TranslationSettings::LanguageMode mode) {
+    switch (mode) {
+        case TranslationSettings::LanguageMode::automatic:
+            //: A language's mode in its row's picker: its emails are translated as they arrive.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Always translate"));
+        case TranslationSettings::LanguageMode::onRequest:
+            //: A language's mode in its row's picker: its emails get a Translate button.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+        case TranslationSettings::LanguageMode::never:
+            //: A language's mode in its row's picker: its emails are never translated.
+            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translate"));
+    }
+    return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+}
+
 int modeIndex(TranslationSettings::LanguageMode mode) {
     const auto found =
         std::find(LanguageModes::allCases.begin(), LanguageModes::allCases.end(), mode);
@@ -60,7 +75,8 @@ LanguageRowView::LanguageRowView(const LanguageRowModel& row, QWidget* parent)
             spinner->setFixedWidth(36);
             line->addWidget(spinner);
         } else {
-            auto* download = new QPushButton(text("Download"), this);
+            auto* download =
+                new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Download")), this);
             download->setObjectName("languageDownload_" + code);
             connect(download, &QPushButton::clicked, this,
                     [this] { emit downloadClicked(row_.code); });
@@ -68,18 +84,17 @@ LanguageRowView::LanguageRowView(const LanguageRowModel& row, QWidget* parent)
         }
     }
     if (!row.showsModePicker) {
-        auto* never = SettingsStyle::caption(text("Never translated"), this);
+        //: Languages tab: a language's choice, never translate.
+        auto* never = SettingsStyle::caption(
+            text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translated")), this);
         never->setObjectName("languageNeverTranslated_" + code);
         line->addWidget(never);
     } else {
         picker_ = new QComboBox(this);
         picker_->setObjectName("languageMode_" + code);
-        picker_->setAccessibleName(text("Translate"));
-        for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
-            picker_->addItem(
-                QString::fromStdString(LanguageModes::title(LanguageModes::allCases[i])),
-                static_cast<int>(i));
-        }
+        picker_->setAccessibleName(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
+        for (size_t i = 0; i < LanguageModes::allCases.size(); ++i)
+            picker_->addItem(modeTitle(LanguageModes::allCases[i]), static_cast<int>(i));
         connect(picker_, &QComboBox::activated, this, [this](int index) {
             if (index < 0 || index >= static_cast<int>(LanguageModes::allCases.size())) return;
             emit modeChosen(LanguageModes::allCases[static_cast<size_t>(index)], row_.code);

@@ -17,19 +17,24 @@ std::optional<std::string> languageRowDetail(PairStatus status, bool active, boo
             return std::nullopt;
         case PairStatus::installed:
             // True of every mode: a "When I ask" language left in no list is ready all the same.
+            //: Languages tab: status of a language that is on the computer.
             return SettingsTexts::localized("Downloaded");
         case PairStatus::notDownloaded:
             if (downloading) {
+                //: Languages tab: status of a language that is downloading.
                 return SettingsTexts::localized(
                     "Downloading in the background. You can close the download window; this "
                     "updates when it's done.");
             }
             if (!active) return std::nullopt;
+            //: Languages tab: status of a language not yet downloaded.
             return SettingsTexts::localized("Not downloaded yet; emails stay untranslated");
         case PairStatus::unsupported:
+            //: Languages tab: status; %@ is the language emails are translated into.
             return SettingsTexts::format("Apple can't translate it into %@",
                                          {TranslationSettings::displayName(baseLanguage)});
         case PairStatus::sameAsBase:
+            //: Languages tab: marks the language emails are translated into.
             return SettingsTexts::localized("Base language");
     }
     return std::nullopt;
@@ -51,6 +56,7 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     // Nothing downloads before the user confirmed; a download that ended without the language
     // says why where it was asked for.
     if (row.downloading && !values.downloadConfirmed) {
+        //: Languages tab: a language row while its download waits for the user to confirm it.
         row.detail = SettingsTexts::localized("Confirm the download in its window to start it.");
     } else if (!row.downloading && values.downloadEnd && values.downloadEnd->code == code &&
                row.status == PairStatus::notDownloaded) {
@@ -60,7 +66,9 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     row.showsModePicker = row.status != PairStatus::sameAsBase;
     row.modePickerEnabled = row.status != PairStatus::unsupported;
     row.removeEnabled = row.status != PairStatus::sameAsBase;
+    //: Languages tab: accessible name of a language's choice; %@ is the language.
     row.pickerHelp = SettingsTexts::format("How Tolvane handles %@ emails", {row.name});
+    //: Languages tab: button that removes a language; %@ is the language.
     row.removeHelp = SettingsTexts::format("Stop detecting %@", {row.name});
     return row;
 }
@@ -111,6 +119,7 @@ std::vector<std::string> languagesFooterTexts(const HomeValues& values) {
     });
     return {
         everyRowTranslatable
+            //: Languages tab footer explaining the three choices; names the translation engine.
             ? SettingsTexts::localized(
                   "Always translate: emails are translated as they arrive. When I ask: emails stay "
                   "as written, with a Translate button on Tolvane's banner. Never translate: no "
@@ -118,13 +127,17 @@ std::vector<std::string> languagesFooterTexts(const HomeValues& values) {
                   "languages Apple can translate are listed.")
             // A language chosen before the base language changed may not reach the new one: its
             // row says so, and the footer must not claim otherwise.
-            : SettingsTexts::localized(
-                  "Always translate: emails are translated as they arrive. When I ask: emails stay "
-                  "as written, with a Translate button on Tolvane's banner. Never translate: no "
-                  "banner; you can still translate one from Tolvane's icon in Mail."),
+            :  //: Languages tab footer explaining the three choices, when some chosen language is
+               //: not offered.
+            SettingsTexts::localized(
+                "Always translate: emails are translated as they arrive. When I ask: emails stay "
+                "as written, with a Translate button on Tolvane's banner. Never translate: no "
+                "banner; you can still translate one from Tolvane's icon in Mail."),
+        //: Languages tab footer on downloads; names where the download progress shows.
         SettingsTexts::localized("Translation runs on this Mac and needs each language downloaded. "
                                  "A download can take several minutes; System Settings shows its "
                                  "progress."),
+        //: Languages tab footer; %@ is the language downloaded once with every pair.
         SettingsTexts::format("The download window lists both languages of the pair. %@ is "
                               "downloaded once and reused for every language.",
                               {TranslationSettings::displayName(baseLanguage)}),

@@ -32,7 +32,9 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     layout->setContentsMargins(20, 10, 20, 20);
     auto* header = new QHBoxLayout;
     header->addStretch(1);
-    auto* translate = SettingsStyle::caption(text("Translate"), this);
+    //: Languages tab: a language's choice, translate on arrival.
+    auto* translate =
+        SettingsStyle::caption(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")), this);
     translate->setWordWrap(false);
     header->addWidget(translate);
     header->addSpacing(36);
@@ -44,7 +46,8 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     rows_ = new QVBoxLayout(section);
     rows_->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(section);
-    auto* add = new QPushButton(text("Add Language…"));
+    //: Languages tab: button that opens the add-language sheet.
+    auto* add = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language…")));
     add->setObjectName("addLanguageButton");
     add->setFlat(true);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -133,8 +136,10 @@ void LanguagesTabView::refreshFooter(const HomeValues& values) {
     limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.languages)));
     limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.length)));
     footerLayout_->addWidget(limitsBox);
-    auto* open = SettingsRows::linkButton(text("Open Translation Languages in System Settings"),
-                                          "openTranslationLanguagesButton", footer_);
+    //: Languages tab: button that shows the installed translation languages.
+    auto* open = SettingsRows::linkButton(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", "Open Translation Languages in System Settings")),
+        "openTranslationLanguagesButton", footer_);
     // Where the desktop has no program for folders, the opener fails after the click: say so
     // here, with the folder, rather than only in the log.
     openProblem_ = SettingsStyle::caption({}, footer_);
@@ -148,6 +153,7 @@ void LanguagesTabView::refreshFooter(const HomeValues& values) {
         actions_.openTranslationLanguages(
             [label](const std::string& folder, std::optional<std::string> problem) {
                 if (!label) return;
+                //: Error; the first %@ is a folder's path, the second the reason.
                 label->setText(QString::fromStdString(SettingsTexts::format(
                     "Couldn't open the folder %@: %@.", {folder, problem.value_or("")})));
                 label->setVisible(problem.has_value());

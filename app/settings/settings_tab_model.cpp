@@ -32,6 +32,7 @@ std::string senderRuleText(TranslationOverride::Mode mode) {
 }
 
 std::string resetChoicesTitle(int64_t count) {
+    //: Settings tab: button; %lld is how many per-email choices are saved.
     return SettingsTexts::format("Reset Per-Email Choices (%lld)", {std::to_string(count)});
 }
 

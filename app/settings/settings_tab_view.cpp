@@ -38,7 +38,9 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     page->setSpacing(10);
 
     addOptions(page);
-    senders_ = addSection(page, "sendersSection", text("Senders"));
+    //: Settings tab: title of the section with the sender rules.
+    senders_ =
+        addSection(page, "sendersSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
     addSavedResults(page);
     for (const auto& make : sections) {
         if (QWidget* widget = make(this)) page->addWidget(widget);
@@ -53,8 +55,12 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
 }
 
 void SettingsTabView::addOptions(QVBoxLayout* page) {
-    auto* options = addSection(page, "optionsSection", text("Options"));
-    enabled_ = switchRow(text("Translate emails"), "translateEmailsSwitch");
+    //: Settings tab: title of the section with the translation options.
+    auto* options =
+        addSection(page, "optionsSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
+    //: Settings tab: switch that turns translation on or off.
+    enabled_ = switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
+                         "translateEmailsSwitch");
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
     options->addWidget(enabled_);
@@ -65,26 +71,43 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
         if (code.empty()) return;
         store_.update([code](TranslationSettings& s) { s.baseLanguage = code; });
     });
-    options->addLayout(valueRow(text("Translate into"), baseLanguage_));
+    //: Settings tab: label of the menu that chooses the language emails are translated into.
+    options->addLayout(
+        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into")), baseLanguage_));
     alwaysShowBanner_ =
-        switchRow(text("Show banner on emails that aren't translated"), "alwaysShowBannerSwitch");
+        //: Settings tab: switch.
+        switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                         "Show banner on emails that aren't translated")),
+                  "alwaysShowBannerSwitch");
     connect(alwaysShowBanner_, &QCheckBox::toggled, this, [this](bool on) {
         store_.update([on](TranslationSettings& s) { s.alwaysShowBanner = on; });
     });
     options->addWidget(alwaysShowBanner_);
     options->addWidget(SettingsStyle::caption(
-        text("Lets you correct a wrongly detected language. A banner also appears automatically "
-             "when detection is unsure.")));
-    inEmailBanner_ = switchRow(text("Show the banner inside the email instead of Mail's banner"),
-                               "inEmailBannerSwitch");
+        //: Settings tab: caption under the banner switch.
+        text(QT_TRANSLATE_NOOP(
+            "SettingsTexts",
+            "Lets you correct a wrongly detected language. A banner also appears automatically "
+            "when detection is unsure."))));
+    //: Settings tab: switch.
+    inEmailBanner_ = switchRow(
+        text(QT_TRANSLATE_NOOP("SettingsTexts",
+                               "Show the banner inside the email instead of Mail's banner")),
+        "inEmailBannerSwitch");
     connect(inEmailBanner_, &QCheckBox::toggled, this,
             [this](bool on) { store_.setUseInEmailBanner(on); });
     options->addWidget(inEmailBanner_);
     options->addWidget(SettingsStyle::caption(
-        text("The banner inside the email shows the same messages but can't open the options.")));
+        //: Settings tab: caption under the in-email banner switch.
+        text(QT_TRANSLATE_NOOP(
+            "SettingsTexts",
+            "The banner inside the email shows the same messages but can't open the options."))));
     auto* iconLine = new QHBoxLayout;
     iconLine->setSpacing(3);
-    auto* before = SettingsStyle::caption(text("To change translation options, click the "));
+    //: Settings tab: first half of the hint, followed by the extension icon and the second half
+    //: (ends with a space).
+    auto* before = SettingsStyle::caption(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", "To change translation options, click the ")));
     before->setWordWrap(false);
     iconLine->addWidget(before);
     auto* puzzle = new QLabel;
@@ -92,23 +115,33 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
     puzzle->setPixmap(
         SymbolImage::pixmap("puzzlepiece.extension", 12, SettingsStyle::color(Tint::secondary)));
     iconLine->addWidget(puzzle);
-    auto* after = SettingsStyle::caption(text(" icon at the top of the message"));
+    //: Settings tab: second half of the hint, after the extension icon (starts with a space).
+    auto* after = SettingsStyle::caption(
+        text(QT_TRANSLATE_NOOP("SettingsTexts", " icon at the top of the message")));
     after->setWordWrap(false);
     iconLine->addWidget(after);
     iconLine->addStretch(1);
     options->addLayout(iconLine);
     options->addWidget(
-        SettingsStyle::caption(text("Plain-text emails have no room for an in-email banner and "
-                                    "keep Mail's banner, without the button.")));
+        //: Settings tab: caption on plain-text emails.
+        SettingsStyle::caption(
+            text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                   "Plain-text emails have no room for an in-email banner and "
+                                   "keep Mail's banner, without the button."))));
 }
 
 void SettingsTabView::addSavedResults(QVBoxLayout* page) {
-    auto* saved = addSection(page, "savedResultsSection", text("Saved results"));
+    //: Settings tab: title of the section with the saved translations.
+    auto* saved = addSection(page, "savedResultsSection",
+                             text(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
     cacheSize_ = new QLabel;
     cacheSize_->setObjectName("cacheSizeLabel");
-    saved->addLayout(valueRow(text("Translated emails on disk"), cacheSize_));
+    //: Settings tab: label before the size of the saved translations.
+    saved->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk")),
+                              cacheSize_));
     auto* buttons = new QHBoxLayout;
-    auto* clearCache = new QPushButton(text("Clear Cache"));
+    //: Settings tab: button that deletes the saved translations.
+    auto* clearCache = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Clear Cache")));
     clearCache->setObjectName("clearCacheButton");
     connect(clearCache, &QPushButton::clicked, this, [this] { store_.clearCache(); });
     buttons->addWidget(clearCache);
@@ -119,15 +152,22 @@ void SettingsTabView::addSavedResults(QVBoxLayout* page) {
     buttons->addStretch(1);
     saved->addLayout(buttons);
     saved->addWidget(
-        SettingsStyle::caption(text("Opening an email again uses the saved result instead of "
-                                    "translating it again. Cleared automatically when settings "
-                                    "change.")));
+        //: Settings tab: caption on saved translations.
+        SettingsStyle::caption(
+            text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                   "Opening an email again uses the saved result instead of "
+                                   "translating it again. Cleared automatically when settings "
+                                   "change."))));
 }
 
 void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
                                   std::function<void(const std::string& url)> openURL) {
-    auto* feedback = addSection(page, "feedbackSection", text("Feedback"));
-    auto* send = linkButton(text("Send Feedback"), "sendFeedbackLink");
+    //: Settings tab: title of the feedback section.
+    auto* feedback =
+        addSection(page, "feedbackSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
+    //: Settings tab: button that opens a feedback e-mail.
+    auto* send =
+        linkButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")), "sendFeedbackLink");
     connect(send, &QPushButton::clicked, this, [openURL = std::move(openURL), url] {
         if (openURL) openURL(url);
     });
@@ -135,17 +175,22 @@ void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
 }
 
 void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
-    auto* aboutRows = addSection(page, "aboutSection", text("About"));
+    //: Settings tab: title of the about section.
+    auto* aboutRows =
+        addSection(page, "aboutSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
     auto* version = new QLabel(QString::fromStdString(about.versionString));
     version->setObjectName("versionLabel");
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    aboutRows->addLayout(valueRow(text("Version"), version));
+    //: Settings tab: label before the version number.
+    aboutRows->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Version")), version));
     auto* channel = new QLabel(QString::fromStdString(AppInfo::displayName(about.channel)));
     channel->setObjectName("installedFromLabel");
     channel->setStyleSheet(QStringLiteral("color: %1;")
                                .arg(SettingsStyle::rgba(SettingsStyle::color(
                                    channelTint(about.channel).value_or(Tint::secondary)))));
-    aboutRows->addLayout(valueRow(text("Installed from"), channel));
+    //: Settings tab: label before the distribution channel.
+    aboutRows->addLayout(
+        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from")), channel));
 }
 
 void SettingsTabView::refresh() {
@@ -182,17 +227,21 @@ void SettingsTabView::rebuildSenders() {
     const auto& rules = store_.senderRules();
     if (rules.empty()) {
         auto* none = SettingsStyle::caption(
-            text("None yet. In Mail, click Options on an email to always or never translate its "
-                 "sender."));
+            //: Settings tab: shown while there is no sender rule.
+            text(QT_TRANSLATE_NOOP(
+                "SettingsTexts",
+                "None yet. In Mail, click Options on an email to always or never translate its "
+                "sender.")));
         none->setObjectName("sendersEmptyText");
         senders_->addWidget(none);
         return;
     }
     int index = 0;
     for (const auto& rule : rules) {
+        //: Settings tab: tooltip of the button that removes a sender rule.
         auto* row = new SenderRuleRow(index, rule.address,
                                       QString::fromStdString(senderRuleText(rule.mode)),
-                                      text("Remove this rule"));
+                                      text(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
         connect(row, &SenderRuleRow::removeClicked, this,
                 [this](const std::string& address) { store_.removeSenderRule(address); });
         senders_->addWidget(row);

@@ -83,10 +83,13 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     bar->setContentsMargins(12, 8, 12, 0);
     bar->addWidget(new ChannelBadge(services_.about.channel, services_.summaryLine, this));
     bar->addStretch(1);
-    auto* check = new QPushButton(text("Check Setup"), this);
+    //: Title and button of the Check Setup sheet.
+    auto* check = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")), this);
     check->setObjectName("checkSetupButton");
     check->setIcon(SymbolImage::icon("stethoscope", palette().color(QPalette::ButtonText)));
-    check->setToolTip(text("Check that Tolvane is ready and see what to fix"));
+    //: Tooltip of the Check Setup button.
+    check->setToolTip(text(
+        QT_TRANSLATE_NOOP("SettingsTexts", "Check that Tolvane is ready and see what to fix")));
     connect(check, &QPushButton::clicked, this, &TranslationSettingsView::showCheckSetup);
     bar->addWidget(check);
     layout->addLayout(bar);
@@ -102,8 +105,12 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     layout->addLayout(headerRow);
 
     tabSwitch_ = new GlassTabSwitch(
-        {{static_cast<int>(HomeTab::settings), text("Settings"), "settingsTabButton"},
-         {static_cast<int>(HomeTab::languages), text("Languages"), "languagesTabButton"}},
+        //: Settings window: tab title.
+        {{static_cast<int>(HomeTab::settings), text(QT_TRANSLATE_NOOP("SettingsTexts", "Settings")),
+          "settingsTabButton"},
+         //: Settings window: tab title.
+         {static_cast<int>(HomeTab::languages),
+          text(QT_TRANSLATE_NOOP("SettingsTexts", "Languages")), "languagesTabButton"}},
         static_cast<int>(tab_), this);
     connect(tabSwitch_, &GlassTabSwitch::selectionChanged, this,
             [this](int value) { setTab(static_cast<HomeTab>(value)); });
@@ -199,7 +206,7 @@ void TranslationSettingsView::showCheckSetup() {
     auto* sheet = new QDialog(this);
     sheet->setObjectName("checkSetupSheet");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(text("Check Setup"));
+    sheet->setWindowTitle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<TranslationSettingsView> self(this);

@@ -51,47 +51,86 @@ CheckRow::Fix reportFix(const char* label, HomeProblem problem, bool dismissFirs
 }
 
 CheckRow systemRow(const Environment& environment) {
-    CheckRow row{"system", State::ok, text("macOS %lld", {environment.systemName}), std::nullopt,
-                 std::nullopt};
+    //: Check Setup: the system's name; %lld is its version.
+    CheckRow row{"system", State::ok,
+                 text(QT_TRANSLATE_NOOP("SetupTexts", "macOS %lld"), {environment.systemName}),
+                 std::nullopt, std::nullopt};
     row.detail = environment.inEmailBannerByDefault.value_or(BannerSettings::inEmailBannerByDefault)
                      ? text(
-                           "On this version Tolvane's banner appears inside the email. For "
-                           "options, click the extension icon at the top of the email.")
-                     : text("Fully supported.");
+                           //: Check Setup: on a system version where the banner shows inside the
+                           //: email.
+                           QT_TRANSLATE_NOOP(
+                               "SetupTexts",
+                               "On this version Tolvane's banner appears inside the email. For "
+                               "options, click the extension icon at the top of the email."))
+                     //: Check Setup: the system version is fully supported.
+                     : text(QT_TRANSLATE_NOOP("SetupTexts", "Fully supported."));
     return row;
 }
 
 CheckRow translationRow(const HomeValues& values) {
     if (values.settings.enabled) {
-        return {"translation", State::ok, text("Translation is on"), std::nullopt, std::nullopt};
+        //: Check Setup: row title while translation is on.
+        return {"translation", State::ok,
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Translation is on")), std::nullopt,
+                std::nullopt};
     }
-    return {"translation", State::problem, text("Translation is switched off"),
-            text("Emails arrive in their original language."),
-            reportFix("Turn On", HomeProblem::translationOff(), false)};
+    //: Check Setup: row title while translation is off.
+    return {"translation", State::problem,
+            text(QT_TRANSLATE_NOOP("SetupTexts", "Translation is switched off")),
+            //: Check Setup: row text while translation is off.
+            text(QT_TRANSLATE_NOOP("SetupTexts", "Emails arrive in their original language.")),
+            //: Check Setup: button that switches translation on.
+            reportFix(QT_TRANSLATE_NOOP("SetupTexts", "Turn On"), HomeProblem::translationOff(),
+                      false)};
 }
 
 CheckRow mailRow(const HomeValues& values, Date now, const Environment& environment) {
     const auto& lastSeen = values.extensionStatus.lastSeen;
     if (lastSeen && values.mailNeedsRestart) {
-        return {"mail", State::problem, text("Restart Mail to keep translating"),
-                text("Tolvane was updated while Mail was open. Mail uses the new version only "
-                     "after a restart."),
-                reportFix("Quit and Reopen Mail", HomeProblem::mailNeedsRestart(), false)};
+        //: Check Setup: row title when Mail needs a restart.
+        return {"mail", State::problem,
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Restart Mail to keep translating")),
+                //: Check Setup: row text when Mail needs a restart.
+                text(QT_TRANSLATE_NOOP(
+                    "SetupTexts",
+                    "Tolvane was updated while Mail was open. Mail uses the new version only "
+                    "after a restart.")),
+                //: Check Setup: button that quits Mail and opens it again.
+                reportFix(QT_TRANSLATE_NOOP("SetupTexts", "Quit and Reopen Mail"),
+                          HomeProblem::mailNeedsRestart(), false)};
     }
     if (!lastSeen) {
-        return {"mail", State::problem, text("Tolvane isn't on in Mail yet"),
-                text("Mail runs Tolvane only after it's ticked in Mail → Settings → Extensions."),
-                reportFix("Show Me How", HomeProblem::notInMail(), true)};
+        //: Check Setup: row title while the extension is off in Mail.
+        return {"mail", State::problem,
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Tolvane isn't on in Mail yet")),
+                //: Check Setup: row text while the extension is off in Mail.
+                text(QT_TRANSLATE_NOOP(
+                    "SetupTexts",
+                    "Mail runs Tolvane only after it's ticked in Mail → Settings → Extensions.")),
+                //: Check Setup: button that shows the steps to switch the extension on in Mail.
+                reportFix(QT_TRANSLATE_NOOP("SetupTexts", "Show Me How"), HomeProblem::notInMail(),
+                          true)};
     }
     if (isQuiet(*lastSeen, now)) {
         return {"mail", State::warning,
-                text("Mail hasn't used Tolvane since %@", {environment.abbreviatedDate(*lastSeen)}),
-                text("If you've read email in Mail since then, check that Tolvane is still ticked "
-                     "in Mail → Settings → Extensions."),
-                reportFix("Show Me How", HomeProblem::notInMail(), true)};
+                //: Check Setup: row title; %@ is the date Mail last used Tolvane.
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Mail hasn't used Tolvane since %@"),
+                     {environment.abbreviatedDate(*lastSeen)}),
+                //: Check Setup: row text; what to check.
+                text(QT_TRANSLATE_NOOP(
+                    "SetupTexts",
+                    "If you've read email in Mail since then, check that Tolvane is still ticked "
+                    "in Mail → Settings → Extensions.")),
+                reportFix(QT_TRANSLATE_NOOP("SetupTexts", "Show Me How"), HomeProblem::notInMail(),
+                          true)};
     }
-    return {"mail", State::ok, text("Tolvane is on in Mail"),
-            text("Last used %@", {environment.lastUsedText(*lastSeen, now)}), std::nullopt};
+    //: Check Setup: row title while all is well.
+    return {"mail", State::ok, text(QT_TRANSLATE_NOOP("SetupTexts", "Tolvane is on in Mail")),
+            //: Check Setup: row text; %@ says when Mail last used Tolvane.
+            text(QT_TRANSLATE_NOOP("SetupTexts", "Last used %@"),
+                 {environment.lastUsedText(*lastSeen, now)}),
+            std::nullopt};
 }
 
 std::optional<CheckRow> languageRow(const HomeValues& values, const std::string& code,
@@ -105,22 +144,38 @@ std::optional<CheckRow> languageRow(const HomeValues& values, const std::string&
         case PairStatus::sameAsBase:
             return std::nullopt;
         case PairStatus::installed:
-            return CheckRow{id, State::ok, text("%@ is downloaded", {name}), std::nullopt,
-                            std::nullopt};
+            //: Check Setup: row title; %@ is a language name.
+            return CheckRow{id, State::ok,
+                            text(QT_TRANSLATE_NOOP("SetupTexts", "%@ is downloaded"), {name}),
+                            std::nullopt, std::nullopt};
         case PairStatus::notDownloaded:
             if (values.downloadingCode == code) {
-                return CheckRow{id, State::running, text("%@ is downloading", {name}), std::nullopt,
-                                std::nullopt};
+                //: Check Setup: row title; %@ is a language name.
+                return CheckRow{id, State::running,
+                                text(QT_TRANSLATE_NOOP("SetupTexts", "%@ is downloading"), {name}),
+                                std::nullopt, std::nullopt};
             }
-            return CheckRow{id, State::problem, text("%@ isn't downloaded", {name}),
-                            text("%@ emails stay untranslated until it is. The download takes a "
-                                 "few minutes.",
-                                 {name}),
-                            reportFix("Download", HomeProblem::notDownloaded(code), false)};
+            //: Check Setup: row title; %@ is a language name.
+            return CheckRow{
+                id, State::problem,
+                text(QT_TRANSLATE_NOOP("SetupTexts", "%@ isn't downloaded"), {name}),
+                //: Check Setup: row text; %@ is a language name.
+                text(QT_TRANSLATE_NOOP(
+                         "SetupTexts",
+                         "%@ emails stay untranslated until it is. The download takes a "
+                         "few minutes."),
+                     {name}),
+                //: Check Setup: button that downloads a language.
+                reportFix(QT_TRANSLATE_NOOP("SetupTexts", "Download"),
+                          HomeProblem::notDownloaded(code), false)};
         case PairStatus::unsupported:
-            return CheckRow{id, State::warning,
-                            text("Apple can't translate %@ into %@", {name, baseName}),
-                            std::nullopt, std::nullopt};
+            return CheckRow{
+                id, State::warning,
+                //: Check Setup: the first %@ is a language, the second the language
+                //: emails are translated into.
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Apple can't translate %@ into %@"),
+                     {name, baseName}),
+                std::nullopt, std::nullopt};
     }
     return std::nullopt;
 }
@@ -130,33 +185,61 @@ CheckRow testRow(const HomeValues& values, SetupTest::State test, const Environm
     switch (test) {
         case SetupTest::State::notRun:
             if (!language) {
-                return {"test", State::info, text("Test in Mail"),
-                        text("Needs a downloaded language first."), std::nullopt};
+                //: Check Setup: title of the row that tests translation in Mail.
+                return {"test", State::info, text(QT_TRANSLATE_NOOP("SetupTexts", "Test in Mail")),
+                        //: Check Setup: test row text when no language is downloaded.
+                        text(QT_TRANSLATE_NOOP("SetupTexts", "Needs a downloaded language first.")),
+                        std::nullopt};
             }
-            return {"test", State::info, text("Test in Mail"),
-                    text("Opens a short sample email in %@ and checks that Mail shows it "
-                         "translated.",
+            return {"test", State::info, text(QT_TRANSLATE_NOOP("SetupTexts", "Test in Mail")),
+                    //: Check Setup: test row text; %@ is the sample's language.
+                    text(QT_TRANSLATE_NOOP(
+                             "SetupTexts",
+                             "Opens a short sample email in %@ and checks that Mail shows it "
+                             "translated."),
                          {environment.displayName(*language)}),
-                    CheckRow::Fix{text("Run Test"), std::nullopt, false, language}};
+                    //: Check Setup: button that starts the test.
+                    CheckRow::Fix{text(QT_TRANSLATE_NOOP("SetupTexts", "Run Test")), std::nullopt,
+                                  false, language}};
         case SetupTest::State::running: {
             const bool whenAsked = language && values.settings.mode(*language) ==
                                                    TranslationSettings::LanguageMode::onRequest;
-            return {"test", State::running, text("Testing in Mail…"),
-                    whenAsked ? text("Mail opens the sample. Click Translate on its banner, or "
-                                     "Tolvane's icon at the top of the email.")
-                              : text("Mail opens the sample. If nothing happens, click the "
-                                     "sample email in Mail."),
-                    std::nullopt};
+            //: Check Setup: test row title while the test runs.
+            return {
+                "test", State::running, text(QT_TRANSLATE_NOOP("SetupTexts", "Testing in Mail…")),
+                //: Check Setup: test row text while the test runs, for a language set to When I
+                //: ask.
+                whenAsked
+                    ? text(QT_TRANSLATE_NOOP(
+                          "SetupTexts",
+                          "Mail opens the sample. Click Translate on its banner, or "
+                          "Tolvane's icon at the top of the email."))
+                    //: Check Setup: test row text while the test runs.
+                    : text(QT_TRANSLATE_NOOP("SetupTexts",
+                                             "Mail opens the sample. If nothing happens, click the "
+                                             "sample email in Mail.")),
+                std::nullopt};
         }
         case SetupTest::State::passed:
-            return {"test", State::ok, text("Mail showed the sample translated"), std::nullopt,
-                    std::nullopt};
+            //: Check Setup: test row title when the test passed.
+            return {"test", State::ok,
+                    text(QT_TRANSLATE_NOOP("SetupTexts", "Mail showed the sample translated")),
+                    std::nullopt, std::nullopt};
         case SetupTest::State::failed: {
-            CheckRow row{"test", State::problem, text("Mail didn't show the sample translated"),
-                         text("Click the sample email in Mail. If it still isn't translated, quit "
-                              "Mail and open it again, then run the test again."),
-                         std::nullopt};
-            if (language) row.fix = CheckRow::Fix{text("Run Again"), std::nullopt, false, language};
+            //: Check Setup: test row title when the test failed.
+            CheckRow row{
+                "test", State::problem,
+                text(QT_TRANSLATE_NOOP("SetupTexts", "Mail didn't show the sample translated")),
+                //: Check Setup: test row text when the test failed.
+                text(QT_TRANSLATE_NOOP(
+                    "SetupTexts",
+                    "Click the sample email in Mail. If it still isn't translated, quit "
+                    "Mail and open it again, then run the test again.")),
+                std::nullopt};
+            //: Check Setup: button that runs the test again.
+            if (language)
+                row.fix = CheckRow::Fix{text(QT_TRANSLATE_NOOP("SetupTexts", "Run Again")),
+                                        std::nullopt, false, language};
             return row;
         }
     }
@@ -224,9 +307,14 @@ std::vector<CheckRow> rows(const HomeValues& values, SetupTest::State test, Date
                                mailRow(values, now, environment)};
     const auto active = values.settings.activeLanguages();
     if (active.empty()) {
-        rows.push_back({"noLanguage", State::problem, text("No language chosen"),
-                        text("In the Languages tab, set the languages you get email in to Always "
-                             "translate or When I ask."),
+        //: Check Setup: row title when no language is set to be translated.
+        rows.push_back({"noLanguage", State::problem,
+                        text(QT_TRANSLATE_NOOP("SetupTexts", "No language chosen")),
+                        //: Check Setup: row text when no language is set to be translated.
+                        text(QT_TRANSLATE_NOOP(
+                            "SetupTexts",
+                            "In the Languages tab, set the languages you get email in to Always "
+                            "translate or When I ask.")),
                         std::nullopt});
     }
     const std::string baseName = environment.displayName(values.settings.baseLanguage);

@@ -68,13 +68,13 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
     if (!environment.lastUsedText) environment.lastUsedText = platform.lastUsedText;
 
     setObjectName("checkSetupView");
-    setWindowTitle(localized("Check Setup"));
+    setWindowTitle(localized(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")));
     setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    auto* title = new QLabel(localized("Check Setup"), this);
+    auto* title = new QLabel(localized(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")), this);
     title->setObjectName("checkSetupTitle");
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
@@ -100,7 +100,9 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
         symbolLabel("questionmark.circle", palette().color(QPalette::PlaceholderText), this), 0,
         Qt::AlignTop);
     auto* helpText = new QLabel(
-        localized("An email wasn't translated? Click Options on its banner in Mail: it says why."),
+        localized(QT_TRANSLATE_NOOP(
+            "SetupTexts",
+            "An email wasn't translated? Click Options on its banner in Mail: it says why.")),
         this);
     helpText->setObjectName("checkSetupHelp");
     helpText->setWordWrap(true);
@@ -109,7 +111,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* done = new QPushButton(localized("Done"), this);
+    auto* done = new QPushButton(localized(QT_TRANSLATE_NOOP("SetupTexts", "Done")), this);
     done->setObjectName("checkSetupDone");
     done->setDefault(true);  // the Return key
     connect(done, &QPushButton::clicked, this, [this] { dismiss(); });

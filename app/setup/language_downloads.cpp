@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/settings/download_end_text.h"
+#include "app/setup/setup_texts.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_availability.h"
 #include "shared/translation_settings.h"
@@ -19,23 +20,29 @@ std::vector<const LanguageDownloads*>& liveInstances() {
 
 std::string statusPart(const std::string& name, std::optional<LanguageDownloads::Status> status) {
     using Status = LanguageDownloads::Status;
-    const QString arg = QString::fromStdString(name);
-    auto text = [&](const char* key) {
-        //: Download status line; %1 is a language name
-        return QCoreApplication::translate("LanguageDownloads", key).arg(arg).toStdString();
-    };
+    auto text = [&](const char* key) { return SetupTexts::format(key, {name}); };
     if (!status) return name + "\u2026";
     switch (*status) {
         case Status::notDownloaded:
-            return text("%1 not downloaded");
+            //: A language's line in the download status; %@ is the language's name, and its
+            //: language pack is not on the computer.
+            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ not downloaded"));
         case Status::requested:
-            return text("%1 waiting for you");
+            //: A language's line in the download status; %@ is the language's name, and its
+            //: download waits for the user to confirm it.
+            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ waiting for you"));
         case Status::downloading:
-            return text("%1 downloading");
+            //: A language's line in the download status; %@ is the language's name, and its
+            //: language pack is downloading.
+            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ downloading"));
         case Status::ready:
-            return text("%1 ready");
+            //: A language's line in the download status; %@ is the language's name, and its
+            //: language pack is downloaded.
+            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ ready"));
         case Status::unsupported:
-            return text("%1 unavailable");
+            //: A language's line in the download status; %@ is the language's name, and no language
+            //: pack exists for it.
+            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ unavailable"));
         case Status::checking:
             break;
     }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mail_client/mail_client_connection.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
+#include "platform/mailclient/mail_client_connection.h"
 
 namespace tolvane {
 

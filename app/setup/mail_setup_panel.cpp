@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "app/setup/mail_link.h"
+#include "app/setup/setup_texts.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_kinds.h"
 #include "platform/foundation/main_queue.h"
@@ -37,7 +38,8 @@ MailSetupPanel::~MailSetupPanel() {
 QWidget* MailSetupPanel::makePanel() {
     auto* panel = new QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint);
     panel->setObjectName("mailSetupPanel");
-    panel->setWindowTitle(QObject::tr("Tolvane Setup"));
+    //: Title of the small setup panel shown beside Mail.
+    panel->setWindowTitle(QString::fromStdString(SetupTexts::localized("Tolvane Setup")));
     panel->setAttribute(Qt::WA_ShowWithoutActivating);
     WindowKinds::markAsPanel(panel);
     auto* layout = new QVBoxLayout(panel);
@@ -46,8 +48,12 @@ QWidget* MailSetupPanel::makePanel() {
     if (!content) {
         // Without the onboarding screens (tests of the window alone) the panel still says what to
         // do.
-        auto* label =
-            new QLabel(QObject::tr("Turn on Tolvane in Mail → Settings → Extensions."), panel);
+        auto* label = new QLabel(
+            //: The setup panel's instruction; "Mail → Settings → Extensions" is the mail
+            //: client's menu path.
+            QString::fromStdString(
+                SetupTexts::localized("Turn on Tolvane in Mail → Settings → Extensions.")),
+            panel);
         label->setWordWrap(true);
         label->setMargin(16);
         content = label;

@@ -3,24 +3,24 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "app/setup/setup_texts.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
 namespace ReadyNotifications {
 
 NotificationRequest request(const std::string& code, const std::string& target) {
-    const QString source = QString::fromStdString(TranslationSettings::displayName(code));
-    const QString into = QString::fromStdString(TranslationSettings::displayName(target));
+    const std::string source = TranslationSettings::displayName(code);
+    const std::string into = TranslationSettings::displayName(target);
     NotificationRequest notification;
     notification.identifier = identifierPrefix + code;
-    //: Notification title; %1 is a language name
-    notification.title =
-        QCoreApplication::translate("ReadyNotifications", "%1 is ready").arg(source).toStdString();
-    //: Notification; %1 and %2 are language names
-    notification.body = QCoreApplication::translate("ReadyNotifications",
-                                                    "Tolvane now translates %1 emails into %2.")
-                            .arg(source, into)
-                            .toStdString();
+    //: Title of the desktop notification when a language finished downloading; %@ is the
+    //: language's name.
+    notification.title = SetupTexts::format("%@ is ready", {source});
+    //: Desktop notification when a language finished downloading; the first %@ is that
+    //: language's name, the second the language emails are translated into.
+    notification.body =
+        SetupTexts::format("Tolvane now translates %@ emails into %@.", {source, into});
     notification.playsDefaultSound = true;
     return notification;
 }

@@ -24,9 +24,12 @@ class BackgroundLauncher : public QObject {
   public:
     static constexpr const char* defaultAppliedKey = "Tolvane.BackgroundLaunchDefaultApplied";
     static constexpr const char* launchedAtLoginKey = "TolvaneLaunchedAtLogin";
-    static constexpr const char* failureText =
+    // A key of the shell's catalogue (Localized), shown in the settings window.
+    //: Shown under the background updates switch when turning it on or off failed.
+    static constexpr const char* failureText = QT_TRANSLATE_NOOP(
+        "Localized",
         "Tolvane couldn't change its login item. Try again, or change it in System Settings › "
-        "General › Login Items.";
+        "General › Login Items.");
 
     // Reads the service's current state; `defaults` is the application's standard store.
     BackgroundLauncher(std::shared_ptr<LoginItemService> service,

@@ -23,20 +23,27 @@ using SettingsStyle::caption;
 BackgroundUpdatesSection::BackgroundUpdatesSection(BackgroundLauncher& launcher,
                                                    Workspace& workspace, UpdateChecks updates,
                                                    QString version, QWidget* parent)
-    : QGroupBox(Localized::text("Updates"), parent),
+    //: Title of the settings window's updates section.
+    : QGroupBox(Localized::text(QT_TRANSLATE_NOOP("Localized", "Updates")), parent),
       launcher_(launcher),
       updates_(std::move(updates)) {
     setObjectName("backgroundUpdatesSection");
     auto* layout = new QVBoxLayout(this);
 
-    toggle_ = new QCheckBox(Localized::text("Check for updates in the background"), this);
+    //: Switch in the updates section.
+    toggle_ = new QCheckBox(
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "Check for updates in the background")),
+        this);
     toggle_->setObjectName("backgroundUpdatesToggle");
     connect(toggle_, &QCheckBox::toggled, this, [this](bool on) { launcher_.setEnabled(on); });
     layout->addWidget(toggle_);
 
     auto* explanation =
-        caption(Localized::text("Opens Tolvane at login without a window, so it can check for new "
-                                "versions and offer to install them."),
+        //: Caption under the background updates switch.
+        caption(Localized::text(QT_TRANSLATE_NOOP(
+                    "Localized",
+                    "Opens Tolvane at login without a window, so it can check for new "
+                    "versions and offer to install them.")),
                 this);
     explanation->setObjectName("backgroundUpdatesExplanation");
     layout->addWidget(explanation);
@@ -46,9 +53,14 @@ BackgroundUpdatesSection::BackgroundUpdatesSection(BackgroundLauncher& launcher,
     auto* approval = new QHBoxLayout(approvalRow_);
     approval->setContentsMargins(0, 0, 0, 0);
     approval->addWidget(caption(
-        Localized::text("Allow Tolvane in Login Items to finish turning this on."), approvalRow_));
+        //: Shown when the desktop must allow the background start first.
+        Localized::text(QT_TRANSLATE_NOOP(
+            "Localized", "Allow Tolvane in Login Items to finish turning this on.")),
+        approvalRow_));
     approval->addStretch(1);
-    auto* openLoginItems = new QPushButton(Localized::text("Open Login Items"), approvalRow_);
+    //: Button that opens the desktop's list of programs started at login.
+    auto* openLoginItems = new QPushButton(
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "Open Login Items")), approvalRow_);
     openLoginItems->setObjectName("openLoginItemsButton");
     Workspace* desktop = &workspace;
     connect(openLoginItems, &QPushButton::clicked, this,
@@ -62,12 +74,15 @@ BackgroundUpdatesSection::BackgroundUpdatesSection(BackgroundLauncher& launcher,
     layout->addWidget(error_);
 
     auto* versionRow = new QHBoxLayout;
-    auto* versionLabel = new QLabel(Localized::text("Version ") + version, this);
+    //: Label before the version number in the updates section (ends with a space).
+    auto* versionLabel =
+        new QLabel(Localized::text(QT_TRANSLATE_NOOP("Localized", "Version ")) + version, this);
     versionLabel->setObjectName("versionLabel");
     versionLabel->setForegroundRole(QPalette::PlaceholderText);
     versionRow->addWidget(versionLabel);
     versionRow->addStretch(1);
-    checkNow_ = new QPushButton(Localized::text("Check Now"), this);
+    //: Button that checks for a new version now.
+    checkNow_ = new QPushButton(Localized::text(QT_TRANSLATE_NOOP("Localized", "Check Now")), this);
     checkNow_->setObjectName("checkNowButton");
     connect(checkNow_, &QPushButton::clicked, this, [this] {
         if (updates_.checkForUpdates) updates_.checkForUpdates();

@@ -1,25 +1,18 @@
 #include "app/shell/localized.h"
 
-#include "shared/text_catalogue.h"
-
 namespace tolvane::Localized {
 
 const TextCatalogue& catalogue() {
-    static const TextCatalogue table({
-        // Settings, background updates
-        {"Tolvane couldn't change its login item. Try again, or change it in System Settings › "
-         "General › Login Items.",
-         "Tolvane couldn't change its login item. Try again, or change it in your desktop's "
-         "startup applications settings."},
-        {"Allow Tolvane in Login Items to finish turning this on.",
-         "Allow Tolvane in your startup applications to finish turning this on."},
-        {"Open Login Items", "Open Startup Applications"},
-    });
-    return table;
+    static const TextCatalogue texts("Localized");
+    return texts;
 }
 
 QString text(const char* key) {
     return QString::fromStdString(catalogue().localized(key));
+}
+
+QString format(const char* key, const std::vector<std::string>& values) {
+    return QString::fromStdString(catalogue().format(key, values));
 }
 
 }  // namespace tolvane::Localized

@@ -1,19 +1,23 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "shared/text_catalogue.h"
 
 namespace tolvane {
 
-// The application's string catalogue: user-visible texts are keyed by their English text. The
-// English entries differ from their keys where a key names another platform's settings; there the
-// entry tells a Linux user where the same thing is found.
+// The shell's string catalogue (its windows' sections, the update dialogs and alerts): code names
+// each text by its English key, marked QT_TRANSLATE_NOOP("Localized", …) under a note for
+// translators.
 namespace Localized {
 
 const TextCatalogue& catalogue();
 
 QString text(const char* key);
+// text(key) with its placeholders filled from `values` (see TextCatalogue::fill).
+QString format(const char* key, const std::vector<std::string>& values);
 
 }  // namespace Localized
 }  // namespace tolvane

@@ -90,13 +90,16 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
             panel);
     });
 
-    menu_ = std::make_unique<ApplicationMenu>(*application_, Localized::text("Tolvane"),
-                                              QString::fromStdString(AppInfo::versionString()));
+    //: The application's name, as its menu and windows show it.
+    menu_ = std::make_unique<ApplicationMenu>(
+        *application_, Localized::text(QT_TRANSLATE_NOOP("Localized", "Tolvane")),
+        QString::fromStdString(AppInfo::versionString()));
     for (const auto& command : environment_.commandsAfterAbout)
         menu_->addCommandAfterAbout(command);
 
-    windowGroup_ = std::make_unique<WindowGroup>(Localized::text("Tolvane"),
-                                                 [this] { return makeRootContent(); });
+    windowGroup_ =
+        std::make_unique<WindowGroup>(Localized::text(QT_TRANSLATE_NOOP("Localized", "Tolvane")),
+                                      [this] { return makeRootContent(); });
     windowGroup_->setHandlesExternalEvents(true);
     ApplicationMenu* menu = menu_.get();
     windowGroup_->setDecorator([menu](QMainWindow& window) { menu->install(window); });

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/shell/localized.h"
+
 namespace tolvane {
 namespace {
 
@@ -16,27 +18,40 @@ QMessageBox* makeBox(const QString& title, const QString& text) {
 
 void UpdateDialogs::showUpdateFound(const AppcastItem& item, const UpdateUserState&,
                                     std::function<void(bool)> reply) {
-    auto* box = makeBox(QStringLiteral("A new version of Tolvane is available"),
-                        QStringLiteral("Tolvane %1 is available. Install it now?")
-                            .arg(QString::fromStdString(item.version)));
+    auto* box = makeBox(
+        //: Title of the dialog that offers a newer version of Tolvane.
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "A new version of Tolvane is available")),
+        //: Question in the update dialog; %@ is the new version number, for example 1.2.0.
+        Localized::format(
+            QT_TRANSLATE_NOOP("Localized", "Tolvane %@ is available. Install it now?"),
+            {item.version}));
     box->setObjectName("updateFoundDialog");
-    QPushButton* install =
-        box->addButton(QStringLiteral("Install Update"), QMessageBox::AcceptRole);
-    box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+    QPushButton* install = box->addButton(
+        //: Button of the update dialog that downloads and installs the new version.
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "Install Update")), QMessageBox::AcceptRole);
+    //: Button of the update dialog that leaves the update for later.
+    box->addButton(Localized::text(QT_TRANSLATE_NOOP("Localized", "Not Now")),
+                   QMessageBox::RejectRole);
     QObject::connect(box, &QMessageBox::finished, box,
                      [box, install, reply] { reply(box->clickedButton() == install); });
     box->open();
 }
 
 void UpdateDialogs::showUpdateNotFound(const UpdateUserState&) {
-    auto* box = makeBox(QStringLiteral("You're up to date"),
-                        QStringLiteral("This is the newest version of Tolvane."));
+    auto* box = makeBox(
+        //: Title of the dialog after a check for updates found none.
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "You're up to date")),
+        //: Text of the dialog after a check for updates found none.
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "This is the newest version of Tolvane.")));
     box->setObjectName("updateNotFoundDialog");
     box->open();
 }
 
 void UpdateDialogs::showUpdaterError(const std::string& message, const UpdateUserState&) {
-    auto* box = makeBox(QStringLiteral("Update Error"), QString::fromStdString(message));
+    auto* box = makeBox(
+        //: Title of the dialog that shows why checking for or installing an update failed.
+        Localized::text(QT_TRANSLATE_NOOP("Localized", "Update Error")),
+        QString::fromStdString(message));
     box->setIcon(QMessageBox::Warning);
     box->setObjectName("updateErrorDialog");
     box->open();
@@ -44,11 +59,12 @@ void UpdateDialogs::showUpdaterError(const std::string& message, const UpdateUse
 
 void UpdateDialogs::showRestartMailAlert(const Updater::RestartMailAlert& alert,
                                          std::function<void()> closed) {
-    auto* box = makeBox(QString::fromStdString(alert.messageText),
-                        QString::fromStdString(alert.messageText));
+    // The alert names its texts by their keys (see Updater::restartMailAlert).
+    const QString title = Localized::text(alert.messageText.c_str());
+    auto* box = makeBox(title, title);
     box->setObjectName("restartMailAlert");
-    box->setInformativeText(QString::fromStdString(alert.informativeText));
-    box->addButton(QString::fromStdString(alert.buttonTitle), QMessageBox::AcceptRole);
+    box->setInformativeText(Localized::text(alert.informativeText.c_str()));
+    box->addButton(Localized::text(alert.buttonTitle.c_str()), QMessageBox::AcceptRole);
     QObject::connect(box, &QMessageBox::finished, box, [closed] { closed(); });
     box->open();
 }

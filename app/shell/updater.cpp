@@ -94,11 +94,17 @@ bool Updater::isFeedConfigured(const UpdateConfiguration& configuration) {
 }
 
 Updater::RestartMailAlert Updater::restartMailAlert() {
-    return {"Restart Mail after this update",
-            "Mail stops using Tolvane when Tolvane is updated while Mail is open. After the "
-            "update, quit and reopen Mail, or untick and tick Tolvane in Mail → Settings → "
-            "Extensions.",
-            "Install Update"};
+    // Keys of the shell's catalogue, looked up when the alert shows.
+    return {//: Title of the alert before an update is installed while Mail is open.
+            QT_TRANSLATE_NOOP("Localized", "Restart Mail after this update"),
+            //: Text of the alert before an update is installed while Mail is open. "Mail →
+            //: Settings → Extensions" names the mail client's menu path.
+            QT_TRANSLATE_NOOP("Localized",
+                              "Mail stops using Tolvane when Tolvane is updated while Mail is "
+                              "open. After the update, quit and reopen Mail, or untick and tick "
+                              "Tolvane in Mail → Settings → Extensions."),
+            //: Button of the alert before an update is installed while Mail is open.
+            QT_TRANSLATE_NOOP("Localized", "Install Update")};
 }
 
 bool Updater::isStarted() const {

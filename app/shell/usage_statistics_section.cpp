@@ -7,21 +7,25 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/shell/localized.h"
 #include "app/shell/telemetry.h"
 
 namespace tolvane {
 
 UsageStatisticsSection::UsageStatisticsSection(std::shared_ptr<Telemetry> telemetry,
                                                QWidget* parent)
-    : QGroupBox(QStringLiteral("Privacy"), parent), telemetry_(std::move(telemetry)) {
+    : QGroupBox(
+          //: Title of the settings window's section with the usage statistics switch.
+          Localized::text(QT_TRANSLATE_NOOP("Localized", "Privacy")), parent),
+      telemetry_(std::move(telemetry)) {
     setObjectName("usageStatisticsSection");
     auto* layout = new QVBoxLayout(this);
-    switch_ = new QCheckBox(QString::fromUtf8(switchTitle), this);
+    switch_ = new QCheckBox(Localized::text(switchTitle), this);
     switch_->setObjectName("usageStatisticsSwitch");
     switch_->setChecked(telemetry_->isEnabled());
     layout->addWidget(switch_);
 
-    auto* caption = new QLabel(QString::fromUtf8(captionText), this);
+    auto* caption = new QLabel(Localized::text(captionText), this);
     caption->setObjectName("usageStatisticsCaption");
     caption->setWordWrap(true);
     QFont small = caption->font();

@@ -13,11 +13,16 @@ class Telemetry;
 // what is sent.
 class UsageStatisticsSection : public QGroupBox {
   public:
-    static constexpr const char* switchTitle = "Share anonymous usage statistics";
-    static constexpr const char* captionText =
+    // Keys of the shell's catalogue (Localized).
+    //: The switch in the settings window's Privacy section.
+    static constexpr const char* switchTitle =
+        QT_TRANSLATE_NOOP("Localized", "Share anonymous usage statistics");
+    //: Caption under the usage statistics switch: what is sent and what never is.
+    static constexpr const char* captionText = QT_TRANSLATE_NOOP(
+        "Localized",
         "Sends a random ID, the app version and which features you use, like setup steps, "
         "settings and how many emails were translated. Never your emails, addresses or anything "
-        "you type.";
+        "you type.");
 
     explicit UsageStatisticsSection(std::shared_ptr<Telemetry> telemetry,
                                     QWidget* parent = nullptr);

@@ -228,13 +228,15 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
 
 TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
     const Facts& facts, const std::string& plan, bool translated,
-    const std::optional<std::string>& language, std::string output) const {
+    const std::optional<std::string>& language, std::string output,
+    const std::optional<std::string>& missingLanguage) const {
     const bool hasOverride = facts.override.has_value();
     const bool useInEmail = runtime_->useInEmailBanner && runtime_->useInEmailBanner();
     BannerPolicy::Input input;
     input.plan = plan;
     input.translated = translated;
     input.language = language;
+    input.missingLanguage = missingLanguage;
     input.hasOverride = hasOverride;
     input.settings = facts.settings;
     input.hint =
@@ -351,7 +353,9 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     summary.language = language;
     if (decision) summary.score = decision->score;
     summary.sender = facts.senderKey;
-    Presented presented = present(facts, plan, result.translationApplied, language, output);
+    summary.missingLanguage = result.missingLanguage;
+    Presented presented =
+        present(facts, plan, result.translationApplied, language, output, result.missingLanguage);
     auto context = DecodedMessageContext::contextJSON(result, summary.toJSON());
     runtime_->trace->step("cacheStore");
     if (!result.translationFailed) {

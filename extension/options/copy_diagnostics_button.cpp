@@ -33,12 +33,20 @@ CopyDiagnosticsButton::CopyDiagnosticsButton(std::function<bool()> copy,
         QStringLiteral("QPushButton { color: palette(link); border: none; padding: 2px; "
                        "text-align: left; }"));
     setToolTip(catalogue(
-        "Copy technical details about this email, for a support request. Option-click to view "
-        "them."));
-    setText(catalogue("Copy Diagnostics"));
+        //: Options popup: tooltip of the Copy Diagnostics button; names the modifier key that shows
+        //: the details.
+        QT_TRANSLATE_NOOP(
+            "OptionsTexts",
+            "Copy technical details about this email, for a support request. Option-click to view "
+            "them.")));
+    //: Options popup: button that copies technical details for a support request.
+    setText(catalogue(QT_TRANSLATE_NOOP("OptionsTexts", "Copy Diagnostics")));
     const QFontMetrics metrics(font());
-    const int widest = std::max(metrics.horizontalAdvance(catalogue("Copy Diagnostics")),
-                                metrics.horizontalAdvance(catalogue("Copied")));
+    const int widest = std::max(
+        metrics.horizontalAdvance(catalogue(QT_TRANSLATE_NOOP("OptionsTexts", "Copy Diagnostics"))),
+        //: Options popup: the Copy Diagnostics button's text for a moment
+        //: after copying.
+        metrics.horizontalAdvance(catalogue(QT_TRANSLATE_NOOP("OptionsTexts", "Copied"))));
     setFixedWidth(widest + 8);
     connect(this, &QPushButton::clicked, this, [this] { activated(); });
 }

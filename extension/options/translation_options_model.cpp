@@ -80,10 +80,13 @@ TranslationOptionsModel::Choice TranslationOptionsModel::choiceOf(const std::opt
 std::string TranslationOptionsModel::title(Choice choice) {
     switch (choice) {
         case Choice::automatic:
+            //: Options popup: choice that follows the automatic rules.
             return OptionsTexts::localized("Automatic");
         case Choice::always:
+            //: Options popup: choice that always translates.
             return OptionsTexts::localized("Always translate");
         case Choice::never:
+            //: Options popup: choice that never translates.
             return OptionsTexts::localized("Don't translate");
     }
     return {};
@@ -222,7 +225,16 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
         return std::nullopt;
     }
+    // A route through another language may miss only the pack of its second leg.
+    if (auto missing = missingLanguage()) return missing;
     return detail;
+}
+
+std::optional<std::string> TranslationOptionsModel::missingLanguage() const {
+    if (PlanReason::split(planReason()).kind != "translate" || wasTranslated()) return std::nullopt;
+    auto code = summaryText("missingLanguage");
+    if (code && code->empty()) return std::nullopt;
+    return code;
 }
 
 bool TranslationOptionsModel::asksWhyNotTranslated() const {
@@ -281,6 +293,7 @@ TranslationOptionsModel::PrimaryAction TranslationOptionsModel::primaryAction() 
 // --- Texts -----------------------------------------------------------------------------------
 
 std::string TranslationOptionsModel::nameOf(const std::optional<std::string>& code) const {
+    //: Options popup: stands for the language's name when it is not known.
     if (!code) return OptionsTexts::localized("this language");
     return TranslationSettings::displayName(*code);
 }
@@ -294,53 +307,74 @@ std::string TranslationOptionsModel::headline() const {
         detail ? TranslationSettings::displayName(*detail)
                : detectedLanguageName().value_or(OptionsTexts::localized("this language"));
     const std::string b = baseLanguageName();
-    const auto format = &OptionsTexts::format;
-    const auto localized = &OptionsTexts::localized;
     if (kind == "translate") {
-        if (wasTranslated()) return format("Translated from %@ into %@.", {n, b});
-        return format("Couldn't translate from %@. Its language pack may not be downloaded yet.",
-                      {n});
+        //: Options popup headline; the first %@ is the email's language, the second the language it
+        //: was translated into.
+        if (wasTranslated()) return OptionsTexts::format("Translated from %@ into %@.", {n, b});
+        //: Options popup headline; %@ is the email's language.
+        return OptionsTexts::format(
+            "Couldn't translate from %@. Its language pack may not be downloaded yet.", {n});
     }
     if (kind == "too_long") {
-        return format(
+        //: Options popup headline; %@ is the email's language.
+        return OptionsTexts::format(
             "This %@ email is too long to translate automatically. Choose Always "
             "translate to translate it in the background.",
             {n});
     }
     if (kind == "translating") {
-        return format("Translating from %@ in the background. The email updates when it's done.",
-                      {n});
+        //: Options popup headline; %@ is the email's language.
+        return OptionsTexts::format(
+            "Translating from %@ in the background. The email updates when it's done.", {n});
     }
-    if (kind == "base_language") return format("Already in %@.", {b});
-    if (kind == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
+    //: Options popup headline; %@ is the language emails are translated into.
+    if (kind == "base_language") return OptionsTexts::format("Already in %@.", {b});
+    //: Options popup headline; %@ is the email's language, set to When I ask.
+    if (kind == "not_switched_on")
+        return OptionsTexts::format("%@ emails are translated when you ask.", {n});
     if (kind == "never_language") {
-        return format("%@ is set to Never translate, so it's left as written.", {n});
+        //: Options popup headline; %@ is the email's language, set to Never translate.
+        return OptionsTexts::format("%@ is set to Never translate, so it's left as written.", {n});
     }
     if (kind == "low_confidence") {
-        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
+        //: Options popup headline; %@ is the guessed language.
+        return OptionsTexts::format(
+            "Not sure about the language (looks like %@), so it wasn't translated.", {n});
     }
     if (kind == "other_language") {
         if (detail && !TranslationSettings::translatableCode(*detail)) {
-            return format("Looks like %@. Apple's translation can't translate it yet.", {n});
+            //: Options popup headline; %@ is the email's language, which the translation engine
+            //: does not offer.
+            return OptionsTexts::format(
+                "Looks like %@. Apple's translation can't translate it yet.", {n});
         }
-        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+        //: Options popup headline; %@ is the email's language.
+        return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
+                                    {n});
     }
-    if (kind == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
-    if (kind == "user_never") return localized("You chose not to translate this email.");
+    //: Options popup headline; the first %@ is the email's language, the second the language emails
+    //: are translated into.
+    if (kind == "unsupported")
+        return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
+    //: Options popup headline after the user chose not to translate this email.
+    if (kind == "user_never")
+        return OptionsTexts::localized("You chose not to translate this email.");
     if (kind == "translation_off") {
-        return localized("Translation is switched off in Tolvane settings.");
+        //: Options popup headline when translation is off in the settings.
+        return OptionsTexts::localized("Translation is switched off in Tolvane settings.");
     }
-    if (kind == "no_language") return localized("Couldn't detect the language.");
-    if (messageKey_) return localized("Not translated.");
-    return localized("No information about this email.");
+    //: Options popup headline when the language could not be detected.
+    if (kind == "no_language") return OptionsTexts::localized("Couldn't detect the language.");
+    //: Options popup headline with nothing more to say.
+    if (messageKey_) return OptionsTexts::localized("Not translated.");
+    //: Options popup headline when nothing is known about the email.
+    return OptionsTexts::localized("No information about this email.");
 }
 
 std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     auto code = effectiveLanguage();
     const std::string n = nameOf(code);
     const std::string b = baseLanguageName();
-    const auto format = &OptionsTexts::format;
-    const auto localized = &OptionsTexts::localized;
     auto result = outcome().expectedResult();
     switch (result.kind) {
         case OptionsOutcome::Result::Kind::unchanged:
@@ -349,7 +383,7 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
             if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::always) {
                 return senderSentence(Choice::always);
             }
-            return format("Translated from %@ into %@.", {n, b});
+            return OptionsTexts::format("Translated from %@ into %@.", {n, b});
         case OptionsOutcome::Result::Kind::original:
             break;
     }
@@ -357,40 +391,49 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
         return senderSentence(Choice::never);
     }
     const std::string& r = result.reason;
-    if (r == "base_language") return format("Already in %@.", {b});
-    if (r == "unsupported") return format("Apple can't translate %@ into %@.", {n, b});
-    if (r == "no_language") return localized("Couldn't detect the language.");
+    if (r == "base_language") return OptionsTexts::format("Already in %@.", {b});
+    if (r == "unsupported")
+        return OptionsTexts::format("Apple can't translate %@ into %@.", {n, b});
+    if (r == "no_language") return OptionsTexts::localized("Couldn't detect the language.");
     if (r == "low_confidence") {
-        return format("Not sure about the language (looks like %@), so it wasn't translated.", {n});
+        return OptionsTexts::format(
+            "Not sure about the language (looks like %@), so it wasn't translated.", {n});
     }
     if (r == "too_long") {
-        return format(
+        return OptionsTexts::format(
             "This %@ email is too long to translate automatically. Choose Always "
             "translate to translate it in the background.",
             {n});
     }
     if (r == "other_language") {
-        return format("Looks like %@, which isn't in your languages in Tolvane.", {n});
+        return OptionsTexts::format("Looks like %@, which isn't in your languages in Tolvane.",
+                                    {n});
     }
-    if (r == "not_switched_on") return format("%@ emails are translated when you ask.", {n});
+    if (r == "not_switched_on")
+        return OptionsTexts::format("%@ emails are translated when you ask.", {n});
     if (r == "never_language") {
-        return format("%@ is set to Never translate, so it's left as written.", {n});
+        return OptionsTexts::format("%@ is set to Never translate, so it's left as written.", {n});
     }
-    return localized("You chose not to translate this email.");
+    return OptionsTexts::localized("You chose not to translate this email.");
 }
 
 std::string TranslationOptionsModel::senderSentence(Choice rule) const {
     const std::string address = sender_.value_or(std::string());
     if (rule == Choice::always) {
+        //: Options popup: saved note after a sender choice; %@ is the sender's address.
         return OptionsTexts::format("Emails from %@ will always be translated.", {address});
     }
+    //: Options popup: saved note after a sender choice; %@ is the sender's address.
     return OptionsTexts::format("Emails from %@ won't be translated.", {address});
 }
 
 std::optional<std::string> TranslationOptionsModel::detailLine() const {
-    if (downloadNeeded_) {
+    auto download = downloadNeeded_;
+    if (!download && !changedHere_) download = missingLanguage();
+    if (download) {
+        //: Options popup: %@ is a language that must be downloaded before translating.
         return OptionsTexts::format("%@ needs a one-time download first.",
-                                    {TranslationSettings::displayName(*downloadNeeded_)});
+                                    {TranslationSettings::displayName(*download)});
     }
     return detectedLine();
 }
@@ -400,12 +443,15 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
     auto score = summary_->find("score");
     if (!code || score == summary_->end() || !score->is_number()) return std::nullopt;
     if (!language_.empty()) {
+        //: Options popup details: %@ is the language the user picked.
         return OptionsTexts::format("Language set by you: %@",
                                     {TranslationSettings::displayName(language_)});
     }
     const double percent = std::round(score->get<double>() * 100.0);
     // A score no decode writes (not finite, or beyond a 64-bit percentage) gets no line.
     if (!std::isfinite(percent) || std::fabs(percent) >= 9.2e18) return std::nullopt;
+    //: Options popup details: %@ is the detected language, %lld how sure detection is in percent
+    //: (followed by a percent sign).
     return OptionsTexts::format(
         "Detected: %@, %lld% sure",
         {TranslationSettings::displayName(*code), std::to_string(static_cast<long long>(percent))});

@@ -111,6 +111,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     void load(const std::string& context);
     void changed();
     std::string planReason() const;
+    // The language whose pack the failed translation was missing, as the decode recorded it.
+    std::optional<std::string> missingLanguage() const;
     std::optional<std::string> summaryText(const char* key) const;
     bool summaryBool(const char* key) const;
     std::optional<std::string> effectiveLanguageFor(const std::string& language) const;

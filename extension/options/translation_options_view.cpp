@@ -113,7 +113,9 @@ TranslationOptionsView::TranslationOptionsView(std::shared_ptr<TranslationOption
     : QWidget(parent),
       model_(std::move(model)),
       workspace_(std::move(workspace)),
+      //: Options popup: title of the choice for this one email.
       choice_(allChoices(), choiceTitle, OptionsTexts::localized("This email")),
+      //: Options popup: title of the choice for every email from this sender.
       sender_(allChoices(), choiceTitle, OptionsTexts::localized("From this sender")),
       languageMode_(
           std::vector<LanguageMode>(LanguageModes::allCases.begin(), LanguageModes::allCases.end()),
@@ -162,7 +164,8 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    why_ = plainLabel(localized("Why wasn't this translated?"), texts, "whyNotTranslatedLabel");
+    why_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Why wasn't this translated?")),
+                      texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
     // Two lines at most, so a longer sentence after a choice never pushes the footer out.
@@ -223,9 +226,11 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     std::weak_ptr<TranslationOptionsModel> weak = model_;
     choice_.control()->setObjectName(QStringLiteral("emailChoiceSegments"));
-    addRow(0, plainLabel(localized("This email:"), choiceBlock_), choice_.control());
+    addRow(0, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "This email:")), choiceBlock_),
+           choice_.control());
 
-    senderLabel_ = plainLabel(localized("From this sender:"), choiceBlock_, "senderChoiceLabel");
+    senderLabel_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "From this sender:")),
+                              choiceBlock_, "senderChoiceLabel");
     sender_.control()->setObjectName(QStringLiteral("senderChoiceSegments"));
     addRow(1, senderLabel_, sender_.control());
     senderAddress_ = plainLabel(QString(), choiceBlock_, "senderAddressLabel");
@@ -250,10 +255,12 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
-    picker_->setAccessibleName(localized("Language"));
-    picker_->setToolTip(localized("Wrong language? Pick the right one for this email."));
+    picker_->setAccessibleName(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language")));
+    picker_->setToolTip(localized(
+        QT_TRANSLATE_NOOP("OptionsTexts", "Wrong language? Pick the right one for this email.")));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->addItem(localized("Detected automatically"), QString());
+    picker_->addItem(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Detected automatically")),
+                     QString());
     picker_->insertSeparator(1);
     for (const auto& code : model_->languageOptions()) {
         picker_->addItem(q(TranslationSettings::displayName(code)), q(code));
@@ -263,7 +270,8 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
         if (!model || index < 0) return;
         model->setLanguage(picker_->itemData(index).toString().toStdString());
     });
-    addRow(4, plainLabel(localized("Language:"), choiceBlock_), picker_);
+    addRow(4, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language:")), choiceBlock_),
+           picker_);
 
     block->addLayout(grid);
     block->addWidget(divider(choiceBlock_));
@@ -283,7 +291,8 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     copy_->setObjectName(QStringLiteral("copyDiagnosticsButton"));
     row->addWidget(copy_);
 
-    auto* settings = new QPushButton(localized("Tolvane Settings\u2026"), content);
+    auto* settings = new QPushButton(
+        localized(QT_TRANSLATE_NOOP("OptionsTexts", "Tolvane Settings\u2026")), content);
     settings->setObjectName(QStringLiteral("settingsLinkButton"));
     settings->setFlat(true);
     settings->setAutoDefault(false);
@@ -298,7 +307,12 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     row->addStretch(1);
 
     // The note reserves the width of the wider of its two words, so the footer keeps its place.
-    note_ = new SavedNote({localized("Translated"), localized("Saved")}, content);
+    note_ = new SavedNote(
+        {//: Options popup: saved note after a choice translated the email.
+         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translated")),
+         //: Options popup: saved note after a choice was saved.
+         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Saved"))},
+        content);
     row->addWidget(note_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
     static_cast<QVBoxLayout*>(content->layout())->addLayout(row);
@@ -315,14 +329,15 @@ void TranslationOptionsView::buildDetails() {
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    auto* back = new QPushButton(localized("Back"), details_);
+    auto* back = new QPushButton(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Back")), details_);
     back->setObjectName(QStringLiteral("detailsBackButton"));
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, [this] { setShowDetails(false); });
     header->addWidget(back);
     header->addStretch(1);
-    auto* title = plainLabel(localized("Details"), details_, "detailsTitle");
+    auto* title = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Details")), details_,
+                             "detailsTitle");
     title->setFont(headlineFont(font()));
     header->addWidget(title);
     header->addStretch(1);
@@ -380,19 +395,21 @@ void TranslationOptionsView::refresh() {
     switch (primaryAction_) {
         case PrimaryAction::download:
             primary_->setText(
+                //: Options popup: button; %@ is the language to download in Tolvane.
                 q(OptionsTexts::format("Download %@ in Tolvane\u2026",
                                        {TranslationSettings::displayName(*m.downloadLanguage())})));
-            primary_->setToolTip(localized("Download the language for translation, once"));
+            primary_->setToolTip(localized(
+                QT_TRANSLATE_NOOP("OptionsTexts", "Download the language for translation, once")));
             break;
         case PrimaryAction::showOriginal:
-            primary_->setText(localized("Show Original"));
-            primary_->setToolTip(
-                localized("Show this email as it arrived. You can switch back here."));
+            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Show Original")));
+            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+                "OptionsTexts", "Show this email as it arrived. You can switch back here.")));
             break;
         case PrimaryAction::translate:
-            primary_->setText(localized("Translate This Email"));
-            primary_->setToolTip(
-                localized("Translate this email whatever the automatic rules say"));
+            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translate This Email")));
+            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+                "OptionsTexts", "Translate this email whatever the automatic rules say")));
             break;
         case PrimaryAction::none:
             break;
@@ -425,6 +442,7 @@ void TranslationOptionsView::refresh() {
             QFontMetrics(senderAddress_->font())
                 .elidedText(address, Qt::ElideMiddle,
                             std::max(160, sender_.control()->sizeHint().width())));
+        //: Options popup: help for the sender choice; %@ is the sender's address.
         sender_.control()->setToolTip(q(OptionsTexts::format(
             "A rule for every email from %@. A choice for one email wins over it.",
             {*m.sender()})));
@@ -451,8 +469,11 @@ void TranslationOptionsView::refresh() {
     languageMode_.control()->setVisible(language.has_value());
     if (language) {
         const std::string name = TranslationSettings::displayName(*language);
+        //: Options popup: label of the language choice; %@ is the email's language.
         languageModeLabel_->setText(q(OptionsTexts::format("%@ emails:", {name})));
+        //: Options popup: accessible name of the language choice; %@ is the email's language.
         languageMode_.control()->setAccessibleName(q(OptionsTexts::format("%@ emails", {name})));
+        //: Options popup: help for the language choice; %@ is the email's language.
         languageMode_.control()->setToolTip(q(OptionsTexts::format(
             "For every %@ email, as in Tolvane's Languages. A choice for this email or sender "
             "wins over it.",

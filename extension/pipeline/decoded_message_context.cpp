@@ -122,6 +122,7 @@ nlohmann::json Summary::toJSON() const {
     putOptional(object, "language", language);
     if (score && std::isfinite(*score)) object["score"] = *score;
     putOptional(object, "sender", sender);
+    putOptional(object, "missingLanguage", missingLanguage);
     return object;
 }
 
@@ -138,6 +139,7 @@ Summary Summary::fromJSON(const nlohmann::json& message) {
     summary.language = read::text(message, "language");
     summary.score = read::number(message, "score", 0.0, 1.0);
     summary.sender = read::text(message, "sender");
+    summary.missingLanguage = read::text(message, "missingLanguage");
     return summary;
 }
 

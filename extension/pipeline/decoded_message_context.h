@@ -30,6 +30,8 @@ struct Summary {
     std::optional<std::string> language;
     std::optional<double> score;
     std::optional<std::string> sender;
+    // A translation that failed for a missing language pack: the language to download.
+    std::optional<std::string> missingLanguage;
 
     bool operator==(const Summary&) const = default;
 

@@ -150,6 +150,7 @@ struct Outcome {
     bool applied = false;
     bool failed = false;
     bool timedOut = false;
+    std::optional<std::string> missingLanguage;
 };
 
 // What a translator answers for a part that is too long by its size alone; it is not called.
@@ -171,6 +172,7 @@ void classify(const std::optional<std::string>& text, const TranslationOutcome& 
     } else {
         run.failed = true;
         run.timedOut = outcome.timedOut;
+        run.missingLanguage = outcome.missingLanguage;
     }
 }
 
@@ -531,11 +533,13 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
     std::string output = writeBack(data, *mime, part, translation, run, timer);
     std::optional<MimeDebugInfo> debugInfo = diagnostics(*mime, run);
 
-    return MimeProcessingResult(
+    MimeProcessingResult result(
         MimeRoundTripPayload{std::move(output)}, std::move(debugInfo), std::move(language.detected),
         language.score, std::move(language.source), std::move(language.error),
         std::move(languageDebug), std::move(language.decision), std::move(run.plan), run.applied,
         run.failed, run.timedOut, timer.take());
+    result.missingLanguage = std::move(run.missingLanguage);
+    return result;
 }
 
 }  // namespace MimeBridge

@@ -67,6 +67,8 @@ class MimeProcessingResult {
     bool translationApplied = false;
     bool translationFailed = false;
     bool translationTimedOut = false;
+    // A failed translation whose language pack is missing: the language to download.
+    std::optional<std::string> missingLanguage;
     Timings timings;
 
     bool operator==(const MimeProcessingResult&) const = default;

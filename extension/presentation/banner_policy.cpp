@@ -35,12 +35,17 @@ namespace {
 // for a banner on every message.
 std::string shownSentence(const std::string& kind, const std::string& name,
                           const std::string& baseName) {
+    //: Banner line for an email left as written; %@ is the email's language.
     if (kind == "base_language") return BannerTexts::format("Written in %@", baseName);
     if (kind == "not_switched_on" || kind == "other_language" || kind == "never_language")
+        //: Banner line; %@ is the email's language, which is not translated.
         return BannerTexts::format("%@ · not translated", name);
+    //: Banner line; %@ is the email's language, for which no translation exists.
     if (kind == "unsupported") return BannerTexts::format("%@ can't be translated", name);
-    if (kind == "no_language") return BannerTexts::text("Language not detected");
-    return BannerTexts::text("Not translated");
+    //: Banner line when the email's language could not be detected.
+    if (kind == "no_language") return BannerTexts::localized("Language not detected");
+    //: Banner line for an email that was not translated, with no more to say.
+    return BannerTexts::localized("Not translated");
 }
 
 }  // namespace
@@ -60,25 +65,43 @@ std::optional<std::string> bannerText(const Input& input) {
     else if (input.language)
         name = TranslationSettings::displayName(*input.language);
     else
-        name = BannerTexts::text("this language");
+        //: Stands for the language's name in banner lines when it is not known.
+        name = BannerTexts::localized("this language");
 
     if (kind == "translate") {
+        if (!input.translated && input.missingLanguage) {
+            //: Banner line when translating failed for a missing language pack; the first %@ is
+            //: the email's language, the second the language to download.
+            return BannerTexts::format("Couldn't translate from %@ · %@ needs a one-time download",
+                                       name,
+                                       TranslationSettings::displayName(*input.missingLanguage));
+        }
+        //: Banner line when translating failed; %@ is the email's language.
         if (!input.translated) return BannerTexts::format("Couldn't translate from %@", name);
         if (input.hint == BannerHint::options && input.optionsButtonVisible)
+            //: Banner line of a translated email with a hint to the Options button; %@ is the
+            //: original language.
             return BannerTexts::format(
                 "Translated from %@ · Click Options to see the original or change the language",
                 name);
+        //: Banner line of a translated email; %@ is the language it was written in.
         return BannerTexts::format("Translated from %@", name);
     }
+    //: Banner line while the email is being translated; %@ is its language.
     if (kind == "translating") return BannerTexts::format("Translating from %@…", name);
-    if (kind == "user_never") return BannerTexts::text("Not translated (your choice)");
+    //: Banner line when the user chose not to translate this email.
+    if (kind == "user_never") return BannerTexts::localized("Not translated (your choice)");
+    //: Banner line when the detected language is uncertain; %@ is the guessed language.
     if (kind == "low_confidence") return BannerTexts::format("Not sure this is %@", name);
-    if (kind == "too_long") return BannerTexts::text("Too long to translate automatically");
+    //: Banner line for an email too long to translate without being asked.
+    if (kind == "too_long") return BannerTexts::localized("Too long to translate automatically");
     if (!input.hasOverride) {
         if (kind == "not_switched_on")
             return input.optionsButtonVisible ? BannerTexts::format("Written in %@", name)
                                               : BannerTexts::format("%@ · not translated", name);
         if (kind == "unsupported")
+            //: Banner line; %@ is the email's language, which the translation engine does not
+            //: offer.
             return BannerTexts::format("%@ · Apple can't translate it", name);
         if (kind == "other_language" && detail && !TranslationSettings::translatableCode(*detail))
             return BannerTexts::format("%@ · Apple can't translate it", name);
@@ -86,6 +109,7 @@ std::optional<std::string> bannerText(const Input& input) {
     }
     const std::string sentence =
         shownSentence(kind, name, TranslationSettings::displayName(input.settings.baseLanguage));
+    //: Banner line when the user set the language by hand; %@ is that language.
     if (input.hasOverride) return BannerTexts::format("%@ (your choice)", sentence);
     return sentence;
 }
@@ -97,7 +121,8 @@ bool showsTranslateButton(const std::string& reason, bool hasOverride) {
 }
 
 std::string buttonTitle(const std::string& reason, bool hasOverride) {
-    return BannerTexts::text(showsTranslateButton(reason, hasOverride) ? "Translate" : "Options");
+    return BannerTexts::localized(showsTranslateButton(reason, hasOverride) ? "Translate"
+                                                                            : "Options");
 }
 
 bool isNeverLanguage(const std::string& reason) {

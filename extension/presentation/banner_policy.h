@@ -29,6 +29,8 @@ struct Input {
     TranslationSettings settings;
     BannerHint hint = BannerHint::none;
     bool optionsButtonVisible = false;
+    // The language whose pack a failed translation is missing; named only when one is.
+    std::optional<std::string> missingLanguage;
 };
 
 // "kind:detail" split at the first colon; no colon gives no detail.

@@ -168,9 +168,14 @@ std::string html(const std::string& sentence) {
         "      <div style=\"" +
             important("all: initial; display:block; font-family:inherit; font-size:12px; "
                       "line-height:inherit; color:inherit; opacity:0.7;") +
-            "\">" + escapeText(BannerTexts::text("To change translation options, click the ")) +
-            iconImageHTML() + escapeText(BannerTexts::text(" icon at the top of the message")) +
-            "</div>",
+            //: First half of the in-email banner's hint, followed by the extension icon and the
+            //: second half.
+            "\">" +
+            escapeText(BannerTexts::localized("To change translation options, click the ")) +
+            //: Second half of the in-email banner's hint, after the extension icon (starts with a
+            //: space).
+            iconImageHTML() +
+            escapeText(BannerTexts::localized(" icon at the top of the message")) + "</div>",
         "    </div>",
         "    <label class=\"tolvane-banner-close\" for=\"tolvane-banner-dismiss\" "
         "role=\"button\" aria-label=\"Hide banner\" title=\"Hide\" style=\"" +

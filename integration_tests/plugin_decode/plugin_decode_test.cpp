@@ -215,8 +215,13 @@ TEST_F(PluginDecode, TheBannerIsTheMailClientsByDefaultAndInTheEmailWhenSwitched
     DecodeRun inEmail = decode({html, plain});
     ASSERT_EQ(inEmail.status, 0) << inEmail.log;
     ASSERT_EQ(inEmail.answers.size(), 2u);
-    // HTML: the banner block right after the opening body tag, no mail-client banner.
-    const std::string shown = readFile(inEmail.answers[0].written);
+    // HTML: the banner block right after the opening body tag, no mail-client banner. The part is
+    // read as a mail reader reads it: its transfer encoding undone.
+    std::shared_ptr<LosslessMime> answer = LosslessMime::init(readFile(inEmail.answers[0].written));
+    ASSERT_TRUE(answer);
+    const std::optional<int64_t> htmlPart = answer->preferredRenderableTextPartIndex(true);
+    ASSERT_TRUE(htmlPart);
+    const std::string shown = answer->textPartUTF8(*htmlPart).value_or("");
     const std::size_t body = shown.find("<body");
     const std::size_t marker = shown.find("<!-- tolvane-banner -->");
     ASSERT_NE(body, std::string::npos);

@@ -7,9 +7,9 @@
 #include "mail_client/extension_catalogue.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/extension_settings.h"
-#include "mail_client/mail_client_connection.h"
 #include "mail_client/mail_client_paths.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/mailclient/mail_client_connection.h"
 
 namespace tolvane {
 namespace {

@@ -13,13 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "mail_client/instance_lock.h"
 #include "mail_client/instance_server.h"
-#include "mail_client/mail_client_connection.h"
 #include "mail_client/mail_client_paths.h"
-#include "mail_client/peer_credentials.h"
 #include "platform/appkit/testing/connection_flood.h"
+#include "platform/foundation/instance_lock.h"
+#include "platform/foundation/peer_credentials.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/mailclient/mail_client_connection.h"
 
 namespace tolvane {
 namespace {
@@ -110,7 +110,7 @@ TEST_F(ProgramTest, ASecondStartHandsItsFilesToTheRunningInstance) {
     ASSERT_TRUE(PeerCredentials::preparePrivateFolder(
         MailClientPaths::runtimeDirectory().toStdString(), getuid(), &reason));
     InstanceLock lock;  // this test plays the running instance
-    ASSERT_TRUE(lock.tryLock(MailClientPaths::instanceLock(), nullptr));
+    ASSERT_TRUE(lock.tryLock(MailClientPaths::instanceLock().toStdString(), nullptr));
     QStringList opened;
     InstanceServer::Delegate delegate;
     delegate.info = [] { return InstanceProtocol::Info{}; };

@@ -1,22 +1,18 @@
 #include "platform/appkit/instance_channel.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QLocalSocket>
 #include <QTimer>
 #include <QVariant>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 
 #include "platform/appkit/local_listener.h"
 #include "platform/foundation/app_group_container.h"
+#include "platform/foundation/instance_lock.h"
+#include "platform/foundation/local_socket.h"
+#include "platform/foundation/peer_credentials.h"
 
 namespace tolvane {
 
@@ -25,6 +21,8 @@ namespace {
 constexpr std::string_view kHeader = "tolvane-instance 1\n";
 constexpr std::string_view kOpenPrefix = "open ";
 constexpr int kServerReadTimeoutMs = 5000;
+// The running instance answers "ok\n" or "refused\n".
+constexpr size_t kMaxAnswerBytes = 64;
 
 std::string lowercased(std::string_view text) {
     std::string result(text);
@@ -57,45 +55,16 @@ bool acceptableURL(std::string_view url, const std::vector<std::string>& schemes
     return false;
 }
 
-// The directory for the socket, 0700 and ours; none when it is not safe to use.
+// The directory for the socket, 0700 and ours (its parents made as needed); none when it is not
+// safe to use.
 std::optional<std::filesystem::path> ownedFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    struct stat info {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.parent_path(), ignored);
+    if (!PeerCredentials::preparePrivateFolder(folder.string(), geteuid(), nullptr)) {
         return std::nullopt;
     }
-    if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) return std::nullopt;
     return folder;
 }
-
-// Waits until `fd` is ready for `events` or the deadline passes.
-bool waitFor(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd entry{fd, events, 0};
-        const int ready = poll(&entry, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-        if (ready == 0) return false;
-    }
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -154,56 +123,22 @@ std::optional<std::filesystem::path> socketPath(const std::string& identifier) {
     return path;
 }
 
-std::optional<unsigned> peerUserId(int socketDescriptor) {
-    ucred credentials{};
-    socklen_t length = sizeof(credentials);
-    if (getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        length != sizeof(credentials)) {
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(credentials.uid);
-}
-
 HandOff send(const std::filesystem::path& path, const InstanceMessage& message, int timeoutMs) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 1));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof(address.sun_path)) return HandOff::noInstance;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-
-    Descriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.get() < 0) return HandOff::noInstance;
-    if (::connect(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        return HandOff::noInstance;
-    }
     // The other end must be this user's own program.
-    auto peer = peerUserId(socket.get());
-    if (!peer || *peer != geteuid()) return HandOff::refused;
-
-    const std::string bytes = encode(message);
-    size_t written = 0;
-    while (written < bytes.size()) {
-        if (!waitFor(socket.get(), POLLOUT, deadline)) return HandOff::refused;
-        const ssize_t count =
-            ::send(socket.get(), bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
+    LocalConnection connection(path, geteuid(), deadline);
+    switch (connection.state()) {
+        case LocalConnection::State::connected:
+            break;
+        case LocalConnection::State::noListener:
+            return HandOff::noInstance;
+        case LocalConnection::State::timedOut:
+        case LocalConnection::State::otherUser:
             return HandOff::refused;
-        }
-        written += static_cast<size_t>(count);
     }
-    std::string answer;
-    char buffer[32];
-    while (answer.find('\n') == std::string::npos && answer.size() < 64) {
-        if (!waitFor(socket.get(), POLLIN, deadline)) break;
-        const ssize_t count = ::recv(socket.get(), buffer, sizeof(buffer), 0);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        answer.append(buffer, static_cast<size_t>(count));
-    }
-    return answer == "ok\n" ? HandOff::delivered : HandOff::refused;
+    if (!connection.send(encode(message))) return HandOff::refused;
+    return connection.receiveLine(kMaxAnswerBytes) == "ok" ? HandOff::delivered : HandOff::refused;
 }
 
 }  // namespace InstanceChannel
@@ -247,8 +182,8 @@ void InstanceServer::close() {
 
 void InstanceServer::accept(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto peer = InstanceChannel::peerUserId(static_cast<int>(socket->socketDescriptor()));
-    if (!peer || *peer != geteuid()) {
+    if (!PeerCredentials::isAllowed(
+            PeerCredentials::of(static_cast<int>(socket->socketDescriptor())), geteuid())) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -285,18 +220,8 @@ SingleInstanceClaim claimSingleInstance(const std::filesystem::path& path,
                                         const InstanceMessage& messageForRunning,
                                         InstanceServer& server) {
     SingleInstanceClaim claim;
-    const auto lockPath = path.string() + ".lock";
-    Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (lock.get() < 0) {
-        claim.error = "cannot open " + lockPath + ": " + std::strerror(errno);
-        return claim;
-    }
-    while (flock(lock.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            claim.error = "cannot lock " + lockPath + ": " + std::strerror(errno);
-            return claim;
-        }
-    }
+    InstanceLock lock;
+    if (!lock.lock(path.string() + ".lock", &claim.error)) return claim;
     switch (InstanceChannel::send(path, messageForRunning, 3000)) {
         case InstanceChannel::HandOff::delivered:
             claim.role = SingleInstanceClaim::Role::handedOff;

@@ -43,9 +43,6 @@ std::optional<InstanceMessage> decode(std::string_view bytes,
 // folder is created 0700. None when no folder can be made or the path would be too long.
 std::optional<std::filesystem::path> socketPath(const std::string& identifier);
 
-// The user id of the process at the other end of a connected local socket.
-std::optional<unsigned> peerUserId(int socketDescriptor);
-
 enum class HandOff { delivered, noInstance, refused };
 // Hands `message` to the instance listening at `path` and waits up to `timeoutMs` for its answer.
 HandOff send(const std::filesystem::path& path, const InstanceMessage& message, int timeoutMs);

@@ -52,6 +52,19 @@ std::vector<std::string> TranslationService::missingPackages(const std::string& 
     return missing;
 }
 
+std::optional<std::string> TranslationService::missingLanguage(const std::string& source,
+                                                               const std::string& target) {
+    auto route = ApertiumCatalogue::route(source, target);
+    if (!route) return std::nullopt;
+    for (size_t i = 0; i < route->legs.size(); ++i) {
+        const auto& leg = route->legs[i];
+        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
+            continue;
+        return i == 0 ? source : leg.source;
+    }
+    return std::nullopt;
+}
+
 void TranslationService::setShared(std::shared_ptr<TranslationService> service) {
     std::shared_ptr<TranslationService> previous;
     {

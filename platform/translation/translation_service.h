@@ -39,6 +39,11 @@ class TranslationService {
     // (not downloaded), each once, in leg order. Empty when nothing is missing, when there is no
     // route, and for a leg that is present but unusable (installing it again would not help).
     std::vector<std::string> missingPackages(const std::string& source, const std::string& target);
+    // The language whose download completes that route, as the application offers downloads:
+    // `source` as given when the first leg's package is missing, else the language between the
+    // legs when only the second one's is. None when no leg's package is missing.
+    std::optional<std::string> missingLanguage(const std::string& source,
+                                               const std::string& target);
 
     static std::shared_ptr<TranslationService> shared();
     // Installs `service` as the shared one (tests); null goes back to the Apertium engine.

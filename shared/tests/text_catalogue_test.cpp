@@ -28,17 +28,49 @@ TEST(TextCatalogueTest, FillsPlaceholders) {
         EXPECT_EQ(TextCatalogue::fill(c.pattern, c.values), c.expected) << c.pattern;
 }
 
-TEST(TextCatalogueTest, AnEntryStandsForItsKeyAndEveryOtherKeyForItself) {
-    const TextCatalogue catalogue({{"Apple can't translate %@", "Apertium can't translate %@"},
-                                   {"%lld% sure", "%lld%% sure"}});
+// Clears the installed lookup when a test ends, so tests do not see each other's.
+struct LookupReset {
+    ~LookupReset() { TextCatalogue::setLookup({}); }
+};
+
+TEST(TextCatalogueTest, AKeyStandsForItselfUntilALookupTranslatesIt) {
+    LookupReset reset;
+    const TextCatalogue catalogue("SettingsTexts");
+    EXPECT_EQ(catalogue.localized("Apple can't translate %@"), "Apple can't translate %@")
+        << "without a lookup, a key is its own text";
+
+    std::vector<std::string> asked;
+    TextCatalogue::setLookup([&](const char* context, const std::string& key) -> std::string {
+        asked.push_back(std::string(context) + "|" + key);
+        if (key == "Apple can't translate %@") return "Apertium can't translate %@";
+        if (key == "%lld% sure") return "%lld%% sure";
+        return {};
+    });
     EXPECT_EQ(catalogue.localized("Apple can't translate %@"), "Apertium can't translate %@");
-    EXPECT_EQ(catalogue.localized("Open Mail"), "Open Mail");
+    EXPECT_EQ(catalogue.localized("Open Mail"), "Open Mail") << "no translation: the key";
     EXPECT_EQ(catalogue.localized(""), "");
     EXPECT_EQ(catalogue.format("Apple can't translate %@", {"Basque"}),
               "Apertium can't translate Basque");
     EXPECT_EQ(catalogue.format("%lld% sure", {"87"}), "87% sure")
-        << "the entry's pattern is filled";
+        << "the translation's pattern is filled";
     EXPECT_EQ(catalogue.format("Download %@", {"Catalan"}), "Download Catalan");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "SettingsTexts|Apple can't translate %@")
+        << "the catalogue's name is the context";
+}
+
+TEST(TextCatalogueTest, EveryLookupAsksAgainSoANewLocaleShowsAtOnce) {
+    LookupReset reset;
+    const TextCatalogue catalogue("OptionsTexts");
+    std::string language = "en";
+    TextCatalogue::setLookup([&](const char*, const std::string& key) -> std::string {
+        return language == "de" && key == "Show Original" ? "Original anzeigen" : "";
+    });
+    EXPECT_EQ(catalogue.localized("Show Original"), "Show Original");
+    language = "de";
+    EXPECT_EQ(catalogue.localized("Show Original"), "Original anzeigen");
+    TextCatalogue::setLookup({});
+    EXPECT_EQ(catalogue.localized("Show Original"), "Show Original");
 }
 
 }  // namespace

@@ -101,9 +101,11 @@ void ApertiumTextTranslator::run(const std::vector<std::string>& texts, const st
                                                         &cancel, clock_);
     const std::string pairStatus = LanguageAvailability::name(status);
     if (pairStatus != "installed") {
-        // Language packs are never fetched from here.
-        store(box, semaphore,
-              TranslationOutcome(std::nullopt, pairStatus, "pair_not_installed", false, 0));
+        // Language packs are never fetched from here; the outcome names the one to download.
+        TranslationOutcome outcome(std::nullopt, pairStatus, "pair_not_installed", false, 0);
+        if (auto missing = service_->missingLanguage(from, to))
+            outcome.missingLanguage = *missing == from ? source : *missing;
+        store(box, semaphore, std::move(outcome));
         return;
     }
 

@@ -10,6 +10,8 @@
 
 #include <charconv>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tolvane::HtmlTranslator {
 
@@ -93,15 +95,22 @@ bool isBlank(std::string_view text) {
 
 // Which pairs (by opening id) hold non-blank text in the original, directly or in a pair inside.
 std::vector<bool> pairsHoldingWords(const Segment& segment, std::size_t openCount) {
+    // A pair held words when worded texts were counted between its open and its close (or the
+    // end, for a pair left open): one pass, whatever the nesting depth.
     std::vector<bool> held(openCount + 1, false);
-    std::vector<std::size_t> stack;
+    std::vector<std::pair<std::size_t, std::size_t>> stack;  // id, worded texts before it
+    std::size_t wordedTexts = 0;
+    const auto closeTop = [&] {
+        held[stack.back().first] = wordedTexts > stack.back().second;
+        stack.pop_back();
+    };
     for (const Segment::Part& part : segment.parts) {
-        if (part.kind == Kind::open && part.id <= openCount) stack.push_back(part.id);
-        if (part.kind == Kind::close && !stack.empty()) stack.pop_back();
-        if (part.kind == Kind::text && !isBlank(part.text)) {
-            for (const std::size_t open : stack) held[open] = true;
-        }
+        if (part.kind == Kind::open && part.id <= openCount)
+            stack.emplace_back(part.id, wordedTexts);
+        if (part.kind == Kind::close && !stack.empty()) closeTop();
+        if (part.kind == Kind::text && !isBlank(part.text)) ++wordedTexts;
     }
+    while (!stack.empty()) closeTop();
     return held;
 }
 
@@ -146,18 +155,23 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
     }
     std::vector<bool> openUsed(openCount + 1, false);
     std::vector<bool> closeUsed(openCount + 1, false);
-    std::vector<std::size_t> stack;
     // A pair that held words in the original must hold some in the translation: an emptied link
     // or bold word means the engine put its words elsewhere, which is as broken as a lost marker.
+    // Each open pair remembers how many worded texts came before it, so a pair holds words when
+    // the count has grown by its close; marking every open pair per text would be quadratic in
+    // the nesting depth.
+    struct OpenPair {
+        std::size_t id;
+        std::size_t wordedTextsBefore;
+    };
+    std::vector<OpenPair> stack;
     const std::vector<bool> heldWords = pairsHoldingWords(segment, openCount);
-    std::vector<bool> holdsWords(openCount + 1, false);
+    std::size_t wordedTexts = 0;
 
     std::string out;
     out.reserve(translated.size() + segment.originalHtml.size());
     const auto appendText = [&](std::string_view text) {
-        if (!isBlank(text)) {
-            for (const std::size_t open : stack) holdsWords[open] = true;
-        }
+        if (!isBlank(text)) ++wordedTexts;
         out += writeText(text, segment);
     };
     std::size_t position = 0;
@@ -177,12 +191,13 @@ std::optional<std::string> restoreMarkers(std::string_view translated, const Seg
         if (!closing) {
             if (*id > openCount || openRaw[*id] == nullptr || openUsed[*id]) return std::nullopt;
             openUsed[*id] = true;
-            stack.push_back(*id);
+            stack.push_back({*id, wordedTexts});
             out += *openRaw[*id];
         } else {
-            if (stack.empty() || stack.back() != *id) return std::nullopt;
+            if (stack.empty() || stack.back().id != *id) return std::nullopt;
             if (closeRaw[*id] == nullptr || closeUsed[*id]) return std::nullopt;
-            if (heldWords[*id] && !holdsWords[*id]) return std::nullopt;
+            const bool holdsWords = wordedTexts > stack.back().wordedTextsBefore;
+            if (heldWords[*id] && !holdsWords) return std::nullopt;
             closeUsed[*id] = true;
             stack.pop_back();
             out += *closeRaw[*id];

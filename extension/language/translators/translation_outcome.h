@@ -17,6 +17,9 @@ struct TranslationOutcome {
     std::optional<std::string> error;
     bool timedOut = false;  // the caller stopped waiting
     double elapsedMs = 0;   // measured by the caller's clock
+    // With "pair_not_installed": the language whose download completes the route (the source, or
+    // the language between the legs when only the second leg's pack is missing).
+    std::optional<std::string> missingLanguage;
 
     TranslationOutcome() = default;
     TranslationOutcome(std::optional<std::vector<std::string>> texts, std::string pairStatus,

@@ -117,6 +117,25 @@ TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
          "ca",
          "Couldn't translate from " + name("ca") +
              ". Its language pack may not be downloaded yet."},
+        {"not translated: the second leg's pack missing",
+         {{"key", "k"}, {"plan", "translate:fr"}, {"missingLanguage", "es"}},
+         "fr",
+         LanguageMode::onRequest,
+         true,
+         false,
+         true,
+         "es",
+         "Couldn't translate from " + name("fr") +
+             ". Its language pack may not be downloaded yet."},
+        {"translated: a missing language recorded earlier offers nothing",
+         {{"key", "k"}, {"plan", "translate:fr"}, {"translated", true}, {"missingLanguage", "es"}},
+         "fr",
+         LanguageMode::onRequest,
+         false,
+         true,
+         false,
+         std::nullopt,
+         "Translated from " + name("fr") + " into " + name("en") + "."},
         {"on request: Translate This Email",
          {{"key", "k"}, {"plan", "not_switched_on:it"}},
          "it",
@@ -248,6 +267,21 @@ TEST_F(OptionsModelTest, WhatIsShownForEachResult) {
         EXPECT_EQ(m->downloadLanguage(), c.download) << c.name;
         EXPECT_EQ(m->headline(), c.headline) << c.name;
     }
+}
+
+TEST_F(OptionsModelTest, AMissingSecondLegNamesItsLanguageInTheDetailLine) {
+    auto m = model({{"key", "k"},
+                    {"plan", "translate:fr"},
+                    {"missingLanguage", "es"},
+                    {"language", "fr"},
+                    {"score", 0.9}});
+    EXPECT_EQ(m->primaryAction(), TranslationOptionsModel::PrimaryAction::download);
+    EXPECT_EQ(m->detailLine(), name("es") + " needs a one-time download first.");
+    // Without the record the popup offers the message's own language, as before.
+    auto plain =
+        model({{"key", "k"}, {"plan", "translate:fr"}, {"language", "fr"}, {"score", 0.9}});
+    EXPECT_EQ(plain->downloadLanguage(), "fr");
+    EXPECT_EQ(plain->detailLine(), "Detected: " + name("fr") + ", 90% sure");
 }
 
 TEST_F(OptionsModelTest, DetectedLineRoundsHalvesUpAndNeedsAScore) {

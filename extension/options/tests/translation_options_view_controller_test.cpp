@@ -18,7 +18,9 @@
 #include "extension/options/options_texts.h"
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
+#include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/testing/offscreen_application.h"
+#include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane {
@@ -302,7 +304,7 @@ TEST_F(OptionsPopupTest, RowsFollowWhatTheRecordKnows) {
     }
 }
 
-// Stands for any translation Qt itself would apply: the popup's texts come from its catalogue only.
+// Marks every text the catalogue is asked for: a text shown unmarked skipped the catalogue.
 class MarkingTranslator final : public QTranslator {
   public:
     QString translate(const char*, const char* source, const char*, int) const override {
@@ -312,6 +314,7 @@ class MarkingTranslator final : public QTranslator {
 };
 
 TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
+    CatalogueTranslations::install();  // as every program does at start, before any marking
     MarkingTranslator translator;
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
     auto controller =
@@ -341,9 +344,21 @@ TEST_F(OptionsPopupTest, EveryTextComesFromTheCatalogue) {
          "them."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.shown.toStdString(), OptionsTexts::localized(c.key)) << c.name;
+        EXPECT_EQ(c.shown.toStdString(), std::string("[qt] ") + c.key) << c.name;
     }
-    EXPECT_TRUE(view->copyDiagnosticsButton()->toolTip().contains("Alt-click"));
+    for (const QString& text : test_support::visibleTexts(view)) {
+        // Language names are data: the picker lists languages, the detector named Italian.
+        bool languageName = false;
+        for (const auto& code : TranslationSettings::knownLanguages())
+            languageName =
+                languageName || text.toStdString() == TranslationSettings::displayName(code);
+        EXPECT_TRUE(text.startsWith("[qt] ") || text.contains("a@b.example") || languageName)
+            << text.toStdString() << " skips the catalogue";
+    }
+    // Without it, the English catalogue words the key for this system.
+    auto english =
+        popup({{"key", "k1"}, {"sender", "a@b.example"}, {"plan", "not_switched_on:it"}});
+    EXPECT_TRUE(english->optionsView()->copyDiagnosticsButton()->toolTip().contains("Alt-click"));
 }
 
 TEST_F(OptionsPopupTest, AltClickShowsTheDetailsPaneAndCopiesNothing) {

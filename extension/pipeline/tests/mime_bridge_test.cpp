@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "extension/language/detection/translation_policy.h"
+#include "extension/language/translators/apertium_text_translator.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "platform/translation/testing/fake_translation_service.h"
 
 namespace tolvane {
 namespace {
@@ -208,7 +210,9 @@ TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
     // "--X1" and "--=_715==_.ALT" begin with the outer delimiter, but strict readers compare the
     // whole line: they are the inner multipart's lines, and the message reads the same to all.
     const std::string es =
-        "Hola Juan, quer\xC3\xADa saber si est\xC3\xA1s disponible ma\xC3\xB1ana.";
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana.";
     const std::string o = "=_715==_";
     const std::string i = "=_715==_.ALT";
     const std::string reproducer =
@@ -406,6 +410,27 @@ TEST_F(MimeBridgeRules, OtherTranslatorErrorsFailWithoutTimeOut) {
     MimeProcessingResult result = run(kPlainSpanish, false, userLanguage("es"), translator);
     EXPECT_TRUE(result.translationFailed);
     EXPECT_FALSE(result.translationTimedOut);
+}
+
+TEST_F(MimeBridgeRules, AMissingSecondLegNamesTheLanguageToDownload) {
+    // French reaches English through Spanish; the Spanish-English pack is not downloaded.
+    using Status = LanguageAvailability::Status;
+    auto service = std::make_shared<testing::FakeTranslationService>();
+    service->setStatus("fr", "en", Status::unsupported);
+    service->setStatus("fr", "es", Status::installed);
+    service->setStatus("es", "en", Status::supported);
+    ApertiumTextTranslator translator(service, std::make_shared<FakeClock>());
+    TranslationSettings settings = spanishToEnglish();
+    settings.translateLanguages = {"fr"};
+    const std::string input =
+        "From: a@example.fr\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Bonjour, je vous envoie la facture demain.\r\n";
+    MimeProcessingResult result = run(input, false, userLanguage("fr"), translator, settings);
+    EXPECT_TRUE(result.translationFailed);
+    ASSERT_TRUE(result.translationPlan);
+    EXPECT_EQ(result.translationPlan->reason(), "translate:fr");
+    EXPECT_EQ(result.missingLanguage, "es");
+    EXPECT_TRUE(service->batches().empty());
 }
 
 TEST_F(MimeBridgeRules, NothingToTranslateIsNoFailure) {

@@ -24,6 +24,7 @@ struct BannerCase {
     BannerHint hint = BannerHint::none;
     bool optionsButtonVisible = true;
     std::optional<std::string> expected;
+    std::optional<std::string> missingLanguage = std::nullopt;
 };
 
 TEST(BannerPolicyTest, SentenceForEveryRule) {
@@ -97,6 +98,28 @@ TEST(BannerPolicyTest, SentenceForEveryRule) {
          BannerHint::options,
          true,
          "Couldn't translate from " + es},
+        {"failed, the second leg's pack missing",
+         "translate:fr",
+         false,
+         {},
+         false,
+         true,
+         false,
+         BannerHint::none,
+         true,
+         "Couldn't translate from " + name("fr") + " · " + es + " needs a one-time download",
+         "es"},
+        {"translated, a stale missing language is not named",
+         "translate:fr",
+         true,
+         {},
+         false,
+         true,
+         false,
+         BannerHint::none,
+         true,
+         "Translated from " + name("fr"),
+         "es"},
         {"translating",
          "translating:es",
          false,
@@ -309,6 +332,7 @@ TEST(BannerPolicyTest, SentenceForEveryRule) {
         input.settings.alwaysShowBanner = c.alwaysShowBanner;
         input.hint = c.hint;
         input.optionsButtonVisible = c.optionsButtonVisible;
+        input.missingLanguage = c.missingLanguage;
         EXPECT_EQ(BannerPolicy::bannerText(input), c.expected) << c.label;
     }
 }

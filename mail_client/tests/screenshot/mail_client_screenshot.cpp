@@ -5,7 +5,9 @@
 // folder, the extension's in the home the caller gives (scripts/screenshots makes one).
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -21,6 +23,40 @@
 #include "mail_client/message_web_view.h"
 
 using namespace tolvane::mail_client;
+
+namespace {
+
+// Whether the picture holds more than one colour: the engine's widget is one flat colour until its
+// first frame arrives.
+bool hasContent(const QImage& image) {
+    if (image.isNull()) return false;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); y += 4) {
+        for (int x = 0; x < pixels.width(); x += 4) {
+            if (pixels.pixel(x, y) != first) return true;
+        }
+    }
+    return false;
+}
+
+// The engine draws a loaded page a few frames later, in the widget that takes the view's focus;
+// the page is in the picture only once that widget shows it.
+bool waitForPageFrame(MessageWebView& view, int timeoutMs) {
+    QWidget* surface = view.focusProxy() ? view.focusProxy() : &view;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (elapsed.elapsed() < timeoutMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (hasContent(surface->grab().toImage())) return true;
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -114,6 +150,10 @@ int main(int argc, char** argv) {
             err << "the message's body was not drawn in time\n";
             return 1;
         }
+    }
+    if (!waitForPageFrame(*window.messageView()->body(), 20000)) {
+        err << "the engine drew no frame of the message in time\n";
+        return 1;
     }
     QApplication::processEvents();
     if (!window.grab().save(output, "PNG")) {

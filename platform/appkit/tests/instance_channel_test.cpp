@@ -184,40 +184,31 @@ TEST_F(InstanceServerTest, KeepsListeningAfterConnectionsUsedUpTheOpenFiles) {
     EXPECT_EQ(received[0], reopen);
 }
 
-// The peer check: a process of another user that reaches the socket is told apart by its user
-// id. Needs root to run the other side as another user.
-TEST(InstanceChannelPeerTest, PeerUserIdIsTheConnectingProcesssUser) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
-    test_support::TemporaryHome home;
-    const auto folder = home.root() / "open";
-    std::filesystem::create_directories(folder);
-    chmod(home.root().c_str(), 0755);
-    chmod(folder.c_str(), 0777);
-    const auto path = folder / "peer.socket";
+// A running instance too busy to take the connection is still there: the start is refused rather
+// than taken for the first one, which would remove the running instance's socket file; and it
+// waits no longer than its time-out.
+TEST_F(InstanceServerTest, AnInstanceWhoseQueueIsFullIsNotTakenForAbsent) {
+    auto path = InstanceChannel::socketPath("app.tolvane.mac");
+    ASSERT_TRUE(path);
     int listener = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
+    std::strcpy(address.sun_path, path->c_str());
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    chmod(path.c_str(), 0777);
-    ASSERT_EQ(listen(listener, 1), 0);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) _exit(3);
-        char byte;
-        (void)read(fd, &byte, 1);
-        _exit(0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> waiting;
+    for (int i = 0; i < 100; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            close(fd);
+            break;
+        }
+        waiting.push_back(fd);
     }
-    int connection = accept(listener, nullptr, nullptr);
-    ASSERT_GE(connection, 0);
-    EXPECT_EQ(InstanceChannel::peerUserId(connection), 65534u);
-    close(connection);
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(InstanceChannel::send(*path, InstanceMessage{true, {}}, 200),
+              InstanceChannel::HandOff::refused);
+    EXPECT_TRUE(std::filesystem::exists(*path));
+    for (int fd : waiting) close(fd);
     close(listener);
 }
 

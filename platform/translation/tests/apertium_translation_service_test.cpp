@@ -340,12 +340,13 @@ TEST_F(ApertiumServiceTest, ARouteIsInstalledOnlyWhenEveryLegIs) {
         std::vector<std::string> modes;  // the folder's mode files, the rest absent
         Status frenchIntoEnglish;
         std::vector<std::string> missing;
+        std::optional<std::string> missingLanguage;  // the download that completes the route
     };
     const std::vector<Step> steps = {
-        {{}, Status::supported, {"apertium-fr-es", "apertium-eng-spa"}},
-        {{"spa-eng"}, Status::supported, {"apertium-fr-es"}},
-        {{"fr-es"}, Status::supported, {"apertium-eng-spa"}},
-        {{"fr-es", "spa-eng"}, Status::installed, {}},
+        {{}, Status::supported, {"apertium-fr-es", "apertium-eng-spa"}, "fr-FR"},
+        {{"spa-eng"}, Status::supported, {"apertium-fr-es"}, "fr-FR"},
+        {{"fr-es"}, Status::supported, {"apertium-eng-spa"}, "es"},
+        {{"fr-es", "spa-eng"}, Status::installed, {}, std::nullopt},
     };
     for (const auto& step : steps) {
         for (const char* mode : {"fr-es", "spa-eng"})
@@ -354,17 +355,21 @@ TEST_F(ApertiumServiceTest, ARouteIsInstalledOnlyWhenEveryLegIs) {
         EXPECT_EQ(service.status("fr", "en", std::nullopt), step.frenchIntoEnglish)
             << step.modes.size();
         EXPECT_EQ(service.missingPackages("fr-FR", "en-GB"), step.missing) << step.modes.size();
+        EXPECT_EQ(service.missingLanguage("fr-FR", "en-GB"), step.missingLanguage)
+            << step.modes.size();
     }
     // A leg that is there but unusable makes the route unusable; it is not a missing pack.
     writeMode("fr-es", "sed x; rm -rf /");
     EXPECT_EQ(service.status("fr", "en", std::nullopt), Status::unsupported);
     EXPECT_TRUE(service.missingPackages("fr", "en").empty());
+    EXPECT_EQ(service.missingLanguage("fr", "en"), std::nullopt);
     std::filesystem::remove(modes_ / "spa-eng.mode");
     EXPECT_EQ(service.status("fr", "en", std::nullopt), Status::unsupported);
     EXPECT_EQ(service.missingPackages("fr", "en"), (std::vector<std::string>{"apertium-eng-spa"}));
     // No route, nothing to install.
     EXPECT_EQ(service.status("de", "en", std::nullopt), Status::unsupported);
     EXPECT_TRUE(service.missingPackages("de", "en").empty());
+    EXPECT_EQ(service.missingLanguage("de", "en"), std::nullopt);
     EXPECT_TRUE(service.missingPackages("../fr", "en").empty());
 }
 

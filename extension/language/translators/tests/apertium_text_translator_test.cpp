@@ -88,11 +88,39 @@ TEST_F(ApertiumTextTranslatorTest, APairThatIsNotInstalledIsReportedWithoutDownl
             clock_->advance(0.3);
         }
         auto outcome = pending.get();
-        EXPECT_EQ(outcome, TranslationOutcome(std::nullopt, c.pairStatus, "pair_not_installed",
-                                              false, c.rechecked ? 300.0 : 0.0))
-            << c.pairStatus;
-        EXPECT_EQ(fake->statusAsks().size(), c.rechecked ? 2u : 1u);
+        TranslationOutcome expected(std::nullopt, c.pairStatus, "pair_not_installed", false,
+                                    c.rechecked ? 300.0 : 0.0);
+        // Only a pack that can be downloaded is named.
+        if (c.pairStatus == "supported") expected.missingLanguage = "es";
+        EXPECT_EQ(outcome, expected) << c.pairStatus;
+        // One more ask learns which leg is missing.
+        EXPECT_EQ(fake->statusAsks().size(), c.rechecked ? 3u : 2u);
         EXPECT_TRUE(fake->batches().empty());
+    }
+}
+
+TEST_F(ApertiumTextTranslatorTest, AMissingPackNamesTheLanguageOfItsLeg) {
+    struct Case {
+        Status firstLeg;   // fr -> es
+        Status secondLeg;  // es -> en
+        std::optional<std::string> missingLanguage;
+    };
+    const std::vector<Case> cases = {
+        {Status::installed, Status::supported, "es"},
+        {Status::supported, Status::installed, "fr"},
+        {Status::supported, Status::supported, "fr"},
+    };
+    for (const auto& c : cases) {
+        auto fake = std::make_shared<FakeTranslationService>(clock_);
+        fake->setStatus("fr", "en", Status::unsupported);
+        fake->setStatus("fr", "es", c.firstLeg);
+        fake->setStatus("es", "en", c.secondLeg);
+        fake_ = fake;
+        translator_ = ApertiumTextTranslator(fake, clock_);
+        auto outcome = start({"bonjour"}, "fr", "en", 3.0).get();
+        EXPECT_EQ(outcome.error, "pair_not_installed");
+        EXPECT_EQ(outcome.missingLanguage, c.missingLanguage)
+            << int(c.firstLeg) << int(c.secondLeg);
     }
 }
 

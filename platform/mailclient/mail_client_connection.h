@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mail_client/instance_protocol.h"
+#include "platform/mailclient/instance_protocol.h"
 
 namespace tolvane::mail_client {
 

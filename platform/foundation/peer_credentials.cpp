@@ -1,4 +1,4 @@
-#include "mail_client/peer_credentials.h"
+#include "platform/foundation/peer_credentials.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace tolvane::mail_client::PeerCredentials {
+namespace tolvane::PeerCredentials {
 
 std::optional<ucred> of(int socketDescriptor) {
     ucred credentials{};
@@ -34,10 +34,11 @@ bool preparePrivateFolder(const std::string& folder, uid_t owner, std::string* e
     if (lstat(folder.c_str(), &info) != 0) return fail("cannot read " + folder);
     if (!S_ISDIR(info.st_mode)) return fail(folder + " is not a folder");
     if (info.st_uid != owner) return fail(folder + " belongs to another user");
-    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+    // Wider rights are narrowed; rights the owner lacks are given, or binding a socket there fails.
+    if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) {
         return fail("cannot make " + folder + " private");
     }
     return true;
 }
 
-}  // namespace tolvane::mail_client::PeerCredentials
+}  // namespace tolvane::PeerCredentials

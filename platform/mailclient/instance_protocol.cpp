@@ -1,4 +1,4 @@
-#include "mail_client/instance_protocol.h"
+#include "platform/mailclient/instance_protocol.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,6 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
-#include "mail_client/instance_protocol.h"
-#include "mail_client/peer_credentials.h"
-#include "mail_client/quit_behaviour.h"
-#include "platform/foundation/testing/temp_home.h"
+#include "platform/mailclient/instance_protocol.h"
 
 namespace tolvane {
 namespace {
@@ -72,49 +64,6 @@ TEST(InstanceProtocolTest, RequestsAndAnswersRoundTripAsSingleLines) {
     EXPECT_FALSE(refused->ok);
     EXPECT_EQ(refused->error, "refused");
     EXPECT_FALSE(InstanceProtocol::parseInfo(R"({"ok":false,"error":"forbidden"})"));
-}
-
-TEST(PeerCredentialsTest, OnlyTheOwnersProcessesMayControlTheClient) {
-    const uid_t owner = 1000;
-    struct Case {
-        std::optional<ucred> peer;
-        bool allowed;
-    };
-    const Case cases[] = {
-        {ucred{1234, 1000, 1000}, true},
-        {ucred{1234, 1001, 1000}, false},  // another user, same group
-        {ucred{1, 0, 0}, false},           // root is another user too
-        {std::nullopt, false},             // credentials unreadable
-    };
-    for (const auto& c : cases) EXPECT_EQ(PeerCredentials::isAllowed(c.peer, owner), c.allowed);
-}
-
-TEST(PeerCredentialsTest, ThePrivateFolderIsMadeOwnerOnlyAndALinkIsRefused) {
-    test_support::TemporaryHome home;
-    const std::string folder = (home.root() / "private").string();
-    std::string error;
-    ASSERT_TRUE(PeerCredentials::preparePrivateFolder(folder, getuid(), &error)) << error;
-    chmod(folder.c_str(), 0755);
-    ASSERT_TRUE(PeerCredentials::preparePrivateFolder(folder, getuid(), &error));
-    struct stat info {};
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_FALSE(PeerCredentials::preparePrivateFolder(folder, getuid() + 1, &error));
-    EXPECT_NE(error.find("another user"), std::string::npos);
-    const std::string link = (home.root() / "link").string();
-    std::filesystem::create_directory_symlink(folder, link);
-    EXPECT_FALSE(PeerCredentials::preparePrivateFolder(link, getuid(), &error));
-}
-
-TEST(QuitBehaviourTest, ReadsTheTestModes) {
-    EXPECT_FALSE(QuitBehaviour::parse("")->refuse);
-    EXPECT_EQ(QuitBehaviour::parse("")->delaySeconds, 0);
-    EXPECT_TRUE(QuitBehaviour::parse("refuse")->refuse);
-    EXPECT_EQ(QuitBehaviour::parse("slow")->delaySeconds, 3.0);
-    EXPECT_EQ(QuitBehaviour::parse("slow:9.9")->delaySeconds, 9.9);
-    for (const char* bad : {"slow:", "slow:-1", "slow:nan", "slow:inf", "sometimes"}) {
-        EXPECT_FALSE(QuitBehaviour::parse(bad)) << bad;
-    }
 }
 
 }  // namespace
