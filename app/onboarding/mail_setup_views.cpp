@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -12,6 +11,7 @@
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/proof_views.h"
+#include "app/onboarding/step_layout.h"
 #include "app/setup/language_downloads.h"
 #include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
@@ -19,23 +19,12 @@
 namespace tolvane {
 
 using namespace OnboardingWidgets;
-
-// A small busy indicator (a progress bar without a range).
-static QWidget* spinner(QWidget* parent, const char* objectName) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(objectName);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
+using namespace StepLayout;
 
 MailChecklist::MailChecklist(OnboardingFlow& model, bool compact, QWidget* parent)
     : QWidget(parent), model_(model), compact_(compact) {
     setObjectName("mailChecklist");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(compact ? 10 : 12);
+    auto* column = flatColumn(this, compact ? 10 : 12);
     const int iconSize = compact ? 16 : 22;
     for (int i = 0; i < 3; ++i) {
         auto* row = new QHBoxLayout;
@@ -58,8 +47,7 @@ MailChecklist::MailChecklist(OnboardingFlow& model, bool compact, QWidget* paren
         connect(ticks_[i], &QVariantAnimation::valueChanged, this,
                 [this, i](const QVariant& value) { drawStep(i, value.toDouble()); });
     }
-    connect(&model_, &OnboardingFlow::changed, this, &MailChecklist::render);
-    render();
+    follow(this, &MailChecklist::render, model_);
 }
 
 MailChecklist::Look MailChecklist::look(bool done) const {
@@ -135,9 +123,7 @@ void MailChecklist::drawStep(int index, double progress) {
 MailHintView::MailHintView(OnboardingFlow& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setObjectName("mailHintView");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    auto* column = flatColumn(this, 8);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
     symbol_ = new QLabel(this);
@@ -149,9 +135,7 @@ MailHintView::MailHintView(OnboardingFlow& model, QWidget* parent)
 
     spinnerRow_ = new QWidget(this);
     spinnerRow_->setObjectName("mailHintRestarting");
-    auto* spinnerLayout = new QHBoxLayout(spinnerRow_);
-    spinnerLayout->setContentsMargins(0, 0, 0, 0);
-    spinnerLayout->setSpacing(6);
+    auto* spinnerLayout = flatRow(spinnerRow_, 6);
     spinnerLayout->addStretch(1);
     spinnerLayout->addWidget(spinner(spinnerRow_, "mailHintSpinner"));
     spinnerLayout->addWidget(textLabel("", "mailHintRestartingText", spinnerRow_, true));
@@ -166,8 +150,7 @@ MailHintView::MailHintView(OnboardingFlow& model, QWidget* parent)
     connect(restart_, &QPushButton::clicked, this, [this] { model_.restartMail(); });
     column->addWidget(restart_, 0, Qt::AlignLeft);
 
-    connect(&model_, &OnboardingFlow::changed, this, &MailHintView::render);
-    render();
+    follow(this, &MailHintView::render, model_);
 }
 
 void MailHintView::render() {
@@ -203,9 +186,7 @@ MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads
 
     setup_ = new QWidget(this);
     setup_->setObjectName("mailPanelSetup");
-    auto* column = new QVBoxLayout(setup_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = flatColumn(setup_, 14);
     auto* header =
         textLabel(OnboardingTexts::localized("Turn on Tolvane in Mail"), "mailPanelHeader", setup_);
     applyFont(header, header->font().pointSizeF() * 1.1, true);
@@ -219,12 +200,8 @@ MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads
     column->addWidget(statusLine_);
     auto* buttons = new QHBoxLayout;
     //: Setup panel beside Mail: button that brings back the full window.
-    auto* back = new QPushButton(qt(OnboardingTexts::localized("Back to Tolvane")), setup_);
-    back->setObjectName("backToTolvaneButton");
-    back->setAutoDefault(false);
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (closePanel_) closePanel_();
-    });
+    auto* back = closePanelButton(OnboardingTexts::localized("Back to Tolvane"),
+                                  "backToTolvaneButton", setup_, closePanel_);
     continue_ = new QPushButton(qt(OnboardingTexts::localized("Continue")), setup_);
     continue_->setObjectName("mailPanelContinueButton");
     continue_->setDefault(true);
@@ -240,9 +217,7 @@ MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads
     outer->addWidget(proof_);
     outer->addStretch(1);
 
-    connect(&model_, &OnboardingFlow::changed, this, &MailPanelView::render);
-    connect(&downloads_, &LanguageDownloads::changed, this, &MailPanelView::render);
-    render();
+    follow(this, &MailPanelView::render, model_, &downloads_);
 }
 
 void MailPanelView::showEvent(QShowEvent* event) {
@@ -262,22 +237,12 @@ void MailPanelView::render() {
 
 MailScreen::MailScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("mailScreen");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(22);
-    column->addStretch(1);
+    auto* column = centredColumn(this, 22);
     symbol_ = new QLabel(this);
     symbol_->setObjectName("mailScreenSymbol");
     column->addWidget(symbol_, 0, Qt::AlignHCenter);
-    title_ = textLabel({}, "mailScreenTitle", this);
-    title_->setAlignment(Qt::AlignCenter);
-    applyTitleFont(title_, 24);
-    column->addWidget(title_);
-    explanation_ = textLabel({}, "mailScreenExplanation", this, true);
-    explanation_->setAlignment(Qt::AlignCenter);
-    // A fixed width lets the wrapped lines take their full height.
-    explanation_->setFixedWidth(440);
-    column->addWidget(explanation_, 0, Qt::AlignHCenter);
+    title_ = addTitle(column, {}, "mailScreenTitle", this);
+    explanation_ = addExplanation(column, "mailScreenExplanation", this);
     auto* checklist = new MailChecklist(model_, false, this);
     checklist->setFixedWidth(440);
     column->addWidget(checklist, 0, Qt::AlignHCenter);
@@ -303,8 +268,7 @@ MailScreen::MailScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent)
     connect(finishLater_, &QPushButton::clicked, this, [this] { model_.finish(false); });
     column->addWidget(finishLater_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    connect(&model_, &OnboardingFlow::changed, this, &MailScreen::render);
-    render();
+    follow(this, &MailScreen::render, model_);
 }
 
 void MailScreen::showEvent(QShowEvent* event) {

@@ -2,13 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
+#include "app/onboarding/step_layout.h"
 #include "app/setup/language_downloads.h"
 #include "platform/appkit/symbol_image.h"
 #include "shared/translation_settings.h"
@@ -16,19 +16,7 @@
 namespace tolvane {
 
 using namespace OnboardingWidgets;
-
-namespace {
-
-QWidget* spinner(QWidget* parent, const char* objectName) {
-    auto* bar = new QProgressBar(parent);
-    bar->setObjectName(objectName);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(16, 16);
-    return bar;
-}
-
-}  // namespace
+using namespace StepLayout;
 
 ProofScreenModel::Proof proofOf(const OnboardingFlow& model, const UserDefaults* shared) {
     ProofScreenModel::Proof proof;
@@ -79,29 +67,17 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
       shared_(std::move(shared)),
       clock_(clock ? std::move(clock) : Clock::shared()) {
     setObjectName("proofScreen");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(20);
-    column->addStretch(1);
-    title_ = textLabel({}, "proofScreenTitle", this);
-    title_->setAlignment(Qt::AlignCenter);
-    applyTitleFont(title_, 24);
-    column->addWidget(title_);
+    auto* column = centredColumn(this, 20);
+    title_ = addTitle(column, {}, "proofScreenTitle", this);
     auto* rows = new QWidget(this);
     rows->setObjectName("proofStatusRows");
     rows->setFixedWidth(420);
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(10);
+    rows_ = flatColumn(rows, 10);
     column->addWidget(rows, 0, Qt::AlignHCenter);
     banner_ = new BannerPreview({}, this);
     banner_->setFixedWidth(420);
     column->addWidget(banner_, 0, Qt::AlignHCenter);
-    explanation_ = textLabel({}, "proofScreenExplanation", this, true);
-    explanation_->setAlignment(Qt::AlignCenter);
-    // A fixed width lets the wrapped lines take their full height.
-    explanation_->setFixedWidth(440);
-    column->addWidget(explanation_, 0, Qt::AlignHCenter);
+    explanation_ = addExplanation(column, "proofScreenExplanation", this);
     column->addSpacing(6);
     main_ = new OnboardingButton(
         {},
@@ -129,9 +105,7 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
             [this] { model_.advance(OnboardingState::Step::done); });
     column->addWidget(skip_, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    connect(&model_, &OnboardingFlow::changed, this, &ProofScreen::render);
-    connect(&downloads_, &LanguageDownloads::changed, this, &ProofScreen::render);
-    render();
+    follow(this, &ProofScreen::render, model_, &downloads_);
 }
 
 void ProofScreen::showEvent(QShowEvent* event) {
@@ -171,9 +145,7 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
                                      std::function<void()> closePanel, QWidget* parent)
     : QWidget(parent), model_(model), downloads_(downloads), closePanel_(std::move(closePanel)) {
     setObjectName("proofPanelContent");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(14);
+    auto* column = flatColumn(this, 14);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
     seal_ = symbol("checkmark.seal.fill", SymbolImage::green(), 16, "proofPanelSeal", this);
@@ -190,9 +162,7 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
     column->addWidget(openSample_, 0, Qt::AlignLeft);
     waiting_ = new QWidget(this);
     waiting_->setObjectName("proofPanelWaiting");
-    auto* waitingRow = new QHBoxLayout(waiting_);
-    waitingRow->setContentsMargins(0, 0, 0, 0);
-    waitingRow->setSpacing(8);
+    auto* waitingRow = flatRow(waiting_, 8);
     waitingRow->addWidget(spinner(waiting_, "proofPanelSpinner"));
     waitingRow->addWidget(
         //: Setup panel: shown while waiting for Mail to show the sample email.
@@ -214,9 +184,8 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
     finishSetup_->setDefault(true);
     finishRow->addWidget(finishSetup_);
     column->addLayout(finishRow);
-    back_ = new QPushButton(qt(OnboardingTexts::localized("Back to Tolvane")), this);
-    back_->setObjectName("proofPanelBackButton");
-    back_->setAutoDefault(false);
+    back_ = closePanelButton(OnboardingTexts::localized("Back to Tolvane"), "proofPanelBackButton",
+                             this, closePanel_);
     column->addWidget(back_, 0, Qt::AlignLeft);
 
     auto openReady = [this] {
@@ -226,12 +195,7 @@ ProofPanelContent::ProofPanelContent(OnboardingFlow& model, LanguageDownloads& d
     connect(openAgain_, &QPushButton::clicked, this, openReady);
     connect(finishSetup_, &QPushButton::clicked, this,
             [this] { model_.advance(OnboardingState::Step::done); });
-    connect(back_, &QPushButton::clicked, this, [this] {
-        if (closePanel_) closePanel_();
-    });
-    connect(&model_, &OnboardingFlow::changed, this, &ProofPanelContent::render);
-    connect(&downloads_, &LanguageDownloads::changed, this, &ProofPanelContent::render);
-    render();
+    follow(this, &ProofPanelContent::render, model_, &downloads_);
 }
 
 void ProofPanelContent::render() {
@@ -256,24 +220,16 @@ void ProofPanelContent::render() {
 
 DoneScreen::DoneScreen(OnboardingFlow& model, QWidget* parent) : QWidget(parent) {
     setObjectName("doneScreen");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(24);
-    column->addStretch(1);
+    auto* column = centredColumn(this, 24);
     column->addWidget(
         symbol("checkmark.seal.fill", SymbolImage::green(), 44, "doneScreenSymbol", this), 0,
         Qt::AlignHCenter);
     //: Onboarding, Done step: headline.
-    auto* title = textLabel(OnboardingTexts::localized("You're all set"), "doneScreenTitle", this);
-    title->setAlignment(Qt::AlignCenter);
-    applyTitleFont(title, 24);
-    column->addWidget(title);
+    addTitle(column, OnboardingTexts::localized("You're all set"), "doneScreenTitle", this);
     auto* facts = new QWidget(this);
     facts->setObjectName("doneScreenFacts");
     facts->setFixedWidth(440);
-    auto* factColumn = new QVBoxLayout(facts);
-    factColumn->setContentsMargins(0, 0, 0, 0);
-    factColumn->setSpacing(18);
+    auto* factColumn = flatColumn(facts, 18);
     int index = 0;
     for (const auto& fact : ProofScreenModel::doneFacts()) {
         auto* row = new QHBoxLayout;

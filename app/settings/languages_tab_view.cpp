@@ -1,20 +1,18 @@
 #include "app/settings/languages_tab_view.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/settings/add_language_model.h"
+#include "app/settings/language_row_view.h"
 #include "app/settings/languages_tab_model.h"
+#include "app/settings/settings_rows.h"
 #include "app/settings/settings_style.h"
 #include "app/settings/settings_texts.h"
 #include "app/settings/translation_settings_store.h"
-#include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
@@ -22,38 +20,6 @@ namespace {
 
 QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-QString modeTitle(TranslationSettings::LanguageMode mode) {
-    switch (mode) {
-        case TranslationSettings::LanguageMode::automatic:
-            //: A language's mode in its row's picker: its emails are translated as they arrive.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Always translate"));
-        case TranslationSettings::LanguageMode::onRequest:
-            //: A language's mode in its row's picker: its emails get a Translate button.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
-        case TranslationSettings::LanguageMode::never:
-            //: A language's mode in its row's picker: its emails are never translated.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translate"));
-    }
-    return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
-}
-
-void clear(QLayout* layout) {
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) clear(inner);
-        delete item;
-    }
-}
-
-// Whether a row shown as `shown` has the controls `row` needs, so it can be updated in place.
-bool sameControls(const LanguageRowModel& shown, const LanguageRowModel& row) {
-    return shown.code == row.code && shown.showsDownloadControl == row.showsDownloadControl &&
-           shown.downloading == row.downloading && shown.showsModePicker == row.showsModePicker;
 }
 
 }  // namespace
@@ -107,114 +73,54 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
 // every half minute). Only a row that needs other controls is made anew.
 void LanguagesTabView::refresh() {
     const HomeValues values = HomeValues::of(store_);
-    std::vector<ShownRow> before = std::move(shown_);
+    std::vector<QPointer<LanguageRowView>> before = std::move(shown_);
     shown_.clear();
     for (const auto& row : languageRows(values)) {
         const int position = static_cast<int>(shown_.size());
-        auto kept = std::find_if(before.begin(), before.end(), [&row](const ShownRow& shown) {
-            return shown.widget && sameControls(shown.row, row);
-        });
+        auto kept = std::find_if(before.begin(), before.end(),
+                                 [&row](const auto& shown) { return shown && shown->fits(row); });
+        QPointer<LanguageRowView> view;
         if (kept != before.end()) {
-            if (!(kept->row == row)) updateRow(*kept->widget, row);
-            if (rows_->indexOf(kept->widget) != position) {
-                rows_->removeWidget(kept->widget);
-                rows_->insertWidget(position, kept->widget);
-            }
-            shown_.push_back({kept->widget, row});
+            view = *kept;
             before.erase(kept);
-            continue;
-        }
-        auto* widget = new QWidget;
-        const QString code = QString::fromStdString(row.code);
-        widget->setObjectName("languageRow_" + code);
-        auto* line = new QHBoxLayout(widget);
-        line->setContentsMargins(0, 4, 0, 4);
-        line->setSpacing(10);
-        auto* names = new QVBoxLayout;
-        names->setSpacing(2);
-        auto* name = new QLabel(QString::fromStdString(row.name), widget);
-        name->setObjectName("languageName_" + code);
-        name->setTextFormat(Qt::PlainText);
-        names->addWidget(name);
-        // Always made, hidden without a detail, so a row whose detail comes or goes is updated
-        // in place.
-        auto* detail =
-            SettingsStyle::caption(QString::fromStdString(row.detail.value_or("")), widget);
-        detail->setObjectName("languageDetail_" + code);
-        detail->setVisible(row.detail.has_value());
-        names->addWidget(detail);
-        line->addLayout(names, 1);
-        if (row.showsDownloadControl) {
-            if (row.downloading) {
-                auto* spinner = new QProgressBar(widget);
-                spinner->setObjectName("languageSpinner_" + code);
-                spinner->setRange(0, 0);
-                spinner->setTextVisible(false);
-                spinner->setFixedWidth(36);
-                line->addWidget(spinner);
-            } else {
-                auto* download =
-                    new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Download")), widget);
-                download->setObjectName("languageDownload_" + code);
-                const std::string rowCode = row.code;
-                connect(download, &QPushButton::clicked, this, [this, rowCode] {
-                    if (actions_.startDownload) actions_.startDownload(rowCode);
-                });
-                line->addWidget(download);
-            }
-        }
-        if (!row.showsModePicker) {
-            //: Languages tab: a language's choice, never translate.
-            auto* never = SettingsStyle::caption(
-                text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translated")), widget);
-            never->setObjectName("languageNeverTranslated_" + code);
-            line->addWidget(never);
+            view->setRow(row);
+            if (rows_->indexOf(view) != position) rows_->removeWidget(view);
         } else {
-            auto* picker = new QComboBox(widget);
-            picker->setObjectName("languageMode_" + code);
-            picker->setAccessibleName(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
-            picker->setToolTip(QString::fromStdString(row.pickerHelp));
-            int current = 0;
-            for (size_t i = 0; i < LanguageModes::allCases.size(); ++i) {
-                const auto mode = LanguageModes::allCases[i];
-                picker->addItem(modeTitle(mode), static_cast<int>(i));
-                if (mode == row.mode) current = static_cast<int>(i);
-            }
-            picker->setCurrentIndex(current);
-            picker->setEnabled(row.modePickerEnabled);
-            const std::string rowCode = row.code;
-            connect(picker, &QComboBox::activated, this, [this, rowCode](int index) {
-                if (index < 0 || index >= static_cast<int>(LanguageModes::allCases.size())) return;
-                store_.setMode(LanguageModes::allCases[static_cast<size_t>(index)], rowCode);
-            });
-            line->addWidget(picker);
+            view = makeRow(row);
         }
-        auto* remove = new QToolButton(widget);
-        remove->setObjectName("languageRemove_" + code);
-        remove->setAutoRaise(true);
-        remove->setIcon(SymbolImage::icon("minus.circle", SettingsStyle::color(Tint::secondary)));
-        remove->setToolTip(QString::fromStdString(row.removeHelp));
-        remove->setEnabled(row.removeEnabled);
-        const std::string rowCode = row.code;
-        connect(remove, &QToolButton::clicked, this,
-                [this, rowCode] { store_.removeLanguage(rowCode); });
-        line->addWidget(remove);
-        rows_->insertWidget(position, widget);
-        shown_.push_back({widget, row});
+        if (rows_->indexOf(view) != position) rows_->insertWidget(position, view);
+        shown_.push_back(view);
     }
-    for (const ShownRow& gone : before) {
-        if (!gone.widget) continue;
-        rows_->removeWidget(gone.widget);
-        gone.widget->hide();
-        gone.widget->deleteLater();
+    for (const auto& gone : before) {
+        if (!gone) continue;
+        rows_->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
     }
+    refreshFooter(values);
+}
 
-    // The footer is made again only when its texts changed (they follow the base language and
-    // whether every row is translatable).
+LanguageRowView* LanguagesTabView::makeRow(const LanguageRowModel& row) {
+    auto* view = new LanguageRowView(row);
+    connect(view, &LanguageRowView::downloadClicked, this, [this](const std::string& code) {
+        if (actions_.startDownload) actions_.startDownload(code);
+    });
+    connect(view, &LanguageRowView::modeChosen, this,
+            [this](TranslationSettings::LanguageMode mode, const std::string& code) {
+                store_.setMode(mode, code);
+            });
+    connect(view, &LanguageRowView::removeClicked, this,
+            [this](const std::string& code) { store_.removeLanguage(code); });
+    return view;
+}
+
+// The footer is made again only when its texts changed (they follow the base language and
+// whether every row is translatable).
+void LanguagesTabView::refreshFooter(const HomeValues& values) {
     auto footerTexts = languagesFooterTexts(values);
     if (footerTexts_ == footerTexts) return;
     footerTexts_ = footerTexts;
-    clear(footerLayout_);
+    SettingsRows::clear(footerLayout_);
     int index = 0;
     for (const auto& line : footerTexts) {
         auto* label = SettingsStyle::caption(QString::fromStdString(line), footer_);
@@ -231,14 +137,9 @@ void LanguagesTabView::refresh() {
     limitsLayout->addWidget(SettingsStyle::caption(QString::fromStdString(limits.length)));
     footerLayout_->addWidget(limitsBox);
     //: Languages tab: button that shows the installed translation languages.
-    auto* open = new QPushButton(
+    auto* open = SettingsRows::linkButton(
         text(QT_TRANSLATE_NOOP("SettingsTexts", "Open Translation Languages in System Settings")),
-        footer_);
-    open->setObjectName("openTranslationLanguagesButton");
-    open->setFlat(true);
-    open->setCursor(Qt::PointingHandCursor);
-    open->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
-                            .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::accent))));
+        "openTranslationLanguagesButton", footer_);
     // Where the desktop has no program for folders, the opener fails after the click: say so
     // here, with the folder, rather than only in the log.
     openProblem_ = SettingsStyle::caption({}, footer_);
@@ -260,30 +161,6 @@ void LanguagesTabView::refresh() {
     });
     footerLayout_->addWidget(open, 0, Qt::AlignLeft);
     footerLayout_->addWidget(openProblem_);
-}
-
-void LanguagesTabView::updateRow(QWidget& widget, const LanguageRowModel& row) {
-    const QString code = QString::fromStdString(row.code);
-    if (auto* name = widget.findChild<QLabel*>("languageName_" + code))
-        name->setText(QString::fromStdString(row.name));
-    if (auto* detail = widget.findChild<QLabel*>("languageDetail_" + code)) {
-        detail->setText(QString::fromStdString(row.detail.value_or("")));
-        detail->setVisible(row.detail.has_value());
-    }
-    if (auto* picker = widget.findChild<QComboBox*>("languageMode_" + code)) {
-        picker->setToolTip(QString::fromStdString(row.pickerHelp));
-        const auto mode =
-            std::find(LanguageModes::allCases.begin(), LanguageModes::allCases.end(), row.mode);
-        const int index = mode == LanguageModes::allCases.end()
-                              ? 0
-                              : static_cast<int>(mode - LanguageModes::allCases.begin());
-        if (picker->currentIndex() != index) picker->setCurrentIndex(index);
-        picker->setEnabled(row.modePickerEnabled);
-    }
-    if (auto* remove = widget.findChild<QToolButton*>("languageRemove_" + code)) {
-        remove->setToolTip(QString::fromStdString(row.removeHelp));
-        remove->setEnabled(row.removeEnabled);
-    }
 }
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace tolvane {
 
+class LanguageRowView;
 class TranslationSettingsStore;
 
 // The Languages tab: one row per detected language (name, detail, download control, mode picker,
@@ -37,20 +38,16 @@ class LanguagesTabView : public QWidget {
     LanguagesTabView(TranslationSettingsStore& store, Actions actions, QWidget* parent = nullptr);
 
   private:
-    struct ShownRow {
-        QPointer<QWidget> widget;
-        LanguageRowModel row;
-    };
-
     void refresh();
-    void updateRow(QWidget& widget, const LanguageRowModel& row);
+    LanguageRowView* makeRow(const LanguageRowModel& row);
+    void refreshFooter(const HomeValues& values);
 
     TranslationSettingsStore& store_;
     Actions actions_;
     QVBoxLayout* rows_;
     QWidget* footer_;
     QVBoxLayout* footerLayout_;
-    std::vector<ShownRow> shown_;  // the rows on screen, in order
+    std::vector<QPointer<LanguageRowView>> shown_;  // the rows on screen, in order
     std::optional<std::vector<std::string>> footerTexts_;
     QPointer<QLabel> openProblem_;  // why the installed languages could not be shown
 };

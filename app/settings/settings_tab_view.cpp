@@ -2,14 +2,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/settings/settings_rows.h"
 #include "app/settings/settings_style.h"
 #include "app/settings/settings_tab_model.h"
 #include "app/settings/settings_texts.h"
@@ -18,35 +17,12 @@
 
 namespace tolvane {
 
+using namespace SettingsRows;
+
 namespace {
 
 QString text(const std::string& key) {
     return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-// A titled group of rows.
-QVBoxLayout* section(QVBoxLayout* page, const QString& objectName, const QString& title) {
-    if (!title.isEmpty()) {
-        auto* header = new QLabel(title);
-        QFont bold = header->font();
-        bold.setWeight(QFont::DemiBold);
-        header->setFont(bold);
-        page->addWidget(header);
-    }
-    auto* box = new QWidget;
-    box->setObjectName(objectName);
-    SettingsStyle::makeCard(box);
-    auto* rows = new QVBoxLayout(box);
-    rows->setContentsMargins(12, 10, 12, 10);
-    rows->setSpacing(8);
-    page->addWidget(box);
-    return rows;
-}
-
-QCheckBox* toggle(const QString& title, const char* name) {
-    auto* box = new QCheckBox(title);
-    box->setObjectName(name);
-    return box;
 }
 
 }  // namespace
@@ -61,19 +37,33 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
     page->setContentsMargins(20, 10, 20, 20);
     page->setSpacing(10);
 
+    addOptions(page);
+    //: Settings tab: title of the section with the sender rules.
+    senders_ =
+        addSection(page, "sendersSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
+    addSavedResults(page);
+    for (const auto& make : sections) {
+        if (QWidget* widget = make(this)) page->addWidget(widget);
+    }
+    addFeedback(page, about.feedbackURL, std::move(openURL));
+    addAbout(page, about);
+    page->addStretch(1);
+
+    connect(&store_, &TranslationSettingsStore::changed, this, &SettingsTabView::refresh);
+    connect(&store_, &TranslationSettingsStore::didReload, this, &SettingsTabView::refresh);
+    refresh();
+}
+
+void SettingsTabView::addOptions(QVBoxLayout* page) {
     //: Settings tab: title of the section with the translation options.
     auto* options =
-        section(page, "optionsSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
+        addSection(page, "optionsSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
     //: Settings tab: switch that turns translation on or off.
-    enabled_ = toggle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
-                      "translateEmailsSwitch");
+    enabled_ = switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
+                         "translateEmailsSwitch");
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
     options->addWidget(enabled_);
-    auto* baseRow = new QHBoxLayout;
-    //: Settings tab: label of the menu that chooses the language emails are translated into.
-    baseRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into"))));
-    baseRow->addStretch(1);
     baseLanguage_ = new QComboBox;
     baseLanguage_->setObjectName("baseLanguagePicker");
     connect(baseLanguage_, &QComboBox::activated, this, [this](int index) {
@@ -81,13 +71,14 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
         if (code.empty()) return;
         store_.update([code](TranslationSettings& s) { s.baseLanguage = code; });
     });
-    baseRow->addWidget(baseLanguage_);
-    options->addLayout(baseRow);
+    //: Settings tab: label of the menu that chooses the language emails are translated into.
+    options->addLayout(
+        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into")), baseLanguage_));
     alwaysShowBanner_ =
         //: Settings tab: switch.
-        toggle(text(QT_TRANSLATE_NOOP("SettingsTexts",
-                                      "Show banner on emails that aren't translated")),
-               "alwaysShowBannerSwitch");
+        switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts",
+                                         "Show banner on emails that aren't translated")),
+                  "alwaysShowBannerSwitch");
     connect(alwaysShowBanner_, &QCheckBox::toggled, this, [this](bool on) {
         store_.update([on](TranslationSettings& s) { s.alwaysShowBanner = on; });
     });
@@ -99,10 +90,10 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
             "Lets you correct a wrongly detected language. A banner also appears automatically "
             "when detection is unsure."))));
     //: Settings tab: switch.
-    inEmailBanner_ =
-        toggle(text(QT_TRANSLATE_NOOP("SettingsTexts",
-                                      "Show the banner inside the email instead of Mail's banner")),
-               "inEmailBannerSwitch");
+    inEmailBanner_ = switchRow(
+        text(QT_TRANSLATE_NOOP("SettingsTexts",
+                               "Show the banner inside the email instead of Mail's banner")),
+        "inEmailBannerSwitch");
     connect(inEmailBanner_, &QCheckBox::toggled, this,
             [this](bool on) { store_.setUseInEmailBanner(on); });
     options->addWidget(inEmailBanner_);
@@ -137,22 +128,17 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
             text(QT_TRANSLATE_NOOP("SettingsTexts",
                                    "Plain-text emails have no room for an in-email banner and "
                                    "keep Mail's banner, without the button."))));
+}
 
-    //: Settings tab: title of the section with the sender rules.
-    senders_ = section(page, "sendersSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
-
+void SettingsTabView::addSavedResults(QVBoxLayout* page) {
     //: Settings tab: title of the section with the saved translations.
-    auto* saved = section(page, "savedResultsSection",
-                          text(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
-    auto* sizeRow = new QHBoxLayout;
-    //: Settings tab: label before the size of the saved translations.
-    sizeRow->addWidget(
-        new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk"))));
-    sizeRow->addStretch(1);
+    auto* saved = addSection(page, "savedResultsSection",
+                             text(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
     cacheSize_ = new QLabel;
     cacheSize_->setObjectName("cacheSizeLabel");
-    sizeRow->addWidget(cacheSize_);
-    saved->addLayout(sizeRow);
+    //: Settings tab: label before the size of the saved translations.
+    saved->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk")),
+                              cacheSize_));
     auto* buttons = new QHBoxLayout;
     //: Settings tab: button that deletes the saved translations.
     auto* clearCache = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Clear Cache")));
@@ -172,55 +158,39 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
                                    "Opening an email again uses the saved result instead of "
                                    "translating it again. Cleared automatically when settings "
                                    "change."))));
+}
 
-    for (const auto& make : sections) {
-        if (QWidget* widget = make(this)) page->addWidget(widget);
-    }
-
+void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
+                                  std::function<void(const std::string& url)> openURL) {
     //: Settings tab: title of the feedback section.
     auto* feedback =
-        section(page, "feedbackSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
+        addSection(page, "feedbackSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
     //: Settings tab: button that opens a feedback e-mail.
-    auto* send = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")));
-    send->setObjectName("sendFeedbackLink");
-    send->setFlat(true);
-    send->setCursor(Qt::PointingHandCursor);
-    send->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; text-align: left; }")
-                            .arg(SettingsStyle::rgba(SettingsStyle::color(Tint::accent))));
-    const std::string url = about.feedbackURL;
-    connect(send, &QPushButton::clicked, this, [openURL, url] {
+    auto* send =
+        linkButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")), "sendFeedbackLink");
+    connect(send, &QPushButton::clicked, this, [openURL = std::move(openURL), url] {
         if (openURL) openURL(url);
     });
     feedback->addWidget(send, 0, Qt::AlignLeft);
+}
 
+void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
     //: Settings tab: title of the about section.
     auto* aboutRows =
-        section(page, "aboutSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
-    auto* versionRow = new QHBoxLayout;
-    //: Settings tab: label before the version number.
-    versionRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Version"))));
-    versionRow->addStretch(1);
+        addSection(page, "aboutSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
     auto* version = new QLabel(QString::fromStdString(about.versionString));
     version->setObjectName("versionLabel");
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    versionRow->addWidget(version);
-    aboutRows->addLayout(versionRow);
-    auto* channelRow = new QHBoxLayout;
-    //: Settings tab: label before the distribution channel.
-    channelRow->addWidget(new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from"))));
-    channelRow->addStretch(1);
+    //: Settings tab: label before the version number.
+    aboutRows->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Version")), version));
     auto* channel = new QLabel(QString::fromStdString(AppInfo::displayName(about.channel)));
     channel->setObjectName("installedFromLabel");
     channel->setStyleSheet(QStringLiteral("color: %1;")
                                .arg(SettingsStyle::rgba(SettingsStyle::color(
                                    channelTint(about.channel).value_or(Tint::secondary)))));
-    channelRow->addWidget(channel);
-    aboutRows->addLayout(channelRow);
-    page->addStretch(1);
-
-    connect(&store_, &TranslationSettingsStore::changed, this, &SettingsTabView::refresh);
-    connect(&store_, &TranslationSettingsStore::didReload, this, &SettingsTabView::refresh);
-    refresh();
+    //: Settings tab: label before the distribution channel.
+    aboutRows->addLayout(
+        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from")), channel));
 }
 
 void SettingsTabView::refresh() {
@@ -253,13 +223,7 @@ void SettingsTabView::refresh() {
 
 void SettingsTabView::rebuildSenders() {
     shownSenderRules_ = store_.senderRules();
-    while (QLayoutItem* item = senders_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
+    clear(senders_);
     const auto& rules = store_.senderRules();
     if (rules.empty()) {
         auto* none = SettingsStyle::caption(
@@ -274,29 +238,12 @@ void SettingsTabView::rebuildSenders() {
     }
     int index = 0;
     for (const auto& rule : rules) {
-        auto* row = new QWidget;
-        row->setObjectName(QStringLiteral("senderRule%1").arg(index));
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        auto* address = new QLabel(QString::fromStdString(rule.address));
-        address->setObjectName(QStringLiteral("senderRuleAddress%1").arg(index));
-        // A sender writes this address: markup in it is shown, never obeyed.
-        address->setTextFormat(Qt::PlainText);
-        line->addWidget(address);
-        line->addStretch(1);
-        auto* mode = SettingsStyle::caption(QString::fromStdString(senderRuleText(rule.mode)));
-        mode->setWordWrap(false);
-        line->addWidget(mode);
-        auto* remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("senderRuleRemove%1").arg(index));
-        remove->setAutoRaise(true);
-        remove->setIcon(SymbolImage::icon("minus.circle", SettingsStyle::color(Tint::secondary)));
         //: Settings tab: tooltip of the button that removes a sender rule.
-        remove->setToolTip(text(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
-        const std::string ruleAddress = rule.address;
-        connect(remove, &QToolButton::clicked, this,
-                [this, ruleAddress] { store_.removeSenderRule(ruleAddress); });
-        line->addWidget(remove);
+        auto* row = new SenderRuleRow(index, rule.address,
+                                      QString::fromStdString(senderRuleText(rule.mode)),
+                                      text(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
+        connect(row, &SenderRuleRow::removeClicked, this,
+                [this](const std::string& address) { store_.removeSenderRule(address); });
         senders_->addWidget(row);
         ++index;
     }

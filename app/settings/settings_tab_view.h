@@ -37,6 +37,12 @@ class SettingsTabView : public QWidget {
                     QWidget* parent = nullptr);
 
   private:
+    // The sections of the page, top to bottom.
+    void addOptions(QVBoxLayout* page);
+    void addSavedResults(QVBoxLayout* page);
+    void addFeedback(QVBoxLayout* page, const std::string& url,
+                     std::function<void(const std::string& url)> openURL);
+    void addAbout(QVBoxLayout* page, const About& about);
     void refresh();
     void rebuildSenders();
 

@@ -242,16 +242,9 @@ void LanguageDownloads::retry(const std::string& code) {
 
 void LanguageDownloads::requestReturned(const Request& request,
                                         const std::optional<LanguagePackError>& error) {
-    auto current = requests_.find(request.code);
-    if (current == requests_.end() || current->second.id != request.id) return;
-    if (request.target != targetLanguage_) return;
-    if (status(request.code) != Status::requested) return;
+    if (!isCurrent(request, Status::requested)) return;
     if (error) {
-        log("language_download_cancelled", request.code);
-        ends_[request.code] = *error;
-        setStatus(request.code, Status::notDownloaded);
-        requestedAt_.erase(request.code);
-        emit changed();
+        endWithoutLanguage(request.code, *error);
     } else {
         setStatus(request.code, Status::downloading);
         returnedAt_[request.code] = clock_->now();
@@ -261,22 +254,31 @@ void LanguageDownloads::requestReturned(const Request& request,
 
 void LanguageDownloads::installEnded(const Request& request,
                                      const std::optional<LanguagePackError>& error) {
-    auto current = requests_.find(request.code);
-    if (current == requests_.end() || current->second.id != request.id) return;
-    if (request.target != targetLanguage_) return;
-    if (status(request.code) != Status::downloading) return;
+    if (!isCurrent(request, Status::downloading)) return;
     if (error) {
-        log("language_download_cancelled", request.code);
-        ends_[request.code] = *error;
-        setStatus(request.code, Status::notDownloaded);
-        requestedAt_.erase(request.code);
-        returnedAt_.erase(request.code);
-        stalled_.erase(request.code);
-        emit changed();
+        endWithoutLanguage(request.code, *error);
         return;
     }
     // Installed: the next look at the pair makes it ready.
     MainQueue::queue()->async(liveness_.guard([this] { refresh(); }));
+}
+
+bool LanguageDownloads::isCurrent(const Request& request, Status expected) const {
+    auto current = requests_.find(request.code);
+    return current != requests_.end() && current->second.id == request.id &&
+           request.target == targetLanguage_ && status(request.code) == expected;
+}
+
+// A download that ended without its language is no longer waited for, nor stuck.
+void LanguageDownloads::endWithoutLanguage(const std::string& code,
+                                           const LanguagePackError& error) {
+    log("language_download_cancelled", code);
+    ends_[code] = error;
+    setStatus(code, Status::notDownloaded);
+    requestedAt_.erase(code);
+    returnedAt_.erase(code);
+    stalled_.erase(code);
+    emit changed();
 }
 
 void LanguageDownloads::checkStalls(Date now) {

@@ -117,6 +117,9 @@ class LanguageDownloads final : public QObject {
     void act(const std::string& code, LanguageAvailability::Status answer);
     void schedulePollPass();
     void setStatus(const std::string& code, Status status);
+    // Whether `request` is still the one followed for its code and target, and is at `expected`.
+    bool isCurrent(const Request& request, Status expected) const;
+    void endWithoutLanguage(const std::string& code, const LanguagePackError& error);
     bool isSettled(const std::string& code) const;
 
     Services services_;

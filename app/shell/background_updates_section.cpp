@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/settings/settings_style.h"
 #include "app/shell/background_launcher.h"
 #include "app/shell/localized.h"
 
@@ -14,16 +15,8 @@ namespace tolvane {
 
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
+// The settings window's captions, so the sections it shows look like its own.
+using SettingsStyle::caption;
 
 }  // namespace
 

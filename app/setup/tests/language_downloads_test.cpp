@@ -122,6 +122,20 @@ TEST_F(DownloadsTest, RefusedPromptIsACancelAndOnlyTheCurrentRequestCounts) {
     EXPECT_EQ(events[1].properties.at("retry"), PropertyValue(true));
 }
 
+TEST_F(DownloadsTest, APromptRefusedAfterItSeemedStuckIsNoLongerStuck) {
+    downloads->track({"es"}, "en");
+    answerAll({});
+    downloads->request({"es"});
+    const auto request = downloads->requests().at("es");
+    clock->advance(LanguageDownloads::requestStallInterval + 1);
+    downloads->checkStalls(clock->now());
+    ASSERT_EQ(downloads->stalled(), std::set<std::string>{"es"});
+    downloads->requestReturned(request,
+                               LanguagePackError{LanguagePackError::Code::cancelled, "cancelled"});
+    EXPECT_EQ(downloads->status("es"), Status::notDownloaded);
+    EXPECT_TRUE(downloads->stalled().empty()) << "a cancelled prompt is not a stuck one";
+}
+
 // A pack is asked for only where it brings the language into the base: never for the base itself,
 // never for a language no route joins to it.
 TEST_F(DownloadsTest, StartAsksOnlyForLanguagesThatReachTheBase) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "app/settings/settings_style.h"
 #include "app/shell/background_launcher.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/appkit/testing/recording_workspace.h"
@@ -65,6 +66,18 @@ TEST_F(BackgroundUpdatesSectionTest, TheSwitchShowsAndChangesTheLoginItem) {
     section->hide();
     section->show();
     EXPECT_FALSE(toggle->isChecked());
+}
+
+TEST_F(BackgroundUpdatesSectionTest, ItsCaptionsLookLikeTheSettingsWindowsOwn) {
+    BackgroundLauncher launcher(std::make_shared<LoginItemService>(configuration), defaults);
+    auto section = makeSection(launcher);
+    auto* explanation = section->findChild<QLabel*>("backgroundUpdatesExplanation");
+    ASSERT_TRUE(explanation);
+    const std::unique_ptr<QLabel> settingsCaption(SettingsStyle::caption("caption"));
+    EXPECT_EQ(explanation->styleSheet(), settingsCaption->styleSheet());
+    EXPECT_EQ(explanation->font(), settingsCaption->font());
+    EXPECT_TRUE(explanation->wordWrap());
+    EXPECT_EQ(explanation->textFormat(), Qt::PlainText);
 }
 
 TEST_F(BackgroundUpdatesSectionTest, AFailedChangeShowsTheErrorInRedAndTheRealState) {
