@@ -32,20 +32,4 @@ QStringList applicationsDirectories(const QString& override, const QString& prog
     return result;
 }
 
-QString runtimeDirectory() {
-    const auto runtime = UserPaths::runtimeDir();
-    if (!runtime || !runtime->is_absolute()) return {};
-    return QString::fromStdString((*runtime / "tolvane-mail").string());
-}
-
-QString instanceSocket() {
-    const QString folder = runtimeDirectory();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.sock");
-}
-
-QString instanceLock() {
-    const QString folder = runtimeDirectory();
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/instance.lock");
-}
-
 }  // namespace tolvane::mail_client::MailClientPaths

@@ -30,6 +30,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/peer_credentials.h"
 #include "platform/mailclient/mail_client_connection.h"
+#include "platform/mailclient/mail_client_location.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -45,7 +46,7 @@ bool handOver(const QStringList& files, std::string* refusal) {
     std::vector<std::string> paths;
     for (const QString& file : files)
         paths.push_back(QFileInfo(file).absoluteFilePath().toStdString());
-    MailClientConnection connection(MailClientPaths::instanceSocket().toStdString());
+    MailClientConnection connection(MailClientLocation::instanceSocket());
     for (int attempt = 0; attempt < 50; ++attempt) {
         if (connection.open(paths, refusal)) return true;
         if (!refusal->empty()) return false;
@@ -86,19 +87,18 @@ int runWindow(QApplication& application) {
 
     // One instance per user: the lock decides, the socket carries the hand-over.
     InstanceLock lock;
-    const QString runtime = MailClientPaths::runtimeDirectory();
+    const std::string runtime = MailClientLocation::runtimeDirectory();
     bool controllable = false;
-    if (runtime.isEmpty()) {
+    if (runtime.empty()) {
         logger().error("XDG_RUNTIME_DIR is not set: running without the control socket");
     } else {
         std::string reason;
-        if (!PeerCredentials::preparePrivateFolder(runtime.toStdString(), getuid(), &reason)) {
+        if (!PeerCredentials::preparePrivateFolder(runtime, getuid(), &reason)) {
             QTextStream(stderr) << "tolvane-mail: " << QString::fromStdString(reason) << "\n";
             return 1;
         }
         std::string lockError;
-        if (!lock.tryLock(QFile::encodeName(MailClientPaths::instanceLock()).toStdString(),
-                          &lockError)) {
+        if (!lock.tryLock(MailClientLocation::instanceLock(), &lockError)) {
             std::string refusal;
             if (handOver(files, &refusal)) return 0;
             if (!refusal.empty()) {
@@ -130,7 +130,7 @@ int runWindow(QApplication& application) {
     InstanceServer::Delegate delegate;
     delegate.info = [&window, startTime]() {
         InstanceProtocol::Info info;
-        info.identifier = MailClientPaths::kIdentifier;
+        info.identifier = MailClientLocation::kIdentifier;
         info.processIdentifier = QCoreApplication::applicationPid();
         info.startTime = startTime;
         describeWindow(window, info);
@@ -160,7 +160,8 @@ int runWindow(QApplication& application) {
                      });
     if (controllable) {
         QString error;
-        if (!server.listen(MailClientPaths::instanceSocket(), &error)) {
+        if (!server.listen(QFile::decodeName(MailClientLocation::instanceSocket().c_str()),
+                           &error)) {
             logger().error("Control socket not available: %{public}s", {error.toStdString()});
         }
     }
@@ -194,7 +195,7 @@ int runMailClient(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tolvane-mail"));
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));
-    QApplication::setDesktopFileName(QLatin1String(MailClientPaths::kIdentifier));
+    QApplication::setDesktopFileName(QLatin1String(MailClientLocation::kIdentifier));
     // The user's locale for the plug-in's texts as well (it asks the same application object).
     CatalogueTranslations::install();
     if (decode) {

@@ -10,6 +10,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/date.h"
 #include "platform/mailclient/mail_client_connection.h"
+#include "platform/mailclient/mail_client_location.h"
 
 namespace tolvane {
 
@@ -19,7 +20,7 @@ namespace tolvane {
 namespace MailLink {
 
 // The mail client's fixed identifier; it is found by this alone, never by a window title or PATH.
-inline constexpr const char* mailIdentifier = "app.tolvane.mail";
+inline constexpr const char* mailIdentifier = mail_client::MailClientLocation::kIdentifier;
 inline constexpr int restartPolls = 40;
 inline constexpr double restartPollInterval = 0.25;
 

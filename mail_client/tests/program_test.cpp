@@ -20,6 +20,7 @@
 #include "platform/foundation/peer_credentials.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/mailclient/mail_client_connection.h"
+#include "platform/mailclient/mail_client_location.h"
 
 namespace tolvane {
 namespace {
@@ -107,10 +108,10 @@ TEST_F(ProgramTest, HeadlessDecodeUsesOnlyATickedExtension) {
 
 TEST_F(ProgramTest, ASecondStartHandsItsFilesToTheRunningInstance) {
     std::string reason;
-    ASSERT_TRUE(PeerCredentials::preparePrivateFolder(
-        MailClientPaths::runtimeDirectory().toStdString(), getuid(), &reason));
+    ASSERT_TRUE(PeerCredentials::preparePrivateFolder(MailClientLocation::runtimeDirectory(),
+                                                      getuid(), &reason));
     InstanceLock lock;  // this test plays the running instance
-    ASSERT_TRUE(lock.tryLock(MailClientPaths::instanceLock().toStdString(), nullptr));
+    ASSERT_TRUE(lock.tryLock(MailClientLocation::instanceLock(), nullptr));
     QStringList opened;
     InstanceServer::Delegate delegate;
     delegate.info = [] { return InstanceProtocol::Info{}; };
@@ -120,7 +121,8 @@ TEST_F(ProgramTest, ASecondStartHandsItsFilesToTheRunningInstance) {
     };
     delegate.mayQuit = [] { return false; };
     InstanceServer server(delegate, getuid());
-    ASSERT_TRUE(server.listen(MailClientPaths::instanceSocket(), nullptr));
+    ASSERT_TRUE(
+        server.listen(QString::fromStdString(MailClientLocation::instanceSocket()), nullptr));
 
     QProcess second;
     second.setWorkingDirectory(root);
@@ -279,6 +281,27 @@ TEST_F(ProgramTest, WithoutAWindowManagerMailIsInFrontOnceItsWindowIsUp) {
     }
     server.terminate();
     server.waitForFinished(10000);
+}
+
+TEST_F(ProgramTest, TheInstanceListensWhereTheApplicationsClientLooks) {
+    RunningInstance instance({"--mailbox", root + "/empty"});
+    // Waiting uses the client as the application makes it, with no path of its own.
+    ASSERT_TRUE(instance.waitUntilAnswering());
+    const std::filesystem::path folder = home.runtimeDir() / "tolvane-mail";
+    struct stat socket {};
+    struct stat lock {};
+    struct stat privateFolder {};
+    ASSERT_EQ(lstat((folder / "instance.sock").c_str(), &socket), 0);
+    EXPECT_TRUE(S_ISSOCK(socket.st_mode));
+    ASSERT_EQ(lstat((folder / "instance.lock").c_str(), &lock), 0);
+    EXPECT_TRUE(S_ISREG(lock.st_mode));
+    ASSERT_EQ(lstat(folder.c_str(), &privateFolder), 0);
+    EXPECT_EQ(privateFolder.st_mode & 0777, 0700u);
+    auto info = MailClientConnection().info();
+    ASSERT_TRUE(info);
+    EXPECT_STREQ(info->identifier.c_str(), MailClientLocation::kIdentifier);
+    EXPECT_EQ(MailClientConnection().quit(), MailClientConnection::QuitAnswer::accepted);
+    EXPECT_TRUE(instance.waitUntilGone());
 }
 
 TEST_F(ProgramTest, AnInstanceInRefuseModeStaysRunning) {

@@ -4,16 +4,9 @@
 
 #include <chrono>
 
-#include "platform/foundation/app_group_container.h"
 #include "platform/foundation/local_socket.h"
 
 namespace tolvane::mail_client {
-
-std::string MailClientConnection::defaultSocketPath() {
-    const auto runtime = UserPaths::runtimeDir();
-    if (!runtime || !runtime->is_absolute()) return {};
-    return (*runtime / "tolvane-mail" / "instance.sock").string();
-}
 
 std::optional<std::filesystem::path> MailClientConnection::programBesideApplication(
     const std::filesystem::path& applicationBundle) {

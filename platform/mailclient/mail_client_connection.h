@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/mailclient/instance_protocol.h"
+#include "platform/mailclient/mail_client_location.h"
 
 namespace tolvane::mail_client {
 
@@ -17,15 +18,13 @@ class MailClientConnection {
   public:
     enum class QuitAnswer { accepted, refused, notRunning };
 
-    // The running instance's socket (empty when $XDG_RUNTIME_DIR is unset).
-    static std::string defaultSocketPath();
     // The mail client's program inside an installed tree, found beside the application bundle
     // (<prefix>/lib/tolvane/Tolvane.app → <prefix>/lib/tolvane/Mail.app/tolvane-mail); nothing
     // when it is not there or not executable. Never looked up through PATH.
     static std::optional<std::filesystem::path> programBesideApplication(
         const std::filesystem::path& applicationBundle);
 
-    explicit MailClientConnection(std::string socketPath = defaultSocketPath(),
+    explicit MailClientConnection(std::string socketPath = MailClientLocation::instanceSocket(),
                                   double timeoutSeconds = 2.0);
 
     // The running instance's process id, start time, frontmost flag and window frame; nothing

@@ -315,15 +315,22 @@ TEST(ServiceTextTranslatorLanguageTest, ResponseIndexes) {
               9223372036854775806u);
 }
 
-TEST(ServiceTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {
-    test_support::TemporaryHome home;
+// The Apertium engine reading the test's own modes folder: each file name with its pipeline.
+std::shared_ptr<ApertiumTranslationService> engineWithModes(
+    const test_support::TemporaryHome& home,
+    const std::vector<std::pair<std::string, std::string>>& modes) {
     auto c = ApertiumTranslationService::Configuration{};
     c.modesDirectory = home.root() / "modes";
     c.requireSystemOwned = false;
     std::filesystem::create_directories(c.modesDirectory);
+    for (const auto& [file, pipeline] : modes) std::ofstream(c.modesDirectory / file) << pipeline;
+    return std::make_shared<ApertiumTranslationService>(c);
+}
+
+TEST(ServiceTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverReachAProcess) {
+    test_support::TemporaryHome home;
     // A mode planted under a name the table does not have is never read.
-    std::ofstream(c.modesDirectory / "..mode") << "sed -u s/a/b/\n";
-    auto service = std::make_shared<ApertiumTranslationService>(c);
+    auto service = engineWithModes(home, {{"..mode", "sed -u s/a/b/\n"}});
     ServiceTextTranslator translator(service, std::make_shared<FakeClock>());
     for (const std::string target :
          {"../../etc/passwd", "en;touch /tmp/x", "$(id)", "", "spa-eng.mode"}) {
@@ -336,13 +343,8 @@ TEST(ServiceTextTranslatorSharedTest, LanguageCodesOutsideTheEngineTableNeverRea
 
 TEST(ServiceTextTranslatorSharedTest, TheEnginesPipelinesAreBackInThePoolWhenTheAnswerIs) {
     test_support::TemporaryHome home;
-    auto c = ApertiumTranslationService::Configuration{};
-    c.modesDirectory = home.root() / "modes";
-    c.requireSystemOwned = false;
-    std::filesystem::create_directories(c.modesDirectory);
-    std::ofstream(c.modesDirectory / "fr-es.mode") << "sed -u s/Bonjour/Hola/\n";
-    std::ofstream(c.modesDirectory / "spa-eng.mode") << "sed -u s/Hola/Hello/\n";
-    auto service = std::make_shared<ApertiumTranslationService>(c);
+    auto service = engineWithModes(home, {{"fr-es.mode", "sed -u s/Bonjour/Hola/\n"},
+                                          {"spa-eng.mode", "sed -u s/Hola/Hello/\n"}});
     ServiceTextTranslator translator(service, std::make_shared<FakeClock>());
     // Message after message, each one finds the warm pipelines of both legs waiting: none is
     // still held by the session of the message before.
