@@ -61,7 +61,7 @@ class TranslatingSecurityHandler : public mailkit::MessageSecurityHandler {
     struct Presented;
     struct Facts;
     Presented present(const Facts& facts, const std::string& plan, bool translated,
-                      const std::optional<std::string>& language, std::string output,
+                      const std::optional<std::string>& language, std::string_view output,
                       const std::optional<std::string>& missingLanguage = std::nullopt) const;
     std::optional<mailkit::DecodedMessage> answer(const std::string& input, Presented presented,
                                                   const std::string& plan,
