@@ -33,21 +33,27 @@ struct TranslatingSecurityHandler::Facts {
     std::shared_ptr<LosslessMime> parsed;
 };
 
+// What the mail client is shown: the bytes it was handed (the input, a cached message or the
+// pipeline's output, all of which outlive the answer being made), unless the in-email banner was
+// written into a new copy of them.
 struct TranslatingSecurityHandler::Presented {
-    std::string output;
+    std::string_view given;
+    std::optional<std::string> withBanner;
     std::optional<mailkit::DecodedMessageBanner> banner;
+
+    std::string_view output() const { return withBanner ? std::string_view(*withBanner) : given; }
 };
 
 namespace {
 
-mailkit::Data toData(const std::string& bytes) {
+mailkit::Data toData(std::string_view bytes) {
     return mailkit::Data(bytes.begin(), bytes.end());
 }
 
 // The part of a message the translation record reads (for the sample marker): it is recorded
 // later on another queue, which then keeps this much of the message instead of all of it.
-std::string sampleWindow(const std::string& message) {
-    return message.substr(0, ExtensionStatus::sampleWindow);
+std::string sampleWindow(std::string_view message) {
+    return std::string(message.substr(0, ExtensionStatus::sampleWindow));
 }
 
 // The steps from "process" on: the pipeline itself, or the answer being made from a result that
@@ -234,7 +240,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
 
 TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
     const Facts& facts, const std::optional<PlanReason>& plan, bool translated,
-    const std::optional<std::string>& language, std::string output,
+    const std::optional<std::string>& language, std::string_view output,
     const std::optional<std::string>& missingLanguage) const {
     const bool hasOverride = facts.override.has_value();
     const bool useInEmail = runtime_->useInEmailBanner && runtime_->useInEmailBanner();
@@ -250,14 +256,13 @@ TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
             ? BannerHint::options
             : BannerHint::none;
     input.optionsButtonVisible = !useInEmail;
-    Presented presented{std::move(output), std::nullopt};
+    Presented presented{output, std::nullopt, std::nullopt};
     auto sentence = BannerPolicy::bannerText(input);
     if (!sentence) return presented;
     if (useInEmail) {
-        std::shared_ptr<LosslessMime> parsed =
-            presented.output == facts.input ? facts.parsed : nullptr;
-        if (auto placed = InEmailBanner::apply(*sentence, presented.output, std::move(parsed))) {
-            presented.output = std::move(*placed);
+        std::shared_ptr<LosslessMime> parsed = output == facts.input ? facts.parsed : nullptr;
+        if (auto placed = InEmailBanner::apply(*sentence, output, std::move(parsed))) {
+            presented.withBanner = std::move(*placed);
         } else {
             presented.banner = mailkit::DecodedMessageBanner{*sentence, "", true};
         }
@@ -271,11 +276,11 @@ TranslatingSecurityHandler::Presented TranslatingSecurityHandler::present(
 std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::answer(
     const std::string& input, Presented presented, const std::optional<PlanReason>& plan,
     std::optional<std::string> context) const {
-    if (presented.output == input && !presented.banner && !BannerPolicy::isNeverLanguage(plan))
+    if (presented.output() == input && !presented.banner && !BannerPolicy::isNeverLanguage(plan))
         return std::nullopt;
     std::optional<mailkit::Data> contextData;
     if (context) contextData = toData(*context);
-    return mailkit::DecodedMessage(toData(presented.output),
+    return mailkit::DecodedMessage(toData(presented.output()),
                                    mailkit::MessageSecurityInformation::empty(),
                                    std::move(contextData), std::move(presented.banner));
 }
@@ -311,8 +316,9 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::cacheHit(
     // A stored reason this build does not know is shown as an unknown plan, never guessed at.
     const std::optional<PlanReason> plan = PlanReason::parse(entry.plan);
     Presented presented =
-        present(facts, plan, entry.translated, entry.language, entry.bytes.value_or(facts.input));
-    if (presented.output == facts.input && !presented.banner &&
+        present(facts, plan, entry.translated, entry.language,
+                entry.bytes ? std::string_view(*entry.bytes) : std::string_view(facts.input));
+    if (presented.output() == facts.input && !presented.banner &&
         !BannerPolicy::isNeverLanguage(plan))
         return std::nullopt;
     auto context = DecodedMessageContext::replacingSummary(entry.debugContext, summary.toJSON());
@@ -414,7 +420,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::translating(
         context = toData(nlohmann::json{{"message", summary.toJSON()}}.dump());
     } catch (const std::exception&) {
     }
-    return mailkit::DecodedMessage(toData(presented.output),
+    return mailkit::DecodedMessage(toData(presented.output()),
                                    mailkit::MessageSecurityInformation::empty(), std::move(context),
                                    std::move(presented.banner));
 }

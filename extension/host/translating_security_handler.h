@@ -62,7 +62,7 @@ class TranslatingSecurityHandler : public mailkit::MessageSecurityHandler {
     struct Presented;
     struct Facts;
     Presented present(const Facts& facts, const std::optional<PlanReason>& plan, bool translated,
-                      const std::optional<std::string>& language, std::string output,
+                      const std::optional<std::string>& language, std::string_view output,
                       const std::optional<std::string>& missingLanguage = std::nullopt) const;
     std::optional<mailkit::DecodedMessage> answer(const std::string& input, Presented presented,
                                                   const std::optional<PlanReason>& plan,

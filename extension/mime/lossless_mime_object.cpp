@@ -125,9 +125,22 @@ std::shared_ptr<LosslessMime> LosslessMime::init(std::string_view data) {
                                               data.size()));
 }
 
-LosslessMime::LosslessMime(std::vector<std::uint8_t> data) : originalData_(std::move(data)) {
+std::shared_ptr<LosslessMime> LosslessMime::initInPlace(std::string_view data) {
+    if (data.empty()) return nullptr;
+    std::shared_ptr<LosslessMime> object(new LosslessMime(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(data.data()), data.size())));
+    if (object->doc_ == nullptr) return nullptr;
+    return object;
+}
+
+LosslessMime::LosslessMime(std::vector<std::uint8_t> owned) : ownedData_(std::move(owned)) {
     lm_error err{};
-    doc_ = lm_parse(originalData_.data(), originalData_.size(), &err);
+    doc_ = lm_parse(ownedData_.data(), ownedData_.size(), &err);
+}
+
+LosslessMime::LosslessMime(std::span<const std::uint8_t> borrowed) {
+    lm_error err{};
+    doc_ = lm_parse(borrowed.data(), borrowed.size(), &err);
 }
 
 LosslessMime::~LosslessMime() {

@@ -16,10 +16,11 @@ struct lm_doc;
 
 namespace tolvane {
 
-// One parsed message. The object owns an immutable copy of the message bytes and the engine's
-// document over them. Reads degrade to their neutral result (0, false, none) when the engine
-// reports a failure or the index is outside the text parts; changes and serializing return the
-// engine's error (its `LM_ERR_` code and message) as a `Status`. Used by one thread at a time.
+// One parsed message: the engine's document over the message bytes, which the object either owns
+// (an immutable copy) or reads where the caller keeps them (`initInPlace`). Reads degrade to their
+// neutral result (0, false, none) when the engine reports a failure or the index is outside the
+// text parts; changes and serializing return the engine's error (its `LM_ERR_` code and message) as
+// a `Status`. Used by one thread at a time.
 class LosslessMime {
   public:
     struct TextPartInfo {
@@ -136,6 +137,10 @@ class LosslessMime {
     // Copies and parses the message; none for empty bytes or when the engine cannot parse them.
     static std::shared_ptr<LosslessMime> init(std::span<const std::uint8_t> data);
     static std::shared_ptr<LosslessMime> init(std::string_view data);
+    // Parses the message where it lies, without a copy. The caller keeps the bytes alive and
+    // unchanged for as long as the object (and any copy of the pointer) lives: for a parse that
+    // does not outlive the call that holds the bytes.
+    static std::shared_ptr<LosslessMime> initInPlace(std::string_view data);
 
     ~LosslessMime();
     LosslessMime(const LosslessMime&) = delete;
@@ -161,11 +166,12 @@ class LosslessMime {
     std::optional<PreferredText> preferredText();
 
   private:
-    explicit LosslessMime(std::vector<std::uint8_t> data);
+    explicit LosslessMime(std::vector<std::uint8_t> owned);
+    explicit LosslessMime(std::span<const std::uint8_t> borrowed);
     bool validIndex(std::int64_t index) const;
 
     lm_doc* doc_ = nullptr;
-    const std::vector<std::uint8_t> originalData_;
+    const std::vector<std::uint8_t> ownedData_;  // empty for a parse in place
 };
 
 }  // namespace tolvane

@@ -209,7 +209,8 @@ std::shared_ptr<LosslessMime> parseForTranslation(std::string_view data,
     ambiguous = false;
     std::shared_ptr<LosslessMime> mime = std::move(checked);
     if (!mime) {
-        mime = LosslessMime::init(data);
+        // The parse lives only as long as this run, which the caller's bytes outlive.
+        mime = LosslessMime::initInPlace(data);
         if (!mime || mime->looksSignedOrEncrypted()) return nullptr;
     }
     if (!mime->delimiterLinesAreStrict()) {
@@ -501,7 +502,7 @@ void recordTiming(const std::string& step, MimeProcessingResult::Timings& timing
 
 Checked check(std::string_view data) {
     Checked checked;
-    checked.mime = LosslessMime::init(data);
+    checked.mime = LosslessMime::initInPlace(data);
     checked.isProtected = checked.mime && checked.mime->looksSignedOrEncrypted();
     return checked;
 }

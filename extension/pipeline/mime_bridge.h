@@ -44,7 +44,8 @@ struct Services {
 };
 
 // The message parsed once for the protection check, handed on to `process` so that a large
-// message is not parsed and checked a second time.
+// message is not parsed and checked a second time. The parse reads the checked bytes where they
+// lie: they must outlive it.
 struct Checked {
     std::shared_ptr<LosslessMime> mime;  // none when the bytes do not parse
     bool isProtected = false;
@@ -60,7 +61,8 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
                              const Services& services = {},
                              std::shared_ptr<LosslessMime> checked = nullptr);
 
-// Parses the bytes and tells whether they are signed or encrypted (as `isProtected`).
+// Parses the bytes, without copying them, and tells whether they are signed or encrypted (as
+// `isProtected`). The caller keeps `data` alive while it holds the result's `mime`.
 Checked check(std::string_view data);
 
 // Signed or encrypted, or a text part carries an OpenPGP armour line. Bytes that do not parse

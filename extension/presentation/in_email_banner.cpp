@@ -207,7 +207,7 @@ std::string insert(const std::string& sentence, const std::string& htmlText) {
 std::optional<std::string> apply(const std::string& sentence, std::string_view message,
                                  std::shared_ptr<LosslessMime> parsed) {
     const std::shared_ptr<LosslessMime> document =
-        parsed ? std::move(parsed) : LosslessMime::init(message);
+        parsed ? std::move(parsed) : LosslessMime::initInPlace(message);
     if (!document) return std::nullopt;
     const std::optional<int64_t> index = document->preferredRenderableTextPartIndex(true);
     if (!index) return std::nullopt;
