@@ -2,9 +2,10 @@
 # desktop-service layers (see the layer check in scripts/check-layers); the engines, shared/ and the
 # foundation never link it.
 #
-# tolvane_add_qt_folder_library(<name> [QT Widgets Network ...] [LIBS ...] [PUBLIC_LIBS ...])
-#   A static library of the folder's .cpp files with AUTOMOC on, linked to Qt6::Core and the named
-#   Qt modules.
+# tolvane_add_qt_folder_library(<name> [SOURCES ...] [QT Widgets Network ...] [LIBS ...]
+#                               [PUBLIC_LIBS ...])
+#   A static library of the folder's .cpp files (SOURCES) with AUTOMOC on, linked to Qt6::Core and
+#   the named Qt modules.
 # tolvane_enable_qt(<target> [QT ...]): AUTOMOC and the Qt modules for a target made elsewhere
 #   (a program, a test binary).
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network DBus Svg Test)
@@ -25,8 +26,9 @@ function(tolvane_enable_qt target)
 endfunction()
 
 function(tolvane_add_qt_folder_library name)
-    cmake_parse_arguments(ARG "" "" "QT;LIBS;PUBLIC_LIBS" ${ARGN})
-    tolvane_add_folder_library(${name} LIBS ${ARG_LIBS} PUBLIC_LIBS ${ARG_PUBLIC_LIBS})
+    cmake_parse_arguments(ARG "" "" "SOURCES;QT;LIBS;PUBLIC_LIBS" ${ARGN})
+    tolvane_add_folder_library(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS}
+        PUBLIC_LIBS ${ARG_PUBLIC_LIBS})
     tolvane_enable_qt(${name} QT ${ARG_QT})
     get_target_property(_sources ${name} SOURCES)
     if(_sources)

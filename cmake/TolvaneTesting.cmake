@@ -1,6 +1,12 @@
-# One GoogleTest binary per folder, discovered by CTest.
-include(GoogleTest)
+# One GoogleTest binary per folder, discovered by CTest. Sources are listed, not globbed, so a new
+# file is a visible change in its folder's CMakeLists.txt (scripts/check-sources fails on a .c or
+# .cpp file that no list names). With BUILD_TESTING off the test helpers make nothing, and
+# GoogleTest is not needed.
 include(TolvanePrecompiledHeaders)
+if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
 
 # Every binary whose tests carry the "engine" label: the sanitizer run builds only these.
 add_custom_target(tolvane_engine_tests)
@@ -8,6 +14,9 @@ add_custom_target(tolvane_engine_tests)
 # tolvane_add_tests(<name> SOURCES ... LIBS ... [LABELS ...])
 # LABELS lets the sanitizer run pick the engine tests ("engine"); "plugin" tests run alone.
 function(tolvane_add_tests name)
+    if(NOT BUILD_TESTING)
+        return()
+    endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if("engine" IN_LIST ARG_LABELS AND NOT TOLVANE_ENGINE_TESTS)
         return()
@@ -52,29 +61,30 @@ function(tolvane_add_tests name)
         PROPERTIES ${_properties})
 endfunction()
 
-# tolvane_add_folder_library(<name> [LIBS ...] [PUBLIC_LIBS ...])
-# A static library made of the .cpp/.c files of the current folder; the folder's parent chain up
-# to the source root is on the include path, so code includes "platform/foundation/logger.h".
+# tolvane_add_folder_library(<name> [SOURCES ...] [LIBS ...] [PUBLIC_LIBS ...])
+# A static library of the folder's .cpp/.c files (SOURCES, relative to the folder); the folder's
+# parent chain up to the source root is on the include path, so code includes
+# "platform/foundation/logger.h".
 function(tolvane_add_folder_library name)
-    cmake_parse_arguments(ARG "" "" "LIBS;PUBLIC_LIBS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
-    if(NOT _sources)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+    if(NOT ARG_SOURCES)
         # A folder whose code is not written yet still configures, so the tree always builds.
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
         return()
     endif()
-    add_library(${name} STATIC ${_sources})
+    add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# tolvane_add_folder_tests(<name> LIBS ... [LABELS ...]): every tests/*.cpp of the folder in one binary.
+# tolvane_add_folder_tests(<name> SOURCES ... LIBS ... [LABELS ...]): the folder's tests/*.cpp
+# (SOURCES, relative to the folder) in one binary. Nothing is made when testing is off, so code that
+# goes on to change the binary checks `if(TARGET <name>)`.
 function(tolvane_add_folder_tests name)
-    cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
-    file(GLOB _tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
-    if(_tests)
-        tolvane_add_tests(${name} SOURCES ${_tests} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    if(ARG_SOURCES)
+        tolvane_add_tests(${name} SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
     endif()
 endfunction()

@@ -115,7 +115,7 @@ void flush(UserDefaults& defaults) {
             for (const auto& [name, count] : counts) dayValue.emplace(name, PropertyValue(count));
             stored.emplace(day, PropertyValue(std::move(dayValue)));
         }
-        return std::optional<PropertyValue>(PropertyValue(std::move(stored)));
+        return std::optional<PropertyValue>(std::in_place, std::move(stored));
     });
 }
 

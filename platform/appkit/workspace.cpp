@@ -126,7 +126,10 @@ std::string DesktopWorkspace::openerComplaint(const std::string& standardError, 
         const auto end = url == std::string::npos ? std::string::npos : last.find(": ", url);
         if (end != std::string::npos) last = last.substr(end + 2);
     }
-    if (last.size() > 300) last = last.substr(0, 300) + "…";
+    if (last.size() > 300) {
+        last.resize(300);
+        last += "…";
+    }
     return last;
 }
 

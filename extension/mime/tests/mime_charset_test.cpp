@@ -85,7 +85,7 @@ TEST(MimeCharset, ConvertsToUtf8) {
 TEST(MimeCharset, CharsetThatExpandsMoreThanFourfoldIsConvertedWhole) {
     // One TSCII byte can stand for several Tamil characters of three UTF-8 bytes each, more than
     // the first buffer of four bytes per input byte holds.
-    const std::string input = std::string(200, '\x82') + "END";
+    const std::string input = std::string(200, '\x82').append("END");
     const std::string text = toUtf8(input, "TSCII");
     ASSERT_GT(text.size(), 4 * input.size() + 1);
     EXPECT_EQ(text.substr(text.size() - 3), "END");

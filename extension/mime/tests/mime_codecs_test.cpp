@@ -153,7 +153,7 @@ TEST(MimeQuotedPrintable, Encodes) {
 
 TEST(MimeQuotedPrintable, SoftBreaksKeepLinesUnder76) {
     const std::string letters(76, 'a');
-    EXPECT_EQ(qpEncode(letters, true, true), std::string(75, 'a') + "=\r\na");
+    EXPECT_EQ(qpEncode(letters, true, true), std::string(75, 'a').append("=\r\na"));
     EXPECT_EQ(qpEncode(letters, false, true), letters);
     // Escapes are never split; every output line stays within 76 characters with its "=".
     std::string high;
@@ -170,8 +170,8 @@ TEST(MimeQuotedPrintable, SoftBreaksKeepLinesUnder76) {
 }
 
 TEST(MimeQuotedPrintable, DashAfterASoftBreakIsEscaped) {
-    const std::string text = std::string(75, 'a') + "--X";
-    EXPECT_EQ(qpEncode(text, true, false), std::string(75, 'a') + "=\n=2D-X");
+    const std::string text = std::string(75, 'a').append("--X");
+    EXPECT_EQ(qpEncode(text, true, false), std::string(75, 'a').append("=\n=2D-X"));
     EXPECT_EQ(qpDecode(qpEncode(text, true, false)), text);
 }
 

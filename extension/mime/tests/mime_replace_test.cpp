@@ -634,7 +634,9 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
         }
         std::string output;
         EXPECT_EQ(expectReplacementReadsBack(c.message, 0, text, true, false, &output), c.result);
-        if (c.result == 0) EXPECT_EQ(output.find("Content-Type"), std::string::npos);
+        if (c.result == 0) {
+            EXPECT_EQ(output.find("Content-Type"), std::string::npos);
+        }
         // The same without reading the part first: the charset is decided without decoding.
         Doc unread(c.message);
         EXPECT_EQ(replace(unread.get(), 0, text, true, false), c.result);

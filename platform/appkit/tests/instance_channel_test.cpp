@@ -49,8 +49,7 @@ TEST(InstanceChannelTest, DecodesOnlyWellFormedMessagesOfTheAcceptedScheme) {
         EXPECT_EQ(InstanceChannel::decode(c.bytes, kSchemes), c.message) << c.bytes;
     }
     InstanceMessage many;
-    for (size_t i = 0; i <= InstanceChannel::maxURLs; ++i)
-        many.urls.push_back("tolvane://settings");
+    many.urls.assign(InstanceChannel::maxURLs + 1, "tolvane://settings");
     EXPECT_FALSE(InstanceChannel::decode(InstanceChannel::encode(many), kSchemes));
     many.urls.pop_back();
     EXPECT_EQ(InstanceChannel::decode(InstanceChannel::encode(many), kSchemes), many);

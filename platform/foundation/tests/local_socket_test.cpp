@@ -119,7 +119,7 @@ TEST_F(LocalConnectionTest, SendsARequestLargerThanTheSocketBufferAndReadsTheAns
 TEST_F(LocalConnectionTest, ALineLongerThanAllowedIsNotRead) {
     TestServer server(path());
     ASSERT_TRUE(server.bound());
-    server.serveOnce([](int connection) { writeAll(connection, std::string(100, 'a') + "\n"); });
+    server.serveOnce([](int connection) { writeAll(connection, std::string(100, 'a') + '\n'); });
     LocalConnection connection(path(), getuid(), in(milliseconds(20000)));
     ASSERT_TRUE(connection.connected());
     EXPECT_EQ(connection.receiveLine(64), std::nullopt);

@@ -16,7 +16,7 @@ class DownloadPromptDialogTest : public ::testing::Test {
   protected:
     void SetUp() override { test_support::ensureApplication(); }
 
-    DownloadPrompt prompt{"es", "en", "Spanish", "English"};
+    DownloadPrompt prompt{"es", "en", "Spanish", "English", {}};
     DialogDownloadPromptPresenter presenter;
 };
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/updates/qt_http_client.h"
@@ -104,9 +107,8 @@ TEST_F(UpdaterControllerTest, AGoodUpdateIsOfferedVerifiedInstalledAndRelaunched
     ASSERT_EQ(relaunched.size(), 1u);
     EXPECT_EQ(relaunched[0], bundle);
     // Nothing is left beside the bundle.
-    size_t entries = 0;
-    for (auto& e : std::filesystem::directory_iterator(bundle.parent_path())) entries += !!&e;
-    EXPECT_EQ(entries, 1u);
+    const std::filesystem::directory_iterator beside(bundle.parent_path());
+    EXPECT_EQ(std::distance(begin(beside), end(beside)), 1);
     // Not startable before start; during the session false; after it true again.
     EXPECT_EQ(canCheck, (std::vector<bool>{false, true, false, true}));
 }
