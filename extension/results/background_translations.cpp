@@ -98,9 +98,8 @@ BackgroundTranslations::KeyRelease::~KeyRelease() {
 void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingResult& result,
                                          MonotonicTime started) {
     TranslationCache::Entry entry;
-    entry.plan = (result.translationPlan
-                      ? result.translationPlan->reason()
-                      : PlanReason{PlanReason::Kind::translate, work.source})
+    entry.plan = (result.translationPlan ? result.translationPlan->reason()
+                                         : PlanReason{PlanReason::Kind::translate, work.source})
                      .text();
     if (result.languageDecision) {
         entry.language = result.languageDecision->code().value_or(work.source);
