@@ -47,14 +47,24 @@ bool hasContent(const QImage& image) {
     return false;
 }
 
-// Runs the event loop until `done` holds or the deadline passes, looking again at every event
-// and at least every `pollMs` (the engine's frames arrive without a signal of their own).
-bool waitUntil(const std::function<bool()>& done, const QElapsedTimer& clock, int pollMs = 50) {
+// The loop of the wait under way, if any: an answer presented or a page loaded ends it early.
+QEventLoop* currentWait = nullptr;
+
+void wakeTheWait() {
+    if (currentWait) currentWait->quit();
+}
+
+// Runs the event loop until `done` holds or the deadline passes, looking again after every
+// answer and page load, and at least every `pollMs` (the engine's frames arrive without a signal
+// of their own).
+bool waitUntil(const std::function<bool()>& done, const QElapsedTimer& clock, int pollMs = 100) {
     while (!done()) {
         if (clock.hasExpired(kDeadlineMs)) return false;
         QEventLoop pause;
+        currentWait = &pause;
         QTimer::singleShot(pollMs, &pause, &QEventLoop::quit);
         pause.exec();
+        currentWait = nullptr;
     }
     return true;
 }
@@ -155,9 +165,13 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &MainWindow::messagePresented, [&] {
         ++presentations;
         loaded = false;
+        wakeTheWait();
     });
     QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded,
-                     [&loaded](bool ok) { loaded = loaded || ok; });
+                     [&loaded](bool ok) {
+                         loaded = loaded || ok;
+                         wakeTheWait();
+                     });
     QElapsedTimer clock;
     clock.start();
     list->setCurrentItem(target);
