@@ -1,8 +1,12 @@
 // Renders the mail client's window offscreen with a message and its banner, for the
 // documentation: mail_client_screenshot OUTPUT.png [--applications DIR] [--message NAME]
+//                                       [--expect BANNER]
 // The window, the extension (the build tree's bundle unless another applications folder is given)
-// and the demonstration messages are the real ones; the mail client's settings live in a temporary
-// folder, the extension's in the home the caller gives (scripts/screenshots makes one).
+// and the demonstration messages are the real ones; the mail client's own settings live in a
+// temporary folder, the extension's in the home the caller gives (scripts/screenshots makes one
+// and stores there the settings onboarding would leave). The picture is taken once the message
+// shows the extension's last answer and the engine has drawn it; with --expect, only when the
+// banner's title then starts with BANNER (else nothing is written and the status is 1).
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +18,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
 
 #include "mail_client/banner_view.h"
 #include "mail_client/extension_controller.h"
@@ -26,8 +31,10 @@ using namespace tolvane::mail_client;
 
 namespace {
 
+constexpr int kDeadlineMs = 60000;
+
 // Whether the picture holds more than one colour: the engine's widget is one flat colour until its
-// first frame arrives.
+// first frame arrives, and a cleared page is one flat colour too.
 bool hasContent(const QImage& image) {
     if (image.isNull()) return false;
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
@@ -40,20 +47,55 @@ bool hasContent(const QImage& image) {
     return false;
 }
 
-// The engine draws a loaded page a few frames later, in the widget that takes the view's focus;
-// the page is in the picture only once that widget shows it.
-bool waitForPageFrame(MessageWebView& view, int timeoutMs) {
-    QWidget* surface = view.focusProxy() ? view.focusProxy() : &view;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (elapsed.elapsed() < timeoutMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (hasContent(surface->grab().toImage())) return true;
+// The loop of the wait under way, if any: an answer presented or a page loaded ends it early.
+QEventLoop* currentWait = nullptr;
+
+void wakeTheWait() {
+    if (currentWait) currentWait->quit();
+}
+
+// Runs the event loop until `done` holds or the deadline passes, looking again after every
+// answer and page load, and at least every `pollMs` (the engine's frames arrive without a signal
+// of their own).
+bool waitUntil(const std::function<bool()>& done, const QElapsedTimer& clock, int pollMs = 100) {
+    while (!done()) {
+        if (clock.hasExpired(kDeadlineMs)) return false;
         QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        currentWait = &pause;
+        QTimer::singleShot(pollMs, &pause, &QEventLoop::quit);
         pause.exec();
+        currentWait = nullptr;
     }
-    return false;
+    return true;
+}
+
+// The engine draws a loaded page a few frames later, in the widget that takes the view's focus:
+// the page is in the picture once that widget shows more than a flat colour and two looks in a
+// row see the same frame (a frame of the page shown before may still be up right after the load).
+bool waitForPageFrame(MessageWebView& view, const QElapsedTimer& clock) {
+    QWidget* surface = view.focusProxy() ? view.focusProxy() : &view;
+    QImage last;
+    return waitUntil(
+        [&] {
+            const QImage now = surface->grab().toImage();
+            const bool settled = hasContent(now) && now == last;
+            last = now;
+            return settled;
+        },
+        clock, 150);
+}
+
+QString bannerTitle(MainWindow& window) {
+    auto* title = window.messageView()->banner()->findChild<QLabel*>(QStringLiteral("bannerTitle"));
+    return title ? title->text() : QString();
+}
+
+// A translation that outlives the decode's budget is shown "Translating…" first, and again with
+// its result after the reload that its end asks for.
+bool stillTranslating(MainWindow& window) {
+    return window.messageView()->body()->message().body.contains(
+               QStringLiteral("Translating from")) ||
+           bannerTitle(window).startsWith(QStringLiteral("Translating"));
 }
 
 }  // namespace
@@ -61,7 +103,6 @@ bool waitForPageFrame(MessageWebView& view, int timeoutMs) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
-    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
     MessageEngine::prepare();
     QApplication application(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Mail"));
@@ -71,20 +112,26 @@ int main(int argc, char** argv) {
     QString output;
     QString applications = QStringLiteral(TOLVANE_APPLICATIONS_DIR);
     QString messageName = QStringLiteral("01-es-huerta-html.eml");
+    QString expected;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--applications") && i + 1 < arguments.size()) {
             applications = arguments[++i];
         } else if (arguments[i] == QLatin1String("--message") && i + 1 < arguments.size()) {
             messageName = arguments[++i];
+        } else if (arguments[i] == QLatin1String("--expect") && i + 1 < arguments.size()) {
+            expected = arguments[++i];
         } else {
             output = arguments[i];
         }
     }
     if (output.isEmpty()) {
-        err << "usage: mail_client_screenshot OUTPUT.png [--applications DIR] [--message NAME]\n";
+        err << "usage: mail_client_screenshot OUTPUT.png [--applications DIR] [--message NAME] "
+               "[--expect BANNER]\n";
         return 2;
     }
 
+    // Only the mail client's own settings file is kept apart: the extension reads its settings
+    // from the caller's configuration folder, so that folder is left as it is.
     ExtensionController extensions({applications},
                                    home.filePath(QStringLiteral("config/settings.json")));
     if (extensions.installed().empty()) {
@@ -97,7 +144,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     MainWindow window(&extensions, QStringLiteral(TOLVANE_SOURCE_DIR "/resources/mail"));
-    window.resize(1100, 680);
     window.show();
 
     QTreeWidget* list = window.messageList();
@@ -111,51 +157,46 @@ int main(int argc, char** argv) {
         err << "no message " << messageName << "\n";
         return 1;
     }
-    // The body is drawn by the engine after the message is presented: the picture waits for it.
-    bool drawn = false;
-    QObject::connect(&window, &MainWindow::messagePresented, [&drawn] { drawn = false; });
+
+    // Every answer of the extension is presented anew and its page loaded anew; the picture waits
+    // for the page of the last answer.
+    int presentations = 0;
+    bool loaded = false;
+    QObject::connect(&window, &MainWindow::messagePresented, [&] {
+        ++presentations;
+        loaded = false;
+        wakeTheWait();
+    });
     QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded,
-                     [&drawn](bool ok) { drawn = drawn || ok; });
-    QEventLoop loop;
-    QObject::connect(&window, &MainWindow::messagePresented, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+                     [&loaded](bool ok) {
+                         loaded = loaded || ok;
+                         wakeTheWait();
+                     });
+    QElapsedTimer clock;
+    clock.start();
     list->setCurrentItem(target);
-    if (loop.exec() != 0) {
+    if (!waitUntil([&] { return presentations > 0; }, clock)) {
         err << "the message was not shown in time\n";
         return 1;
     }
-    // A translation that outlived the decode's budget is shown "Translating…" first, then again
-    // after the reload that its end asks for: the picture shows the translated message.
-    auto translating = [&window] {
-        return window.messageView()->body()->message().body.contains(
-                   QStringLiteral("Translating from")) ||
-               window.messageView()
-                   ->banner()
-                   ->findChild<QLabel*>(QStringLiteral("bannerTitle"))
-                   ->text()
-                   .startsWith(QStringLiteral("Translating"));
-    };
-    if (translating() && loop.exec() != 0) {
+    if (!waitUntil([&] { return !stillTranslating(window); }, clock)) {
         err << "the translation did not end in time\n";
         return 1;
     }
-    if (!drawn) {
-        QEventLoop drawing;
-        QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded, &drawing,
-                         [&drawing](bool ok) {
-                             if (ok) drawing.quit();
-                         });
-        QTimer::singleShot(20000, &drawing, [&drawing] { drawing.exit(1); });
-        if (drawing.exec() != 0) {
-            err << "the message's body was not drawn in time\n";
-            return 1;
-        }
+    if (!waitUntil([&] { return loaded; }, clock)) {
+        err << "the message's body was not loaded in time\n";
+        return 1;
     }
-    if (!waitForPageFrame(*window.messageView()->body(), 20000)) {
+    if (!waitForPageFrame(*window.messageView()->body(), clock)) {
         err << "the engine drew no frame of the message in time\n";
         return 1;
     }
     QApplication::processEvents();
+    const QString title = window.messageView()->banner()->isVisible() ? bannerTitle(window) : "";
+    if (!expected.isEmpty() && !title.startsWith(expected)) {
+        err << "the banner says \"" << title << "\", not \"" << expected << "\"\n";
+        return 1;
+    }
     if (!window.grab().save(output, "PNG")) {
         err << "cannot write " << output << "\n";
         return 1;
