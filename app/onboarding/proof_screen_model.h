@@ -12,10 +12,10 @@ struct ProofScreenModel {
     // The proof's state when the screen is drawn.
     struct Proof {
         bool worked = false;
-        std::optional<std::string> workedLanguage;
-        std::optional<std::string> ready;    // the first sample language whose pack is ready
-        bool readyIsOnRequest = false;       // the ready language's mode, read afresh
-        std::optional<std::string> pending;  // the first requested language still downloading
+        std::optional<std::string> workedLanguage{};
+        std::optional<std::string> ready{};    // the first sample language whose pack is ready
+        bool readyIsOnRequest = false;         // the ready language's mode, read afresh
+        std::optional<std::string> pending{};  // the first requested language still downloading
         bool sampleOpened = false;
         bool sampleSlow = false;
     };

@@ -83,7 +83,7 @@ std::vector<Screenshot> settingsScreenshots() {
         {"settings-window.png", [] { return settingsWindow(Tab::settings, false); }},
         {"settings-window-languages.png", [] { return settingsWindow(Tab::languages, true); }},
         {"add-language-sheet.png",
-         [] -> QWidget* {
+         []() -> QWidget* {
              return new AddLanguageSheet("en", {"fr", "de", "es", "ja", "en"}, nullptr);
          }},
     };

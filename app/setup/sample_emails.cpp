@@ -194,8 +194,8 @@ std::optional<std::string> build(const std::string& code, Date now) {
     const long long milliseconds =
         static_cast<long long>(std::floor(now.timeIntervalSince1970() * 1000));
     const std::vector<std::string> lines{
-        std::string("From: Tolvane Sample <") + senderAddress + ">",
-        std::string("To: You <") + recipientAddress + ">",
+        "From: Tolvane Sample <" + std::string(senderAddress) + ">",
+        "To: You <" + std::string(recipientAddress) + ">",
         "Subject: =?utf-8?B?" + Base64::encode(content.subject) + "?=",
         "Date: " + dateHeader(now),
         "Message-ID: <tolvane-sample-" + code + "-" + std::to_string(milliseconds) + "@" +

@@ -19,7 +19,7 @@ std::optional<UrlSchemeRegistration> registration(const std::filesystem::path& e
         {"Icon", "tolvane"},
         {"Terminal", "false"},
         {"Categories", "Office;Email;"},
-        {"MimeType", std::string("x-scheme-handler/") + DeepLink::scheme + ";"},
+        {"MimeType", "x-scheme-handler/" + std::string(DeepLink::scheme) + ";"},
         {"StartupWMClass", "Tolvane"},
     };
     return registration;

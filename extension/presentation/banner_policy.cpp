@@ -142,11 +142,11 @@ bool isNeverLanguage(const std::optional<PlanReason>& reason) {
 OptionsOutcome::Result OptionsOutcome::expectedResult() const {
     using Mode = TranslationOverride::Mode;
     using Kind = PlanReason::Kind;
-    const std::optional<Kind> kind = plan ? std::optional(plan->kind) : std::nullopt;
-    const std::optional<std::string> detail = plan ? plan->language : std::nullopt;
+    if (!plan) return Result::unchanged();
+    const Kind kind = plan->kind;
+    const std::optional<std::string>& detail = plan->language;
     const auto mode = emailMode ? emailMode : senderMode;
-    if (!kind || kind == Kind::translationOff || kind == Kind::translating)
-        return Result::unchanged();
+    if (kind == Kind::translationOff || kind == Kind::translating) return Result::unchanged();
     if (!correctedLanguage &&
         (kind == Kind::baseLanguage || kind == Kind::unsupported || kind == Kind::noLanguage))
         return Result::unchanged();

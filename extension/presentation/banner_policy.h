@@ -23,7 +23,7 @@ std::optional<BannerHint> fromRawValue(const std::string& raw);
 namespace BannerPolicy {
 
 struct Input {
-    std::optional<PlanReason> plan;  // none when the record names no reason this build knows
+    std::optional<PlanReason> plan{};  // none when the record names no reason this build knows
     bool translated = false;
     std::optional<std::string> language;  // read only when the plan reason has no detail
     bool hasOverride = false;
@@ -31,7 +31,7 @@ struct Input {
     BannerHint hint = BannerHint::none;
     bool optionsButtonVisible = false;
     // The language whose pack a failed translation is missing; named only when one is.
-    std::optional<std::string> missingLanguage;
+    std::optional<std::string> missingLanguage{};
 };
 
 // None when the message gets no banner.
@@ -57,12 +57,12 @@ struct OptionsOutcome {
     };
 
     std::optional<PlanReason> plan;
-    std::optional<TranslationOverride::Mode> emailMode;
-    std::optional<TranslationOverride::Mode> senderMode;
-    std::optional<TranslationSettings::LanguageMode> languageMode;
-    std::optional<std::string> sourceLanguage;
-    std::optional<std::string> correctedLanguage;
-    std::optional<std::string> baseLanguage;
+    std::optional<TranslationOverride::Mode> emailMode{};
+    std::optional<TranslationOverride::Mode> senderMode{};
+    std::optional<TranslationSettings::LanguageMode> languageMode{};
+    std::optional<std::string> sourceLanguage{};
+    std::optional<std::string> correctedLanguage{};
+    std::optional<std::string> baseLanguage{};
     bool lowConfidence = false;
 
     bool operator==(const OptionsOutcome&) const = default;

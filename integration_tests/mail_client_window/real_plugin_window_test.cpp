@@ -154,7 +154,8 @@ class RealPluginWindow : public ::testing::Test {
 
     ExtensionPopover* clickForPopover(QWidget* control) {
         QTest::mouseClick(control, Qt::LeftButton);
-        QTest::qWaitFor([] { return openPopover() != nullptr; }, 30000);
+        // The caller checks what came back, so a popover that never opened fails there.
+        static_cast<void>(QTest::qWaitFor([] { return openPopover() != nullptr; }, 30000));
         return openPopover();
     }
 

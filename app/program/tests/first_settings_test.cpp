@@ -106,8 +106,9 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedAndLeftAsItI
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.out.find("settings saved"), std::string::npos) << c.name;
         EXPECT_EQ(std::filesystem::status(file).type(), kind) << c.name;
-        if (std::filesystem::is_regular_file(file))
+        if (std::filesystem::is_regular_file(file)) {
             EXPECT_EQ(std::filesystem::file_size(file), size) << c.name;
+        }
     }
 }
 

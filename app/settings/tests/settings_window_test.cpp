@@ -688,7 +688,9 @@ TEST_F(SettingsWindowTest, ClicksReachAddLanguageAndThePickersAfterEveryRefresh)
         EXPECT_TRUE(reachable(visible<QPushButton>("addLanguageButton")));
         for (const auto& code : store->settings().detectLanguages) {
             auto* picker = visible<QComboBox>(QString::fromStdString("languageMode_" + code));
-            if (picker) EXPECT_TRUE(reachable(picker)) << code;
+            if (picker) {
+                EXPECT_TRUE(reachable(picker)) << code;
+            }
         }
     };
     // The check itself: a widget laid over the button takes the click.

@@ -113,8 +113,9 @@ TEST(UpdaterConfigurationTest, TheBuildsInformationFileKeepsUpdatingOffByDefault
     const auto configuration = UpdateConfiguration::load(Bundle::application().bundlePath());
     EXPECT_TRUE(configuration.feedURL.starts_with("https://")) << configuration.feedURL;
     ASSERT_FALSE(configuration.publicKey.empty());
-    if (configuration.publicKey == "REPLACE_WITH_PUBLIC_KEY")
+    if (configuration.publicKey == "REPLACE_WITH_PUBLIC_KEY") {
         EXPECT_FALSE(Updater::isFeedConfigured(configuration));
+    }
 }
 
 TEST(ApplicationRelauncherTest, FindsTheProgramAtTheSamePlaceInTheNewBundle) {

@@ -33,7 +33,8 @@ namespace {
 std::atomic<std::size_t> countFrom{0};  // 0: not counting
 std::atomic<int> largeBlocks{0};
 
-void* allocate(std::size_t size) {
+// Unused where a sanitizer owns the allocator.
+[[maybe_unused]] void* allocate(std::size_t size) {
     const std::size_t from = countFrom.load(std::memory_order_relaxed);
     if (from != 0 && size >= from) largeBlocks.fetch_add(1, std::memory_order_relaxed);
     if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
