@@ -1,6 +1,7 @@
 #include "shared/app_info.h"
 
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/enum_table.h"
 #include "platform/security/code_signing.h"
 
 namespace tolvane::AppInfo {
@@ -61,24 +62,23 @@ Channel channelForCertificate(const std::optional<std::string>& summary) {
     return Channel::local;
 }
 
+namespace {
+
+constexpr auto channelWords = makeEnumTable<Channel>({
+    {Channel::local, "local"},
+    {Channel::testFlight, "testFlight"},
+    {Channel::appStore, "appStore"},
+    {Channel::direct, "direct"},
+});
+
+}  // namespace
+
 const char* rawValue(Channel channel) {
-    switch (channel) {
-        case Channel::local:
-            return "local";
-        case Channel::testFlight:
-            return "testFlight";
-        case Channel::appStore:
-            return "appStore";
-        case Channel::direct:
-            return "direct";
-    }
-    return "local";
+    return channelWords.textOr(channel, "local");
 }
 
 std::optional<Channel> channelFromRawValue(const std::string& raw) {
-    for (Channel c : {Channel::local, Channel::testFlight, Channel::appStore, Channel::direct})
-        if (raw == rawValue(c)) return c;
-    return std::nullopt;
+    return channelWords.value(raw);
 }
 
 std::string displayName(Channel channel) {

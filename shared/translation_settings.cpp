@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/enum_table.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/notify.h"
 #include "shared/json_encoding.h"
@@ -279,22 +280,23 @@ std::vector<std::string> TranslationSettings::activeLanguages() const {
 
 namespace LanguageModes {
 
+namespace {
+
+using Mode = TranslationSettings::LanguageMode;
+constexpr auto modeWords = makeEnumTable<Mode>({
+    {Mode::automatic, "automatic"},
+    {Mode::onRequest, "onRequest"},
+    {Mode::never, "never"},
+});
+
+}  // namespace
+
 const char* rawValue(TranslationSettings::LanguageMode mode) {
-    switch (mode) {
-        case TranslationSettings::LanguageMode::automatic:
-            return "automatic";
-        case TranslationSettings::LanguageMode::onRequest:
-            return "onRequest";
-        case TranslationSettings::LanguageMode::never:
-            return "never";
-    }
-    return "onRequest";
+    return modeWords.textOr(mode, "onRequest");
 }
 
 std::optional<TranslationSettings::LanguageMode> fromRawValue(const std::string& raw) {
-    for (auto mode : allCases)
-        if (raw == rawValue(mode)) return mode;
-    return std::nullopt;
+    return modeWords.value(raw);
 }
 
 std::string title(TranslationSettings::LanguageMode mode) {

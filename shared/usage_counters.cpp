@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/enum_table.h"
 #include "shared/calendar_keys.h"
 #include "shared/json_encoding.h"
 #include "shared/translation_settings.h"
@@ -46,26 +47,24 @@ Table decode(const std::optional<PropertyValue>& value) {
 
 }  // namespace
 
+namespace {
+
+constexpr auto keyWords = makeEnumTable<Key>({
+    {Key::translated, "translated"},
+    {Key::samples, "samples"},
+    {Key::deadline, "deadline"},
+    {Key::skipped, "skipped"},
+    {Key::failed, "failed"},
+});
+
+}  // namespace
+
 const char* rawValue(Key key) {
-    switch (key) {
-        case Key::translated:
-            return "translated";
-        case Key::samples:
-            return "samples";
-        case Key::deadline:
-            return "deadline";
-        case Key::skipped:
-            return "skipped";
-        case Key::failed:
-            return "failed";
-    }
-    return "failed";
+    return keyWords.textOr(key, "failed");
 }
 
 std::optional<Key> keyFromRawValue(const std::string& name) {
-    for (Key key : allKeys)
-        if (name == rawValue(key)) return key;
-    return std::nullopt;
+    return keyWords.value(name);
 }
 
 void record(Key key, Date now) {

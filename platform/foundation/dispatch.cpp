@@ -14,26 +14,26 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/foundation/enum_table.h"
 #include "platform/foundation/logger.h"
 
 namespace tolvane {
 
+namespace {
+
+constexpr auto qosWords = makeEnumTable<QoS>({
+    {QoS::unspecified, "unspecified"},
+    {QoS::background, "background"},
+    {QoS::utility, "utility"},
+    {QoS::defaultClass, "default"},
+    {QoS::userInitiated, "userInitiated"},
+    {QoS::userInteractive, "userInteractive"},
+});
+
+}  // namespace
+
 const char* qosName(QoS qos) {
-    switch (qos) {
-        case QoS::unspecified:
-            return "unspecified";
-        case QoS::background:
-            return "background";
-        case QoS::utility:
-            return "utility";
-        case QoS::defaultClass:
-            return "default";
-        case QoS::userInitiated:
-            return "userInitiated";
-        case QoS::userInteractive:
-            return "userInteractive";
-    }
-    return "unspecified";
+    return qosWords.textOr(qos, "unspecified");
 }
 
 namespace {

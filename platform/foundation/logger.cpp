@@ -1,4 +1,5 @@
 #include "platform/foundation/logger.h"
+#include "platform/foundation/enum_table.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,20 +15,20 @@
 
 namespace tolvane {
 
+namespace {
+
+constexpr auto levelWords = makeEnumTable<LogLevel>({
+    {LogLevel::debug, "debug"},
+    {LogLevel::info, "info"},
+    {LogLevel::defaultLevel, "default"},
+    {LogLevel::error, "error"},
+    {LogLevel::fault, "fault"},
+});
+
+}  // namespace
+
 const char* logLevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::debug:
-            return "debug";
-        case LogLevel::info:
-            return "info";
-        case LogLevel::defaultLevel:
-            return "default";
-        case LogLevel::error:
-            return "error";
-        case LogLevel::fault:
-            return "fault";
-    }
-    return "default";
+    return levelWords.textOr(level, "default");
 }
 
 namespace {

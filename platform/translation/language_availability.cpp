@@ -1,5 +1,6 @@
 #include "platform/translation/language_availability.h"
 
+#include "platform/foundation/enum_table.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -10,16 +11,18 @@ LanguageAvailability::LanguageAvailability(
     : strategy_(preferredStrategy),
       service_(service ? std::move(service) : TranslationService::shared()) {}
 
+namespace {
+
+constexpr auto statusWords = makeEnumTable<LanguageAvailability::Status>({
+    {LanguageAvailability::Status::installed, "installed"},
+    {LanguageAvailability::Status::supported, "supported"},
+    {LanguageAvailability::Status::unsupported, "unsupported"},
+});
+
+}  // namespace
+
 const char* LanguageAvailability::name(Status status) {
-    switch (status) {
-        case Status::installed:
-            return "installed";
-        case Status::supported:
-            return "supported";
-        case Status::unsupported:
-            return "unsupported";
-    }
-    return "unknown";
+    return statusWords.textOr(status, "unknown");
 }
 
 LanguageAvailability::Status LanguageAvailability::status(const std::string& source,
