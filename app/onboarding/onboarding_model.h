@@ -15,6 +15,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
+#include "platform/foundation/published.h"
 #include "platform/foundation/user_defaults.h"
 #include "shared/extension_status.h"
 #include "shared/translation_settings.h"
@@ -33,7 +34,7 @@ class TranslationSettingsStore;
 // It is the flow the onboarding screens read and call. Main queue only. Every published value
 // changes only when it differs, and each change emits changed(); isActiveChanged() follows
 // `isActive` alone.
-class OnboardingModel final : public OnboardingFlow {
+class OnboardingModel final : public OnboardingFlow, public Published<OnboardingModel> {
     Q_OBJECT
 
   public:
@@ -171,12 +172,6 @@ class OnboardingModel final : public OnboardingFlow {
     void isActiveChanged(bool active);
 
   private:
-    template <class T>
-    void publish(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
     void setActive(bool active);
     void setState(OnboardingState state);
     void saveState();

@@ -12,6 +12,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
+#include "platform/foundation/published.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/packages/language_pack_error.h"
 #include "shared/extension_status.h"
@@ -29,7 +30,7 @@ namespace tolvane {
 //
 // Main queue only. Published fields change only when their value differs (except `settings`,
 // which reload() and update() always assign); each change emits changed().
-class TranslationSettingsStore final : public QObject {
+class TranslationSettingsStore final : public QObject, public Published<TranslationSettingsStore> {
     Q_OBJECT
 
   public:
@@ -155,12 +156,6 @@ class TranslationSettingsStore final : public QObject {
     void downloadRequestChanged();
 
   private:
-    template <class T>
-    void publish(T& field, T value) {
-        if (field == value) return;
-        field = std::move(value);
-        emit changed();
-    }
     void scheduleSync();
     void startPolling();
     void schedulePollPass(uint64_t generation);
