@@ -132,9 +132,10 @@ int main(int argc, char** argv) {
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock, DecodeGate::Config{},
                                                  [](const std::string&) {});
-    runtime->cache = std::make_shared<TranslationCache>(folder.root / "Translations");
-    runtime->background =
-        BackgroundTranslations::create(*runtime->cache, BackgroundPipeline::process, [] {});
+    runtime->cache =
+        std::make_shared<TranslationCache>(folder.root / "Translations", runtime->clock);
+    runtime->background = BackgroundTranslations::create(
+        *runtime->cache, BackgroundPipeline::process, [] {}, nullptr, runtime->clock);
     runtime->defaults = UserDefaults::atPath(folder.root / "suite.json");
     runtime->emails = &emails;
     runtime->senders = &senders;

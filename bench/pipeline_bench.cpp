@@ -159,7 +159,7 @@ const std::string kSignature = "v8|on|en|de,en,es,fr,it,pt|es||-|gen0";
 
 void BM_CacheMemoryHit100KB(benchmark::State& state) {
     BenchFolder folder;
-    TranslationCache cache(folder.root / "Translations");
+    TranslationCache cache(folder.root / "Translations", tolvane::Clock::shared());
     cache.store(entryOf100KB(), kKey, kSignature);
     for (auto _ : state) benchmark::DoNotOptimize(cache.lookup(kKey, kSignature));
 }
@@ -167,7 +167,7 @@ BENCHMARK(BM_CacheMemoryHit100KB)->Unit(benchmark::kMicrosecond);
 
 void BM_CacheDiskHit100KB(benchmark::State& state) {
     BenchFolder folder;
-    TranslationCache cache(folder.root / "Translations");
+    TranslationCache cache(folder.root / "Translations", tolvane::Clock::shared());
     cache.store(entryOf100KB(), kKey, kSignature);
     for (auto _ : state) {
         cache.clearMemory();  // so every look-up reads, decodes and dates the file
@@ -178,7 +178,7 @@ BENCHMARK(BM_CacheDiskHit100KB)->Unit(benchmark::kMicrosecond);
 
 void BM_CacheStore100KB(benchmark::State& state) {
     BenchFolder folder;
-    TranslationCache cache(folder.root / "Translations");
+    TranslationCache cache(folder.root / "Translations", tolvane::Clock::shared());
     const TranslationCache::Entry entry = entryOf100KB();
     for (auto _ : state) cache.store(entry, kKey, kSignature);
 }

@@ -3,6 +3,8 @@
 #include "extension/host/reload_request.h"
 #include "extension/options/options_services.h"
 #include "extension/options/translation_options_view_controller.h"
+#include "extension/results/translation_cache.h"
+#include "platform/foundation/clock.h"
 
 namespace tolvane::ModuleRuntime {
 
@@ -10,9 +12,11 @@ ExtensionRuntime::OptionsViewFactory optionsPopup() {
     return [](const std::string& context,
               bool fromBannerButton) -> std::unique_ptr<mailkit::ExtensionViewController> {
         return makeTranslationOptionsViewController(
-            context, fromBannerButton, OptionsServices::live([](const std::string& reason) {
-                ReloadRequest::requestReload(reason, /*invalidate=*/true);
-            }));
+            context, fromBannerButton,
+            OptionsServices::live(Clock::shared(), TranslationCache::shared(),
+                                  [](const std::string& reason) {
+                                      ReloadRequest::requestReload(reason, /*invalidate=*/true);
+                                  }));
     };
 }
 

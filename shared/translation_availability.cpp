@@ -5,6 +5,8 @@
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/locale.h"
+#include "platform/foundation/required.h"
+#include "platform/translation/translation_service.h"
 
 namespace tolvane {
 namespace TranslationAvailability {
@@ -29,11 +31,19 @@ const std::vector<double>& defaultRecheckDelays() {
 }
 
 const StatusProvider& defaultStatusProvider() {
-    static const StatusProvider provider = statusProvider(nullptr);
+    // The one way below the entry points to the installed service, kept for the callers that are
+    // not handed a service yet; it is looked up at each ask, so the service the program's entry
+    // installs after this provider was made is the one asked.
+    static const StatusProvider provider = [](const std::string& source,
+                                              const std::string& target) {
+        return LanguageAvailability(preferredStrategy(), TranslationService::shared())
+            .status(source, target);
+    };
     return provider;
 }
 
 StatusProvider statusProvider(std::shared_ptr<TranslationService> service) {
+    service = required(std::move(service), "TranslationAvailability::statusProvider service");
     return [service = std::move(service)](const std::string& source, const std::string& target) {
         // Every ask makes a new availability object, as the platform's answers may change.
         return LanguageAvailability(preferredStrategy(), service).status(source, target);

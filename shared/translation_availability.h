@@ -43,7 +43,7 @@ const std::vector<double>& defaultRecheckDelays();
 
 // Asks the on-device service afresh each time, with the strategy sessions ask for.
 const StatusProvider& defaultStatusProvider();
-// The same asks, of the given service (null: the platform's own, as the default provider does).
+// The same asks, of the given service (which must be given).
 StatusProvider statusProvider(std::shared_ptr<TranslationService> service);
 
 // How a status is written in log text: "installed", "notDownloaded", "unsupported", "unknown".

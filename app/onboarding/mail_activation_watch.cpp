@@ -1,6 +1,7 @@
 #include "app/onboarding/mail_activation_watch.h"
 
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -8,7 +9,7 @@ MailActivationWatch::MailActivationWatch(std::shared_ptr<MailLink::MailClient> c
                                          std::shared_ptr<Clock> clock,
                                          std::function<void()> activated)
     : client_(std::move(client)),
-      clock_(clock ? std::move(clock) : Clock::shared()),
+      clock_(required(std::move(clock), "MailActivationWatch clock")),
       activated_(std::move(activated)) {
     check();
     schedule();

@@ -4,6 +4,7 @@
 
 #include "app/settings/translation_settings_store.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -24,7 +25,7 @@ bool contains(const std::vector<std::string>& codes, const std::string& code) {
 OnboardingModel::OnboardingModel(Services services, QObject* parent)
     : OnboardingFlow(parent),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()) {
+      clock_(required(services_.clock, "OnboardingModel::Services::clock")) {
     if (!services_.defaults) services_.defaults = UserDefaults::standard();
     if (!services_.shared) services_.shared = TranslationSettings::sharedDefaults();
 

@@ -55,7 +55,7 @@ class OnboardingModel final : public OnboardingFlow, public Published<Onboarding
     // What the model uses besides its own state. Null members do nothing (or answer "no"), except
     // where a default is named.
     struct Services {
-        std::shared_ptr<Clock> clock;            // null: the shared clock
+        std::shared_ptr<Clock> clock;            // required
         std::shared_ptr<UserDefaults> defaults;  // the application's own store (the progress)
         std::shared_ptr<UserDefaults> shared;    // the app-group suite (settings, status record)
         EventSink track;

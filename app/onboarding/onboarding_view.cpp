@@ -14,6 +14,7 @@
 #include "app/settings/add_language_sheet.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/setup/download_request_host.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -25,7 +26,7 @@ OnboardingView::OnboardingView(OnboardingFlow& flow, TranslationSettingsStore& s
 
 void OnboardingView::build() {
     setObjectName("onboardingView");
-    if (!services_.clock) services_.clock = Clock::shared();
+    required(services_.clock, "OnboardingView::Services::clock");
     if (!services_.presentAddLanguage) {
         services_.presentAddLanguage = [&store = store_](
                                            QWidget* parent, const std::set<std::string>& present,

@@ -29,8 +29,9 @@ class OnboardingView : public QWidget {
     Q_OBJECT
 
   public:
-    // What the screens use besides the model and the store; null members have working defaults
-    // (the shared clock, the add-language sheet, the translation limits, no download prompts).
+    // What the screens use besides the model and the store; the clock is required, other null
+    // members have working defaults (the add-language sheet, the translation limits, no download
+    // prompts).
     struct Services {
         std::shared_ptr<Clock> clock;
         std::shared_ptr<UserDefaults> shared;  // the app-group suite, read by the proof screen

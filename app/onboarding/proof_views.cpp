@@ -11,6 +11,7 @@
 #include "app/onboarding/step_layout.h"
 #include "app/setup/language_downloads.h"
 #include "platform/appkit/symbol_image.h"
+#include "platform/foundation/required.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -65,7 +66,7 @@ ProofScreen::ProofScreen(OnboardingFlow& model, LanguageDownloads& downloads,
       model_(model),
       downloads_(downloads),
       shared_(std::move(shared)),
-      clock_(clock ? std::move(clock) : Clock::shared()) {
+      clock_(required(std::move(clock), "ProofViews clock")) {
     setObjectName("proofScreen");
     auto* column = centredColumn(this, 20);
     title_ = addTitle(column, {}, "proofScreenTitle", this);

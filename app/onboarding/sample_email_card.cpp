@@ -11,6 +11,7 @@
 #include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -21,7 +22,7 @@ SampleEmailCard::SampleEmailCard(std::string source, std::string target,
     : QFrame(parent),
       source_(std::move(source)),
       target_(std::move(target)),
-      clock_(clock ? std::move(clock) : Clock::shared()) {
+      clock_(required(std::move(clock), "SampleEmailCard clock")) {
     setObjectName("sampleEmailCard");
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);

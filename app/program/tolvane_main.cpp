@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
 
     TolvaneApp::Environment environment;
     environment.clock = Clock::shared();
+    environment.translationService = TranslationService::shared();
     environment.defaults = UserDefaults::standard();
     environment.shared = TranslationSettings::sharedDefaults();
     environment.workspace = workspace;
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
     environment.launchArguments = launch.arguments;
     // Usage events go to Analytics::track (the application's default), whose service is made on
     // the first event: the first-run model records one while the application is being built.
-    Analytics::setTelemetryMaker(&Telemetry::shared);
+    Analytics::setTelemetryMaker(
+        [clock = environment.clock] { return Telemetry::makeForApplication(clock); });
     environment.notificationCenter = std::make_shared<UserNotificationCenter>();
 
     // The mail client that onboarding, the settings window's restart rule and fix, the setup panel
@@ -120,7 +122,7 @@ int main(int argc, char** argv) {
     environment.startTelemetry = [] {
         if (auto telemetry = Analytics::telemetry()) telemetry->start();
     };
-    environment.makeUpdater = [&updater, &running, &server] {
+    environment.makeUpdater = [&updater, &running, &server, clock = environment.clock] {
         Updater::Hooks hooks;
         hooks.activate = [&running] {
             if (running) BackgroundLauncher::activate(running->application());
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
         hooks.relaunch = [&server](const std::filesystem::path& bundle) {
             ApplicationRelauncher::relaunchFromBundle(bundle, &server);
         };
-        updater = Updater::makeForApplication(std::move(hooks));
+        updater = Updater::makeForApplication(clock, std::move(hooks));
     };
     // After the Updates section: the Privacy section.
     environment.settingsSections.push_back([](QWidget* parent) -> QWidget* {

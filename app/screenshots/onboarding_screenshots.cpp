@@ -95,6 +95,7 @@ struct Fixture {
         settings.setMode(TranslationSettings::LanguageMode::onRequest, "fr");
         TranslationSettings::save(settings, *shared);
         TranslationSettingsStore::Services services;
+        services.clock = Clock::shared();
         services.readStorage = false;
         services.askAvailability = [](auto, bool, auto) {};
         store = std::make_unique<TranslationSettingsStore>(shared, std::move(services));
@@ -111,6 +112,7 @@ QWidget* onboardingAt(OnboardingState::Step step,
     }
     if (adjust) adjust(fixture->flow);
     OnboardingView::Services services;
+    services.clock = Clock::shared();
     services.shared = fixture->shared;
     auto* view = new OnboardingView(fixture->flow, *fixture->store, services);
     QObject::connect(view, &QObject::destroyed, [fixture] { delete fixture; });

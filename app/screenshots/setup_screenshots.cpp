@@ -30,6 +30,7 @@ QWidget* checkSetupSheet() {
     shared->set(ExtensionStatus::defaultsKey, Data(json.begin(), json.end()));
 
     TranslationSettingsStore::Services services;
+    services.clock = Clock::shared();
     services.readStorage = false;
     services.askAvailability = [](TranslationSettingsStore::PairMap pairs, bool, auto answer) {
         TranslationSettingsStore::StatusMap result;
@@ -40,7 +41,10 @@ QWidget* checkSetupSheet() {
     };
     auto* store = new TranslationSettingsStore(shared, services);
     store->reload();
-    auto* sheet = new CheckSetupView(*store, [](const HomeProblem&) {}, {});
+    CheckSetupView::Services sheetServices;
+    sheetServices.clock = Clock::shared();
+    auto* sheet = new CheckSetupView(
+        *store, [](const HomeProblem&) {}, sheetServices);
     QObject::connect(sheet, &QObject::destroyed, [store] { delete store; });
     return sheet;
 }

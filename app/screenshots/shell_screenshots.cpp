@@ -12,6 +12,7 @@
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/bundle.h"
 #include "platform/servicemanagement/login_item_service.h"
+#include "platform/translation/translation_service.h"
 #include "shared/app_info.h"
 #include "shared/translation_settings.h"
 
@@ -49,6 +50,7 @@ QWidget* mainWindow(bool onboardingFinished) {
     auto workspace = std::make_shared<InertWorkspace>();
     TolvaneApp::Environment environment;
     environment.clock = Clock::shared();
+    environment.translationService = TranslationService::shared();
     environment.defaults = defaults;
     environment.shared = shared;
     environment.workspace = workspace;

@@ -7,7 +7,9 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notify.h"
+#include "platform/foundation/required.h"
 #include "platform/packages/language_packs.h"
+#include "platform/translation/translation_service.h"
 #include "shared/translation_overrides.h"
 #include "shared/translation_storage.h"
 
@@ -58,15 +60,11 @@ std::optional<std::string> baseOptionCode(const std::string& identifier) {
 }  // namespace
 
 TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
-                                                   QObject* parent)
-    : TranslationSettingsStore(std::move(shared), Services(), parent) {}
-
-TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
                                                    Services services, QObject* parent)
     : QObject(parent),
       shared_(std::move(shared)),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()) {
+      clock_(required(services_.clock, "TranslationSettingsStore::Services::clock")) {
     if (!services_.askAvailability) {
         services_.askAvailability = [](PairMap pairs, bool recheck,
                                        std::function<void(StatusMap)> answer) {
@@ -242,9 +240,10 @@ void TranslationSettingsStore::load(std::function<void()> done) {
 }
 
 void TranslationSettingsStore::loadBaseLanguageOptions() {
-    const std::vector<std::string> supported = services_.supportedLanguages
-                                                   ? services_.supportedLanguages()
-                                                   : LanguagePacks::supportedLanguages();
+    const std::vector<std::string> supported =
+        services_.supportedLanguages
+            ? services_.supportedLanguages()
+            : LanguagePacks::supportedLanguages(TranslationService::shared());
     std::set<std::string> codes;
     for (const auto& identifier : supported) {
         if (auto code = baseOptionCode(identifier)) codes.insert(*code);

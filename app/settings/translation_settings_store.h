@@ -60,9 +60,10 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     using EventSink =
         std::function<void(const std::string& event, const PropertyValue::Dictionary& properties)>;
 
-    // What the store uses besides the shared suite; every null member has a working default.
+    // What the store uses besides the shared suite; every null member but the clock has a working
+    // default.
     struct Services {
-        std::shared_ptr<Clock> clock;       // null: the shared clock
+        std::shared_ptr<Clock> clock;       // required
         AvailabilityAsker askAvailability;  // null: TranslationAvailability on the platform
         EventSink track;                    // null: events are dropped
         // The mail-client restart rule, given the extension's status record. Null: never needed.
@@ -80,8 +81,6 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     static constexpr double syncInterval = 2.0;
     static constexpr double downloadPollInterval = 3.0;
 
-    explicit TranslationSettingsStore(std::shared_ptr<UserDefaults> shared,
-                                      QObject* parent = nullptr);
     TranslationSettingsStore(std::shared_ptr<UserDefaults> shared, Services services,
                              QObject* parent = nullptr);
     ~TranslationSettingsStore() override;

@@ -11,6 +11,7 @@
 
 #include "app/setup/setup_texts.h"
 #include "platform/appkit/symbol_image.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 namespace {
@@ -56,7 +57,7 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
       store_(store),
       onFix_(std::move(onFix)),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()) {
+      clock_(required(services_.clock, "CheckSetupView::Services::clock")) {
     const auto platform = CheckSetup::Environment::current();
     auto& environment = services_.environment;
     if (environment.systemName.empty()) environment.systemName = platform.systemName;

@@ -33,7 +33,7 @@ class CheckSetupView : public QWidget {
     using OnFix = std::function<void(const HomeProblem&)>;
 
     struct Services {
-        std::shared_ptr<Clock> clock;               // null: the shared clock
+        std::shared_ptr<Clock> clock;               // required
         TranslationSettingsStore::EventSink track;  // null: events are dropped
         // Null or empty members are the platform's (CheckSetup::Environment::current()).
         CheckSetup::Environment environment;

@@ -13,13 +13,14 @@
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_kinds.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
 MailSetupPanel::MailSetupPanel(Application& application, Services services)
     : application_(application),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()) {
+      clock_(required(services_.clock, "MailSetupPanel::Services::clock")) {
     // The user's close button ends the panel mode (closes from code hide the panel instead, so
     // they never arrive here).
     connect(&application_, &Application::windowWillClose, this, [this](QWidget* window) {

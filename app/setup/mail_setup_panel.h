@@ -38,7 +38,7 @@ class MailSetupPanel : public QObject {
 
   public:
     struct Services {
-        std::shared_ptr<Clock> clock;  // null: the shared clock
+        std::shared_ptr<Clock> clock;  // required
         // The mail client's report; nothing when no mail client answers. Null: never any.
         std::function<std::optional<MailWindowReport>()> mailWindow;
         // The screen's visible area; nothing without a screen. Null: the primary screen's.
@@ -56,7 +56,7 @@ class MailSetupPanel : public QObject {
     static constexpr double secondReplacement = 1.5;
     static constexpr double followInterval = 1.0;
 
-    explicit MailSetupPanel(Application& application, Services services = {});
+    MailSetupPanel(Application& application, Services services);
     ~MailSetupPanel() override;
 
     void setContentFactory(ContentFactory factory) { contentFactory_ = std::move(factory); }

@@ -1,12 +1,13 @@
 #include "app/setup/setup_test.h"
 
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
 SetupTest::SetupTest(Services services) : services_(std::move(services)) {
     // As everywhere else in the application: no clock given means the shared one.
-    if (!services_.clock) services_.clock = Clock::shared();
+    required(services_.clock, "SetupTest::Services::clock");
 }
 
 SetupTest::~SetupTest() {

@@ -14,6 +14,7 @@
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/operating_system.h"
+#include "platform/foundation/required.h"
 #include "platform/updates/http_client.h"
 #include "platform/updates/qt_http_client.h"
 #include "shared/translation_settings.h"
@@ -77,22 +78,19 @@ std::shared_ptr<Telemetry> Telemetry::make(Dependencies dependencies) {
     return std::shared_ptr<Telemetry>(new Telemetry(std::move(dependencies)));
 }
 
-std::shared_ptr<Telemetry> Telemetry::shared() {
-    static std::shared_ptr<Telemetry> instance = [] {
-        Dependencies dependencies;
-        dependencies.clock = Clock::shared();
-        dependencies.defaults = UserDefaults::standard();
-        dependencies.shared = TranslationSettings::sharedDefaults();
-        dependencies.http = std::make_shared<QtHttpClient>();
-        dependencies.environment = Environment::current();
-        return make(std::move(dependencies));
-    }();
-    return instance;
+std::shared_ptr<Telemetry> Telemetry::makeForApplication(std::shared_ptr<Clock> clock) {
+    Dependencies dependencies;
+    dependencies.clock = std::move(clock);
+    dependencies.defaults = UserDefaults::standard();
+    dependencies.shared = TranslationSettings::sharedDefaults();
+    dependencies.http = std::make_shared<QtHttpClient>();
+    dependencies.environment = Environment::current();
+    return make(std::move(dependencies));
 }
 
 Telemetry::Telemetry(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), logger_("app.tolvane.mac", "Telemetry") {
-    if (!dependencies_.clock) dependencies_.clock = Clock::shared();
+    required(dependencies_.clock, "Telemetry::Dependencies::clock");
     endpoint_ = endpointFor(dependencies_.environment.endpoint);
     if (dependencies_.defaults) {
         isEnabled_ = storedBoolean(dependencies_.defaults->object(enabledKey)).value_or(true);

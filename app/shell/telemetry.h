@@ -63,9 +63,9 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     };
 
     static std::shared_ptr<Telemetry> make(Dependencies dependencies);
-    // The program's instance (standard defaults, the shared suite, the shared clock, HTTPS with
-    // the system's trust); only the entry point reaches it.
-    static std::shared_ptr<Telemetry> shared();
+    // The application's service: its standard defaults, the shared suite, HTTPS with the system's
+    // trust, and the clock the program's entry point hands in.
+    static std::shared_ptr<Telemetry> makeForApplication(std::shared_ptr<Clock> clock);
 
     // The endpoint for a "TOLVANE_TELEMETRY_ENDPOINT" value: the value when it is an https URL
     // (or an http URL to this computer), else the built-in endpoint.

@@ -30,8 +30,10 @@
 #include "platform/appkit/workspace.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/required.h"
 #include "platform/packages/download_prompt_dialog.h"
 #include "platform/packages/language_pack_preparation.h"
+#include "platform/packages/language_packs.h"
 #include "platform/packages/packagekit_installer.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "shared/app_info.h"
@@ -39,6 +41,8 @@
 namespace tolvane {
 
 TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environment)) {
+    required(environment_.clock, "TolvaneApp::Environment::clock");
+    required(environment_.translationService, "TolvaneApp::Environment::translationService");
     if (!environment_.track) environment_.track = &Analytics::track;
     if (!environment_.anyDownloading)
         environment_.anyDownloading = &LanguageDownloads::anyDownloading;
@@ -51,6 +55,9 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     if (!environment_.installDate) environment_.installDate = &MailLink::appInstallDate;
     TranslationSettingsStore::Services storeServices;
     storeServices.clock = environment_.clock;
+    storeServices.supportedLanguages = [service = environment_.translationService] {
+        return LanguagePacks::supportedLanguages(service);
+    };
     storeServices.track = environment_.track;
     storeServices.mailNeedsRestart = environment_.mailNeedsRestart;
     if (!storeServices.mailNeedsRestart) {
@@ -152,7 +159,7 @@ OnboardingModel::Services TolvaneApp::makeOnboardingServices() {
         if (mailSetupPanel_) mailSetupPanel_->close();
     };
     if (std::shared_ptr<MailLink::MailClient> client = environment_.mailClient) {
-        std::shared_ptr<Clock> clock = environment_.clock ? environment_.clock : Clock::shared();
+        std::shared_ptr<Clock> clock = environment_.clock;
         services.isMailRunning = [client] { return MailLink::isMailRunning(*client); };
         services.openMailApplication = [client] {
             // A running client is asked to come forward; otherwise it is started.
@@ -215,7 +222,8 @@ TranslationSettingsView::Services TolvaneApp::settingsWindowServices() {
             if (!packPreparation_) {
                 packPreparation_ = std::make_shared<LanguagePackPreparation>(
                     std::make_shared<DialogDownloadPromptPresenter>(),
-                    std::make_shared<PackageKitInstaller>());
+                    std::make_shared<PackageKitInstaller>(environment_.translationService),
+                    environment_.translationService);
             }
             packPreparation_->prepareTranslation(source, target, std::move(started),
                                                  std::move(ended));
@@ -253,11 +261,13 @@ OnboardingView::Services TolvaneApp::onboardingServices() {
     services.shared = environment_.shared;
     // One preparation for the whole application, so its prompts come one at a time.
     if (!packPreparation_) {
-        packPreparation_ = environment_.packPreparation
-                               ? environment_.packPreparation
-                               : std::make_shared<LanguagePackPreparation>(
-                                     std::make_shared<DialogDownloadPromptPresenter>(),
-                                     std::make_shared<PackageKitInstaller>());
+        packPreparation_ =
+            environment_.packPreparation
+                ? environment_.packPreparation
+                : std::make_shared<LanguagePackPreparation>(
+                      std::make_shared<DialogDownloadPromptPresenter>(),
+                      std::make_shared<PackageKitInstaller>(environment_.translationService),
+                      environment_.translationService);
     }
     services.preparation = packPreparation_;
     return services;
@@ -282,8 +292,7 @@ CheckSetupView* TolvaneApp::makeCheckSetupSheet(QWidget* parent,
     CheckSetupView::Services services;
     services.clock = environment_.clock;
     services.track = environment_.track;
-    services.makeTest = [client = environment_.mailClient,
-                         clock = environment_.clock ? environment_.clock : Clock::shared(),
+    services.makeTest = [client = environment_.mailClient, clock = environment_.clock,
                          shared = environment_.shared, track = environment_.track] {
         SetupTest::Services test;
         test.clock = clock;

@@ -18,6 +18,8 @@
 
 namespace tolvane {
 
+class TranslationService;
+
 class Application;
 class ApplicationMenu;
 class BackgroundLauncher;
@@ -46,7 +48,9 @@ class MailClient;
 class TolvaneApp {
   public:
     struct Environment {
-        std::shared_ptr<Clock> clock;
+        std::shared_ptr<Clock> clock;  // required
+        // The translation engine the language packs are asked of and prepared for (required).
+        std::shared_ptr<TranslationService> translationService;
         std::shared_ptr<UserDefaults> defaults;  // the application's standard store
         std::shared_ptr<UserDefaults> shared;    // the app-group suite
         std::shared_ptr<Workspace> workspace;

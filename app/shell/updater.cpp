@@ -66,14 +66,15 @@ Updater::Updater(std::shared_ptr<StandardUpdaterController> controller,
 
 Updater::~Updater() = default;
 
-std::unique_ptr<Updater> Updater::makeForApplication(Hooks hooks, QObject* parent) {
+std::unique_ptr<Updater> Updater::makeForApplication(std::shared_ptr<Clock> clock, Hooks hooks,
+                                                     QObject* parent) {
     const Bundle& bundle = Bundle::application();
     const UpdateConfiguration configuration = UpdateConfiguration::load(bundle.bundlePath());
     StandardUpdaterController::Dependencies dependencies;
     dependencies.configuration = configuration;
     dependencies.currentVersion = AppInfo::version();
     dependencies.installedBundle = bundle.bundlePath();
-    dependencies.clock = Clock::shared();
+    dependencies.clock = std::move(clock);
     dependencies.http = std::make_shared<QtHttpClient>();
     dependencies.userDriver = std::make_shared<UpdateDialogs>();
     if (hooks.relaunch) {

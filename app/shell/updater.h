@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/clock.h"
 #include "platform/foundation/property_value.h"
 
 namespace tolvane {
@@ -51,10 +52,11 @@ class Updater : public QObject {
             const UpdateConfiguration& configuration, Hooks hooks, QObject* parent = nullptr);
     ~Updater() override;
 
-    // The updater for the running application: its bundle's information file, the shared clock,
-    // HTTPS with the system's trust, the installed bundle, the update dialogs and a relaunch of
-    // its program. A null `showAlert` hook shows the standard alert.
-    static std::unique_ptr<Updater> makeForApplication(Hooks hooks, QObject* parent = nullptr);
+    // The updater for the running application: its bundle's information file, `clock`, HTTPS
+    // with the system's trust, the installed bundle, the update dialogs and a relaunch of its
+    // program. A null `showAlert` hook shows the standard alert.
+    static std::unique_ptr<Updater> makeForApplication(std::shared_ptr<Clock> clock, Hooks hooks,
+                                                       QObject* parent = nullptr);
 
     // Whether the public-key entry is usable: non-empty and not a "REPLACE_" placeholder.
     static bool isFeedConfigured(const UpdateConfiguration& configuration);

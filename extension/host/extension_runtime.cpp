@@ -28,9 +28,9 @@ std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess(
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock);
     runtime->cache = sharedCache();
-    runtime->background =
-        BackgroundTranslations::create(*runtime->cache, BackgroundPipeline::process,
-                                       [] { ReloadRequest::requestReload("background_finished"); });
+    runtime->background = BackgroundTranslations::create(
+        *runtime->cache, BackgroundPipeline::process,
+        [] { ReloadRequest::requestReload("background_finished"); }, nullptr, runtime->clock);
     runtime->defaults = TranslationSettings::sharedDefaults();
     runtime->emails = &TranslationOverrides::emails();
     runtime->senders = &TranslationOverrides::senders();

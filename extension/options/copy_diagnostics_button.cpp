@@ -8,6 +8,7 @@
 
 #include "extension/options/options_texts.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -25,7 +26,7 @@ CopyDiagnosticsButton::CopyDiagnosticsButton(std::function<bool()> copy,
     : QPushButton(parent),
       copy_(std::move(copy)),
       showDetails_(std::move(showDetails)),
-      clock_(clock ? std::move(clock) : Clock::shared()) {
+      clock_(required(std::move(clock), "CopyDiagnosticsButton clock")) {
     setFlat(true);
     setAutoDefault(false);
     setCursor(Qt::PointingHandCursor);

@@ -9,14 +9,15 @@
 namespace tolvane {
 
 OptionsServices OptionsServices::live(
+    std::shared_ptr<Clock> clock, TranslationCache& cache,
     std::function<void(const std::string& reason)> requestReload) {
     OptionsServices services;
     services.defaults = TranslationSettings::sharedDefaults();
     services.postNotification = Notify::post;
     services.emails = &TranslationOverrides::emails();
     services.senders = &TranslationOverrides::senders();
-    services.removeCacheEntry = [](const std::string& key, const std::string& signature) {
-        TranslationCache::shared().remove(key, signature);
+    services.removeCacheEntry = [&cache](const std::string& key, const std::string& signature) {
+        cache.remove(key, signature);
     };
     services.cacheSignature = [](const TranslationSettings& settings,
                                  const std::optional<TranslationOverride>& override) {
@@ -37,7 +38,7 @@ OptionsServices OptionsServices::live(
         return Pasteboard::setString(text);
     };
     services.workspace = std::make_shared<DesktopWorkspace>();
-    services.clock = Clock::shared();
+    services.clock = std::move(clock);
     return services;
 }
 

@@ -14,6 +14,8 @@
 
 namespace tolvane {
 
+class TranslationCache;
+
 // Everything the options popup reads and writes outside itself, handed in by whoever opens it so
 // that the popup never reaches a process-wide object on its own.
 struct OptionsServices {
@@ -39,11 +41,12 @@ struct OptionsServices {
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<Clock> clock;
 
-    // The process's own services: the shared suite and stores, the shared result cache, the
-    // translation engine's availability, the desktop's clipboard and opener; the reload request
-    // is the caller's (the plug-in's entry hands in the installed one), so the popup never reaches
-    // the decode runtime.
-    static OptionsServices live(std::function<void(const std::string& reason)> requestReload);
+    // The process's own services: the shared suite and stores, the translation engine's
+    // availability, the desktop's clipboard and opener. The clock, the result cache and the
+    // reload request are the caller's (the plug-in's entry hands in the process's), so the popup
+    // never reaches the decode runtime or a process-wide object.
+    static OptionsServices live(std::shared_ptr<Clock> clock, TranslationCache& cache,
+                                std::function<void(const std::string& reason)> requestReload);
 };
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@
 #include "extension/presentation/message_details_view_controller.h"
 #include "platform/foundation/enum_table.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -26,7 +27,7 @@ using Mode = TranslationOverride::Mode;
 TranslationOptionsModel::TranslationOptionsModel(OptionsServices services)
     : services_(std::move(services)),
       summary_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {
-    if (!services_.clock) services_.clock = Clock::shared();
+    required(services_.clock, "OptionsServices::clock");
 }
 
 TranslationOptionsModel::~TranslationOptionsModel() = default;

@@ -8,6 +8,7 @@
 
 #include "extension/language/detection/plan_reason.h"
 #include "extension/pipeline/decoded_message_context.h"
+#include "platform/foundation/required.h"
 
 namespace tolvane {
 
@@ -15,7 +16,7 @@ std::shared_ptr<BackgroundTranslations> BackgroundTranslations::create(
     TranslationCache& cache, Process process, Reload reload, std::shared_ptr<DispatchQueue> queue,
     std::shared_ptr<Clock> clock) {
     if (!queue) queue = DispatchQueue::makeSerial(queueLabel, QoS::utility);
-    if (!clock) clock = Clock::shared();
+    clock = required(std::move(clock), "BackgroundTranslations clock");
     return std::shared_ptr<BackgroundTranslations>(new BackgroundTranslations(
         cache, std::move(process), std::move(reload), std::move(queue), std::move(clock)));
 }

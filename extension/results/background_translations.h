@@ -34,7 +34,7 @@ class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTra
     static constexpr const char* queueLabel = "app.tolvane.mac.background-translation";
 
     // `queue`: where runs wait and run, one after another (a serial utility queue when null);
-    // `clock` times the runs for the log (the shared clock when null).
+    // `clock` times the runs for the log; it must be given.
     static std::shared_ptr<BackgroundTranslations> create(
         TranslationCache& cache, Process process, Reload reload,
         std::shared_ptr<DispatchQueue> queue = nullptr, std::shared_ptr<Clock> clock = nullptr);

@@ -11,6 +11,7 @@
 #include "platform/foundation/crypto.h"
 #include "platform/foundation/file_store.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/required.h"
 #include "shared/translation_storage.h"
 
 namespace tolvane {
@@ -68,9 +69,11 @@ bool isOwnEntryFile(const CacheFolder::Item& item) {
 
 }  // namespace
 
+// The process's cache is the one object here built on the process's clock: only the plug-in's
+// entry reaches it, and hands it (with that clock) to everything below.
 TranslationCache& TranslationCache::shared() {
     static TranslationCache* const instance =
-        new TranslationCache(TranslationStorage::cacheDirectory());
+        new TranslationCache(TranslationStorage::cacheDirectory(), Clock::shared());
     return *instance;
 }
 
@@ -85,7 +88,7 @@ TranslationCache::TranslationCache(std::optional<std::filesystem::path> director
                                    std::shared_ptr<Clock> clock)
     : directory_(usableFolder(std::move(directory))),
       staging_(directory_ ? stagingFor(*directory_) : std::nullopt),
-      clock_(clock ? std::move(clock) : Clock::shared()) {
+      clock_(required(std::move(clock), "TranslationCache clock")) {
     prune();
 }
 

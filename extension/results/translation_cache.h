@@ -50,9 +50,9 @@ class TranslationCache {
 
     // No folder: memory only. Makes the folder the user's alone and prunes it once; a folder
     // that cannot be made so (a link, another user's) is not used, and the cache is memory only.
-    // `clock` (the shared one when null) dates the files that a disk hit reads.
+    // `clock` dates the files that a disk hit reads.
     explicit TranslationCache(std::optional<std::filesystem::path> directory,
-                              std::shared_ptr<Clock> clock = nullptr);
+                              std::shared_ptr<Clock> clock);
     virtual ~TranslationCache() = default;
     TranslationCache(const TranslationCache&) = delete;
     TranslationCache& operator=(const TranslationCache&) = delete;

@@ -70,6 +70,9 @@ struct Registration {
 
 // The process's one inotify watcher: a watch per notification folder in use (tests change the
 // folder between runs), a thread that hands every change to the registrations of its name.
+// Process-wide by nature, and so reached here rather than passed in: one inotify instance and one
+// thread serve every registration of the process, and `Notify`'s free functions have no owner
+// that could hold it.
 class Watcher {
   public:
     static Watcher& shared() {

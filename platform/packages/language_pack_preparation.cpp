@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/foundation/locale.h"
+#include "platform/foundation/required.h"
 #include "platform/packages/language_packs.h"
 #include "platform/translation/translation_service.h"
 
@@ -26,7 +27,7 @@ LanguagePackPreparation::LanguagePackPreparation(std::shared_ptr<DownloadPromptP
                                                  std::shared_ptr<TranslationService> service)
     : presenter_(std::move(presenter)),
       installer_(std::move(installer)),
-      service_(std::move(service)),
+      service_(required(std::move(service), "LanguagePackPreparation service")),
       context_(std::make_unique<QObject>()) {}
 
 LanguagePackPreparation::~LanguagePackPreparation() {
@@ -83,7 +84,7 @@ void LanguagePackPreparation::startNext() {
         Request request = std::move(waiting_.front());
         waiting_.pop_front();
         // Asked only now, so a pack installed meanwhile is not asked for again.
-        auto service = service_ ? service_ : TranslationService::shared();
+        const auto& service = service_;
         request.packages = service->missingPackages(request.source, request.target);
         if (request.packages.empty()) {
             const bool ready = LanguagePacks::isInstalled(request.source, request.target, service);

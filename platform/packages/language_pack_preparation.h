@@ -36,10 +36,10 @@ class LanguagePackPreparation {
     using Completion = std::function<void(std::optional<LanguagePackError>)>;
     using Ticket = std::uint64_t;
 
-    // A null service means the process's shared one.
+    // `service` names the packages a route lacks; it must be given.
     LanguagePackPreparation(std::shared_ptr<DownloadPromptPresenter> presenter,
                             std::shared_ptr<PackageInstaller> installer,
-                            std::shared_ptr<TranslationService> service = nullptr);
+                            std::shared_ptr<TranslationService> service);
     ~LanguagePackPreparation();
     LanguagePackPreparation(const LanguagePackPreparation&) = delete;
     LanguagePackPreparation& operator=(const LanguagePackPreparation&) = delete;

@@ -1,5 +1,6 @@
 #include "platform/packages/language_packs.h"
 
+#include "platform/foundation/required.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane::LanguagePacks {
@@ -15,7 +16,7 @@ bool isInstalled(const std::string& source, const std::string& target,
 }
 
 std::vector<std::string> supportedLanguages(std::shared_ptr<TranslationService> service) {
-    return (service ? service : TranslationService::shared())->baseLanguages();
+    return required(std::move(service), "LanguagePacks service")->baseLanguages();
 }
 
 }  // namespace tolvane::LanguagePacks

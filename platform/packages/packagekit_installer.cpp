@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/foundation/logger.h"
+#include "platform/foundation/required.h"
 #include "platform/packages/packagekit_transaction.h"
 #include "platform/translation/translation_service.h"
 
@@ -60,11 +61,11 @@ LanguagePackError finishedError(uint exit, std::optional<uint> code, const QStri
 
 }  // namespace
 
-PackageKitInstaller::PackageKitInstaller(QDBusConnection bus, QObject* parent,
-                                         std::shared_ptr<const TranslationService> service)
+PackageKitInstaller::PackageKitInstaller(std::shared_ptr<const TranslationService> service,
+                                         QDBusConnection bus, QObject* parent)
     : QObject(parent),
       bus_(std::move(bus)),
-      service_(service ? std::move(service) : TranslationService::shared()) {}
+      service_(required(std::move(service), "PackageKitInstaller service")) {}
 
 PackageKitInstaller::~PackageKitInstaller() = default;
 

@@ -22,17 +22,16 @@ class TranslationService;
 // The install transaction's finish, after that, is its end.
 //
 // The connection is the system bus in production; tests pass a private bus. Only the language packs
-// of the translation service (`isLanguagePack`; a null service means the process's shared one)
-// are ever installed.
+// of the given translation service (`isLanguagePack`, which must be given) are ever installed.
 class PackageKitInstaller final : public QObject, public PackageInstaller {
     Q_OBJECT
 
   public:
     static constexpr const char* serviceName = "org.freedesktop.PackageKit";
 
-    explicit PackageKitInstaller(QDBusConnection bus = QDBusConnection::systemBus(),
-                                 QObject* parent = nullptr,
-                                 std::shared_ptr<const TranslationService> service = nullptr);
+    explicit PackageKitInstaller(std::shared_ptr<const TranslationService> service,
+                                 QDBusConnection bus = QDBusConnection::systemBus(),
+                                 QObject* parent = nullptr);
     ~PackageKitInstaller() override;
 
     void install(const std::vector<std::string>& packages, Started started, Ended ended) override;

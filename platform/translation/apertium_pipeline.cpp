@@ -90,7 +90,9 @@ class SigpipeGuard {
 // The process groups of every pipeline that is running. A stage that never reads its input does
 // not end when the process's end of its pipe closes, so whatever is still running when the
 // process exits is killed then: no stage ever outlives the process that started it. Never
-// destroyed, since worker threads may still stop pipelines while the process exits.
+// destroyed, since worker threads may still stop pipelines while the process exits. Process-wide
+// by nature, and so reached here rather than passed in: the exit handler that kills the groups
+// takes no arguments and must see every pipeline of the process, whoever started it.
 class RunningGroups {
   public:
     static RunningGroups& shared() {

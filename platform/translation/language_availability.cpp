@@ -1,6 +1,7 @@
 #include "platform/translation/language_availability.h"
 
 #include "platform/foundation/enum_table.h"
+#include "platform/foundation/required.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -9,7 +10,7 @@ LanguageAvailability::LanguageAvailability(
     std::optional<TranslationSession::Strategy> preferredStrategy,
     std::shared_ptr<TranslationService> service)
     : strategy_(preferredStrategy),
-      service_(service ? std::move(service) : TranslationService::shared()) {}
+      service_(required(std::move(service), "LanguageAvailability service")) {}
 
 namespace {
 

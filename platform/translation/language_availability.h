@@ -22,10 +22,9 @@ class LanguageAvailability {
     // TranslationAvailability::statusLabel.)
     static const char* name(Status status);
 
-    // A null service means the process's shared service. The strategy is accepted and passed on.
-    explicit LanguageAvailability(
-        std::optional<TranslationSession::Strategy> preferredStrategy = std::nullopt,
-        std::shared_ptr<TranslationService> service = nullptr);
+    // Asks `service`, which must be given. The strategy is accepted and passed on.
+    LanguageAvailability(std::optional<TranslationSession::Strategy> preferredStrategy,
+                         std::shared_ptr<TranslationService> service);
 
     // `source` and `target` are language identifiers ("es", "en-GB").
     Status status(const std::string& source, const std::string& target) const;

@@ -1,5 +1,6 @@
 #include "platform/translation/translation_session.h"
 
+#include "platform/foundation/required.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -10,7 +11,7 @@ TranslationSession::TranslationSession(std::string installedSource, std::string 
     : source_(std::move(installedSource)),
       target_(std::move(target)),
       strategy_(preferredStrategy),
-      service_(service ? std::move(service) : TranslationService::shared()) {}
+      service_(required(std::move(service), "TranslationSession service")) {}
 
 TranslationSession::~TranslationSession() = default;
 

@@ -43,11 +43,11 @@ class TranslationSession {
         bool succeeded() const { return !error.has_value(); }
     };
 
-    // `installedSource` and `target` are language identifiers ("es", "pt-BR"). A null service
-    // means the process's shared service.
+    // `installedSource` and `target` are language identifiers ("es", "pt-BR"); `service`, which
+    // must be given, translates them.
     TranslationSession(std::string installedSource, std::string target,
-                       std::optional<Strategy> preferredStrategy = std::nullopt,
-                       std::shared_ptr<TranslationService> service = nullptr);
+                       std::optional<Strategy> preferredStrategy,
+                       std::shared_ptr<TranslationService> service);
     ~TranslationSession();
     TranslationSession(const TranslationSession&) = delete;
     TranslationSession& operator=(const TranslationSession&) = delete;

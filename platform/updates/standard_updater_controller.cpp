@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/required.h"
 #include "platform/updates/appcast.h"
 #include "platform/updates/bundle_installer.h"
 #include "platform/updates/ed25519_signature.h"
@@ -34,7 +35,7 @@ std::shared_ptr<StandardUpdaterController> StandardUpdaterController::make(
 
 StandardUpdaterController::StandardUpdaterController(Dependencies dependencies)
     : dependencies_(std::move(dependencies)), logger_("app.tolvane.mac", "Updates") {
-    if (!dependencies_.clock) dependencies_.clock = Clock::shared();
+    required(dependencies_.clock, "StandardUpdaterController::Dependencies::clock");
 }
 
 StandardUpdaterController::~StandardUpdaterController() {

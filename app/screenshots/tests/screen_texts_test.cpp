@@ -24,6 +24,7 @@
 #include "platform/foundation/operating_system.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/packages/language_packs.h"
+#include "platform/translation/translation_service.h"
 #include "shared/app_info.h"
 #include "shared/text_catalogue.h"
 #include "shared/translation_settings.h"
@@ -61,7 +62,8 @@ class ScreenTextsTest : public ::testing::Test {
                 all.insert(TranslationSettings::displayName(code));
             for (const auto& code : TranslationSettings::defaultDetectLanguages())
                 all.insert(TranslationSettings::displayName(code));
-            for (const auto& code : LanguagePacks::supportedLanguages())  // "Translate into"
+            for (const auto& code : LanguagePacks::supportedLanguages(
+                     TranslationService::shared()))  // "Translate into"
                 all.insert(TranslationSettings::displayName(code));
             for (const char* code : {"en", "es", "fr", "de", "it", "pt", "ca"})
                 all.insert(TranslationSettings::displayName(code));

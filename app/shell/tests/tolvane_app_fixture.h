@@ -24,6 +24,7 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/servicemanagement/login_item_service.h"
+#include "platform/translation/translation_service.h"
 #include "platform/usernotifications/user_notification_center.h"
 
 namespace tolvane {
@@ -61,6 +62,7 @@ class TolvaneAppFixture : public ::testing::Test {
     void launch(std::vector<std::string> arguments = {}, std::vector<std::string> urls = {}) {
         TolvaneApp::Environment environment;
         environment.clock = clock;
+        environment.translationService = TranslationService::shared();
         environment.defaults = defaults;
         environment.shared = shared;
         environment.workspace = workspace;

@@ -52,7 +52,7 @@ std::shared_ptr<const ExtensionRuntime> runtimeWithAHeldRun() {
             result.translationApplied = true;
             return result;
         },
-        [] { runFinished->set_value(); });
+        [] { runFinished->set_value(); }, nullptr, clock);
     return runtime;
 }
 

@@ -36,9 +36,9 @@ class InlineQueue final : public DispatchQueue {
 // One background run over the given pipeline, its entry read back from a memory-only cache.
 std::optional<TranslationCache::Entry> runInBackground(const std::string& input,
                                                        BackgroundTranslations::Process process) {
-    TranslationCache cache(std::nullopt);
+    TranslationCache cache(std::nullopt, Clock::shared());
     auto translations = BackgroundTranslations::create(
-        cache, std::move(process), [] {}, std::make_shared<InlineQueue>());
+        cache, std::move(process), [] {}, std::make_shared<InlineQueue>(), Clock::shared());
     translations->start(input, "key", "signature", "es", std::nullopt,
                         pipeline_test::spanishToEnglish());
     return cache.lookup("key", "signature");

@@ -67,7 +67,8 @@ class ManualQueue final : public DispatchQueue {
 // Sees every store, and whether the run key was still recorded at that moment.
 class WatchingCache final : public TranslationCache {
   public:
-    explicit WatchingCache(std::optional<fs::path> folder) : TranslationCache(std::move(folder)) {}
+    explicit WatchingCache(std::optional<fs::path> folder)
+        : TranslationCache(std::move(folder), Clock::shared()) {}
 
     void store(const Entry& entry, const std::string& key, const std::string& signature,
                bool persist) override {
@@ -109,7 +110,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
                 ++reloads;
                 runningAtReload = translations_->runningSource("key#1", kSignature);
             },
-            queue_);
+            queue_, Clock::shared());
         cache_->translations = translations_.get();
         outcome.output = "translated message";
         outcome.plan = Plan::translate("de", "de");
@@ -302,7 +303,7 @@ TEST_F(BackgroundTranslationsTest, GoneInstanceRunsNothing) {
 
 // On the real serial queue: one run at a time, in the order started.
 TEST(BackgroundTranslationsQueue, RunsOneAtATime) {
-    TranslationCache cache(std::nullopt);
+    TranslationCache cache(std::nullopt, Clock::shared());
     std::atomic<int> active{0};
     std::atomic<int> most{0};
     std::mutex orderLock;
@@ -325,7 +326,7 @@ TEST(BackgroundTranslationsQueue, RunsOneAtATime) {
             --active;
             return Outcome{data, Plan::translate("de", "de"), std::nullopt, false, false}.result();
         },
-        [&] { done.signal(); });
+        [&] { done.signal(); }, nullptr, Clock::shared());
     for (int i = 0; i < 3; ++i)
         translations->start("m" + std::to_string(i), "k" + std::to_string(i), kSignature, "de",
                             std::nullopt, TranslationSettings{});

@@ -530,7 +530,7 @@ TEST_F(TranslationCacheFiles, FailedWriteStillCounts) {
 class TranslationCacheProcesses : public testing_support::IsolatedHome {};
 
 TEST_F(TranslationCacheProcesses, ASecondProcessReadsWhatTheFirstStored) {
-    TranslationCache cache(TranslationStorage::cacheDirectory());
+    TranslationCache cache(TranslationStorage::cacheDirectory(), Clock::shared());
     cache.store(translatedEntry(std::string(100'000, 'z')), "shared#1", kExample);
     cache.store(translatedEntry(), "memory-only#1", kExample, false);
     EXPECT_TRUE(testing_support::runChildProcessesTogether("ReadsTheStoredEntry", 1));
@@ -538,7 +538,7 @@ TEST_F(TranslationCacheProcesses, ASecondProcessReadsWhatTheFirstStored) {
 
 TEST(ChildProcess, ReadsTheStoredEntry) {
     CHILD_PROCESS_ONLY();
-    TranslationCache cache(TranslationStorage::cacheDirectory());
+    TranslationCache cache(TranslationStorage::cacheDirectory(), Clock::shared());
     EXPECT_EQ(cache.lookup("shared#1", kExample), translatedEntry(std::string(100'000, 'z')));
     EXPECT_FALSE(cache.lookup("memory-only#1", kExample));
 }

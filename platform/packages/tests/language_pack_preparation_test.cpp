@@ -60,7 +60,8 @@ class LanguagePackPreparationTest : public test_support::PrivateBusTest {
         // Nothing installed: every leg of every route is missing.
         engine->setDefaultStatus(Status::supported);
         preparation = std::make_unique<LanguagePackPreparation>(
-            presenter, std::make_shared<PackageKitInstaller>(*client), engine);
+            presenter, std::make_shared<PackageKitInstaller>(TranslationService::shared(), *client),
+            engine);
     }
     void TearDown() override {
         preparation.reset();

@@ -59,7 +59,8 @@ TEST(LanguagePacksTest, SupportedLanguagesAreTheGivenServices) {
             .empty());
     auto fake = std::make_shared<testing::FakeTranslationService>();
     fake->setCatalogue(std::make_shared<ApertiumTranslationService>());
-    EXPECT_EQ(LanguagePacks::supportedLanguages(fake), LanguagePacks::supportedLanguages());
+    EXPECT_EQ(LanguagePacks::supportedLanguages(fake),
+              LanguagePacks::supportedLanguages(std::make_shared<ApertiumTranslationService>()));
 }
 
 }  // namespace

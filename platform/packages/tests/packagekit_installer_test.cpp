@@ -4,6 +4,7 @@
 
 #include "bus_fixture.h"
 #include "fake_packagekit.h"
+#include "platform/translation/translation_service.h"
 
 namespace tolvane {
 namespace {
@@ -15,7 +16,7 @@ class PackageKitInstallerTest : public test_support::PrivateBusTest {
   protected:
     // Installs `packages` and waits for the answer.
     std::optional<LanguagePackError> install(const std::vector<std::string>& packages) {
-        PackageKitInstaller installer(*client);
+        PackageKitInstaller installer(TranslationService::shared(), *client);
         bool answered = false;
         std::optional<LanguagePackError> result;
         installer.install(
@@ -125,7 +126,7 @@ TEST_F(PackageKitInstallerTest, TheEndOfAnInstallUnderWayIsTold) {
         FakePackageKit fake(*service);
         fake.install = c.install;
         ASSERT_TRUE(fake.start());
-        PackageKitInstaller installer(*client);
+        PackageKitInstaller installer(TranslationService::shared(), *client);
         std::vector<std::string> calls;
         std::optional<LanguagePackError> end;
         installer.install(

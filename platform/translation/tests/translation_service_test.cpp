@@ -31,8 +31,8 @@ TEST_F(SharedServiceTest, WithoutAnEngineTheSharedServiceKnowsNothingAndTranslat
     EXPECT_TRUE(service->route("es", "en").empty());
     EXPECT_TRUE(service->missingPackages("es", "en").empty());
     EXPECT_FALSE(service->isLanguagePack("apertium-eng-spa"));
-    EXPECT_EQ(LanguageAvailability().status("es", "en"), Status::unsupported);
-    TranslationSession session("es", "en");
+    EXPECT_EQ(LanguageAvailability(std::nullopt, service).status("es", "en"), Status::unsupported);
+    TranslationSession session("es", "en", std::nullopt, service);
     auto result = session.translations({{"hola", "0"}});
     EXPECT_EQ(result.error, "The translation service is not available");
     EXPECT_TRUE(result.responses.empty());

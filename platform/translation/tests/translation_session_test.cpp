@@ -37,22 +37,28 @@ TEST(TranslationSessionTest, ReportsTheServiceFailure) {
     EXPECT_TRUE(result.responses.empty());
 }
 
-TEST(TranslationSessionTest, TheSharedServiceIsUsedUnlessOneIsGiven) {
+TEST(LanguageAvailabilityTest, AsksTheGivenServiceWithTheStrategy) {
     auto fake = std::make_shared<FakeTranslationService>();
     fake->setStatus("es", "en", Status::installed);
     fake->setStatus("ja", "en", static_cast<Status>(42));
-    TranslationService::setShared(fake);
-    LanguageAvailability availability(TranslationSession::Strategy::lowLatency);
+    LanguageAvailability availability(TranslationSession::Strategy::lowLatency, fake);
     EXPECT_EQ(availability.status("es", "en"), Status::installed);
     // A value the named ones do not cover is passed on as it came.
     EXPECT_EQ(static_cast<int>(availability.status("ja", "en")), 42);
-    EXPECT_EQ(LanguageAvailability().status("fr", "en"), Status::unsupported);
+    EXPECT_EQ(LanguageAvailability(std::nullopt, fake).status("fr", "en"), Status::unsupported);
     EXPECT_EQ(fake->statusStrategies().front(), TranslationSession::Strategy::lowLatency);
     EXPECT_EQ(fake->statusStrategies().back(), std::nullopt);
-    TranslationSession session("es", "en");
-    EXPECT_EQ(session.translations({{"x", "0"}}).responses.at(0).targetText, "X");
-    TranslationService::setShared(nullptr);
-    EXPECT_NE(TranslationService::shared(), fake);
+}
+
+// Whatever service the process has installed, an object built without one is a fault in the code
+// that built it, never a quiet use of the installed service.
+TEST(TranslationServiceDependencyDeathTest, AMissingServiceIsNamed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TranslationService::setShared(std::make_shared<FakeTranslationService>());
+    EXPECT_DEATH(LanguageAvailability(std::nullopt, nullptr),
+                 "Missing dependency: LanguageAvailability service");
+    EXPECT_DEATH(TranslationSession("es", "en", std::nullopt, nullptr),
+                 "Missing dependency: TranslationSession service");
     TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
 }
 

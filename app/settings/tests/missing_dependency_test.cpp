@@ -1,0 +1,20 @@
+#include <gtest/gtest.h>
+
+#include "app/settings/translation_settings_store.h"
+
+namespace tolvane {
+namespace {
+
+// Built without a clock, the store stops the program and names what was missing, instead of
+// timing its syncs on the process's real clock.
+TEST(SettingsMissingDependencyDeathTest, AStoreBuiltWithoutItsClockNamesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TranslationSettingsStore::Services services;
+    services.readStorage = false;
+    services.askAvailability = [](auto, bool, auto) {};
+    EXPECT_DEATH(TranslationSettingsStore(nullptr, services),
+                 "Missing dependency: TranslationSettingsStore::Services::clock");
+}
+
+}  // namespace
+}  // namespace tolvane
