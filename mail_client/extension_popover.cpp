@@ -1,14 +1,17 @@
 #include "mail_client/extension_popover.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include "mail_client/popover_dismissal.h"
 
 namespace tolvane::mail_client {
 
 ExtensionPopover::ExtensionPopover(std::unique_ptr<mailkit::ExtensionViewController> controller,
                                    QWidget* parent)
-    : QFrame(parent, Qt::Popup), controller_(controller.release()) {
+    : QFrame(parent, Qt::Tool | Qt::FramelessWindowHint), controller_(controller.release()) {
     setObjectName(QStringLiteral("extensionPopover"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFrameShape(QFrame::StyledPanel);
@@ -41,8 +44,20 @@ ExtensionPopover* ExtensionPopover::show(
         }
     }
     popover->move(position);
+    new PopoverDismissal(popover, anchor);
     popover->QWidget::show();
+    popover->raise();
+    popover->activateWindow();
     return popover;
+}
+
+void ExtensionPopover::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 }  // namespace tolvane::mail_client

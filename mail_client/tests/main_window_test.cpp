@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -157,6 +158,25 @@ TEST_F(MainWindowTest, TheHeaderIconShowsTheContextViewAtItsPreferredSize) {
     // The record the decode attached comes back unchanged.
     EXPECT_TRUE(label->text().contains(R"("plan":"fake")")) << label->text().toStdString();
     EXPECT_EQ(popover->controller()->size(), QSize(320, 140));
+}
+
+TEST_F(MainWindowTest, TheHeaderIconsPopoverClosesOnAClickIntoTheListWhichSelectsTheRowClicked) {
+    tick(true);
+    show("Hola");
+    QTest::mouseClick(window->messageView()->extensionIcon(), Qt::LeftButton);
+    QPointer<ExtensionPopover> popover = openPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_NE(popover->windowType(), Qt::Popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popover; }));
+
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    QTreeWidget* list = window->messageList();
+    QTreeWidgetItem* other = list->findItems(QStringLiteral("Left alone"), Qt::MatchExactly, 1)[0];
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 2000));
+    EXPECT_EQ(list->currentItem(), other);
+    ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
+    EXPECT_EQ(body().trimmed(), "keep me lower");
 }
 
 TEST_F(MainWindowTest, TheBannerButtonShowsTheReturnedViewAndAReloadDecodesTheMessageAgain) {
