@@ -3,6 +3,7 @@
 #include "app/onboarding/mail_activation_watch.h"
 #include "app/onboarding/onboarding_model.h"
 #include "app/onboarding/sample_email_card.h"
+#include "platform/appkit/testing/offscreen_application.h"
 
 namespace tolvane {
 namespace {
@@ -11,6 +12,7 @@ namespace {
 // running quietly on the process's real clock.
 TEST(OnboardingMissingDependencyDeathTest, AnObjectBuiltWithoutItsClockNamesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::ensureOffscreenApplication();
     EXPECT_DEATH(OnboardingModel(OnboardingModel::Services{}),
                  "Missing dependency: OnboardingModel::Services::clock");
     EXPECT_DEATH(MailActivationWatch(nullptr, nullptr, [] {}),

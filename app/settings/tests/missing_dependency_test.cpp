@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/settings/translation_settings_store.h"
+#include "platform/appkit/testing/offscreen_application.h"
 
 namespace tolvane {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 // timing its syncs on the process's real clock.
 TEST(SettingsMissingDependencyDeathTest, AStoreBuiltWithoutItsClockNamesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::ensureOffscreenApplication();
     TranslationSettingsStore::Services services;
     services.readStorage = false;
     services.askAvailability = [](auto, bool, auto) {};

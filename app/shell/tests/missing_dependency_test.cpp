@@ -2,6 +2,7 @@
 
 #include "app/shell/telemetry.h"
 #include "app/shell/tolvane_app.h"
+#include "platform/appkit/testing/offscreen_application.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -12,6 +13,7 @@ namespace {
 // instead of reaching the process-wide object themselves.
 TEST(ShellMissingDependencyDeathTest, AnObjectBuiltWithoutWhatTheEntryPointGivesNamesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::ensureOffscreenApplication();
     struct Case {
         const char* missing;
         bool withClock;

@@ -2,6 +2,7 @@
 
 #include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/translation_options_model.h"
+#include "platform/appkit/testing/offscreen_application.h"
 
 namespace tolvane {
 namespace {
@@ -10,6 +11,7 @@ namespace {
 // of timing their notes on the process's real clock.
 TEST(OptionsMissingDependencyDeathTest, AnObjectBuiltWithoutItsClockNamesIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::ensureOffscreenApplication();
     EXPECT_DEATH(TranslationOptionsModel::make("{}", OptionsServices{}),
                  "Missing dependency: OptionsServices::clock");
     EXPECT_DEATH(CopyDiagnosticsButton([] { return true; }, [] {}, nullptr),
