@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The engine behind the translation service, as the plug-in's entry chooses it.
-    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
+    const auto service = std::make_shared<ApertiumTranslationService>();
     Folder folder;
     TranslationOverrides emails{std::nullopt};
     TranslationOverrides senders{std::nullopt};
@@ -133,9 +133,13 @@ int main(int argc, char** argv) {
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock, DecodeGate::Config{},
                                                  [](const std::string&) {});
     runtime->cache = std::make_shared<TranslationCache>(folder.root / "Translations");
-    runtime->background =
-        BackgroundTranslations::create(*runtime->cache, BackgroundPipeline::process, [] {});
     runtime->defaults = UserDefaults::atPath(folder.root / "suite.json");
+    runtime->pipelineServices.detector = &FastTextLanguageDetector::shared();
+    runtime->pipelineServices.clock = runtime->clock;
+    runtime->pipelineServices.defaults = runtime->defaults;
+    runtime->pipelineServices.translationService = service;
+    runtime->background = BackgroundTranslations::create(
+        *runtime->cache, BackgroundPipeline::processWith(runtime->pipelineServices), [] {});
     runtime->emails = &emails;
     runtime->senders = &senders;
     runtime->useInEmailBanner = [] { return false; };
