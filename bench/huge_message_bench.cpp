@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     // The engine behind the translation service, as the plug-in's entry chooses it.
-    TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
+    const auto service = std::make_shared<ApertiumTranslationService>();
     Folder folder;
     TranslationOverrides emails{std::nullopt};
     TranslationOverrides senders{std::nullopt};
@@ -134,9 +134,14 @@ int main(int argc, char** argv) {
                                                  [](const std::string&) {});
     runtime->cache =
         std::make_shared<TranslationCache>(folder.root / "Translations", runtime->clock);
-    runtime->background = BackgroundTranslations::create(
-        *runtime->cache, BackgroundPipeline::process, [] {}, nullptr, runtime->clock);
     runtime->defaults = UserDefaults::atPath(folder.root / "suite.json");
+    runtime->pipelineServices.detector = &FastTextLanguageDetector::shared();
+    runtime->pipelineServices.clock = runtime->clock;
+    runtime->pipelineServices.defaults = runtime->defaults;
+    runtime->pipelineServices.translationService = service;
+    runtime->background = BackgroundTranslations::create(
+        *runtime->cache, BackgroundPipeline::processWith(runtime->pipelineServices), [] {}, nullptr,
+        runtime->clock);
     runtime->emails = &emails;
     runtime->senders = &senders;
     runtime->useInEmailBanner = [] { return false; };

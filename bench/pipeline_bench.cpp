@@ -41,6 +41,19 @@ TranslationSettings spanishToEnglish() {
     return settings;
 }
 
+// Detection on with the process's classifier, no choice for the message, a minute for the
+// translator.
+MimeBridge::Options benchOptions(TextTranslator& translator) {
+    MimeBridge::Options options;
+    options.detectLanguage = true;
+    options.settings = spanishToEnglish();
+    options.timeout = 60;
+    options.translator = &translator;
+    options.services.detector = &FastTextLanguageDetector::shared();
+    options.services.clock = tolvane::Clock::shared();
+    return options;
+}
+
 // Passes every call to the real translator and adds up the time spent inside it.
 class TimedTranslator final : public TextTranslator {
   public:
@@ -68,8 +81,8 @@ void BM_PipelineSpanishHtmlWarmApertium(benchmark::State& state) {
     ServiceTextTranslator apertium(service, tolvane::Clock::shared());
     TimedTranslator translator(apertium);
     // Warm-up: loads the model, starts the engine's pipeline.
-    if (!MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator)
-             .translationApplied) {
+    const MimeBridge::Options options = benchOptions(translator);
+    if (!MimeBridge::process(message, options).translationApplied()) {
         state.SkipWithError("the warm-up run did not translate");
         return;
     }
@@ -77,8 +90,7 @@ void BM_PipelineSpanishHtmlWarmApertium(benchmark::State& state) {
     Clock::duration total{};
     for (auto _ : state) {
         const auto start = Clock::now();
-        MimeProcessingResult result =
-            MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator);
+        MimeProcessingResult result = MimeBridge::process(message, options);
         total += Clock::now() - start;
         benchmark::DoNotOptimize(result);
     }
@@ -108,9 +120,9 @@ class EchoTranslator final : public TextTranslator {
 void BM_PipelineSpanishHtmlInstantEngine(benchmark::State& state) {
     const std::string message = fixture("newsletter_es.eml");
     EchoTranslator translator;
+    const MimeBridge::Options options = benchOptions(translator);
     for (auto _ : state) {
-        MimeProcessingResult result =
-            MimeBridge::process(message, true, std::nullopt, spanishToEnglish(), 60, &translator);
+        MimeProcessingResult result = MimeBridge::process(message, options);
         benchmark::DoNotOptimize(result);
     }
 }

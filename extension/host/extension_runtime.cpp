@@ -28,10 +28,15 @@ std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess(
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock);
     runtime->cache = sharedCache();
-    runtime->background = BackgroundTranslations::create(
-        *runtime->cache, BackgroundPipeline::process,
-        [] { ReloadRequest::requestReload("background_finished"); }, nullptr, runtime->clock);
     runtime->defaults = TranslationSettings::sharedDefaults();
+    // The pipeline of the decode and of the background runs reaches the process's own services.
+    runtime->pipelineServices.detector = &FastTextLanguageDetector::shared();
+    runtime->pipelineServices.clock = runtime->clock;
+    runtime->pipelineServices.defaults = runtime->defaults;
+    runtime->pipelineServices.translationService = TranslationService::shared();
+    runtime->background = BackgroundTranslations::create(
+        *runtime->cache, BackgroundPipeline::processWith(runtime->pipelineServices),
+        [] { ReloadRequest::requestReload("background_finished"); }, nullptr, runtime->clock);
     runtime->emails = &TranslationOverrides::emails();
     runtime->senders = &TranslationOverrides::senders();
     runtime->useInEmailBanner = BannerSettings::useInEmailBanner;

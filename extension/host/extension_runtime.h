@@ -37,7 +37,7 @@ struct ExtensionRuntime {
     TranslationOverrides* emails = nullptr;
     TranslationOverrides* senders = nullptr;
     std::function<bool()> useInEmailBanner;
-    // What the pipeline reaches (an empty member: the process's own).
+    // What the pipeline reaches; a run missing one it needs leaves the message as it arrived.
     MimeBridge::Services pipelineServices;
     OptionsViewFactory optionsView;
 

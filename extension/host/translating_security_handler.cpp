@@ -220,15 +220,20 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decode(
         return translating(facts, *source);
 
     trace.step("process");
-    MimeProcessingResult result = MimeBridge::process(
-        data, TranslationPolicy::shouldDetectLanguage(facts.override, settings), facts.override,
-        settings, MimeBridge::defaultTimeout, nullptr, runtime_->pipelineServices, facts.parsed);
+    MimeBridge::Options options;
+    options.detectLanguage = TranslationPolicy::shouldDetectLanguage(facts.override, settings);
+    options.override = facts.override;
+    options.settings = settings;
+    options.timeout = MimeBridge::defaultTimeout;
+    options.checked = facts.parsed;
+    options.services = runtime_->pipelineServices;
+    MimeProcessingResult result = MimeBridge::process(data, options);
     // The pipeline records a splice for every write; a document written into (a write-back that
     // then failed to serialize, say) is parsed again should a banner need it.
     const auto& debugInfo = result.debugInfo();
-    if (result.translationApplied || !debugInfo || debugInfo->debugInfo.spliceCount != 0)
+    if (result.translationApplied() || !debugInfo || debugInfo->debugInfo.spliceCount != 0)
         facts.parsed.reset();
-    if (result.translationTimedOut && result.translationPlan &&
+    if (result.translationTimedOut() && result.translationPlan &&
         result.translationPlan->isTranslate()) {
         const std::string source = result.translationPlan->source();
         runtime_->background->start(data, facts.cacheKey, facts.signature, source, facts.override,
@@ -344,19 +349,19 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
         "Decode processed key=%{public}s plan=%{public}s translated=%{bool,public}d "
         "failed=%{bool,public}d changed=%{bool,public}d bytes=%{public}ld ms=%{public}ld "
         "steps=%{public}s",
-        {facts.messageKey.substr(0, 12), planText, result.translationApplied,
-         result.translationFailed, changed, static_cast<long>(facts.input.size()),
+        {facts.messageKey.substr(0, 12), planText, result.translationApplied(),
+         result.translationFailed(), changed, static_cast<long>(facts.input.size()),
          static_cast<long>(ms), steps});
     const auto& decision = result.languageDecision;
     std::optional<std::string> language = decision ? decision->code() : std::nullopt;
-    if (result.translationApplied) {
+    if (result.translationApplied()) {
         auto runtime = runtime_;
         runtime_->sharedState->async(
             [runtime, language, data = sampleWindow(facts.input), key = facts.messageKey] {
                 ExtensionStatus::recordTranslation(language, data, key, runtime->clock->now(),
                                                    *runtime->defaults);
             });
-    } else if (result.translationFailed) {
+    } else if (result.translationFailed()) {
         UsageCounters::record(UsageCounters::Key::failed, runtime_->clock->now());
     }
     DecodedMessageContext::Summary summary;
@@ -364,24 +369,24 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
     summary.cacheKey = facts.cacheKey;
     summary.plan = planText;
     summary.lowConfidence = decision ? decision->isLowConfidence : false;
-    summary.translated = result.translationApplied;
+    summary.translated = result.translationApplied();
     summary.cached = false;
     summary.elapsedMs = ms;
     summary.language = language;
     if (decision) summary.score = decision->score;
     summary.sender = facts.senderKey;
-    summary.missingLanguage = result.missingLanguage;
-    Presented presented =
-        present(facts, plan, result.translationApplied, language, output, result.missingLanguage);
+    summary.missingLanguage = result.missingLanguage();
+    Presented presented = present(facts, plan, result.translationApplied(), language, output,
+                                  result.missingLanguage());
     auto context = DecodedMessageContext::contextJSON(result, summary.toJSON());
     runtime_->trace->step("cacheStore");
-    if (!result.translationFailed) {
+    if (!result.translationFailed()) {
         TranslationCacheEntry entry;
         entry.plan = planText;
         entry.language = language;
         if (decision) entry.score = decision->score;
         entry.lowConfidence = decision ? decision->isLowConfidence : false;
-        entry.translated = result.translationApplied;
+        entry.translated = result.translationApplied();
         if (changed) entry.bytes = output;
         entry.debugContext = context;
         runtime_->cache->store(entry, facts.cacheKey, facts.signature, true);

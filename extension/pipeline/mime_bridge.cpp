@@ -72,8 +72,7 @@ Language detect(const std::optional<PartText>& part, const TranslationSettings& 
     Language language;
     LanguageDebug debug;
     debug["languageDetectionRequested"] = true;
-    FastTextLanguageDetector& detector =
-        services.detector != nullptr ? *services.detector : FastTextLanguageDetector::shared();
+    FastTextLanguageDetector& detector = *services.detector;  // present whenever a run detects
 
     if (!part) {
         language.error = "no_text_part";
@@ -144,14 +143,11 @@ Language detect(const std::optional<PartText>& part, const TranslationSettings& 
 
 // What happened to the run's plan and text, decided while translating and read by the
 // write-back and the engine's record.
-struct Outcome {
+struct RunState {
     std::optional<Plan> plan;
     bool attempted = false;
     bool changed = false;
-    bool applied = false;
-    bool failed = false;
-    bool timedOut = false;
-    std::optional<std::string> missingLanguage;
+    PipelineOutcome outcome;
 };
 
 // What a translator answers for a part that is too long by its size alone; it is not called.
@@ -161,7 +157,7 @@ TranslationOutcome tooLongBySize() {
 
 // What a translator's answer means for the run.
 void classify(const std::optional<std::string>& text, const TranslationOutcome& outcome,
-              const std::string& partText, Outcome& run) {
+              const std::string& partText, RunState& run) {
     if (text) {
         run.changed = *text != partText;
         return;
@@ -171,9 +167,14 @@ void classify(const std::optional<std::string>& text, const TranslationOutcome& 
     } else if (outcome.error == "nothing_to_translate") {
         // Nothing to do, and nothing went wrong.
     } else {
-        run.failed = true;
-        run.timedOut = outcome.timedOut;
-        run.missingLanguage = outcome.missingLanguage;
+        using Kind = PipelineOutcome::Kind;
+        if (outcome.timedOut) {
+            run.outcome = Kind::timedOut;
+        } else if (outcome.missingLanguage) {
+            run.outcome = PipelineOutcome::languageMissingFor(*outcome.missingLanguage);
+        } else {
+            run.outcome = Kind::failed;
+        }
     }
 }
 
@@ -190,12 +191,33 @@ class StepTimer {
     MimeProcessingResult::Timings timings_;
 };
 
-// The settings passed, else those of the shared suite.
-TranslationSettings settingsFor(const std::optional<TranslationSettings>& given,
-                                const Services& services) {
-    if (given) return *given;
-    return TranslationSettings::load(services.defaults ? *services.defaults
-                                                       : *TranslationSettings::sharedDefaults());
+// Whether the run asks the classifier: detection is asked for and the message has no language
+// of its own.
+bool detects(const Options& options) {
+    return options.detectLanguage && !(options.override && options.override->language);
+}
+
+// The settings given, else those read from the defaults store; none without either.
+std::optional<TranslationSettings> settingsFor(const Options& options) {
+    if (options.settings) return options.settings;
+    if (options.services.defaults) return TranslationSettings::load(*options.services.defaults);
+    return std::nullopt;
+}
+
+// The name of a service the run needs and was not given, if any. Checked before the message is
+// parsed, so that a run set up without one fails the same way for every message.
+std::optional<std::string> missingService(const Options& options) {
+    const Services& services = options.services;
+    if (!services.clock) return "clock";
+    if (detects(options) && services.detector == nullptr) return "language detector";
+    if (options.translator == nullptr && !services.translationService)
+        return "translator or translation service";
+    return std::nullopt;
+}
+
+MimeProcessingResult leftAsItArrived(std::string_view data, const std::string& missing) {
+    logger().error("Message left as it arrived: the pipeline was given no %{public}s", {missing});
+    return MimeProcessingResult::unchanged(std::string(data));
 }
 
 // The parsed message, or none when it is to stay as it arrived: it does not parse or
@@ -250,17 +272,17 @@ RenderedPart readRenderedPart(LosslessMime& mime) {
 }
 
 // The language the user set for the message, else the detected one when asked for.
-Language decideLanguage(const RenderedPart& part,
-                        const std::optional<TranslationOverride>& override, bool detectLanguage,
-                        const TranslationSettings& settings, const Services& services) {
+Language decideLanguage(const RenderedPart& part, const Options& options,
+                        const TranslationSettings& settings) {
     Language language;
+    const std::optional<TranslationOverride>& override = options.override;
     if (override && override->language) {
         language.decision = LanguageDecision::userLanguage(*override->language);
         language.detected = *override->language;
         language.score = 1.0;
         language.source = "user";
-    } else if (detectLanguage) {
-        language = detect(part.text, settings, services);
+    } else if (detects(options)) {
+        language = detect(part.text, settings, options.services);
     }
     return language;
 }
@@ -320,7 +342,7 @@ void addOutcomeDebug(const TranslationOutcome& outcome, LanguageDebug& debug) {
 }
 
 // A plain-text part. A skip plan leaves no trace.
-Translation translatePlain(const TranslationRequest& request, Outcome& run,
+Translation translatePlain(const TranslationRequest& request, RunState& run,
                            std::optional<LanguageDebug>& languageDebug) {
     if (!run.plan->isTranslate()) return {};
     run.attempted = true;
@@ -349,7 +371,7 @@ Translation translatePlain(const TranslationRequest& request, Outcome& run,
 }
 
 // An HTML part. The plan and the target are recorded whatever the plan.
-Translation translateHtml(const TranslationRequest& request, Outcome& run,
+Translation translateHtml(const TranslationRequest& request, RunState& run,
                           std::optional<LanguageDebug>& languageDebug) {
     LanguageDebug debug;
     debug["translationPlan"] = run.plan->reason().text();
@@ -389,30 +411,28 @@ Translation translateHtml(const TranslationRequest& request, Outcome& run,
 }
 
 // The rendered part translated, when it is a plain-text or HTML part that could be
-// read. The translator given is used, else a new one for this run — unless the part is too long
-// to be sent at all.
-Translation translatePart(const RenderedPart& part,
-                          const std::optional<TranslationOverride>& override,
-                          const TranslationSettings& settings, double timeout,
-                          TextTranslator* translator, const Services& services,
-                          const std::shared_ptr<Clock>& clock, Outcome& run,
+// read. The translator given is used, else a new one over the run's translation service — unless
+// the part is too long to be sent at all.
+Translation translatePart(const RenderedPart& part, const Options& options,
+                          const TranslationSettings& settings, RunState& run,
                           std::optional<LanguageDebug>& languageDebug) {
     if (!part.isTranslatable() || !part.text) {
         logUntranslatablePart(part);
         return {};
     }
     const std::string& text = part.text->text;
-    const std::optional<int> limit = TranslationPolicy::characterLimit(override);
+    const std::optional<int> limit = TranslationPolicy::characterLimit(options.override);
     const bool tooLong = TranslationPolicy::tooLongBySize(text.size(), limit);
+    const std::shared_ptr<Clock>& clock = options.services.clock;
+    TextTranslator* translator = options.translator;
     std::unique_ptr<ServiceTextTranslator> ownTranslator;
     if (translator == nullptr && !tooLong) {
-        ownTranslator = std::make_unique<ServiceTextTranslator>(services.translationService
-                                                                    ? services.translationService
-                                                                    : TranslationService::shared(),
-                                                                clock);
+        ownTranslator =
+            std::make_unique<ServiceTextTranslator>(options.services.translationService, clock);
         translator = ownTranslator.get();
     }
-    const TranslationRequest request{text, settings, limit, tooLong, timeout, translator, *clock};
+    const TranslationRequest request{text,       settings, limit, tooLong, options.timeout,
+                                     translator, *clock};
     return part.isHtml() ? translateHtml(request, run, languageDebug)
                          : translatePlain(request, run, languageDebug);
 }
@@ -420,7 +440,7 @@ Translation translatePart(const RenderedPart& part,
 // The translated text written into the part and the message serialized; the output
 // is the input bytes unless both succeed.
 std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedPart& part,
-                      const Translation& translation, Outcome& run, StepTimer& timer) {
+                      const Translation& translation, RunState& run, StepTimer& timer) {
     std::optional<std::string>
         output;  // the input's bytes unless a serialized message replaces them
     bool serialized = false;
@@ -436,7 +456,7 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
             logger().error(isHtml ? "Failed to update preferred HTML part index=%ld"
                                   : "Failed to update preferred plain part index=%ld",
                            {index});
-            run.failed = true;
+            run.outcome = PipelineOutcome::Kind::failed;
         } else {
             if (isHtml) {
                 logger().info("Updated preferred HTML part index=%ld (transformApplied=%{bool}d)",
@@ -448,9 +468,9 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
             serialized = true;
             if (Result<LosslessMime::Bytes> bytes = mime.serialize()) {
                 output.emplace(bytes->view());
-                run.applied = true;
+                run.outcome = PipelineOutcome::Kind::translated;
             } else {
-                run.failed = true;
+                run.outcome = PipelineOutcome::Kind::failed;
             }
         }
     }
@@ -460,7 +480,7 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
 }
 
 // The engine's record of the run, with what the pipeline did.
-std::optional<MimeDebugInfo> diagnostics(const LosslessMime& mime, const Outcome& run) {
+std::optional<MimeDebugInfo> diagnostics(const LosslessMime& mime, const RunState& run) {
     std::optional<LosslessMime::DebugInfo> record = mime.debugInfo();
     if (!record) {
         logger().error("Failed to collect debug info from MIME document");
@@ -511,19 +531,17 @@ bool isProtected(std::string_view data) {
     return check(data).isProtected;
 }
 
-MimeProcessingResult process(std::string_view data, bool detectLanguage,
-                             const std::optional<TranslationOverride>& override,
-                             const std::optional<TranslationSettings>& givenSettings,
-                             double timeout, TextTranslator* translator, const Services& services,
-                             std::shared_ptr<LosslessMime> checked) {
-    const TranslationSettings settings = settingsFor(givenSettings, services);
-    if (!settings.enabled) return MimeProcessingResult::unchanged(std::string(data));
+MimeProcessingResult process(std::string_view data, const Options& options) {
+    const std::optional<TranslationSettings> settings = settingsFor(options);
+    if (!settings) return leftAsItArrived(data, "settings or defaults store");
+    if (!settings->enabled) return MimeProcessingResult::unchanged(std::string(data));
+    if (std::optional<std::string> missing = missingService(options))
+        return leftAsItArrived(data, *missing);
 
-    const std::shared_ptr<Clock> clock = services.clock ? services.clock : Clock::shared();
-    StepTimer timer(*clock);
+    StepTimer timer(*options.services.clock);
     bool ambiguous = false;
     const std::shared_ptr<LosslessMime> mime =
-        parseForTranslation(data, std::move(checked), ambiguous);
+        parseForTranslation(data, options.checked, ambiguous);
     if (!mime) {
         MimeProcessingResult result = MimeProcessingResult::unchanged(std::string(data));
         if (ambiguous) result.translationPlan = Plan::skip(PlanReason::Kind::ambiguousDelimiters);
@@ -532,26 +550,31 @@ MimeProcessingResult process(std::string_view data, bool detectLanguage,
     timer.record("parse");
 
     RenderedPart part = readRenderedPart(*mime);
-    Language language = decideLanguage(part, override, detectLanguage, settings, services);
+    Language language = decideLanguage(part, options, *settings);
     timer.record("detect");
 
-    Outcome run;
-    run.plan = TranslationPolicy::plan(language.decision, override, settings);
+    RunState run;
+    run.plan = TranslationPolicy::plan(language.decision, options.override, *settings);
     std::optional<LanguageDebug> languageDebug = std::move(language.debug);
-    const Translation translation = translatePart(part, override, settings, timeout, translator,
-                                                  services, clock, run, languageDebug);
+    const Translation translation = translatePart(part, options, *settings, run, languageDebug);
     part.text.reset();  // what is kept from here on is in proportion to what was translated
 
     std::string output = writeBack(data, *mime, part, translation, run, timer);
     std::optional<MimeDebugInfo> debugInfo = diagnostics(*mime, run);
 
-    MimeProcessingResult result(
-        MimeRoundTripPayload{std::move(output)}, std::move(debugInfo), std::move(language.detected),
-        language.score, std::move(language.source), std::move(language.error),
-        std::move(languageDebug), std::move(language.decision), std::move(run.plan), run.applied,
-        run.failed, run.timedOut, timer.take());
-    result.missingLanguage = std::move(run.missingLanguage);
-    return result;
+    return MimeProcessingResult({
+        .transport = MimeRoundTripPayload{std::move(output)},
+        .debugInfo = std::move(debugInfo),
+        .detectedLanguage = std::move(language.detected),
+        .detectedLanguageScore = language.score,
+        .detectedLanguageSource = std::move(language.source),
+        .detectedLanguageError = std::move(language.error),
+        .languageDebugInfo = std::move(languageDebug),
+        .languageDecision = std::move(language.decision),
+        .translationPlan = std::move(run.plan),
+        .outcome = std::move(run.outcome),
+        .timings = timer.take(),
+    });
 }
 
 }  // namespace MimeBridge

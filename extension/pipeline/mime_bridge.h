@@ -31,13 +31,16 @@ namespace MimeBridge {
 // Seconds the part translator is given by default.
 inline constexpr double defaultTimeout = 3.0;
 
-// What a run reaches beyond its arguments. An empty member means the process's own: the shared
-// classifier, a new platform recogniser per run, the shared clock, the shared suite (read only
-// when no settings are passed).
+// What a run reaches beyond its arguments; the entry point that starts the runs fills it. A
+// run that needs a member left empty (the clock always; the classifier when it detects; a
+// translator, or the translation service to make one, always; the defaults store when no settings
+// are given) leaves the message as it arrived and logs which one was missing.
 struct Services {
     FastTextLanguageDetector* detector = nullptr;
+    // Empty: a new platform recogniser for each run that falls back to it.
     std::function<std::shared_ptr<LanguageRecognizer>()> makeRecognizer;
     std::shared_ptr<Clock> clock;
+    // Where the settings are read when a run is given none.
     std::shared_ptr<UserDefaults> defaults;
     // The on-device translation service a run's own translator uses.
     std::shared_ptr<TranslationService> translationService;
@@ -51,15 +54,26 @@ struct Checked {
     bool isProtected = false;
 };
 
-// `detectLanguage`: whether to detect the language when no language is set for the message.
-// `translator`: null means a new ServiceTextTranslator for this run. `checked`: the same bytes
-// already parsed and found unprotected by `check` (null: parse and check them here).
-MimeProcessingResult process(std::string_view data, bool detectLanguage,
-                             const std::optional<TranslationOverride>& override = std::nullopt,
-                             const std::optional<TranslationSettings>& settings = std::nullopt,
-                             double timeout = defaultTimeout, TextTranslator* translator = nullptr,
-                             const Services& services = {},
-                             std::shared_ptr<LosslessMime> checked = nullptr);
+// How one message is run.
+struct Options {
+    // Whether to detect the language when no language is set for the message.
+    bool detectLanguage = false;
+    // The message's own choice: its mode feeds the plan and the limit, its language replaces
+    // detection.
+    std::optional<TranslationOverride> override;
+    // None: read from `services.defaults`.
+    std::optional<TranslationSettings> settings;
+    // Seconds the part translator is given.
+    double timeout = defaultTimeout;
+    // None: a new translator over `services.translationService` for this run.
+    TextTranslator* translator = nullptr;
+    // The same bytes already parsed and found unprotected by `check` (none: parsed and checked
+    // here).
+    std::shared_ptr<LosslessMime> checked;
+    Services services;
+};
+
+MimeProcessingResult process(std::string_view data, const Options& options);
 
 // Parses the bytes, without copying them, and tells whether they are signed or encrypted (as
 // `isProtected`). The caller keeps `data` alive while it holds the result's `mime`.

@@ -2,35 +2,23 @@
 
 namespace tolvane {
 
-MimeProcessingResult::MimeProcessingResult(MimeRoundTripPayload transport,
-                                           std::optional<MimeDebugInfo> debugInfo,
-                                           std::optional<std::string> detectedLanguage,
-                                           std::optional<double> detectedLanguageScore,
-                                           std::optional<std::string> detectedLanguageSource,
-                                           std::optional<std::string> detectedLanguageError,
-                                           std::optional<LanguageDebug> languageDebugInfo,
-                                           std::optional<LanguageDecision> languageDecision,
-                                           std::optional<TranslationPolicy::Plan> translationPlan,
-                                           bool translationApplied, bool translationFailed,
-                                           bool translationTimedOut, Timings timings)
-    : languageDecision(std::move(languageDecision)),
-      translationPlan(std::move(translationPlan)),
-      translationApplied(translationApplied),
-      translationFailed(translationFailed),
-      translationTimedOut(translationTimedOut),
-      timings(std::move(timings)),
-      transport_(std::move(transport)),
-      debugInfo_(std::move(debugInfo)),
-      detectedLanguage_(std::move(detectedLanguage)),
-      detectedLanguageScore_(detectedLanguageScore),
-      detectedLanguageSource_(std::move(detectedLanguageSource)),
-      detectedLanguageError_(std::move(detectedLanguageError)),
-      languageDebugInfo_(std::move(languageDebugInfo)) {}
+MimeProcessingResult::MimeProcessingResult(Fields fields)
+    : languageDecision(std::move(fields.languageDecision)),
+      translationPlan(std::move(fields.translationPlan)),
+      outcome(std::move(fields.outcome)),
+      timings(std::move(fields.timings)),
+      transport_(std::move(fields.transport)),
+      debugInfo_(std::move(fields.debugInfo)),
+      detectedLanguage_(std::move(fields.detectedLanguage)),
+      detectedLanguageScore_(fields.detectedLanguageScore),
+      detectedLanguageSource_(std::move(fields.detectedLanguageSource)),
+      detectedLanguageError_(std::move(fields.detectedLanguageError)),
+      languageDebugInfo_(std::move(fields.languageDebugInfo)) {}
 
 MimeProcessingResult MimeProcessingResult::unchanged(std::string input) {
-    return MimeProcessingResult(MimeRoundTripPayload{std::move(input)}, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                std::nullopt, std::nullopt, false, false, false, {});
+    Fields fields;
+    fields.transport.reserialized = std::move(input);
+    return MimeProcessingResult(std::move(fields));
 }
 
 }  // namespace tolvane

@@ -25,9 +25,41 @@ struct MimeDebugInfo {
     bool operator==(const MimeDebugInfo&) const = default;
 };
 
+// How a run ended for the part the mail client renders, with the language pack a failed route
+// lacks. Logs and the context record carry it as two words, "translated" and "failed"; the
+// decode alone tells a time-out apart, to finish that run in the background.
+struct PipelineOutcome {
+    enum class Kind {
+        unchanged,        // nothing written: off, a skip, nothing to translate, the same text
+        translated,       // the part rewritten and the message serialized again
+        failed,           // no text from the translator, or the write-back or serializing failed
+        timedOut,         // the translator stopped waiting for its answer
+        languageMissing,  // the route lacks a language pack: `missingLanguage` names it
+    };
+
+    Kind kind = Kind::unchanged;
+    std::optional<std::string> missingLanguage;  // with `languageMissing` only
+
+    PipelineOutcome(Kind kind = Kind::unchanged) : kind(kind) {}  // NOLINT: a kind is an outcome
+    static PipelineOutcome languageMissingFor(std::string language) {
+        PipelineOutcome outcome(Kind::languageMissing);
+        outcome.missingLanguage = std::move(language);
+        return outcome;
+    }
+
+    bool translated() const { return kind == Kind::translated; }
+    // Every way of failing, a time-out and a missing pack included.
+    bool failed() const {
+        return kind == Kind::failed || kind == Kind::timedOut || kind == Kind::languageMissing;
+    }
+    bool timedOut() const { return kind == Kind::timedOut; }
+
+    bool operator==(const PipelineOutcome&) const = default;
+};
+
 // What one run of the message pipeline produced. A plain value that holds no reference to the
-// parsed message. The first seven values are fixed when the record is made; the plan, the
-// decision, the three outcome flags and the timings may be changed by whoever holds it.
+// parsed message. The bytes, the diagnostics and the language found are fixed when the record is
+// made; the plan, the decision, the outcome and the timings may be changed by whoever holds it.
 class MimeProcessingResult {
   public:
     // Language and translation facts; values keep their kind (text, integer, double, flag).
@@ -35,19 +67,26 @@ class MimeProcessingResult {
     // Whole milliseconds per step: "parse", "detect", "translate", "serialize".
     using Timings = std::map<std::string, std::int64_t>;
 
-    MimeProcessingResult(MimeRoundTripPayload transport, std::optional<MimeDebugInfo> debugInfo,
-                         std::optional<std::string> detectedLanguage,
-                         std::optional<double> detectedLanguageScore,
-                         std::optional<std::string> detectedLanguageSource,
-                         std::optional<std::string> detectedLanguageError,
-                         std::optional<LanguageDebug> languageDebugInfo,
-                         std::optional<LanguageDecision> languageDecision,
-                         std::optional<TranslationPolicy::Plan> translationPlan,
-                         bool translationApplied, bool translationFailed, bool translationTimedOut,
-                         Timings timings);
+    // Everything a result is made of, by name; what is left out is absent, the outcome
+    // `unchanged`.
+    struct Fields {
+        MimeRoundTripPayload transport;
+        std::optional<MimeDebugInfo> debugInfo;
+        std::optional<std::string> detectedLanguage;
+        std::optional<double> detectedLanguageScore;
+        std::optional<std::string> detectedLanguageSource;  // "user", "fasttext", "nllanguage"
+        std::optional<std::string> detectedLanguageError;
+        std::optional<LanguageDebug> languageDebugInfo;
+        std::optional<LanguageDecision> languageDecision;
+        std::optional<TranslationPolicy::Plan> translationPlan;
+        PipelineOutcome outcome;
+        Timings timings;
+    };
+
+    explicit MimeProcessingResult(Fields fields);
 
     // The input bytes with nothing found and nothing done: no diagnostics, no language, no plan,
-    // every flag false, no timings.
+    // the outcome `unchanged`, no timings.
     static MimeProcessingResult unchanged(std::string input);
 
     const MimeRoundTripPayload& transport() const { return transport_; }
@@ -62,13 +101,16 @@ class MimeProcessingResult {
     }
     const std::optional<LanguageDebug>& languageDebugInfo() const { return languageDebugInfo_; }
 
+    // The translated text was written into the part and the message serialized again.
+    bool translationApplied() const { return outcome.translated(); }
+    bool translationFailed() const { return outcome.failed(); }
+    bool translationTimedOut() const { return outcome.timedOut(); }
+    // A failed translation whose language pack is missing: the language to download.
+    const std::optional<std::string>& missingLanguage() const { return outcome.missingLanguage; }
+
     std::optional<LanguageDecision> languageDecision;
     std::optional<TranslationPolicy::Plan> translationPlan;
-    bool translationApplied = false;
-    bool translationFailed = false;
-    bool translationTimedOut = false;
-    // A failed translation whose language pack is missing: the language to download.
-    std::optional<std::string> missingLanguage;
+    PipelineOutcome outcome;
     Timings timings;
 
     bool operator==(const MimeProcessingResult&) const = default;

@@ -1,15 +1,20 @@
 #include "extension/results/background_pipeline.h"
 
-#include "extension/pipeline/mime_bridge.h"
-#include "extension/results/background_translations.h"
-
 namespace tolvane {
 namespace BackgroundPipeline {
 
-MimeProcessingResult process(const std::string& data,
-                             const std::optional<TranslationOverride>& override,
-                             const TranslationSettings& settings) {
-    return MimeBridge::process(data, true, override, settings, BackgroundTranslations::timeout);
+BackgroundTranslations::Process processWith(MimeBridge::Services services) {
+    return [services = std::move(services)](const std::string& data,
+                                            const std::optional<TranslationOverride>& override,
+                                            const TranslationSettings& settings) {
+        MimeBridge::Options options;
+        options.detectLanguage = true;
+        options.override = override;
+        options.settings = settings;
+        options.timeout = BackgroundTranslations::timeout;
+        options.services = services;
+        return MimeBridge::process(data, options);
+    };
 }
 
 }  // namespace BackgroundPipeline

@@ -1,21 +1,16 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
-#include "extension/pipeline/mime_processing_result.h"
-#include "shared/translation_override.h"
-#include "shared/translation_settings.h"
+#include "extension/pipeline/mime_bridge.h"
+#include "extension/results/background_translations.h"
 
 namespace tolvane {
 
 // The message pipeline as the background translations run it: detection on, the background
-// time-out and a new translator.
+// time-out and a new translator over the given services' translation service.
 namespace BackgroundPipeline {
 
-MimeProcessingResult process(const std::string& data,
-                             const std::optional<TranslationOverride>& override,
-                             const TranslationSettings& settings);
+// The `process` callable the decode wires into its background translations.
+BackgroundTranslations::Process processWith(MimeBridge::Services services);
 
 }  // namespace BackgroundPipeline
 }  // namespace tolvane

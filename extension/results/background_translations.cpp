@@ -109,8 +109,8 @@ void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingR
     } else {
         entry.language = work.source;
     }
-    if (!result.translationFailed) {
-        entry.translated = result.translationApplied;
+    if (!result.translationFailed()) {
+        entry.translated = result.translationApplied();
         const std::string& output = result.transport().reserialized;
         if (output != work.data) entry.bytes = output;
     }
@@ -118,7 +118,7 @@ void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingR
     entry.debugContext = DecodedMessageContext::contextJSON(result, nlohmann::json::object());
     // A failed run stays in this process's memory only, so a later decode does not retry at
     // once but a restart does.
-    cache_.store(entry, work.cacheKey, work.signature, !result.translationFailed);
+    cache_.store(entry, work.cacheKey, work.signature, !result.translationFailed());
 
     const long ms =
         long(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->monotonicNow() - started)
@@ -126,7 +126,7 @@ void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingR
     logger_.notice(
         "Background translation finished translated=%{bool,public}d failed=%{bool,public}d "
         "ms=%{public}ld",
-        {result.translationApplied, result.translationFailed, ms});
+        {result.translationApplied(), result.translationFailed(), ms});
 }
 
 // A run that threw ends as a failed one does: an entry without bytes in this process's memory

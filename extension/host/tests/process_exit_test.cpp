@@ -49,7 +49,7 @@ std::shared_ptr<const ExtensionRuntime> runtimeWithAHeldRun() {
             releaseRun->get_future().wait();
             MimeProcessingResult result = MimeProcessingResult::unchanged(data + " translated");
             result.translationPlan = TranslationPolicy::Plan::translate("es", "es");
-            result.translationApplied = true;
+            result.outcome = PipelineOutcome::Kind::translated;
             return result;
         },
         [] { runFinished->set_value(); }, nullptr, clock);

@@ -18,6 +18,7 @@
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
 #include "extension/presentation/in_email_banner.h"
+#include "extension/results/background_pipeline.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
@@ -47,17 +48,13 @@ class HandlerTest : public ::testing::Test {
             std::make_shared<DecodeGate>(clock_, DecodeGate::Config{}, [](const std::string&) {});
         runtime->cache = std::make_shared<TranslationCache>(std::nullopt, clock_);
         MimeBridge::Services services;
+        services.detector = &detector_;
         services.clock = clock_;
         services.translationService = service_;
         runtime->pipelineServices = services;
         runtime->background = BackgroundTranslations::create(
-            *runtime->cache,
-            [services](const std::string& data, const std::optional<TranslationOverride>& override,
-                       const TranslationSettings& settings) {
-                return MimeBridge::process(data, true, override, settings,
-                                           BackgroundTranslations::timeout, nullptr, services);
-            },
-            [this] { ++reloads_; }, backgroundQueue_, clock_);
+            *runtime->cache, BackgroundPipeline::processWith(services), [this] { ++reloads_; },
+            backgroundQueue_, clock_);
         runtime->defaults = UserDefaults::atPath(home_.root() / "suite.json");
         runtime->emails = &emails_;
         runtime->senders = &senders_;
@@ -69,6 +66,7 @@ class HandlerTest : public ::testing::Test {
     bool modelInstalled() const { return pipeline_test::realModelInstalled(); }
 
     test_support::TemporaryHome home_;
+    FastTextLanguageDetector detector_;
     std::shared_ptr<SteppingClock> clock_ = std::make_shared<SteppingClock>();
     std::shared_ptr<tolvane::testing::FakeTranslationService> service_ =
         std::make_shared<tolvane::testing::FakeTranslationService>(clock_);

@@ -66,12 +66,16 @@ MimeProcessingResult resultWith(
     bool withLanguage = true) {
     std::optional<MimeDebugInfo> debug;
     if (info) debug = MimeDebugInfo{*info};
-    return MimeProcessingResult(
-        MimeRoundTripPayload{"bytes"}, debug,
-        withLanguage ? std::optional<std::string>("es") : std::nullopt,
-        withLanguage ? std::optional<double>(0.93) : std::nullopt,
-        withLanguage ? std::optional<std::string>("fasttext") : std::nullopt, std::nullopt,
-        std::move(languageDebug), std::nullopt, std::nullopt, false, false, false, {});
+    MimeProcessingResult::Fields fields;
+    fields.transport.reserialized = "bytes";
+    fields.debugInfo = debug;
+    fields.languageDebugInfo = std::move(languageDebug);
+    if (withLanguage) {
+        fields.detectedLanguage = "es";
+        fields.detectedLanguageScore = 0.93;
+        fields.detectedLanguageSource = "fasttext";
+    }
+    return MimeProcessingResult(std::move(fields));
 }
 
 TEST(DecodedMessageContext, WithoutDebugInfoOnlyTheMessageCompactly) {

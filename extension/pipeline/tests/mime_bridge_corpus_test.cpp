@@ -28,17 +28,21 @@ std::vector<std::filesystem::path> corpusMessages() {
 TEST(MimeBridgeCorpus, EveryMessageKeepsTheResultInvariants) {
     const std::vector<std::filesystem::path> files = corpusMessages();
     ASSERT_GE(files.size(), 100u) << "corpus not found under " << TOLVANE_CORPUS_DIR;
+    // Detection on, no choice, the real translator with a budget no slow machine reaches.
+    MimeBridge::Options options;
+    options.detectLanguage = true;
+    options.settings = pipeline_test::spanishToEnglish();
+    options.timeout = 120.0;
+    options.services = pipeline_test::realServices();
     int translated = 0;
     int parsed = 0;
     for (const std::filesystem::path& path : files) {
         SCOPED_TRACE(path.string());
         const std::string input = pipeline_test::readFile(path);
-        // Detection on, no choice, the real translator with a budget no slow machine reaches.
-        const MimeProcessingResult result = MimeBridge::process(
-            input, true, std::nullopt, pipeline_test::spanishToEnglish(), 120.0);
+        const MimeProcessingResult result = MimeBridge::process(input, options);
         pipeline_test::expectResultInvariants(result, input);
         if (!result.timings.empty()) ++parsed;
-        if (result.translationApplied) ++translated;
+        if (result.translationApplied()) ++translated;
     }
     // Nearly every message parses; the corpus is English, so few if any are translated.
     EXPECT_GE(parsed, 95);
@@ -58,22 +62,25 @@ class MarkingTranslator final : public TextTranslator {
 
 TEST(MimeBridgeCorpus, EveryMessageWrittenBackUnderAUserLanguage) {
     MarkingTranslator translator;
-    const TranslationOverride spanish{std::nullopt, "es", Date()};
+    MimeBridge::Options options;
+    options.override = TranslationOverride{std::nullopt, "es", Date()};
+    options.settings = pipeline_test::spanishToEnglish();
+    options.translator = &translator;
+    options.services = pipeline_test::realServices();
     int applied = 0;
     for (const std::filesystem::path& path : corpusMessages()) {
         SCOPED_TRACE(path.string());
         const std::string input = pipeline_test::readFile(path);
-        const MimeProcessingResult result = MimeBridge::process(
-            input, false, spanish, pipeline_test::spanishToEnglish(), 3.0, &translator);
+        const MimeProcessingResult result = MimeBridge::process(input, options);
         pipeline_test::expectResultInvariants(result, input);
-        EXPECT_FALSE(result.translationFailed);
+        EXPECT_FALSE(result.translationFailed());
         // Inner boundaries that extend the outer one ("…_alt") are read as strict readers read
         // them, so these are written back like the rest.
         const std::string name = path.filename().string();
         if (name == "email_with_similar_boundaries.eml" || name == "raw_email4.eml") {
-            EXPECT_TRUE(result.translationApplied);
+            EXPECT_TRUE(result.translationApplied());
         }
-        if (!result.translationApplied) continue;
+        if (!result.translationApplied()) continue;
         ++applied;
         // The output parses again and still has its parts.
         std::shared_ptr<LosslessMime> again = LosslessMime::init(result.transport().reserialized);

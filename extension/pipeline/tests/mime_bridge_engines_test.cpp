@@ -24,6 +24,17 @@ using pipeline_test::spanishToEnglish;
 // engine into a time-out; the run still measures its real time.
 constexpr double kTimeout = 120.0;
 
+// Detection on, no choice for the message, the real engines.
+MimeBridge::Options detected(MimeBridge::Services services = pipeline_test::realServices(),
+                             TranslationSettings settings = spanishToEnglish()) {
+    MimeBridge::Options options;
+    options.detectLanguage = true;
+    options.settings = std::move(settings);
+    options.timeout = kTimeout;
+    options.services = std::move(services);
+    return options;
+}
+
 std::string stringValue(const MimeProcessingResult& result, const std::string& key) {
     if (!result.languageDebugInfo()) return {};
     auto it = result.languageDebugInfo()->find(key);
@@ -74,11 +85,10 @@ class MimeBridgeEngines : public ::testing::Test {
 
     // Spanish decided by the classifier and translated into the preferred part.
     MimeProcessingResult expectTranslatedSpanish(const std::string& input) {
-        MimeProcessingResult result =
-            MimeBridge::process(input, true, std::nullopt, spanishToEnglish(), kTimeout);
+        MimeProcessingResult result = MimeBridge::process(input, detected());
         expectResultInvariants(result, input);
-        EXPECT_TRUE(result.translationApplied);
-        EXPECT_FALSE(result.translationFailed);
+        EXPECT_TRUE(result.translationApplied());
+        EXPECT_FALSE(result.translationFailed());
         EXPECT_EQ(result.detectedLanguage(), "es");
         EXPECT_EQ(result.detectedLanguageSource(), "fasttext");
         EXPECT_GT(result.detectedLanguageScore().value_or(0), 0.5);
@@ -160,12 +170,11 @@ TEST_F(MimeBridgeEngines, QuotedPrintableLatin1StaysInItsCharsetAndEncoding) {
 
 TEST_F(MimeBridgeEngines, EnglishMessageIsTheBaseLanguageAndComesBackAsItArrived) {
     const std::string input = fixture("english.eml");
-    MimeProcessingResult result =
-        MimeBridge::process(input, true, std::nullopt, spanishToEnglish(), kTimeout);
+    MimeProcessingResult result = MimeBridge::process(input, detected());
     expectResultInvariants(result, input);
     EXPECT_EQ(result.transport().reserialized, input);
-    EXPECT_FALSE(result.translationApplied);
-    EXPECT_FALSE(result.translationFailed);
+    EXPECT_FALSE(result.translationApplied());
+    EXPECT_FALSE(result.translationFailed());
     EXPECT_EQ(result.detectedLanguage(), "en");
     EXPECT_EQ(result.detectedLanguageSource(), "fasttext");
     ASSERT_TRUE(result.translationPlan);
@@ -180,8 +189,7 @@ TEST_F(MimeBridgeEngines, SignedAndArmouredMessagesAreLeftAlone) {
         SCOPED_TRACE(name);
         const std::string input = fixture(name);
         EXPECT_TRUE(MimeBridge::isProtected(input));
-        MimeProcessingResult result =
-            MimeBridge::process(input, true, std::nullopt, spanishToEnglish(), kTimeout);
+        MimeProcessingResult result = MimeBridge::process(input, detected());
         expectResultInvariants(result, input);
         EXPECT_EQ(result, MimeProcessingResult::unchanged(input));
     }
@@ -196,7 +204,7 @@ TEST(MimeBridgeRecogniser, MissingModelFallsBackToTheRecogniser) {
     home.setEnvironment("TOLVANE_FASTTEXT_MODEL", (home.root() / "missing.ftz").string());
     FastTextLanguageDetector noModel([] { return std::vector<const Bundle*>{}; });
     std::vector<std::shared_ptr<LanguageRecognizer>> asked;
-    MimeBridge::Services services;
+    MimeBridge::Services services = pipeline_test::realServices();
     services.detector = &noModel;
     services.makeRecognizer = [&asked] {
         asked.push_back(std::make_shared<LanguageRecognizer>());
@@ -204,8 +212,7 @@ TEST(MimeBridgeRecogniser, MissingModelFallsBackToTheRecogniser) {
     };
 
     const std::string input = fixture("norwegian.eml");
-    MimeProcessingResult result = MimeBridge::process(input, true, std::nullopt, spanishToEnglish(),
-                                                      kTimeout, nullptr, services);
+    MimeProcessingResult result = MimeBridge::process(input, detected(services));
     expectResultInvariants(result, input);
     ASSERT_EQ(asked.size(), 1u);
     const std::vector<std::string>& constraints = asked[0]->languageConstraints();
@@ -227,14 +234,13 @@ TEST(MimeBridgeRecogniser, RecogniserWithoutHypothesisGivesNoPrediction) {
     test_support::TemporaryHome home;
     home.setEnvironment("TOLVANE_FASTTEXT_MODEL", (home.root() / "missing.ftz").string());
     FastTextLanguageDetector noModel([] { return std::vector<const Bundle*>{}; });
-    MimeBridge::Services services;
+    MimeBridge::Services services = pipeline_test::realServices();
     services.detector = &noModel;
     // Only Japanese may be hypothesised, and the text is Spanish.
     TranslationSettings settings = spanishToEnglish();
     settings.detectLanguages = {"ja"};
     const std::string input = fixture("reply_quoting_english_es.eml");
-    MimeProcessingResult result =
-        MimeBridge::process(input, true, std::nullopt, settings, kTimeout, nullptr, services);
+    MimeProcessingResult result = MimeBridge::process(input, detected(services, settings));
     expectResultInvariants(result, input);
     EXPECT_EQ(result.detectedLanguageError(), "no_prediction");
     EXPECT_TRUE(flagValue(result, "languageFallbackUsed"));

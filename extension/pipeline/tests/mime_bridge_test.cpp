@@ -85,6 +85,7 @@ class MimeBridgeRules : public ::testing::Test {
     MimeBridgeRules() : noModel_([] { return std::vector<const Bundle*>{}; }) {
         home_.setEnvironment("TOLVANE_FASTTEXT_MODEL", (home_.root() / "none.ftz").string());
         services_.detector = &noModel_;
+        services_.clock = clock_;
     }
 
     MimeProcessingResult run(const std::string& input, bool detect,
@@ -92,9 +93,21 @@ class MimeBridgeRules : public ::testing::Test {
                              TextTranslator& translator,
                              const TranslationSettings& settings = spanishToEnglish()) {
         MimeProcessingResult result =
-            MimeBridge::process(input, detect, override, settings, 3.0, &translator, services_);
+            MimeBridge::process(input, options(detect, override, translator, settings));
         expectResultInvariants(result, input);
         return result;
+    }
+
+    MimeBridge::Options options(bool detect, const std::optional<TranslationOverride>& override,
+                                TextTranslator& translator,
+                                const TranslationSettings& settings = spanishToEnglish()) const {
+        MimeBridge::Options options;
+        options.detectLanguage = detect;
+        options.override = override;
+        options.settings = settings;
+        options.translator = &translator;
+        options.services = services_;
+        return options;
     }
 
     bool classifierConsulted() {
@@ -103,6 +116,7 @@ class MimeBridgeRules : public ::testing::Test {
 
     test_support::TemporaryHome home_;
     FastTextLanguageDetector noModel_;
+    std::shared_ptr<FakeClock> clock_ = std::make_shared<FakeClock>();
     MimeBridge::Services services_;
 };
 
@@ -114,6 +128,99 @@ TEST_F(MimeBridgeRules, TranslationSwitchedOffReturnsTheInputWithoutParsing) {
               MimeProcessingResult::unchanged(kPlainSpanish));
     EXPECT_EQ(translator.calls, 0);
     EXPECT_FALSE(classifierConsulted());
+}
+
+// A run is never quietly handed a process-wide object: one set up without a service it needs
+// leaves the message as it arrived and says which one was missing.
+TEST_F(MimeBridgeRules, AServiceTheRunNeedsButLacksLeavesTheMessageAndIsLogged) {
+    const struct {
+        const char* missing;
+        bool detect;
+        bool withTranslator;
+        bool withSettings;
+        std::function<void(MimeBridge::Services&)> remove;
+    } cases[] = {
+        {"clock", false, true, true, [](auto& s) { s.clock = nullptr; }},
+        {"language detector", true, true, true, [](auto& s) { s.detector = nullptr; }},
+        {"translator or translation service", false, false, true,
+         [](auto& s) { s.translationService = nullptr; }},
+        {"settings or defaults store", false, true, false, [](auto& s) { s.defaults = nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        ScriptedTranslator translator(prefixed);
+        MimeBridge::Options given = options(c.detect, std::nullopt, translator);
+        if (!c.withTranslator) given.translator = nullptr;
+        if (!c.withSettings) given.settings.reset();
+        c.remove(given.services);
+        LogCapture log;
+        const MimeProcessingResult result = MimeBridge::process(kPlainSpanish, given);
+        EXPECT_EQ(result, MimeProcessingResult::unchanged(kPlainSpanish));
+        EXPECT_EQ(translator.calls, 0);
+        EXPECT_EQ(
+            log.matching(std::string("Message left as it arrived: the pipeline was given no ") +
+                         c.missing)
+                .size(),
+            1u);
+    }
+    EXPECT_FALSE(classifierConsulted());
+}
+
+// What a run needs follows what it does: a message with its own language needs no classifier,
+// and settings come from the defaults store when none are given.
+TEST_F(MimeBridgeRules, AServiceTheRunDoesNotNeedMayBeLeftOut) {
+    ScriptedTranslator translator(prefixed);
+    MimeBridge::Options given = options(true, userLanguage("es"), translator);
+    given.services.detector = nullptr;
+    EXPECT_TRUE(MimeBridge::process(kPlainSpanish, given).translationApplied());
+
+    auto store = UserDefaults::atPath(home_.root() / "suite.json");
+    TranslationSettings off = spanishToEnglish();
+    off.enabled = false;
+    TranslationSettings::save(off, *store, [](const std::string&) { return true; });
+    given.settings.reset();
+    given.services.defaults = store;
+    LogCapture log;
+    EXPECT_EQ(MimeBridge::process(kPlainSpanish, given),
+              MimeProcessingResult::unchanged(kPlainSpanish));
+    EXPECT_TRUE(log.matching("Message left as it arrived").empty());
+    EXPECT_EQ(translator.calls, 1);
+}
+
+// How each translator answer ends the run, and the flags the decode and the log read from it.
+TEST_F(MimeBridgeRules, EachWayARunEndsIsOneOutcome) {
+    using Kind = PipelineOutcome::Kind;
+    const struct {
+        const char* name;
+        std::function<TranslationOutcome(const Texts&)> answer;
+        std::string message;
+        Kind kind;
+        bool applied, failed, timedOut;
+    } cases[] = {
+        {"translated", prefixed, kPlainSpanish, Kind::translated, true, false, false},
+        {"same text", echoed, fixture("newsletter_es.eml"), Kind::unchanged, false, false, false},
+        {"time-out", [](const Texts&) { return failure("timeout", true); }, kPlainSpanish,
+         Kind::timedOut, false, true, true},
+        {"other error", [](const Texts&) { return failure("no_outcome", false); }, kPlainSpanish,
+         Kind::failed, false, true, false},
+        {"missing pack",
+         [](const Texts&) {
+             TranslationOutcome outcome = failure("pair_not_installed", false);
+             outcome.missingLanguage = "es";
+             return outcome;
+         },
+         kPlainSpanish, Kind::languageMissing, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedTranslator translator(c.answer);
+        const MimeProcessingResult result = run(c.message, false, userLanguage("es"), translator);
+        EXPECT_EQ(result.outcome.kind, c.kind);
+        EXPECT_EQ(result.translationApplied(), c.applied);
+        EXPECT_EQ(result.translationFailed(), c.failed);
+        EXPECT_EQ(result.translationTimedOut(), c.timedOut);
+        EXPECT_EQ(result.missingLanguage().has_value(), c.kind == Kind::languageMissing);
+    }
 }
 
 TEST_F(MimeBridgeRules, EmptyMessageIsUnchanged) {
@@ -143,7 +250,7 @@ TEST_F(MimeBridgeRules, MessagesThatStricterReadersSplitOtherwiseAreUnchangedWit
     EXPECT_EQ(result.transport().reserialized, input);
     ASSERT_TRUE(result.translationPlan);
     EXPECT_EQ(result.translationPlan->reason().text(), "ambiguous_delimiters");
-    EXPECT_FALSE(result.translationApplied);
+    EXPECT_FALSE(result.translationApplied());
     EXPECT_EQ(translator.calls, 0);
     EXPECT_EQ(log.matching("Message left as it arrived: delimiter lines that stricter mail readers "
                            "split differently")
@@ -184,7 +291,7 @@ TEST_F(MimeBridgeRules, TextIsReadAsTheMailClientReadsIt) {
         SCOPED_TRACE(c.name);
         ScriptedTranslator translator(prefixed);
         const MimeProcessingResult result = run(c.message, false, userLanguage("es"), translator);
-        ASSERT_TRUE(result.translationApplied);
+        ASSERT_TRUE(result.translationApplied());
         const std::shared_ptr<LosslessMime> out =
             LosslessMime::init(result.transport().reserialized);
         ASSERT_TRUE(out);
@@ -203,7 +310,7 @@ TEST_F(MimeBridgeRules, PartThatCannotBeReadFaithfullyIsLeftAsItArrived) {
         "Content-Type: text/plain; charset=big5\n\nHola Juan, \xFF\xFF nos vemos el lunes.\n";
     const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     EXPECT_EQ(result.transport().reserialized, input);
-    EXPECT_FALSE(result.translationApplied);
+    EXPECT_FALSE(result.translationApplied());
     EXPECT_EQ(translator.calls, 0);
 }
 
@@ -225,7 +332,7 @@ TEST_F(MimeBridgeRules, InnerBoundaryThatExtendsTheOuterOneIsTranslated) {
     for (const std::string& input : {fixture("nested_boundary_prefix_es.eml"), reproducer}) {
         ScriptedTranslator translator(prefixed);
         const MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
-        EXPECT_TRUE(result.translationApplied) << input;
+        EXPECT_TRUE(result.translationApplied()) << input;
         ASSERT_TRUE(result.translationPlan);
         EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
         EXPECT_NE(result.transport().reserialized.find("EN Hola"), std::string::npos);
@@ -242,7 +349,7 @@ TEST_F(MimeBridgeRules, AttachmentFieldsWithoutBlankLineAreNotTranslated) {
             input.substr(input.find("--sep-bill\n"),
                          input.find("Content-Type: text/plain") - input.find("--sep-bill\n"));
         MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
-        EXPECT_TRUE(result.translationApplied);
+        EXPECT_TRUE(result.translationApplied());
         const std::string& output = result.transport().reserialized;
         EXPECT_EQ(output.substr(0, input.find("Content-Type: text/plain")),
                   input.substr(0, input.find("Content-Type: text/plain")));
@@ -260,7 +367,7 @@ TEST_F(MimeBridgeRules, UserLanguageSkipsDetectionAndTranslates) {
     EXPECT_EQ(result.detectedLanguageSource(), "user");
     ASSERT_TRUE(result.languageDecision);
     EXPECT_EQ(*result.languageDecision, LanguageDecision::userLanguage("es"));
-    EXPECT_TRUE(result.translationApplied);
+    EXPECT_TRUE(result.translationApplied());
     EXPECT_NE(result.transport().reserialized.find("EN Hola Tom"), std::string::npos);
     EXPECT_NE(result.transport().reserialized.find("\r\n> Hi Carlos, thanks.\r\n"),
               std::string::npos);
@@ -300,7 +407,7 @@ TEST_F(MimeBridgeRules, HtmlPartTranslatedWithEveryTranslationKey) {
     ScriptedTranslator translator(prefixed);
     const std::string input = fixture("newsletter_es.eml");
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
-    EXPECT_TRUE(result.translationApplied);
+    EXPECT_TRUE(result.translationApplied());
     EXPECT_EQ(debugKeys(result),
               (std::set<std::string>{"translationPlan", "translationBaseLanguage",
                                      "translationSegments", "translationCharacters",
@@ -317,8 +424,8 @@ TEST_F(MimeBridgeRules, TooLongPlainPartBecomesATooLongSkip) {
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     ASSERT_TRUE(result.translationPlan);
     EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
-    EXPECT_FALSE(result.translationFailed);
-    EXPECT_FALSE(result.translationTimedOut);
+    EXPECT_FALSE(result.translationFailed());
+    EXPECT_FALSE(result.translationTimedOut());
     EXPECT_EQ(*debugValue(result, "translationPlan"), PropertyValue("translate:es"));
     EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
     EXPECT_EQ(translator.calls, 0);
@@ -344,7 +451,7 @@ TEST_F(MimeBridgeRules, APartTooLargeForTheLimitIsTooLongWithoutBeingSegmented) 
         MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
         ASSERT_TRUE(result.translationPlan);
         EXPECT_EQ(result.translationPlan->reason().text(), "too_long:es");
-        EXPECT_FALSE(result.translationFailed);
+        EXPECT_FALSE(result.translationFailed());
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("too_long"));
         EXPECT_EQ(translator.calls, 0);
         if (html) {
@@ -369,11 +476,11 @@ TEST_F(MimeBridgeRules, AMessageCheckedBeforehandGivesTheSameResult) {
     ScriptedTranslator first(prefixed);
     ScriptedTranslator second(prefixed);
     const MimeProcessingResult fresh = run(input, false, userLanguage("es"), first);
-    const MimeProcessingResult reused =
-        MimeBridge::process(input, false, userLanguage("es"), spanishToEnglish(), 3.0, &second,
-                            services_, std::move(checked.mime));
+    MimeBridge::Options reusing = options(false, userLanguage("es"), second);
+    reusing.checked = std::move(checked.mime);
+    const MimeProcessingResult reused = MimeBridge::process(input, reusing);
     expectResultInvariants(reused, input);
-    EXPECT_TRUE(reused.translationApplied);
+    EXPECT_TRUE(reused.translationApplied());
     EXPECT_EQ(reused.transport().reserialized, fresh.transport().reserialized);
     EXPECT_EQ(reused.translationPlan, fresh.translationPlan);
     EXPECT_TRUE(MimeBridge::check(fixture("signed_es.eml")).isProtected);
@@ -385,7 +492,7 @@ TEST_F(MimeBridgeRules, AlwaysChoiceLiftsTheCharacterLimit) {
     for (int i = 0; i < 500; ++i) input += "Esta es una frase bastante larga del mensaje.\r\n";
     const TranslationOverride always{TranslationOverride::Mode::always, "es", Date()};
     MimeProcessingResult result = run(input, false, always, translator);
-    EXPECT_TRUE(result.translationApplied);
+    EXPECT_TRUE(result.translationApplied());
     EXPECT_EQ(translator.calls, 1);
 }
 
@@ -395,9 +502,9 @@ TEST_F(MimeBridgeRules, TimeOutFailsAndKeepsTheTranslatePlan) {
         ScriptedTranslator translator([](const Texts&) { return failure("timeout", true); });
         const std::string input = name == "plain" ? kPlainSpanish : fixture("newsletter_es.eml");
         MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
-        EXPECT_TRUE(result.translationFailed);
-        EXPECT_TRUE(result.translationTimedOut);
-        EXPECT_FALSE(result.translationApplied);
+        EXPECT_TRUE(result.translationFailed());
+        EXPECT_TRUE(result.translationTimedOut());
+        EXPECT_FALSE(result.translationApplied());
         EXPECT_EQ(result.transport().reserialized, input);
         ASSERT_TRUE(result.translationPlan);
         EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
@@ -409,8 +516,8 @@ TEST_F(MimeBridgeRules, OtherTranslatorErrorsFailWithoutTimeOut) {
     ScriptedTranslator translator(
         [](const Texts&) { return failure("pair_not_installed", false); });
     MimeProcessingResult result = run(kPlainSpanish, false, userLanguage("es"), translator);
-    EXPECT_TRUE(result.translationFailed);
-    EXPECT_FALSE(result.translationTimedOut);
+    EXPECT_TRUE(result.translationFailed());
+    EXPECT_FALSE(result.translationTimedOut());
 }
 
 TEST_F(MimeBridgeRules, AMissingSecondLegNamesTheLanguageToDownload) {
@@ -428,10 +535,10 @@ TEST_F(MimeBridgeRules, AMissingSecondLegNamesTheLanguageToDownload) {
         "From: a@example.fr\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
         "Bonjour, je vous envoie la facture demain.\r\n";
     MimeProcessingResult result = run(input, false, userLanguage("fr"), translator, settings);
-    EXPECT_TRUE(result.translationFailed);
+    EXPECT_TRUE(result.translationFailed());
     ASSERT_TRUE(result.translationPlan);
     EXPECT_EQ(result.translationPlan->reason().text(), "translate:fr");
-    EXPECT_EQ(result.missingLanguage, "es");
+    EXPECT_EQ(result.missingLanguage(), "es");
     EXPECT_TRUE(service->batches().empty());
 }
 
@@ -440,8 +547,8 @@ TEST_F(MimeBridgeRules, NothingToTranslateIsNoFailure) {
     const std::string input =
         "From: a@example.es\r\nContent-Type: text/plain\r\n\r\n> only a quote\r\n> here\r\n";
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
-    EXPECT_FALSE(result.translationFailed);
-    EXPECT_FALSE(result.translationApplied);
+    EXPECT_FALSE(result.translationFailed());
+    EXPECT_FALSE(result.translationApplied());
     EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("nothing_to_translate"));
     EXPECT_EQ(translator.calls, 0);
 }
@@ -452,8 +559,8 @@ TEST_F(MimeBridgeRules, HtmlTranslationGivingItsOwnTextChangesNothing) {
     const std::string input = fixture("newsletter_es.eml");
     MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
     EXPECT_EQ(translator.calls, 1);
-    EXPECT_FALSE(result.translationApplied);
-    EXPECT_FALSE(result.translationFailed);
+    EXPECT_FALSE(result.translationApplied());
+    EXPECT_FALSE(result.translationFailed());
     EXPECT_EQ(result.transport().reserialized, input);
     EXPECT_EQ(log.matching("Preferred HTML part unchanged (marker already present?)").size(), 1u);
     ASSERT_TRUE(result.debugInfo());

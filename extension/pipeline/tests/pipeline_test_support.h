@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "build_config.h"
+#include "extension/pipeline/mime_bridge.h"
 #include "extension/pipeline/mime_processing_result.h"
+#include "platform/translation/apertium_translation_service.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane::pipeline_test {
@@ -39,6 +41,19 @@ inline TranslationSettings spanishToEnglish() {
     return settings;
 }
 
+// The real engines as a program's entry point hands them to the pipeline: the shipped classifier,
+// the Apertium service (one of each for the test program, so the engine stays warm) and the real
+// clock.
+inline MimeBridge::Services realServices() {
+    static FastTextLanguageDetector detector;
+    static const auto service = std::make_shared<ApertiumTranslationService>();
+    MimeBridge::Services services;
+    services.detector = &detector;
+    services.clock = Clock::makeReal();
+    services.translationService = service;
+    return services;
+}
+
 inline bool realModelInstalled() {
     return std::filesystem::exists(std::string(TOLVANE_EXTENSION_BUNDLE_DIR) +
                                    "/Resources/lid.176.ftz");
@@ -56,13 +71,13 @@ inline bool spanishEnglishInstalled() {
 // - the transform flags of the debug info agree with the run (changed implies attempted, and an
 //   applied translation was a changed one, under a translate plan).
 inline void expectResultInvariants(const MimeProcessingResult& result, std::string_view input) {
-    if (!result.translationApplied) {
+    if (!result.translationApplied()) {
         EXPECT_TRUE(result.transport().reserialized == input)
             << "an unapplied result must carry the input bytes";
     }
-    EXPECT_FALSE(result.translationApplied && result.translationFailed);
-    if (result.translationTimedOut) {
-        EXPECT_TRUE(result.translationFailed);
+    EXPECT_FALSE(result.translationApplied() && result.translationFailed());
+    if (result.translationTimedOut()) {
+        EXPECT_TRUE(result.translationFailed());
     }
     if (result.detectedLanguageError()) {
         EXPECT_FALSE(result.detectedLanguage());
@@ -94,11 +109,11 @@ inline void expectResultInvariants(const MimeProcessingResult& result, std::stri
         if (info.transformApplied) {
             EXPECT_TRUE(info.transformAttempted);
         }
-        if (result.translationApplied) {
+        if (result.translationApplied()) {
             EXPECT_TRUE(info.transformApplied && info.transformEnabled);
         }
     }
-    if (result.translationApplied) {
+    if (result.translationApplied()) {
         ASSERT_TRUE(result.translationPlan);
         EXPECT_TRUE(result.translationPlan->isTranslate());
     }

@@ -51,8 +51,12 @@ TEST(BackgroundPipeline, AStoredRunKeepsThePipelinesResultAndTheContextOfTheRun)
     const auto entry = runInBackground(
         input, [&](const std::string& data, const std::optional<TranslationOverride>&,
                    const TranslationSettings& settings) {
-            ran = MimeBridge::process(data, false, TranslationOverride{std::nullopt, "es", Date()},
-                                      settings, 3.0, &translator);
+            MimeBridge::Options options;
+            options.override = TranslationOverride{std::nullopt, "es", Date()};
+            options.settings = settings;
+            options.translator = &translator;
+            options.services.clock = std::make_shared<FakeClock>();
+            ran = MimeBridge::process(data, options);
             return *ran;
         });
     ASSERT_TRUE(entry);

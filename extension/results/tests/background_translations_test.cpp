@@ -18,21 +18,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using Plan = TranslationPolicy::Plan;
+using Kind = PipelineOutcome::Kind;
 
 // The part of a pipeline result that a background run reads, made into a result.
 struct Outcome {
     std::string output;
     std::optional<Plan> plan;
     std::optional<LanguageDecision> languageDecision;
-    bool translationApplied = false;
-    bool translationFailed = false;
+    PipelineOutcome ended;
 
     MimeProcessingResult result() const {
         MimeProcessingResult made = MimeProcessingResult::unchanged(output);
         made.translationPlan = plan;
         made.languageDecision = languageDecision;
-        made.translationApplied = translationApplied;
-        made.translationFailed = translationFailed;
+        made.outcome = ended;
         return made;
     }
     // The context record the run stores: the run's own, with an empty summary.
@@ -115,7 +114,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
         outcome.output = "translated message";
         outcome.plan = Plan::translate("de", "de");
         outcome.languageDecision = LanguageDecision::userLanguage("de");
-        outcome.translationApplied = true;
+        outcome.ended = Kind::translated;
     }
     void TearDown() override { fs::remove_all(root_); }
 
@@ -187,23 +186,47 @@ TEST_F(BackgroundTranslationsTest, EntryIsCachedBeforeTheRunKeyGoes) {
     EXPECT_EQ(processed, std::vector<std::string>{kInput});
 }
 
-TEST_F(BackgroundTranslationsTest, FailedRunStaysInMemoryOnly) {
-    outcome.translationFailed = true;
-    outcome.translationApplied = false;
-    outcome.output = kInput;
-    LogCapture log;
-    startOne();
-    queue_->runNext();
-    EXPECT_FALSE(
-        fs::exists(root_ / "Translations" / TranslationCache::fileName("key#1", kSignature)));
-    const std::optional<TranslationCache::Entry> entry = cache_->lookup("key#1", kSignature);
-    ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->translated);
-    EXPECT_FALSE(entry->bytes);
-    EXPECT_FALSE(cache_->stored[0].persist);
-    EXPECT_EQ(reloads, 1);
-    EXPECT_FALSE(translations_->runningSource("key#1", kSignature));
-    EXPECT_EQ(log.matching("finished translated=false failed=true").size(), 1u);
+// Each way a run can end, as the finish line words it and as its entry keeps it: every kind of
+// failure stays in memory only, without bytes, so a restart tries again.
+TEST_F(BackgroundTranslationsTest, EachOutcomeIsLoggedAndStoredByItsTwoWords) {
+    const struct {
+        PipelineOutcome ended;
+        std::string output;
+        const char* words;
+        bool translated;
+        bool bytes;
+        bool persist;
+    } cases[] = {
+        {Kind::unchanged, kInput, "translated=false failed=false", false, false, true},
+        {Kind::translated, "translated message", "translated=true failed=false", true, true, true},
+        {Kind::failed, kInput, "translated=false failed=true", false, false, false},
+        {Kind::timedOut, kInput, "translated=false failed=true", false, false, false},
+        {PipelineOutcome::languageMissingFor("de"), kInput, "translated=false failed=true", false,
+         false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words + std::string(" ") + std::to_string(int(c.ended.kind)));
+        cache_->stored.clear();
+        cache_->remove("key#1", kSignature);
+        outcome.ended = c.ended;
+        outcome.output = c.output;
+        LogCapture log;
+        startOne();
+        queue_->runNext();
+        EXPECT_EQ(log.matching(std::string("Background translation finished ") + c.words).size(),
+                  1u);
+        EXPECT_EQ(
+            fs::exists(root_ / "Translations" / TranslationCache::fileName("key#1", kSignature)),
+            c.persist);
+        const std::optional<TranslationCache::Entry> entry = cache_->lookup("key#1", kSignature);
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->translated, c.translated);
+        EXPECT_EQ(entry->bytes.has_value(), c.bytes);
+        ASSERT_EQ(cache_->stored.size(), 1u);
+        EXPECT_EQ(cache_->stored[0].persist, c.persist);
+        EXPECT_FALSE(translations_->runningSource("key#1", kSignature));
+    }
+    EXPECT_EQ(reloads, 5);
 }
 
 TEST_F(BackgroundTranslationsTest, ARunThatThrowsEndsLikeAFailedOne) {
@@ -235,8 +258,7 @@ TEST_F(BackgroundTranslationsTest, ARunThatThrowsEndsLikeAFailedOne) {
 
 TEST_F(BackgroundTranslationsTest, ReloadAfterEveryRunWhateverItsOutcome) {
     startOne("a");
-    outcome.translationFailed = true;
-    outcome.translationApplied = false;
+    outcome.ended = Kind::failed;
     startOne("b");
     queue_->runNext();
     EXPECT_EQ(reloads, 1);
@@ -246,7 +268,7 @@ TEST_F(BackgroundTranslationsTest, ReloadAfterEveryRunWhateverItsOutcome) {
 
 TEST_F(BackgroundTranslationsTest, OutputEqualToInputHasNoBytes) {
     outcome.output = kInput;
-    outcome.translationApplied = true;
+    outcome.ended = Kind::translated;
     startOne();
     queue_->runNext();
     const std::optional<TranslationCache::Entry> entry = cache_->lookup("key#1", kSignature);
@@ -324,7 +346,8 @@ TEST(BackgroundTranslationsQueue, RunsOneAtATime) {
             }
             release.wait(30.0);
             --active;
-            return Outcome{data, Plan::translate("de", "de"), std::nullopt, false, false}.result();
+            return Outcome{data, Plan::translate("de", "de"), std::nullopt, Kind::unchanged}
+                .result();
         },
         [&] { done.signal(); }, nullptr, Clock::shared());
     for (int i = 0; i < 3; ++i)

@@ -51,11 +51,16 @@ int main(int argc, char** argv) {
     // this program's process reaches no other service.
     service->setCatalogue(std::make_shared<tolvane::ApertiumTranslationService>());
     tolvane::TranslationService::setShared(service);
-    tolvane::MimeBridge::Services services;
-    services.translationService = service;
+    tolvane::FastTextLanguageDetector detector;
 
-    const tolvane::MimeProcessingResult result = tolvane::MimeBridge::process(
-        message, true, std::nullopt, spanishToEnglish(), 60.0, nullptr, services);
+    tolvane::MimeBridge::Options options;
+    options.detectLanguage = true;
+    options.settings = spanishToEnglish();
+    options.timeout = 60.0;
+    options.services.detector = &detector;
+    options.services.clock = tolvane::Clock::makeReal();
+    options.services.translationService = service;
+    const tolvane::MimeProcessingResult result = tolvane::MimeBridge::process(message, options);
     const std::string& output = result.transport().reserialized;
     std::fwrite(output.data(), 1, output.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
