@@ -428,7 +428,7 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
 TEST_F(OnboardingScreensTest, MoreOpensTheAddLanguageSheetAndAddsTheExtraLanguage) {
     flow_.stateValue.step = Step::languages;
     flow_.candidates = {"es", "fr"};
-    OnboardingView view(flow_, *store_, {});
+    OnboardingView view(flow_, *store_, {.clock = clock_});
     view.show();
     settle();
     const auto limits = translationLimitsText(store_->settings().baseLanguage);

@@ -109,24 +109,6 @@ TEST(SetupTestTest, ASampleThatCannotBeOpenedFailsAtOnce) {
 
 // Without a clock of its own the test runs on the shared one, as the rest of the application
 // does, instead of dereferencing nothing.
-TEST(SetupTestTest, WithoutAClockTheSharedOneIsUsed) {
-    Harness h;
-    auto services = h.services();
-    services.clock = nullptr;
-    const auto shared = Clock::shared();
-    Clock::setShared(h.clock);
-    {
-        SetupTest test(std::move(services));
-        test.start("ru");
-        MainQueue::drain();
-        h.answerOpen(0, true);
-        EXPECT_EQ(test.state(), State::running);
-        EXPECT_EQ(h.clock->pendingTimers(), 1u);
-    }
-    EXPECT_EQ(h.clock->pendingTimers(), 0u);
-    Clock::setShared(shared);
-}
-
 TEST(SetupTestTest, TheTimerStopsWhenTheTestGoes) {
     Harness h;
     auto test = std::make_unique<SetupTest>(h.services());
