@@ -33,11 +33,11 @@ class OnboardingView : public QWidget {
     // members have working defaults (the add-language sheet, the translation limits, no download
     // prompts).
     struct Services {
-        std::shared_ptr<Clock> clock;
-        std::shared_ptr<UserDefaults> shared;  // the app-group suite, read by the proof screen
-        LanguagesScreen::PresentAddLanguage presentAddLanguage;
-        std::string limitsText;  // empty: the text for the current base language
-        std::shared_ptr<LanguagePackPreparation> preparation;
+        std::shared_ptr<Clock> clock{};
+        std::shared_ptr<UserDefaults> shared{};  // the app-group suite, read by the proof screen
+        LanguagesScreen::PresentAddLanguage presentAddLanguage{};
+        std::string limitsText{};  // empty: the text for the current base language
+        std::shared_ptr<LanguagePackPreparation> preparation{};
     };
 
     // `flow`: the application's `OnboardingModel`, or a scripted flow in view tests.
