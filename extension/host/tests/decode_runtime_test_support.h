@@ -15,6 +15,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/testing/inline_queue.h"
 
 namespace tolvane::decode_testing {
 
@@ -79,18 +80,7 @@ class SteppingClock final : public Clock {
     MonotonicTime lastDeadline_{};
 };
 
-// Runs every item at once on the thread that submits it (timers fired by FakeClock::advance thus
-// run on the test's thread).
-class InlineQueue final : public DispatchQueue {
-  public:
-    const std::string& label() const override { return label_; }
-    QoS qos() const override { return QoS::utility; }
-    void async(Work work) override { work(); }
-    void sync(Work work) override { work(); }
-
-  private:
-    std::string label_ = "app.tolvane.test.inline";
-};
+using test_support::InlineQueue;
 
 // Holds items until the test runs them.
 class ManualQueue final : public DispatchQueue {

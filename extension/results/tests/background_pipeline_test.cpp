@@ -7,6 +7,7 @@
 #include "extension/pipeline/mime_bridge.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
 #include "extension/results/background_translations.h"
+#include "platform/foundation/testing/inline_queue.h"
 
 namespace tolvane {
 namespace {
@@ -21,17 +22,7 @@ class UpperTranslator final : public TextTranslator {
     }
 };
 
-// Runs work at once, so a background run has ended when `start` returns.
-class InlineQueue final : public DispatchQueue {
-  public:
-    const std::string& label() const override { return label_; }
-    QoS qos() const override { return QoS::utility; }
-    void async(Work work) override { work(); }
-    void sync(Work work) override { work(); }
-
-  private:
-    std::string label_ = "inline";
-};
+using test_support::InlineQueue;
 
 // One background run over the given pipeline, its entry read back from a memory-only cache.
 std::optional<TranslationCache::Entry> runInBackground(const std::string& input,
