@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/onboarding/download_strip_model.h"
+#include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_widgets.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
+#include "app/setup/download_status_line.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
@@ -67,7 +69,7 @@ void DownloadStrip::render() {
     const bool busy = DownloadStripModel::showsSpinner(codes_, downloads_.statuses());
     spinner_->setVisible(busy);
     check_->setVisible(!busy);
-    line_ = qt(downloads_.statusLine(codes_));
+    line_ = qt(downloadStatusLine(downloads_, codes_));
     elide();
     status_->setToolTip(line_);
     status_->setProperty("fullText", line_);
@@ -92,7 +94,8 @@ void DownloadStrip::render() {
         push->setObjectName(qt("downloadStripButton-" + button.code));
         push->setAutoDefault(false);
         const std::string code = button.code;
-        connect(push, &QPushButton::clicked, this, [this, code] { downloads_.retry(code); });
+        connect(push, &QPushButton::clicked, this,
+                [this, code] { downloads_.retry(code, onboardingDownloadOrigin); });
         buttons_->addWidget(push);
     }
 }

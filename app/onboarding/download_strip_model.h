@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 
 namespace tolvane {
 

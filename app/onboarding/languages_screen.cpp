@@ -14,8 +14,8 @@
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
+#include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
-#include "app/setup/language_downloads.h"
 #include "platform/appkit/symbol_image.h"
 #include "shared/translation_settings.h"
 

@@ -12,7 +12,8 @@
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/proof_views.h"
 #include "app/onboarding/step_layout.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
+#include "app/setup/download_status_line.h"
 #include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
 
@@ -231,7 +232,8 @@ void MailPanelView::render() {
     proof_->setVisible(atProof);
     const auto& requested = model_.state().requestedLanguages;
     statusLine_->setVisible(!requested.empty());
-    statusLine_->setText(requested.empty() ? QString() : qt(downloads_.statusLine(requested)));
+    statusLine_->setText(requested.empty() ? QString()
+                                           : qt(downloadStatusLine(downloads_, requested)));
     continue_->setVisible(MailSetupContent::panelShowsContinue(model_.mailWatch()));
 }
 

@@ -17,6 +17,9 @@ class LanguageDownloads;
 class TranslationSettingsStore;
 struct TranslationSettings;
 
+// Where onboarding's downloads are asked for: the "source" of their usage events.
+inline constexpr const char* onboardingDownloadOrigin = "onboarding";
+
 // What the onboarding screens read and call of the onboarding model, one call per action. The
 // application's `OnboardingModel` implements it; view tests give a scripted one. `changed()` is
 // emitted whenever anything here may read differently.

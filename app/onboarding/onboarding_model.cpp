@@ -5,6 +5,7 @@
 #include "app/settings/translation_settings_store.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/required.h"
+#include "shared/translation_availability.h"
 
 namespace tolvane {
 
@@ -28,6 +29,14 @@ OnboardingModel::OnboardingModel(Services services, QObject* parent)
       clock_(required(services_.clock, "OnboardingModel::Services::clock")) {
     if (!services_.defaults) services_.defaults = UserDefaults::standard();
     if (!services_.shared) services_.shared = TranslationSettings::sharedDefaults();
+    if (!services_.checkAvailability) {
+        services_.checkAvailability = [](const std::string& source, const std::string& target,
+                                         LanguageDownloads::AvailabilityAnswer answer) {
+            TranslationAvailability::status(source, target, {},
+                                            TranslationAvailability::defaultStatusProvider(),
+                                            MainQueue::queue(), std::move(answer));
+        };
+    }
 
     extensionStatus_ = loadStatus();
     downloads_ = std::make_unique<LanguageDownloads>(
@@ -41,7 +50,6 @@ OnboardingModel::OnboardingModel(Services services, QObject* parent)
         if (notifyWhenReady_ && services_.notifyReady)
             services_.notifyReady(code, downloads_->targetLanguage());
     });
-    downloads_->analyticsSource = "onboarding";
 
     if (isActive_ && !state_.requestedLanguages.empty())
         downloads_->track(state_.requestedLanguages, loadSettings().baseLanguage);
@@ -284,7 +292,7 @@ void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
     }
 
     downloads_->track(codes, target);
-    downloads_->request(codes);
+    downloads_->request(codes, onboardingDownloadOrigin);
     advance(Step::mail);
 }
 

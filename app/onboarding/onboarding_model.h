@@ -11,7 +11,7 @@
 #include "app/onboarding/language_suggestions.h"
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_state.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"

@@ -9,7 +9,7 @@
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/step_layout.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 #include "platform/appkit/symbol_image.h"
 #include "platform/foundation/required.h"
 #include "shared/translation_settings.h"

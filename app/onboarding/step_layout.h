@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/onboarding/onboarding_flow.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -6,8 +6,8 @@
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_view.h"
 #include "app/screenshots/screenshot.h"
+#include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
-#include "app/setup/language_downloads.h"
 #include "platform/foundation/app_group_container.h"
 #include "shared/translation_settings.h"
 
@@ -22,16 +22,16 @@ class FixedFlow final : public OnboardingFlow {
   public:
     FixedFlow() {
         LanguageDownloads::Services services;
+        services.clock = Clock::shared();
         services.checkAvailability = [](const std::string& source, const std::string&,
                                         LanguageDownloads::AvailabilityAnswer answer) {
             answer(source == "es" ? LanguageAvailability::Status::installed
                                   : LanguageAvailability::Status::supported);
         };
         downloads_ = std::make_unique<LanguageDownloads>(std::move(services));
-        downloads_->analyticsSource = "onboarding";
         downloads_->track({"es", "fr", "de", "it", "pt", "nl", "ru", "uk", "pl"}, "en");
         downloads_->refresh();
-        downloads_->request({"fr"});
+        downloads_->request({"fr"}, onboardingDownloadOrigin);
         auto request = downloads_->requests().find("fr");
         if (request != downloads_->requests().end()) {
             downloads_->requestReturned(request->second, std::nullopt);

@@ -62,7 +62,7 @@ QWidget* settingsWindow(TranslationSettingsView::HomeTab tab, bool problem) {
         return std::vector<std::string>{"en", "de", "es", "fr", "ja", "sv"};
     };
     auto* store = new TranslationSettingsStore(shared, services);
-    if (problem) store->markDownloadStarted("es", "en", "settings");
+    if (problem) store->startDownload("es", "settings");
 
     TranslationSettingsView::Services window;
     window.about.channel = AppInfo::Channel::local;

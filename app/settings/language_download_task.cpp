@@ -1,7 +1,6 @@
 #include "app/settings/language_download_task.h"
 
 #include "app/settings/translation_settings_store.h"
-#include "shared/translation_settings.h"
 
 namespace tolvane {
 
@@ -16,21 +15,29 @@ LanguageDownloadTask::~LanguageDownloadTask() {
 
 void LanguageDownloadTask::startLanguageDownload(const std::string& code,
                                                  const std::string& source) {
-    auto translatable = TranslationSettings::translatableCode(code);
-    if (!translatable) return;
-    const std::string target = store_.settings().baseLanguage;
-    store_.markDownloadStarted(code, target, source);
-    if (configuration_ && configuration_->source == *translatable &&
-        configuration_->target == target) {
-        ++configuration_->version;
-    } else {
-        configuration_ = Configuration{*translatable, target, 0};
+    const auto request = store_.startDownload(code, source);
+    if (!request) return;
+    TranslationSettingsStore* store = &store_;
+    // The store outlives the window's content, and with it this task; an answer for a download
+    // the store no longer follows (another language or base since) is ignored by its tracker.
+    auto answer = [store, request = *request](bool started,
+                                              const std::optional<LanguagePackError>& error) {
+        if (started) {
+            store->downloads().requestReturned(request, error);
+        } else {
+            store->downloads().installEnded(request, error);
+        }
+        store->refreshStatuses();
+    };
+    if (!prepare_) {
+        answer(true, LanguagePackError{LanguagePackError::Code::serviceMissing,
+                                       "There is no package service."});
+        return;
     }
-    prepareLanguageDownload();
-}
-
-void LanguageDownloadTask::clearConfiguration() {
-    configuration_.reset();
+    prepare_(
+        request->source, request->target,
+        [answer](std::optional<LanguagePackError> error) { answer(true, error); },
+        [answer](std::optional<LanguagePackError> error) { answer(false, error); });
 }
 
 void LanguageDownloadTask::handleDownloadRequest(const std::optional<std::string>& code,
@@ -46,35 +53,6 @@ void LanguageDownloadTask::handleDownloadRequest(const std::optional<std::string
         if (store_.downloadingCode() == requested) return;
         startLanguageDownload(requested, "mail_popup");
     }));
-}
-
-void LanguageDownloadTask::prepareLanguageDownload() {
-    if (!configuration_) return;
-    ++runCount_;
-    const auto followed = store_.downloadingCode();
-    const auto target = configuration_->target;
-    TranslationSettingsStore* store = &store_;
-    // The store outlives the window's content, and with it this task.
-    auto answer = [store, followed, target](bool started,
-                                            const std::optional<LanguagePackError>& error) {
-        if (followed) {
-            if (error) {
-                store->downloadEnded(*followed, target, *error);
-            } else if (started) {
-                store->markDownloadConfirmed(*followed, target);
-            }
-        }
-        store->refreshStatuses();
-    };
-    if (!prepare_) {
-        answer(true, LanguagePackError{LanguagePackError::Code::serviceMissing,
-                                       "There is no package service."});
-        return;
-    }
-    prepare_(
-        configuration_->source, target,
-        [answer](std::optional<LanguagePackError> error) { answer(true, error); },
-        [answer](std::optional<LanguagePackError> error) { answer(false, error); });
 }
 
 }  // namespace tolvane

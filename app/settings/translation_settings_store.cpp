@@ -88,6 +88,13 @@ TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults>
         settings_ = TranslationSettings::defaultValue();
         useInEmailBanner_ = BannerSettings::defaultUseInEmailBanner();
     }
+    // The store asks the availability of every chosen language itself and tells the downloads
+    // when the followed one is installed.
+    downloads_ = std::make_unique<LanguageDownloads>(
+        LanguageDownloads::Services{clock_, nullptr, services_.track});
+    downloads_->setTarget(settings_.baseLanguage);
+    connect(downloads_.get(), &LanguageDownloads::changed, this,
+            &TranslationSettingsStore::changed);
     scheduleSync();
     updateMailNeedsRestart();
 }
@@ -149,10 +156,19 @@ void TranslationSettingsStore::refreshStorageInfo() {
     publish(senderRules_, std::move(rules));
 }
 
-void TranslationSettingsStore::stopFollowingDownload() {
-    publish(downloadingCode_, std::optional<std::string>());
-    publish(downloadConfirmed_, false);
-    downloadingTarget_.reset();
+std::optional<std::string> TranslationSettingsStore::downloadingCode() const {
+    const auto codes = downloads_->inProgress();
+    if (codes.empty()) return std::nullopt;
+    return codes.front();
+}
+
+bool TranslationSettingsStore::downloadConfirmed() const {
+    const auto code = downloadingCode();
+    return code && downloads_->status(*code) == LanguageDownloads::Status::downloading;
+}
+
+void TranslationSettingsStore::followBaseLanguage() {
+    downloads_->setTarget(settings_.baseLanguage);
     cancelPoll();
 }
 
@@ -166,11 +182,9 @@ void TranslationSettingsStore::cancelPoll() {
 void TranslationSettingsStore::reload() {
     const TranslationSettings loaded =
         shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
-    if (loaded.baseLanguage != settings_.baseLanguage) {
-        stopFollowingDownload();
-        publish(downloadEnd_, std::optional<DownloadEnd>());
-    }
+    const bool baseChanged = loaded.baseLanguage != settings_.baseLanguage;
     settings_ = loaded;
+    if (baseChanged) followBaseLanguage();
     ++reloadCount_;
     emit changed();
     if (shared_) publish(useInEmailBanner_, readBannerSwitch(*shared_));
@@ -201,20 +215,10 @@ void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
         if (generation == statusRefreshGeneration_ && settings_.baseLanguage == copy.baseLanguage &&
             settings_.detectLanguages == copy.detectLanguages) {
             publish(statuses_, *result);
-            if (downloadingCode_) {
-                auto found = result->find(*downloadingCode_);
+            if (const auto followed = downloadingCode()) {
+                auto found = result->find(*followed);
                 if (found != result->end() && found->second == PairStatus::installed) {
-                    const int64_t seconds =
-                        downloadStartedAt_ ? static_cast<int64_t>(clock_->now().timeIntervalSince(
-                                                 *downloadStartedAt_))
-                                           : -1;
-                    track("language_download_ready", {{"language", *downloadingCode_},
-                                                      {"target", copy.baseLanguage},
-                                                      {"source", downloadSource_},
-                                                      {"seconds", seconds}});
-                    publish(downloadingCode_, std::optional<std::string>());
-                    publish(downloadConfirmed_, false);
-                    downloadingTarget_.reset();
+                    downloads_->answer(*followed, LanguageAvailability::Status::installed);
                 }
             }
         }
@@ -225,7 +229,7 @@ void TranslationSettingsStore::refreshStatuses(std::function<void()> done) {
         MainQueue::queue()->async([finish = std::move(finish)]() mutable { finish({}); });
         return;
     }
-    services_.askAvailability(std::move(pairs), !downloadingCode_, std::move(finish));
+    services_.askAvailability(std::move(pairs), !downloadingCode(), std::move(finish));
 }
 
 void TranslationSettingsStore::load(std::function<void()> done) {
@@ -296,8 +300,7 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
     }
     emit changed();
     if (baseChanged) {
-        stopFollowingDownload();
-        publish(downloadEnd_, std::optional<DownloadEnd>());
+        followBaseLanguage();
         runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
     }
 }
@@ -406,19 +409,16 @@ void TranslationSettingsStore::quitAndReopenMail(const std::string& source) {
     });
 }
 
-void TranslationSettingsStore::markDownloadStarted(const std::string& code,
-                                                   const std::string& target,
-                                                   const std::string& source) {
-    publish(downloadingCode_, std::optional<std::string>(code));
-    publish(downloadConfirmed_, false);
-    if (downloadEnd_ && downloadEnd_->code == code)
-        publish(downloadEnd_, std::optional<DownloadEnd>());
-    downloadingTarget_ = target;
-    downloadStartedAt_ = clock_->now();
-    downloadSource_ = source;
-    track("language_download_started",
-          {{"language", code}, {"target", settings_.baseLanguage}, {"source", source}});
+std::optional<LanguageDownloads::Request> TranslationSettingsStore::startDownload(
+    const std::string& code, const std::string& source) {
+    auto request = downloads_->start(code, {source, std::nullopt});
+    if (!request) return std::nullopt;
+    // The window follows one download at a time.
+    for (const auto& other : downloads_->inProgress()) {
+        if (other != code) downloads_->withdraw(other);
+    }
     startPolling();
+    return request;
 }
 
 void TranslationSettingsStore::startPolling() {
@@ -431,7 +431,7 @@ void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
     auto pass = liveness_.guard([this, generation] {
         if (generation != pollGeneration_) return;  // cancelled
         pollTimer_.reset();
-        if (!downloadingCode_) {
+        if (!downloadingCode()) {
             pollRunning_ = false;
             return;
         }
@@ -442,23 +442,6 @@ void TranslationSettingsStore::schedulePollPass(uint64_t generation) {
     });
     pollTimer_ = clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(downloadPollInterval),
                                   [pass] { MainQueue::queue()->async(pass); });
-}
-
-void TranslationSettingsStore::markDownloadConfirmed(const std::string& code,
-                                                     const std::string& target) {
-    if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
-    publish(downloadConfirmed_, true);
-}
-
-void TranslationSettingsStore::downloadEnded(const std::string& code, const std::string& target,
-                                             const LanguagePackError& error) {
-    if (downloadingCode_ != code || !downloadingTarget_ || *downloadingTarget_ != target) return;
-    track("language_download_cancelled",
-          {{"language", code}, {"target", settings_.baseLanguage}, {"source", downloadSource_}});
-    publish(downloadingCode_, std::optional<std::string>());
-    publish(downloadConfirmed_, false);
-    downloadingTarget_.reset();
-    publish(downloadEnd_, std::optional<DownloadEnd>(DownloadEnd{code, target, error}));
 }
 
 }  // namespace tolvane

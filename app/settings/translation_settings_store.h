@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/language_downloads.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
@@ -44,12 +45,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
 
     // How the last download the window asked for ended without its language, for the language
     // and base it was asked for.
-    struct DownloadEnd {
-        std::string code;
-        std::string target;
-        LanguagePackError error;
-        bool operator==(const DownloadEnd&) const = default;
-    };
+    using DownloadEnd = LanguageDownloads::End;
 
     using PairMap = std::map<std::string, TranslationAvailability::LanguagePair>;
     using StatusMap = std::map<std::string, TranslationAvailability::Status>;
@@ -88,11 +84,14 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     // Published state.
     const TranslationSettings& settings() const { return settings_; }
     const std::map<std::string, PairStatus>& statuses() const { return statuses_; }
-    const std::optional<std::string>& downloadingCode() const { return downloadingCode_; }
-    const std::optional<std::string>& downloadingTarget() const { return downloadingTarget_; }
+    // The language whose download the window follows, requested or under way.
+    std::optional<std::string> downloadingCode() const;
     // Whether the user confirmed the followed download (until then it only waits for them).
-    bool downloadConfirmed() const { return downloadConfirmed_; }
-    const std::optional<DownloadEnd>& downloadEnd() const { return downloadEnd_; }
+    bool downloadConfirmed() const;
+    std::optional<DownloadEnd> downloadEnd() const { return downloads_->lastEnd(); }
+    // The window's downloads into the base language; their outcomes are reported to it.
+    LanguageDownloads& downloads() { return *downloads_; }
+    const LanguageDownloads& downloads() const { return *downloads_; }
     const std::vector<std::string>& baseLanguageOptions() const { return baseLanguageOptions_; }
     const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
     bool mailNeedsRestart() const { return mailNeedsRestart_; }
@@ -132,14 +131,11 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     void resetPerEmailChoices();
     void setUseInEmailBanner(bool value);
     void quitAndReopenMail(const std::string& source);
-    void markDownloadStarted(const std::string& code, const std::string& target,
-                             const std::string& source);
-    // The user confirmed the followed download and its install is under way.
-    void markDownloadConfirmed(const std::string& code, const std::string& target);
-    // The followed download ended without its language: it is no longer followed, and `error` is
-    // kept for the window to tell.
-    void downloadEnded(const std::string& code, const std::string& target,
-                       const LanguagePackError& error);
+    // Starts following the download of `code` into the base, asked for at `source`, in place of
+    // the one followed before (which ends without an event); answers the request to prepare, or
+    // none when the language cannot reach the base.
+    std::optional<LanguageDownloads::Request> startDownload(const std::string& code,
+                                                            const std::string& source);
 
     // The clock every time rule of the settings window reads.
     const std::shared_ptr<Clock>& clock() const { return clock_; }
@@ -158,7 +154,8 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     void scheduleSync();
     void startPolling();
     void schedulePollPass(uint64_t generation);
-    void stopFollowingDownload();
+    // The downloads follow the base: a new one drops the followed download and its end, silently.
+    void followBaseLanguage();
     void cancelPoll();
     void runOnMain(std::function<void(TranslationSettingsStore&)> work);
 
@@ -170,10 +167,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
 
     TranslationSettings settings_;
     std::map<std::string, PairStatus> statuses_;
-    std::optional<std::string> downloadingCode_;
-    std::optional<std::string> downloadingTarget_;
-    bool downloadConfirmed_ = false;
-    std::optional<DownloadEnd> downloadEnd_;
+    std::unique_ptr<LanguageDownloads> downloads_;
     std::vector<std::string> baseLanguageOptions_;
     ExtensionStatus extensionStatus_;
     bool mailNeedsRestart_ = false;
@@ -191,8 +185,6 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     bool didInitialLoad_ = false;
     uint64_t statusRefreshGeneration_ = 0;
     std::optional<Clock::TimerId> syncTimer_;
-    std::optional<Date> downloadStartedAt_;
-    std::string downloadSource_ = "settings";
     int reloadCount_ = 0;
 };
 

@@ -71,8 +71,7 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     : QWidget(parent),
       store_(store),
       services_(std::move(services)),
-      downloads_(std::make_unique<LanguageDownloadTask>(store, services_.preparePair)),
-      baseLanguage_(store.settings().baseLanguage) {
+      downloads_(std::make_unique<LanguageDownloadTask>(store, services_.preparePair)) {
     setObjectName("translationSettingsView");
     if (!services_.problemReports) services_.problemReports = std::make_shared<ProblemReports>();
     auto* layout = new QVBoxLayout(this);
@@ -133,10 +132,6 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     pages_->addWidget(scrolling(languagesTab, pages_));
     layout->addWidget(pages_, 1);
 
-    connect(&store_, &TranslationSettingsStore::changed, this,
-            &TranslationSettingsView::storeChanged);
-    connect(&store_, &TranslationSettingsStore::didReload, this,
-            &TranslationSettingsView::storeChanged);
     connect(&store_, &TranslationSettingsStore::downloadRequestChanged, this,
             &TranslationSettingsView::takeDownloadRequest);
 }
@@ -160,13 +155,6 @@ void TranslationSettingsView::showEvent(QShowEvent* event) {
         appeared_ = true;
         takeDownloadRequest();
     }
-}
-
-void TranslationSettingsView::storeChanged() {
-    const std::string& base = store_.settings().baseLanguage;
-    if (base == baseLanguage_) return;
-    baseLanguage_ = base;
-    downloads_->clearConfiguration();
 }
 
 void TranslationSettingsView::takeDownloadRequest() {

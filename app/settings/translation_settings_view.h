@@ -23,12 +23,11 @@ class HomeHeaderView;
 
 // The settings window: a top bar (the channel badge, "Check Setup"), the Home header, the tab
 // switch and the chosen tab, with the add-language and Check Setup sheets. Its view state (tab,
-// sheets, the pending download pair) starts afresh whenever the window content is built, which is
-// each time onboarding gives the window back.
+// sheets) starts afresh whenever the window content is built, which is each time onboarding gives
+// the window back; the downloads it starts are followed by the store.
 //
 // Hooks: each appearance loads the store; a download request of the settings deep link is taken
-// when the content first appears and whenever one is stored; a change of the base language drops
-// the pending download pair.
+// when the content first appears and whenever one is stored.
 class TranslationSettingsView : public QWidget {
     Q_OBJECT
 
@@ -76,13 +75,11 @@ class TranslationSettingsView : public QWidget {
     // The sheets on screen, if any.
     QDialog* checkSetupSheet() const { return checkSheet_; }
     AddLanguageSheet* addLanguageSheet() const;
-    const LanguageDownloadTask& downloads() const { return *downloads_; }
 
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
-    void storeChanged();
     void takeDownloadRequest();
 
     TranslationSettingsStore& store_;
@@ -90,7 +87,6 @@ class TranslationSettingsView : public QWidget {
     std::unique_ptr<LanguageDownloadTask> downloads_;
     HomeTab tab_ = HomeTab::settings;
     bool appeared_ = false;
-    std::string baseLanguage_;
     HomeHeaderView* header_;
     GlassTabSwitch* tabSwitch_;
     QStackedWidget* pages_;

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 #include "platform/foundation/liveness.h"
 #include "platform/packages/language_pack_preparation.h"
 

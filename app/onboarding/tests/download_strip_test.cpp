@@ -6,7 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
+#include "app/setup/download_status_line.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_settings.h"
@@ -29,7 +30,6 @@ class DownloadStripTest : public ::testing::Test {
             events_.push_back(event);
         };
         downloads_ = std::make_unique<LanguageDownloads>(std::move(services));
-        downloads_->analyticsSource = "onboarding";
     }
     void settle() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,7 +61,7 @@ TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
     EXPECT_FALSE(strip.findChild<QWidget*>("downloadStripSpinner")->isHidden());
     EXPECT_TRUE(strip.findChild<QWidget*>("downloadStripCheck")->isHidden());
     EXPECT_EQ(strip.findChild<QLabel*>("downloadStripStatus")->property("fullText").toString(),
-              QString::fromStdString(downloads_->statusLine({"fr", "de"})));
+              QString::fromStdString(downloadStatusLine(*downloads_, {"fr", "de"})));
     EXPECT_EQ(buttons(strip),
               std::vector<std::string>{"Download " + TranslationSettings::displayName("fr")});
 
@@ -84,7 +84,7 @@ TEST_F(DownloadStripTest, FollowsTheTrackerAndRetriesAStalledLanguage) {
 TEST_F(DownloadStripTest, ADownloadThatEndedWithoutItsLanguageSaysWhy) {
     downloads_->track({"es", "fr"}, "en");
     downloads_->setStatusForTesting("fr", Status::ready);
-    downloads_->start("es", false);
+    downloads_->start("es", {"onboarding", false});
     DownloadStrip strip(*downloads_, {"es", "fr"});
     strip.resize(700, 80);
     strip.show();
@@ -117,7 +117,8 @@ TEST_F(DownloadStripTest, TheLineIsCutToItsRealWidthAndAgainOnResize) {
         downloads_->setStatusForTesting(code, Status::ready);
     DownloadStrip strip(*downloads_, {"ca", "es", "fr"});
     auto* label = strip.findChild<QLabel*>("downloadStripStatus");
-    const QString full = QString::fromStdString(downloads_->statusLine({"ca", "es", "fr"}));
+    const QString full =
+        QString::fromStdString(downloadStatusLine(*downloads_, {"ca", "es", "fr"}));
     for (int width : {900, 260, 900}) {
         SCOPED_TRACE(width);
         strip.resize(width, 50);

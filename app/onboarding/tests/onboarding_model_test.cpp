@@ -42,7 +42,6 @@ TEST_F(OnboardingModelTest, AModelThatIsNotShownSendsNothingAndFollowsNothing) {
     EXPECT_FALSE(model->isActive());
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(model->downloads().codes().empty());
-    EXPECT_EQ(model->downloads().analyticsSource, "onboarding");
 }
 
 TEST_F(OnboardingModelTest, CreationReportsTheStoredStepAndResumesItsDownloads) {
@@ -409,6 +408,10 @@ TEST_F(OnboardingModelTest, ConfirmSavesModesQuietlyAndRequestsWhatIsMissing) {
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests.contains("fr")) << "the missing pack is asked for";
     EXPECT_EQ(model->downloads().status("fr"), LanguageDownloads::Status::requested);
+    const auto* started = lastEvent("language_download_started");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->properties.at("source"), PropertyValue("onboarding"));
+    EXPECT_EQ(started->properties.at("retry"), PropertyValue(false));
 
     ASSERT_EQ(authorizationRequests.size(), 1u) << "something is pending: permission asked";
     authorizationRequests[0](false);

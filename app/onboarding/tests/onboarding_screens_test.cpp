@@ -23,6 +23,7 @@
 #include "app/onboarding/welcome_screen.h"
 #include "app/settings/add_language_model.h"
 #include "app/settings/translation_settings_store.h"
+#include "app/setup/download_status_line.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -166,7 +167,8 @@ TEST_F(OnboardingScreensTest, PanelContentBeforeAndAtTheProofStep) {
     flow_.watch.connected = true;
     flow_.publish();
     EXPECT_TRUE(shown(panel, "mailPanelStatusLine"));
-    EXPECT_EQ(text(panel, "mailPanelStatusLine"), qt(flow_.downloads().statusLine({"fr"})));
+    EXPECT_EQ(text(panel, "mailPanelStatusLine"),
+              qt(downloadStatusLine(flow_.downloads(), {"fr"})));
     auto* next = child<QPushButton>(panel, "mailPanelContinueButton");
     EXPECT_TRUE(shown(panel, "mailPanelContinueButton"));
     next->click();

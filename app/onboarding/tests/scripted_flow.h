@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/onboarding/onboarding_flow.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 #include "platform/foundation/clock.h"
 
 namespace tolvane::test_support {

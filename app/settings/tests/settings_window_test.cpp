@@ -217,17 +217,23 @@ TEST_F(SettingsWindowTest, DownloadOnALanguageRowStartsThePromptFlow) {
     EXPECT_TRUE(lastEvent("language_download_cancelled"));
     ASSERT_TRUE(visible<QPushButton>("languageDownload_pt"));
 
-    // The same pair again invalidates the configuration; another pair replaces it.
-    const auto first = *view->downloads().configuration();
+    // The same language again is prepared anew; another language replaces it, and a late
+    // answer for the one it replaced changes nothing.
     visible<QPushButton>("languageDownload_pt")->click();
     settle();
     ASSERT_EQ(packs.preparations.size(), 2u);
-    EXPECT_EQ(view->downloads().configuration()->version, first.version + 1);
+    EXPECT_EQ(packs.preparations[1].source, "pt");
     visible<QPushButton>("languageDownload_es")->click();
     settle();
     ASSERT_EQ(packs.preparations.size(), 3u);
     EXPECT_EQ(packs.preparations[2].source, "es");
-    EXPECT_EQ(view->downloads().configuration()->version, 0u);
+    EXPECT_EQ(store->downloadingCode(), "es");
+    const size_t eventCount = events.size();
+    packs.preparations[1].started(LanguagePackError{LanguagePackError::Code::cancelled, ""});
+    settle();
+    EXPECT_EQ(store->downloadingCode(), "es");
+    EXPECT_FALSE(store->downloadEnd());
+    EXPECT_EQ(events.size(), eventCount);
 }
 
 TEST_F(SettingsWindowTest, EveryEndOfADownloadIsToldOnItsRowAndCard) {
@@ -456,7 +462,8 @@ TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
     makeView();
     view->startLanguageDownload("pt", "settings");
     settle();
-    ASSERT_TRUE(view->downloads().configuration());
+    ASSERT_EQ(store->downloadingCode(), "pt");
+    ASSERT_EQ(packs.preparations.size(), 1u);
     auto* picker = visible<QComboBox>("baseLanguagePicker");
     ASSERT_TRUE(picker);
     const int swedish = picker->findData("sv");
@@ -465,12 +472,17 @@ TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
     emit picker->activated(swedish);
     settle();
     EXPECT_EQ(store->settings().baseLanguage, "sv");
-    EXPECT_FALSE(view->downloads().configuration());
-    // The next start builds a configuration for the new pair.
+    EXPECT_FALSE(store->downloadingCode());
+    // The prompt for the old base answers late: nothing is followed again.
+    packs.preparations[0].started(std::nullopt);
+    settle();
+    EXPECT_FALSE(store->downloadingCode());
+    // The next start prepares the pair into the new base.
     view->startLanguageDownload("pt", "settings");
     settle();
-    EXPECT_EQ(view->downloads().configuration()->target, "sv");
-    EXPECT_EQ(view->downloads().configuration()->version, 0u);
+    ASSERT_EQ(packs.preparations.size(), 2u);
+    EXPECT_EQ(packs.preparations[1].target, "sv");
+    EXPECT_EQ(store->downloadingCode(), "pt");
 }
 
 TEST_F(SettingsWindowTest, ANewWindowStartsOnTheSettingsTabWithoutSheets) {
@@ -498,7 +510,6 @@ TEST_F(SettingsWindowTest, ANewWindowStartsOnTheSettingsTabWithoutSheets) {
     EXPECT_EQ(view->tab(), HomeTab::settings);
     EXPECT_FALSE(view->addLanguageSheet());
     EXPECT_FALSE(view->checkSetupSheet());
-    EXPECT_FALSE(view->downloads().configuration());
 }
 
 TEST_F(SettingsWindowTest, AddLanguageSheetAddsAndCloses) {

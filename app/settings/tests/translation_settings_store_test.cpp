@@ -302,9 +302,11 @@ TEST_F(StoreTest, FollowedDownloadEndsReadyOnceOnTheThreeSecondPoll) {
         },
         2);
     makeStore();
-    store->markDownloadStarted("es", "en", "home");
+    ASSERT_TRUE(store->startDownload("es", "home"));
     ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_started"});
-    EXPECT_EQ(events[0].properties.at("source"), PropertyValue("home"));
+    EXPECT_EQ(events[0].properties,
+              (PropertyValue::Dictionary{{"language", "es"}, {"target", "en"}, {"source", "home"}}))
+        << "no retry count from the settings window";
     clock->advance(TranslationSettingsStore::downloadPollInterval);
     MainQueue::drain();
     ASSERT_EQ(availability.asks.size(), 1u);
@@ -319,8 +321,9 @@ TEST_F(StoreTest, FollowedDownloadEndsReadyOnceOnTheThreeSecondPoll) {
     EXPECT_EQ(store->downloadingCode(), std::nullopt);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].name, "language_download_ready");
-    EXPECT_EQ(events[1].properties.at("seconds"), PropertyValue(6));
-    EXPECT_EQ(events[1].properties.at("target"), PropertyValue("en"));
+    EXPECT_EQ(events[1].properties,
+              (PropertyValue::Dictionary{
+                  {"language", "es"}, {"target", "en"}, {"source", "home"}, {"seconds", 6}}));
     // The poll ends; later refreshes send nothing.
     clock->advance(TranslationSettingsStore::downloadPollInterval);
     MainQueue::drain();
@@ -338,10 +341,15 @@ TEST_F(StoreTest, BaseLanguageChangeDropsTheFollowedDownloadWithoutEvent) {
         },
         2);
     makeStore();
-    store->markDownloadStarted("es", "en", "settings");
+    const auto request = store->startDownload("es", "settings");
+    ASSERT_TRUE(request);
     events.clear();
     store->update([](TranslationSettings& s) { s.baseLanguage = "de"; }, false);
     EXPECT_EQ(store->downloadingCode(), std::nullopt);
+    // The prompt for the old base still answers: too late to count.
+    store->downloads().requestReturned(
+        *request, LanguagePackError{LanguagePackError::Code::cancelled, "cancelled"});
+    EXPECT_EQ(store->downloadEnd(), std::nullopt);
     MainQueue::drain();
     ASSERT_EQ(availability.asks.size(), 1u) << "statuses refreshed for the new base";
     EXPECT_EQ(availability.asks[0].pairs.at("es").target, "de");
@@ -351,28 +359,32 @@ TEST_F(StoreTest, BaseLanguageChangeDropsTheFollowedDownloadWithoutEvent) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(StoreTest, CancelOnlyForTheFollowedCodeAndTarget) {
+TEST_F(StoreTest, OnlyTheFollowedDownloadsOutcomesCount) {
     makeStore();
-    store->markDownloadStarted("es", "en", "mail_popup");
-    store->markDownloadStarted("fr", "en", "settings");  // replaces, no event
+    const auto es = store->startDownload("es", "mail_popup");
+    const auto fr = store->startDownload("fr", "settings");  // replaces, no event
+    ASSERT_TRUE(es && fr);
+    EXPECT_EQ(store->downloadingCode(), std::optional<std::string>("fr"));
     events.clear();
     const LanguagePackError cancelled{LanguagePackError::Code::cancelled, "cancelled"};
-    store->downloadEnded("es", "en", cancelled);
-    store->downloadEnded("fr", "de", cancelled);
+    store->downloads().requestReturned(*es, cancelled);
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(store->downloadEnd(), std::nullopt);
-    store->downloadEnded("fr", "en", cancelled);
+    store->downloads().requestReturned(*fr, cancelled);
     ASSERT_EQ(eventNames(), std::vector<std::string>{"language_download_cancelled"});
-    EXPECT_EQ(events[0].properties.at("source"), PropertyValue("settings"));
+    EXPECT_EQ(
+        events[0].properties,
+        (PropertyValue::Dictionary{{"language", "fr"}, {"target", "en"}, {"source", "settings"}}));
     EXPECT_EQ(store->downloadingCode(), std::nullopt);
     EXPECT_EQ(store->downloadEnd(), (TranslationSettingsStore::DownloadEnd{"fr", "en", cancelled}));
     // Asked again, the language is waiting for its confirmation, and the old end is gone.
-    store->markDownloadStarted("fr", "en", "settings");
+    const auto again = store->startDownload("fr", "settings");
+    ASSERT_TRUE(again);
     EXPECT_EQ(store->downloadEnd(), std::nullopt);
     EXPECT_FALSE(store->downloadConfirmed());
-    store->markDownloadConfirmed("fr", "de");
+    store->downloads().requestReturned(*fr, std::nullopt);  // the earlier request
     EXPECT_FALSE(store->downloadConfirmed());
-    store->markDownloadConfirmed("fr", "en");
+    store->downloads().requestReturned(*again, std::nullopt);
     EXPECT_TRUE(store->downloadConfirmed());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "app/setup/download_status_line.h"
 #include "app/setup/ready_notifications.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/packages/language_packs.h"
@@ -119,7 +120,7 @@ class HostTest : public ::testing::Test {
 TEST_F(HostTest, PromptsOneAtATimeInCodeOrderAndPollsUntilInstalled) {
     downloads->track({"fr", "en"}, "es");
     settle();
-    downloads->request({"fr", "en"});
+    downloads->request({"fr", "en"}, "onboarding");
     settle();
     ASSERT_EQ(presenter->prompts.size(), 1u);
     EXPECT_EQ(presenter->prompts[0].source, "en") << "sorted by code";
@@ -145,16 +146,16 @@ TEST_F(HostTest, RefusedInstallIsAnErrorAndRetryReplacesTheShownPrompt) {
     downloads->track({"es"}, "en");
     settle();
     installer->refuse = true;
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     settle();
     presenter->answer(true);
     settle();
     EXPECT_EQ(downloads->status("es"), Status::notDownloaded) << "refusal counts as an error";
 
-    downloads->retry("es");
+    downloads->retry("es", "onboarding");
     settle();
     ASSERT_TRUE(presenter->shown());
-    downloads->retry("es");  // replaces the shown prompt
+    downloads->retry("es", "onboarding");  // replaces the shown prompt
     settle();
     EXPECT_EQ(presenter->dismissed, 1);
     EXPECT_EQ(downloads->status("es"), Status::requested) << "the withdrawn prompt changes nothing";
@@ -168,7 +169,7 @@ TEST_F(HostTest, RefusedInstallIsAnErrorAndRetryReplacesTheShownPrompt) {
 TEST_F(HostTest, TargetChangeWithdrawsThePrompt) {
     downloads->track({"es"}, "en");
     settle();
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     settle();
     ASSERT_TRUE(presenter->shown());
     downloads->track({"es"}, "de");
@@ -183,7 +184,7 @@ TEST_F(HostTest, TargetChangeWithdrawsThePrompt) {
 TEST_F(HostTest, AHostThatGoesReportsItsWithdrawnPromptsAsCancelled) {
     downloads->track({"fr", "es"}, "en");
     settle();
-    downloads->request({"fr", "es"});
+    downloads->request({"fr", "es"}, "onboarding");
     settle();
     ASSERT_TRUE(presenter->shown());
     ASSERT_EQ(host->pendingCount(), 2u) << "one shown, one waiting";
@@ -234,13 +235,13 @@ TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStrip) {
         installer->startError = c.startError;
         downloads->track({"es"}, "en");
         settle();
-        downloads->request({"es"});
+        downloads->request({"es"}, "onboarding");
         settle();
-        EXPECT_EQ(downloads->statusLine({"es"}), "Spanish waiting for you");
+        EXPECT_EQ(downloadStatusLine(*downloads, {"es"}), "Spanish waiting for you");
         presenter->answer(c.download);
         settle();
         if (c.download && !c.startError) {
-            EXPECT_EQ(downloads->statusLine({"es"}), "Spanish downloading");
+            EXPECT_EQ(downloadStatusLine(*downloads, {"es"}), "Spanish downloading");
             ASSERT_TRUE(installer->ended);
             if (!c.end) installed.insert("es");
             installer->ended(c.end);
@@ -248,7 +249,7 @@ TEST_F(HostTest, EveryEndOfADownloadIsToldInTheStrip) {
             settle();
         }
         const bool installed = c.text.empty();
-        EXPECT_EQ(downloads->statusLine({"es"}),
+        EXPECT_EQ(downloadStatusLine(*downloads, {"es"}),
                   installed ? "Spanish ready" : "Spanish not downloaded");
         EXPECT_EQ(downloads->endTexts({"es"}),
                   installed ? std::vector<std::string>{} : std::vector<std::string>{c.text});

@@ -85,6 +85,23 @@ TEST_F(MainWindowTest, QuittingWaitsForDownloadsThenQuitsTwoToFiveSecondsAfterTh
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::quit);
 }
 
+// A download started in the settings window holds the quit as one started in onboarding does,
+// so it can finish and be reported before the program ends.
+TEST_F(MainWindowTest, QuittingWaitsForADownloadStartedInTheSettingsWindow) {
+    launch();
+    LanguageDownloads& settingsDownloads = app->translationStore().downloads();
+    // A language none of the settings' availability checks asks about, so only the test ends it.
+    settingsDownloads.setStatusForTesting("is", LanguageDownloads::Status::downloading);
+    closeMainWindow();
+    EXPECT_FALSE(application().isTerminating());
+    EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::waiting);
+    advance(10);
+    settingsDownloads.setStatusForTesting("is", LanguageDownloads::Status::ready);
+    advance(5);
+    EXPECT_TRUE(application().isTerminating());
+    EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::quit);
+}
+
 TEST_F(MainWindowTest, AStalledDownloadQuitsAtTheLatestAbout305SecondsAfterTheWindowClosed) {
     launch();
     downloads.setStatusForTesting("es", LanguageDownloads::Status::requested);

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/onboarding/onboarding_state.h"
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 #include "app/setup/mail_link.h"
 #include "app/shell/analytics.h"
 #include "app/shell/tolvane_app.h"
@@ -123,7 +123,8 @@ class TolvaneAppFixture : public ::testing::Test {
     std::shared_ptr<UserDefaults> shared;
     std::shared_ptr<test_support::RecordingWorkspace> workspace;
     std::filesystem::path program;
-    LanguageDownloads downloads;
+    // A tracker of the tests' own, counted by the quit wait like every live one.
+    LanguageDownloads downloads{{std::make_shared<FakeClock>(), nullptr, nullptr}};
     std::vector<std::string> services;
     // Null: the real ones (no mail client runs in the temporary home).
     std::shared_ptr<MailLink::MailClient> mailClient;

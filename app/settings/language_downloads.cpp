@@ -1,12 +1,10 @@
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 
 #include "app/settings/download_end_text.h"
-#include "app/setup/setup_texts.h"
 #include "platform/foundation/main_queue.h"
-#include "shared/translation_availability.h"
+#include "platform/foundation/required.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -18,54 +16,13 @@ std::vector<const LanguageDownloads*>& liveInstances() {
     return instances;
 }
 
-std::string statusPart(const std::string& name, std::optional<LanguageDownloads::Status> status) {
-    using Status = LanguageDownloads::Status;
-    auto text = [&](const char* key) { return SetupTexts::format(key, {name}); };
-    if (!status) return name + "\u2026";
-    switch (*status) {
-        case Status::notDownloaded:
-            //: A language's line in the download status; %@ is the language's name, and its
-            //: language pack is not on the computer.
-            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ not downloaded"));
-        case Status::requested:
-            //: A language's line in the download status; %@ is the language's name, and its
-            //: download waits for the user to confirm it.
-            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ waiting for you"));
-        case Status::downloading:
-            //: A language's line in the download status; %@ is the language's name, and its
-            //: language pack is downloading.
-            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ downloading"));
-        case Status::ready:
-            //: A language's line in the download status; %@ is the language's name, and its
-            //: language pack is downloaded.
-            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ ready"));
-        case Status::unsupported:
-            //: A language's line in the download status; %@ is the language's name, and no language
-            //: pack exists for it.
-            return text(QT_TRANSLATE_NOOP("SetupTexts", "%@ unavailable"));
-        case Status::checking:
-            break;
-    }
-    return name + "\u2026";
-}
-
 }  // namespace
-
-LanguageDownloads::LanguageDownloads() : LanguageDownloads(Services()) {}
 
 LanguageDownloads::LanguageDownloads(Services services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),
-      clock_(services_.clock ? services_.clock : Clock::shared()),
+      clock_(required(services_.clock, "LanguageDownloads::Services::clock")),
       targetLanguage_(TranslationSettings::defaultBaseLanguage()) {
-    if (!services_.checkAvailability) {
-        services_.checkAvailability = [](const std::string& source, const std::string& target,
-                                         AvailabilityAnswer answer) {
-            TranslationAvailability::status(source, target, {},
-                                            TranslationAvailability::defaultStatusProvider(),
-                                            MainQueue::queue(), std::move(answer));
-        };
-    }
     liveInstances().push_back(this);
 }
 
@@ -94,18 +51,22 @@ bool LanguageDownloads::isSettled(const std::string& code) const {
                       *status == Status::unsupported);
 }
 
+void LanguageDownloads::setTarget(const std::string& target) {
+    if (target == targetLanguage_) return;
+    targetLanguage_ = target;
+    ++refreshGeneration_;
+    requests_.clear();
+    requestedAt_.clear();
+    returnedAt_.clear();
+    stalled_.clear();
+    statuses_.clear();
+    ends_.clear();
+    lastEndCode_.reset();
+    emit changed();
+}
+
 void LanguageDownloads::track(const std::vector<std::string>& codes, const std::string& target) {
-    if (target != targetLanguage_) {
-        targetLanguage_ = target;
-        ++refreshGeneration_;
-        requests_.clear();
-        requestedAt_.clear();
-        returnedAt_.clear();
-        stalled_.clear();
-        statuses_.clear();
-        ends_.clear();
-        emit changed();
-    }
+    setTarget(target);
     bool added = false;
     for (const auto& code : codes) {
         if (std::find(codes_.begin(), codes_.end(), code) == codes_.end()) {
@@ -122,6 +83,11 @@ void LanguageDownloads::track(const std::vector<std::string>& codes, const std::
 }
 
 void LanguageDownloads::refresh(std::function<void()> done) {
+    // Without a way to ask, the owner tells every answer: there is nothing to ask here.
+    if (!services_.checkAvailability) {
+        if (done) done();
+        return;
+    }
     const uint64_t generation = ++refreshGeneration_;
     refreshStep(0, generation, targetLanguage_, std::move(done));
 }
@@ -139,13 +105,13 @@ void LanguageDownloads::refreshStep(size_t index, uint64_t generation, std::stri
         if (status(code) == Status::ready) continue;
         services_.checkAvailability(
             *translatable, target,
-            liveness_.guard([this, index, generation, target, code,
-                             done = std::move(done)](LanguageAvailability::Status answer) mutable {
+            liveness_.guard([this, index, generation, target, code, done = std::move(done)](
+                                LanguageAvailability::Status availability) mutable {
                 if (refreshGeneration_ != generation || targetLanguage_ != target) {
                     if (done) done();
                     return;
                 }
-                if (status(code) != Status::ready) act(code, answer);
+                if (status(code) != Status::ready) answer(code, availability);
                 if (refreshGeneration_ != generation || targetLanguage_ != target) {
                     if (done) done();
                     return;
@@ -158,12 +124,13 @@ void LanguageDownloads::refreshStep(size_t index, uint64_t generation, std::stri
     if (done) done();
 }
 
-void LanguageDownloads::act(const std::string& code, LanguageAvailability::Status answer) {
+void LanguageDownloads::answer(const std::string& code, LanguageAvailability::Status availability) {
     using Answer = LanguageAvailability::Status;
-    switch (answer) {
+    switch (availability) {
         case Answer::installed: {
             setStatus(code, Status::ready);
             if (stalled_.erase(code) + ends_.erase(code)) emit changed();
+            if (lastEndCode_ == code) lastEndCode_.reset();
             auto requested = requestedAt_.find(code);
             if (requested != requestedAt_.end()) {
                 const auto seconds =
@@ -183,7 +150,7 @@ void LanguageDownloads::act(const std::string& code, LanguageAvailability::Statu
 }
 
 void LanguageDownloads::startPolling() {
-    if (pollRunning_) return;
+    if (pollRunning_ || !services_.checkAvailability) return;
     pollRunning_ = true;
     schedulePollPass();
 }
@@ -205,39 +172,62 @@ void LanguageDownloads::schedulePollPass() {
                                   [pass] { MainQueue::queue()->async(pass); });
 }
 
-void LanguageDownloads::request(const std::vector<std::string>& codes) {
+void LanguageDownloads::request(const std::vector<std::string>& codes, const std::string& origin) {
     for (const auto& code : codes) {
         auto current = status(code);
-        if (!current || *current == Status::checking || *current == Status::notDownloaded) {
-            start(code, false);
+        if (current && *current != Status::checking && *current != Status::notDownloaded) continue;
+        auto translatable = TranslationSettings::translatableCode(code);
+        // A pack is only worth asking for when it brings the language into the base.
+        const bool reachesBase = translatable &&
+                                 code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
+                                 TranslationSettings::supportedTranslationLanguages(targetLanguage_)
+                                     .contains(*translatable);
+        if (reachesBase) {
+            start(code, {origin, false});
+        } else {
+            setStatus(code, Status::unsupported);
         }
     }
 }
 
-void LanguageDownloads::start(const std::string& code, bool retry) {
+std::optional<LanguageDownloads::Request> LanguageDownloads::start(const std::string& code,
+                                                                   const Start& how) {
     auto translatable = TranslationSettings::translatableCode(code);
-    // A pack is only worth asking for when it brings the language into the base.
-    const bool reachesBase =
-        translatable && code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
-        TranslationSettings::supportedTranslationLanguages(targetLanguage_).contains(*translatable);
-    if (!reachesBase) {
+    if (!translatable) {
         setStatus(code, Status::unsupported);
-        return;
+        return std::nullopt;
     }
-    log("language_download_started", code, {{"retry", retry}});
+    const Request request{nextRequestId_++, code, targetLanguage_, *translatable, how.origin};
+    requests_[code] = request;
+    PropertyValue::Dictionary properties;
+    if (how.retry) properties.emplace("retry", *how.retry);
+    log("language_download_started", code, properties);
     ends_.erase(code);
+    if (lastEndCode_ == code) lastEndCode_.reset();
     setStatus(code, Status::requested);
     requestedAt_[code] = clock_->now();
     returnedAt_.erase(code);
     stalled_.erase(code);
-    requests_[code] = Request{nextRequestId_++, code, targetLanguage_, *translatable};
     emit changed();
     startPolling();
+    return request;
 }
 
-void LanguageDownloads::retry(const std::string& code) {
+void LanguageDownloads::retry(const std::string& code, const std::string& origin) {
     stalled_.erase(code);
-    start(code, true);
+    start(code, {origin, true});
+}
+
+void LanguageDownloads::withdraw(const std::string& code) {
+    if (!requests_.erase(code)) return;
+    requestedAt_.erase(code);
+    returnedAt_.erase(code);
+    stalled_.erase(code);
+    auto current = status(code);
+    if (current == Status::requested || current == Status::downloading) {
+        setStatus(code, Status::notDownloaded);
+    }
+    emit changed();
 }
 
 void LanguageDownloads::requestReturned(const Request& request,
@@ -274,6 +264,7 @@ void LanguageDownloads::endWithoutLanguage(const std::string& code,
                                            const LanguagePackError& error) {
     log("language_download_cancelled", code);
     ends_[code] = error;
+    lastEndCode_ = code;
     setStatus(code, Status::notDownloaded);
     requestedAt_.erase(code);
     returnedAt_.erase(code);
@@ -310,17 +301,24 @@ void LanguageDownloads::log(const std::string& event, const std::string& code,
     PropertyValue::Dictionary merged = properties;
     merged.emplace("language", code);
     merged.emplace("target", targetLanguage_);
-    merged.emplace("source", analyticsSource);
+    auto request = requests_.find(code);
+    merged.emplace("source", request != requests_.end() ? request->second.origin : std::string());
     if (services_.track) services_.track(event, merged);
 }
 
-std::string LanguageDownloads::statusLine(const std::vector<std::string>& codes) const {
-    std::string line;
-    for (const auto& code : codes) {
-        if (!line.empty()) line += " \u00b7 ";
-        line += statusPart(TranslationSettings::displayName(code), status(code));
+std::optional<LanguageDownloads::End> LanguageDownloads::lastEnd() const {
+    if (!lastEndCode_) return std::nullopt;
+    auto end = ends_.find(*lastEndCode_);
+    if (end == ends_.end()) return std::nullopt;
+    return End{end->first, targetLanguage_, end->second};
+}
+
+std::vector<std::string> LanguageDownloads::inProgress() const {
+    std::vector<std::string> codes;
+    for (const auto& [code, status] : statuses_) {
+        if (status == Status::requested || status == Status::downloading) codes.push_back(code);
     }
-    return line;
+    return codes;
 }
 
 std::vector<std::string> LanguageDownloads::endTexts(const std::vector<std::string>& codes) const {
@@ -334,13 +332,9 @@ std::vector<std::string> LanguageDownloads::endTexts(const std::vector<std::stri
 }
 
 bool LanguageDownloads::anyDownloading() {
-    for (const LanguageDownloads* downloads : liveInstances()) {
-        for (const auto& code : downloads->codes_) {
-            auto status = downloads->status(code);
-            if (status == Status::requested || status == Status::downloading) return true;
-        }
-    }
-    return false;
+    return std::any_of(
+        liveInstances().begin(), liveInstances().end(),
+        [](const LanguageDownloads* downloads) { return !downloads->inProgress().empty(); });
 }
 
 void LanguageDownloads::setStatusForTesting(const std::string& code, Status status) {

@@ -1,4 +1,4 @@
-#include "app/setup/language_downloads.h"
+#include "app/settings/language_downloads.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,6 @@ class DownloadsTest : public ::testing::Test {
             events.push_back({name, p});
         };
         downloads = std::make_unique<LanguageDownloads>(services);
-        downloads->analyticsSource = "onboarding";
     }
     void TearDown() override {
         downloads.reset();
@@ -80,7 +79,7 @@ TEST_F(DownloadsTest, RequestPollsUntilReadyAndSendsWholeSeconds) {
     downloads->onReady = [&](const std::string& code) { ready.push_back(code); };
     downloads->track({"es"}, "en");
     answerAll({});
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     ASSERT_EQ(downloads->status("es"), Status::requested);
     ASSERT_EQ(downloads->requests().size(), 1u);
     const auto request = downloads->requests().at("es");
@@ -106,9 +105,9 @@ TEST_F(DownloadsTest, RequestPollsUntilReadyAndSendsWholeSeconds) {
 TEST_F(DownloadsTest, RefusedPromptIsACancelAndOnlyTheCurrentRequestCounts) {
     downloads->track({"es"}, "en");
     answerAll({});
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     const auto first = downloads->requests().at("es");
-    downloads->retry("es");
+    downloads->retry("es", "onboarding");
     const auto second = downloads->requests().at("es");
     EXPECT_NE(first.id, second.id);
     const LanguagePackError cancelled{LanguagePackError::Code::cancelled, "cancelled"};
@@ -125,7 +124,7 @@ TEST_F(DownloadsTest, RefusedPromptIsACancelAndOnlyTheCurrentRequestCounts) {
 TEST_F(DownloadsTest, APromptRefusedAfterItSeemedStuckIsNoLongerStuck) {
     downloads->track({"es"}, "en");
     answerAll({});
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     const auto request = downloads->requests().at("es");
     clock->advance(LanguageDownloads::requestStallInterval + 1);
     downloads->checkStalls(clock->now());
@@ -138,7 +137,7 @@ TEST_F(DownloadsTest, APromptRefusedAfterItSeemedStuckIsNoLongerStuck) {
 
 // A pack is asked for only where it brings the language into the base: never for the base itself,
 // never for a language no route joins to it.
-TEST_F(DownloadsTest, StartAsksOnlyForLanguagesThatReachTheBase) {
+TEST_F(DownloadsTest, RequestAsksOnlyForLanguagesThatReachTheBase) {
     struct Case {
         std::string code;
         std::string target;
@@ -153,7 +152,7 @@ TEST_F(DownloadsTest, StartAsksOnlyForLanguagesThatReachTheBase) {
         downloads = std::make_unique<LanguageDownloads>(LanguageDownloads::Services{
             clock, [](const std::string&, const std::string&, auto) {}, nullptr});
         downloads->track({c.code}, c.target);
-        downloads->start(c.code, false);
+        downloads->request({c.code}, "onboarding");
         EXPECT_EQ(downloads->requests().count(c.code), c.asks ? 1u : 0u);
         EXPECT_EQ(downloads->status(c.code), c.asks ? Status::requested : Status::unsupported);
     }
@@ -164,7 +163,7 @@ TEST_F(DownloadsTest, StartAsksOnlyForLanguagesThatReachTheBase) {
 TEST_F(DownloadsTest, TargetChangeDropsRequestsAndLateResults) {
     downloads->track({"es"}, "en");
     answerAll({});
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     const auto request = downloads->requests().at("es");
     downloads->track({"es"}, "de");
     EXPECT_TRUE(downloads->requests().empty());
@@ -177,16 +176,16 @@ TEST_F(DownloadsTest, RequestLeavesBusyAndSettledCodesAlone) {
     downloads->setStatusForTesting("a", Status::ready);
     downloads->setStatusForTesting("fr", Status::downloading);
     downloads->setStatusForTesting("de", Status::unsupported);
-    downloads->request({"a", "fr", "de"});
+    downloads->request({"a", "fr", "de"}, "onboarding");
     EXPECT_TRUE(events.empty());
-    downloads->retry("fr");
+    downloads->retry("fr", "onboarding");
     EXPECT_EQ(downloads->status("fr"), Status::requested);
 }
 
 TEST_F(DownloadsTest, StallIsReportedOnceAfterItsLimit) {
     downloads->track({"es"}, "en");
     answerAll({});
-    downloads->request({"es"});
+    downloads->request({"es"}, "onboarding");
     const Date requested = clock->now();
     events.clear();
     downloads->checkStalls(
@@ -201,14 +200,94 @@ TEST_F(DownloadsTest, StallIsReportedOnceAfterItsLimit) {
     EXPECT_EQ(events[0].properties.at("phase"), PropertyValue("request"));
 }
 
-TEST_F(DownloadsTest, StatusLine) {
-    EXPECT_EQ(downloads->statusLine({}), "");
-    downloads->setStatusForTesting("es", Status::ready);
-    downloads->setStatusForTesting("fr", Status::requested);
-    const std::string line = downloads->statusLine({"es", "fr", "de"});
-    EXPECT_EQ(line, TranslationSettings::displayName("es") + " ready \u00b7 " +
-                        TranslationSettings::displayName("fr") + " waiting for you \u00b7 " +
-                        TranslationSettings::displayName("de") + "\u2026");
+// Each download is reported with where it was asked for, and a retry count only where its owner
+// keeps one; every event of a download carries that download's own source.
+TEST_F(DownloadsTest, EachDownloadReportsItsOwnSource) {
+    downloads->setTarget("en");
+    const auto es = downloads->start("es", {"home", std::nullopt});
+    const auto fr = downloads->start("fr", {"onboarding", false});
+    ASSERT_TRUE(es && fr);
+    ASSERT_EQ(eventNames(),
+              (std::vector<std::string>{"language_download_started", "language_download_started"}));
+    EXPECT_EQ(events[0].properties, (PropertyValue::Dictionary{
+                                        {"language", "es"}, {"target", "en"}, {"source", "home"}}));
+    EXPECT_EQ(
+        events[1].properties,
+        (PropertyValue::Dictionary{
+            {"language", "fr"}, {"target", "en"}, {"source", "onboarding"}, {"retry", false}}));
+    downloads->requestReturned(*es, LanguagePackError{LanguagePackError::Code::refused, "no"});
+    downloads->requestReturned(*fr, std::nullopt);
+    clock->advance(7.5);
+    downloads->answer("fr", Answer::installed);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].name, "language_download_cancelled");
+    EXPECT_EQ(events[2].properties.at("source"), PropertyValue("home"));
+    EXPECT_EQ(events[3].name, "language_download_ready");
+    EXPECT_EQ(events[3].properties,
+              (PropertyValue::Dictionary{
+                  {"language", "fr"}, {"target", "en"}, {"source", "onboarding"}, {"seconds", 7}}));
+}
+
+// An owner that asks availability its own way gives no way to ask: the tracker asks nothing,
+// counts its downloads for the quit wait, and ends them on the owner's answer.
+TEST_F(DownloadsTest, AnOwnerAnsweredTrackerAsksNothingAndEndsOnTheOwnersAnswer) {
+    downloads = std::make_unique<LanguageDownloads>(
+        LanguageDownloads::Services{clock, nullptr, [this](const std::string& name, auto& p) {
+                                        events.push_back({name, p});
+                                    }});
+    downloads->setTarget("en");
+    const auto request = downloads->start("es", {"settings", std::nullopt});
+    ASSERT_TRUE(request);
+    EXPECT_FALSE(downloads->isPolling());
+    EXPECT_TRUE(LanguageDownloads::anyDownloading());
+    EXPECT_EQ(downloads->inProgress(), std::vector<std::string>{"es"});
+    downloads->requestReturned(*request, std::nullopt);
+    clock->advance(LanguageDownloads::pollInterval * 2);
+    MainQueue::drain();
+    EXPECT_EQ(downloads->status("es"), Status::downloading);
+    downloads->answer("es", Answer::installed);
+    EXPECT_EQ(downloads->status("es"), Status::ready);
+    EXPECT_FALSE(LanguageDownloads::anyDownloading());
+    EXPECT_EQ(eventNames(),
+              (std::vector<std::string>{"language_download_started", "language_download_ready"}));
+}
+
+// A withdrawn download ends without a word, and what its prompt says later changes nothing.
+TEST_F(DownloadsTest, AWithdrawnDownloadEndsSilentlyAndItsLateOutcomeIsIgnored) {
+    downloads->setTarget("en");
+    const auto request = downloads->start("es", {"settings", std::nullopt});
+    ASSERT_TRUE(request);
+    events.clear();
+    downloads->withdraw("es");
+    EXPECT_EQ(downloads->status("es"), Status::notDownloaded);
+    EXPECT_TRUE(downloads->requests().empty());
+    EXPECT_FALSE(LanguageDownloads::anyDownloading());
+    downloads->requestReturned(*request,
+                               LanguagePackError{LanguagePackError::Code::cancelled, "cancelled"});
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(downloads->ends().empty());
+}
+
+// The latest end is the one a single-download owner shows: a later end replaces it, asking for
+// that language again clears it, and a new target drops every end.
+TEST_F(DownloadsTest, TheLatestEndIsKeptUntilItsLanguageIsAskedForAgain) {
+    const LanguagePackError cancelled{LanguagePackError::Code::cancelled, "cancelled"};
+    const LanguagePackError failed{LanguagePackError::Code::failed, "no network"};
+    downloads->setTarget("en");
+    EXPECT_EQ(downloads->lastEnd(), std::nullopt);
+    downloads->requestReturned(*downloads->start("es", {"settings", std::nullopt}), cancelled);
+    EXPECT_EQ(downloads->lastEnd(), (LanguageDownloads::End{"es", "en", cancelled}));
+    const auto fr = downloads->start("fr", {"settings", std::nullopt});
+    EXPECT_EQ(downloads->lastEnd(), (LanguageDownloads::End{"es", "en", cancelled}))
+        << "another language starting leaves it";
+    downloads->requestReturned(*fr, std::nullopt);
+    downloads->installEnded(*fr, failed);
+    EXPECT_EQ(downloads->lastEnd(), (LanguageDownloads::End{"fr", "en", failed}));
+    downloads->start("fr", {"settings", std::nullopt});
+    EXPECT_EQ(downloads->lastEnd(), std::nullopt);
+    EXPECT_EQ(downloads->ends().count("es"), 1u) << "the earlier end is still told on its row";
+    downloads->setTarget("de");
+    EXPECT_TRUE(downloads->ends().empty());
 }
 
 }  // namespace
