@@ -133,7 +133,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     void quitAndReopenMail(const std::string& source);
     // Starts following the download of `code` into the base, asked for at `source`, in place of
     // the one followed before (which ends without an event); answers the request to prepare, or
-    // none when the language cannot reach the base.
+    // none for a code with no translatable form.
     std::optional<LanguageDownloads::Request> startDownload(const std::string& code,
                                                             const std::string& source);
 
