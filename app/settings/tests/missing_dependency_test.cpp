@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/testing/offscreen_application.h"
 
@@ -16,6 +17,15 @@ TEST(SettingsMissingDependencyDeathTest, AStoreBuiltWithoutItsClockNamesIt) {
     services.askAvailability = [](auto, bool, auto) {};
     EXPECT_DEATH(TranslationSettingsStore(nullptr, services),
                  "Missing dependency: TranslationSettingsStore::Services::clock");
+}
+
+// The download tracker times its polls and the ages of its downloads on the clock it is given,
+// never on the process's real one.
+TEST(SettingsMissingDependencyDeathTest, ADownloadTrackerBuiltWithoutItsClockNamesIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    test_support::ensureOffscreenApplication();
+    EXPECT_DEATH(LanguageDownloads(LanguageDownloads::Services{}),
+                 "Missing dependency: LanguageDownloads::Services::clock");
 }
 
 }  // namespace
