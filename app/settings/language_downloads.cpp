@@ -176,17 +176,20 @@ void LanguageDownloads::request(const std::vector<std::string>& codes, const std
     for (const auto& code : codes) {
         auto current = status(code);
         if (current && *current != Status::checking && *current != Status::notDownloaded) continue;
-        auto translatable = TranslationSettings::translatableCode(code);
-        // A pack is only worth asking for when it brings the language into the base.
-        const bool reachesBase = translatable &&
-                                 code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
-                                 TranslationSettings::supportedTranslationLanguages(targetLanguage_)
-                                     .contains(*translatable);
-        if (reachesBase) {
-            start(code, {origin, false});
-        } else {
-            setStatus(code, Status::unsupported);
-        }
+        startIfItReachesTarget(code, {origin, false});
+    }
+}
+
+void LanguageDownloads::startIfItReachesTarget(const std::string& code, const Start& how) {
+    auto translatable = TranslationSettings::translatableCode(code);
+    // A pack is only worth asking for when it brings the language into the base.
+    const bool reachesBase =
+        translatable && code != TranslationSettings::normalizedLanguage(targetLanguage_) &&
+        TranslationSettings::supportedTranslationLanguages(targetLanguage_).contains(*translatable);
+    if (reachesBase) {
+        start(code, how);
+    } else {
+        setStatus(code, Status::unsupported);
     }
 }
 
@@ -215,7 +218,7 @@ std::optional<LanguageDownloads::Request> LanguageDownloads::start(const std::st
 
 void LanguageDownloads::retry(const std::string& code, const std::string& origin) {
     stalled_.erase(code);
-    start(code, {origin, true});
+    startIfItReachesTarget(code, {origin, true});
 }
 
 void LanguageDownloads::withdraw(const std::string& code) {

@@ -118,7 +118,7 @@ class LanguageDownloads final : public QObject {
     void answer(const std::string& code, LanguageAvailability::Status availability);
 
     // Starts each of `codes` that is not busy or settled, when its pack brings it into the
-    // target (never the target itself); the others become unsupported.
+    // target (never the target itself); the others become unsupported. retry() likewise.
     void request(const std::vector<std::string>& codes, const std::string& origin);
     // Starts (or restarts) the download of `code`; answers the new request, or none for a code
     // with no translatable form.
@@ -149,6 +149,7 @@ class LanguageDownloads final : public QObject {
     void refreshStep(size_t index, uint64_t generation, std::string target,
                      std::function<void()> done);
     void schedulePollPass();
+    void startIfItReachesTarget(const std::string& code, const Start& how);
     void setStatus(const std::string& code, Status status);
     // Whether `request` is still the one followed for its code and target, and is at `expected`.
     bool isCurrent(const Request& request, Status expected) const;
