@@ -9,7 +9,7 @@
 namespace tolvane::mail_client {
 namespace {
 
-const Logger& logger() {
+const Logger& hostLogger() {
     static const Logger instance("app.tolvane.mail", "ExtensionHost");
     return instance;
 }
@@ -21,7 +21,7 @@ std::unique_ptr<ExtensionHost> ExtensionHost::load(const QString& modulePath,
                                                    QString* error) {
     auto fail = [&](const QString& reason) -> std::unique_ptr<ExtensionHost> {
         if (error) *error = reason;
-        logger().error("Extension not loaded: %{public}s", {reason.toStdString()});
+        hostLogger().error("Extension not loaded: %{public}s", {reason.toStdString()});
         return nullptr;
     };
     // Local symbols: the module keeps its own copies of what it was linked with.
@@ -45,7 +45,7 @@ std::unique_ptr<ExtensionHost> ExtensionHost::load(const QString& modulePath,
         extension = nullptr;
     }
     if (!extension) return fail(QStringLiteral("%1 declined to start").arg(modulePath));
-    logger().notice("Extension loaded: %{public}s", {modulePath.toStdString()});
+    hostLogger().notice("Extension loaded: %{public}s", {modulePath.toStdString()});
     return std::unique_ptr<ExtensionHost>(new ExtensionHost(modulePath, extension, destroy));
 }
 
@@ -62,7 +62,7 @@ std::shared_ptr<mailkit::MessageSecurityHandler> ExtensionHost::handler() const 
     try {
         return extension_->handlerForMessageSecurity();
     } catch (...) {
-        logger().error("The extension failed to make a message-security handler");
+        hostLogger().error("The extension failed to make a message-security handler");
         return nullptr;
     }
 }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kIdleMilliseconds = 5000;
 
-const Logger& logger() {
+const Logger& instanceLogger() {
     static const Logger instance("app.tolvane.mail", "Instance");
     return instance;
 }
@@ -47,7 +47,7 @@ void InstanceServer::accept(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     if (!PeerCredentials::isAllowed(
             PeerCredentials::of(static_cast<int>(socket->socketDescriptor())), owner_)) {
-        logger().error("Refused a control connection from another user");
+        instanceLogger().error("Refused a control connection from another user");
         reply(socket, InstanceProtocol::encodeResult({false, "forbidden"}));
         return;
     }
@@ -93,8 +93,8 @@ void InstanceServer::serve(QLocalSocket* socket) {
         }
         case InstanceProtocol::Command::quit: {
             const bool accepted = delegate_.mayQuit();
-            logger().notice("Quit requested over the control socket: %{public}s",
-                            {accepted ? "accepted" : "refused"});
+            instanceLogger().notice("Quit requested over the control socket: %{public}s",
+                                    {accepted ? "accepted" : "refused"});
             reply(socket, InstanceProtocol::encodeResult({accepted, accepted ? "" : "refused"}));
             if (accepted) emit quitAccepted();
             return;

@@ -35,7 +35,7 @@
 namespace tolvane::mail_client {
 namespace {
 
-const Logger& logger() {
+const Logger& programLogger() {
     static const Logger instance("app.tolvane.mail", "Program");
     return instance;
 }
@@ -90,7 +90,7 @@ int runWindow(QApplication& application) {
     const std::string runtime = MailClientLocation::runtimeDirectory();
     bool controllable = false;
     if (runtime.empty()) {
-        logger().error("XDG_RUNTIME_DIR is not set: running without the control socket");
+        programLogger().error("XDG_RUNTIME_DIR is not set: running without the control socket");
     } else {
         std::string reason;
         if (!PeerCredentials::preparePrivateFolder(runtime, getuid(), &reason)) {
@@ -117,7 +117,7 @@ int runWindow(QApplication& application) {
     if (mailbox.isEmpty()) {
         mailbox = MailClientPaths::defaultMailbox();
         if (Mailbox::seedWithSamples(mailbox)) {
-            logger().notice("Created the demonstration mailbox");
+            programLogger().notice("Created the demonstration mailbox");
         }
     }
 
@@ -162,7 +162,8 @@ int runWindow(QApplication& application) {
         QString error;
         if (!server.listen(QFile::decodeName(MailClientLocation::instanceSocket().c_str()),
                            &error)) {
-            logger().error("Control socket not available: %{public}s", {error.toStdString()});
+            programLogger().error("Control socket not available: %{public}s",
+                                  {error.toStdString()});
         }
     }
 

@@ -8,18 +8,10 @@
 #include <QVBoxLayout>
 
 #include "app/settings/add_language_model.h"
-#include "app/settings/settings_texts.h"
+#include "app/settings/settings_view_text.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
-
-namespace {
-
-QString text(const std::string& key) {
-    return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-}  // namespace
 
 AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> existing,
                                    std::function<void(const std::string&)> onAdd, QWidget* parent)
@@ -29,12 +21,13 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
       onAdd_(std::move(onAdd)) {
     setObjectName("addLanguageSheet");
     //: Title of the sheet that adds a language.
-    setWindowTitle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")));
+    setWindowTitle(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")));
     setFixedWidth(420);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(12);
-    auto* title = new QLabel(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")), this);
+    auto* title =
+        new QLabel(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language")), this);
     title->setObjectName("addLanguageTitle");
     QFont headline = title->font();
     headline.setWeight(QFont::DemiBold);
@@ -43,7 +36,7 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
     query_ = new QLineEdit(this);
     query_->setObjectName("addLanguageSearch");
     //: Add-language sheet: placeholder of the search field.
-    query_->setPlaceholderText(text(QT_TRANSLATE_NOOP("SettingsTexts", "Search")));
+    query_->setPlaceholderText(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Search")));
     connect(query_, &QLineEdit::textChanged, this, &AddLanguageSheet::rebuild);
     layout->addWidget(query_);
     auto* scroll = new QScrollArea(this);
@@ -58,7 +51,7 @@ AddLanguageSheet::AddLanguageSheet(std::string base, std::set<std::string> exist
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     //: Button that closes the sheet.
-    auto* done = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Done")), this);
+    auto* done = new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Done")), this);
     done->setObjectName("addLanguageDone");
     done->setDefault(true);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -85,7 +78,7 @@ void AddLanguageSheet::rebuild() {
         line->addWidget(name);
         line->addStretch(1);
         //: Add-language sheet: button that adds the chosen language.
-        auto* add = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add")));
+        auto* add = new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Add")));
         add->setObjectName(QString::fromStdString("addLanguageAdd_" + code));
         add->setAutoDefault(false);
         connect(add, &QPushButton::clicked, this, [this, code] {

@@ -10,30 +10,26 @@
 #include <algorithm>
 
 #include "app/settings/settings_style.h"
-#include "app/settings/settings_texts.h"
+#include "app/settings/settings_view_text.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
 namespace {
 
-QString text(const std::string& key) {
-    return QString::fromStdString(SettingsTexts::localized(key));
-}
-
 QString modeTitle(TranslationSettings::LanguageMode mode) {
     switch (mode) {
         case TranslationSettings::LanguageMode::automatic:
             //: A language's mode in its row's picker: its emails are translated as they arrive.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Always translate"));
+            return settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Always translate"));
         case TranslationSettings::LanguageMode::onRequest:
             //: A language's mode in its row's picker: its emails get a Translate button.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+            return settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
         case TranslationSettings::LanguageMode::never:
             //: A language's mode in its row's picker: its emails are never translated.
-            return text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translate"));
+            return settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Never translate"));
     }
-    return text(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
+    return settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
 }
 
 int modeIndex(TranslationSettings::LanguageMode mode) {
@@ -76,7 +72,7 @@ LanguageRowView::LanguageRowView(const LanguageRowModel& row, QWidget* parent)
             line->addWidget(spinner);
         } else {
             auto* download =
-                new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Download")), this);
+                new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Download")), this);
             download->setObjectName("languageDownload_" + code);
             connect(download, &QPushButton::clicked, this,
                     [this] { emit downloadClicked(row_.code); });
@@ -86,13 +82,13 @@ LanguageRowView::LanguageRowView(const LanguageRowModel& row, QWidget* parent)
     if (!row.showsModePicker) {
         //: Languages tab: a language's choice, never translate.
         auto* never = SettingsStyle::caption(
-            text(QT_TRANSLATE_NOOP("SettingsTexts", "Never translated")), this);
+            settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Never translated")), this);
         never->setObjectName("languageNeverTranslated_" + code);
         line->addWidget(never);
     } else {
         picker_ = new QComboBox(this);
         picker_->setObjectName("languageMode_" + code);
-        picker_->setAccessibleName(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
+        picker_->setAccessibleName(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
         for (size_t i = 0; i < LanguageModes::allCases.size(); ++i)
             picker_->addItem(modeTitle(LanguageModes::allCases[i]), static_cast<int>(i));
         connect(picker_, &QComboBox::activated, this, [this](int index) {

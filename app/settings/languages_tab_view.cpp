@@ -11,18 +11,10 @@
 #include "app/settings/languages_tab_model.h"
 #include "app/settings/settings_rows.h"
 #include "app/settings/settings_style.h"
-#include "app/settings/settings_texts.h"
+#include "app/settings/settings_view_text.h"
 #include "app/settings/translation_settings_store.h"
 
 namespace tolvane {
-
-namespace {
-
-QString text(const std::string& key) {
-    return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-}  // namespace
 
 LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions actions,
                                    QWidget* parent)
@@ -34,7 +26,7 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     header->addStretch(1);
     //: Languages tab: a language's choice, translate on arrival.
     auto* translate =
-        SettingsStyle::caption(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")), this);
+        SettingsStyle::caption(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")), this);
     translate->setWordWrap(false);
     header->addWidget(translate);
     header->addSpacing(36);
@@ -47,7 +39,7 @@ LanguagesTabView::LanguagesTabView(TranslationSettingsStore& store, Actions acti
     rows_->setContentsMargins(12, 8, 12, 8);
     layout->addWidget(section);
     //: Languages tab: button that opens the add-language sheet.
-    auto* add = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language…")));
+    auto* add = new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Add Language…")));
     add->setObjectName("addLanguageButton");
     add->setFlat(true);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -138,7 +130,8 @@ void LanguagesTabView::refreshFooter(const HomeValues& values) {
     footerLayout_->addWidget(limitsBox);
     //: Languages tab: button that shows the installed translation languages.
     auto* open = SettingsRows::linkButton(
-        text(QT_TRANSLATE_NOOP("SettingsTexts", "Open Translation Languages in System Settings")),
+        settingsText(
+            QT_TRANSLATE_NOOP("SettingsTexts", "Open Translation Languages in System Settings")),
         "openTranslationLanguagesButton", footer_);
     // Where the desktop has no program for folders, the opener fails after the click: say so
     // here, with the folder, rather than only in the log.

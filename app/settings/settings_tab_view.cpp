@@ -11,21 +11,13 @@
 #include "app/settings/settings_rows.h"
 #include "app/settings/settings_style.h"
 #include "app/settings/settings_tab_model.h"
-#include "app/settings/settings_texts.h"
+#include "app/settings/settings_view_text.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
 using namespace SettingsRows;
-
-namespace {
-
-QString text(const std::string& key) {
-    return QString::fromStdString(SettingsTexts::localized(key));
-}
-
-}  // namespace
 
 SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
                                  std::vector<SectionFactory> sections, About about,
@@ -39,8 +31,8 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
 
     addOptions(page);
     //: Settings tab: title of the section with the sender rules.
-    senders_ =
-        addSection(page, "sendersSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
+    senders_ = addSection(page, "sendersSection",
+                          settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Senders")));
     addSavedResults(page);
     for (const auto& make : sections) {
         if (QWidget* widget = make(this)) page->addWidget(widget);
@@ -56,10 +48,10 @@ SettingsTabView::SettingsTabView(TranslationSettingsStore& store,
 
 void SettingsTabView::addOptions(QVBoxLayout* page) {
     //: Settings tab: title of the section with the translation options.
-    auto* options =
-        addSection(page, "optionsSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
+    auto* options = addSection(page, "optionsSection",
+                               settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Options")));
     //: Settings tab: switch that turns translation on or off.
-    enabled_ = switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
+    enabled_ = switchRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translate emails")),
                          "translateEmailsSwitch");
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
@@ -72,12 +64,12 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
         store_.update([code](TranslationSettings& s) { s.baseLanguage = code; });
     });
     //: Settings tab: label of the menu that chooses the language emails are translated into.
-    options->addLayout(
-        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into")), baseLanguage_));
+    options->addLayout(valueRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translate into")),
+                                baseLanguage_));
     alwaysShowBanner_ =
         //: Settings tab: switch.
-        switchRow(text(QT_TRANSLATE_NOOP("SettingsTexts",
-                                         "Show banner on emails that aren't translated")),
+        switchRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts",
+                                                 "Show banner on emails that aren't translated")),
                   "alwaysShowBannerSwitch");
     connect(alwaysShowBanner_, &QCheckBox::toggled, this, [this](bool on) {
         store_.update([on](TranslationSettings& s) { s.alwaysShowBanner = on; });
@@ -85,29 +77,29 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
     options->addWidget(alwaysShowBanner_);
     options->addWidget(SettingsStyle::caption(
         //: Settings tab: caption under the banner switch.
-        text(QT_TRANSLATE_NOOP(
+        settingsText(QT_TRANSLATE_NOOP(
             "SettingsTexts",
             "Lets you correct a wrongly detected language. A banner also appears automatically "
             "when detection is unsure."))));
     //: Settings tab: switch.
     inEmailBanner_ = switchRow(
-        text(QT_TRANSLATE_NOOP("SettingsTexts",
-                               "Show the banner inside the email instead of Mail's banner")),
+        settingsText(QT_TRANSLATE_NOOP(
+            "SettingsTexts", "Show the banner inside the email instead of Mail's banner")),
         "inEmailBannerSwitch");
     connect(inEmailBanner_, &QCheckBox::toggled, this,
             [this](bool on) { store_.setUseInEmailBanner(on); });
     options->addWidget(inEmailBanner_);
     options->addWidget(SettingsStyle::caption(
         //: Settings tab: caption under the in-email banner switch.
-        text(QT_TRANSLATE_NOOP(
+        settingsText(QT_TRANSLATE_NOOP(
             "SettingsTexts",
             "The banner inside the email shows the same messages but can't open the options."))));
     auto* iconLine = new QHBoxLayout;
     iconLine->setSpacing(3);
     //: Settings tab: first half of the hint, followed by the extension icon and the second half
     //: (ends with a space).
-    auto* before = SettingsStyle::caption(
-        text(QT_TRANSLATE_NOOP("SettingsTexts", "To change translation options, click the ")));
+    auto* before = SettingsStyle::caption(settingsText(
+        QT_TRANSLATE_NOOP("SettingsTexts", "To change translation options, click the ")));
     before->setWordWrap(false);
     iconLine->addWidget(before);
     auto* puzzle = new QLabel;
@@ -117,31 +109,32 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
     iconLine->addWidget(puzzle);
     //: Settings tab: second half of the hint, after the extension icon (starts with a space).
     auto* after = SettingsStyle::caption(
-        text(QT_TRANSLATE_NOOP("SettingsTexts", " icon at the top of the message")));
+        settingsText(QT_TRANSLATE_NOOP("SettingsTexts", " icon at the top of the message")));
     after->setWordWrap(false);
     iconLine->addWidget(after);
     iconLine->addStretch(1);
     options->addLayout(iconLine);
     options->addWidget(
         //: Settings tab: caption on plain-text emails.
-        SettingsStyle::caption(
-            text(QT_TRANSLATE_NOOP("SettingsTexts",
-                                   "Plain-text emails have no room for an in-email banner and "
-                                   "keep Mail's banner, without the button."))));
+        SettingsStyle::caption(settingsText(
+            QT_TRANSLATE_NOOP("SettingsTexts",
+                              "Plain-text emails have no room for an in-email banner and "
+                              "keep Mail's banner, without the button."))));
 }
 
 void SettingsTabView::addSavedResults(QVBoxLayout* page) {
     //: Settings tab: title of the section with the saved translations.
     auto* saved = addSection(page, "savedResultsSection",
-                             text(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
+                             settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Saved results")));
     cacheSize_ = new QLabel;
     cacheSize_->setObjectName("cacheSizeLabel");
     //: Settings tab: label before the size of the saved translations.
-    saved->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk")),
-                              cacheSize_));
+    saved->addLayout(valueRow(
+        settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translated emails on disk")), cacheSize_));
     auto* buttons = new QHBoxLayout;
     //: Settings tab: button that deletes the saved translations.
-    auto* clearCache = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Clear Cache")));
+    auto* clearCache =
+        new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Clear Cache")));
     clearCache->setObjectName("clearCacheButton");
     connect(clearCache, &QPushButton::clicked, this, [this] { store_.clearCache(); });
     buttons->addWidget(clearCache);
@@ -153,21 +146,21 @@ void SettingsTabView::addSavedResults(QVBoxLayout* page) {
     saved->addLayout(buttons);
     saved->addWidget(
         //: Settings tab: caption on saved translations.
-        SettingsStyle::caption(
-            text(QT_TRANSLATE_NOOP("SettingsTexts",
-                                   "Opening an email again uses the saved result instead of "
-                                   "translating it again. Cleared automatically when settings "
-                                   "change."))));
+        SettingsStyle::caption(settingsText(
+            QT_TRANSLATE_NOOP("SettingsTexts",
+                              "Opening an email again uses the saved result instead of "
+                              "translating it again. Cleared automatically when settings "
+                              "change."))));
 }
 
 void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
                                   std::function<void(const std::string& url)> openURL) {
     //: Settings tab: title of the feedback section.
-    auto* feedback =
-        addSection(page, "feedbackSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
+    auto* feedback = addSection(page, "feedbackSection",
+                                settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Feedback")));
     //: Settings tab: button that opens a feedback e-mail.
-    auto* send =
-        linkButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")), "sendFeedbackLink");
+    auto* send = linkButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Send Feedback")),
+                            "sendFeedbackLink");
     connect(send, &QPushButton::clicked, this, [openURL = std::move(openURL), url] {
         if (openURL) openURL(url);
     });
@@ -177,12 +170,13 @@ void SettingsTabView::addFeedback(QVBoxLayout* page, const std::string& url,
 void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
     //: Settings tab: title of the about section.
     auto* aboutRows =
-        addSection(page, "aboutSection", text(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
+        addSection(page, "aboutSection", settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "About")));
     auto* version = new QLabel(QString::fromStdString(about.versionString));
     version->setObjectName("versionLabel");
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     //: Settings tab: label before the version number.
-    aboutRows->addLayout(valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Version")), version));
+    aboutRows->addLayout(
+        valueRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Version")), version));
     auto* channel = new QLabel(QString::fromStdString(AppInfo::displayName(about.channel)));
     channel->setObjectName("installedFromLabel");
     channel->setStyleSheet(QStringLiteral("color: %1;")
@@ -190,7 +184,7 @@ void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
                                    channelTint(about.channel).value_or(Tint::secondary)))));
     //: Settings tab: label before the distribution channel.
     aboutRows->addLayout(
-        valueRow(text(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from")), channel));
+        valueRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from")), channel));
 }
 
 void SettingsTabView::refresh() {
@@ -228,7 +222,7 @@ void SettingsTabView::rebuildSenders() {
     if (rules.empty()) {
         auto* none = SettingsStyle::caption(
             //: Settings tab: shown while there is no sender rule.
-            text(QT_TRANSLATE_NOOP(
+            settingsText(QT_TRANSLATE_NOOP(
                 "SettingsTexts",
                 "None yet. In Mail, click Options on an email to always or never translate its "
                 "sender.")));
@@ -239,9 +233,9 @@ void SettingsTabView::rebuildSenders() {
     int index = 0;
     for (const auto& rule : rules) {
         //: Settings tab: tooltip of the button that removes a sender rule.
-        auto* row = new SenderRuleRow(index, rule.address,
-                                      QString::fromStdString(senderRuleText(rule.mode)),
-                                      text(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
+        auto* row = new SenderRuleRow(
+            index, rule.address, QString::fromStdString(senderRuleText(rule.mode)),
+            settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Remove this rule")));
         connect(row, &SenderRuleRow::removeClicked, this,
                 [this](const std::string& address) { store_.removeSenderRule(address); });
         senders_->addWidget(row);

@@ -18,17 +18,13 @@
 #include "app/settings/home_header_view.h"
 #include "app/settings/languages_tab_view.h"
 #include "app/settings/settings_style.h"
-#include "app/settings/settings_texts.h"
+#include "app/settings/settings_view_text.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
 namespace {
-
-QString text(const std::string& key) {
-    return QString::fromStdString(SettingsTexts::localized(key));
-}
 
 // Form content that scrolls up fades out over the top 22 points of the tab area.
 class TopFade : public QWidget {
@@ -83,11 +79,12 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     bar->addWidget(new ChannelBadge(services_.about.channel, services_.summaryLine, this));
     bar->addStretch(1);
     //: Title and button of the Check Setup sheet.
-    auto* check = new QPushButton(text(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")), this);
+    auto* check =
+        new QPushButton(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")), this);
     check->setObjectName("checkSetupButton");
     check->setIcon(SymbolImage::icon("stethoscope", palette().color(QPalette::ButtonText)));
     //: Tooltip of the Check Setup button.
-    check->setToolTip(text(
+    check->setToolTip(settingsText(
         QT_TRANSLATE_NOOP("SettingsTexts", "Check that Tolvane is ready and see what to fix")));
     connect(check, &QPushButton::clicked, this, &TranslationSettingsView::showCheckSetup);
     bar->addWidget(check);
@@ -105,11 +102,11 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
 
     tabSwitch_ = new GlassTabSwitch(
         //: Settings window: tab title.
-        {{static_cast<int>(HomeTab::settings), text(QT_TRANSLATE_NOOP("SettingsTexts", "Settings")),
-          "settingsTabButton"},
+        {{static_cast<int>(HomeTab::settings),
+          settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Settings")), "settingsTabButton"},
          //: Settings window: tab title.
          {static_cast<int>(HomeTab::languages),
-          text(QT_TRANSLATE_NOOP("SettingsTexts", "Languages")), "languagesTabButton"}},
+          settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Languages")), "languagesTabButton"}},
         static_cast<int>(tab_), this);
     connect(tabSwitch_, &GlassTabSwitch::selectionChanged, this,
             [this](int value) { setTab(static_cast<HomeTab>(value)); });
@@ -194,7 +191,7 @@ void TranslationSettingsView::showCheckSetup() {
     auto* sheet = new QDialog(this);
     sheet->setObjectName("checkSetupSheet");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    sheet->setWindowTitle(text(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")));
+    sheet->setWindowTitle(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Check Setup")));
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     QPointer<TranslationSettingsView> self(this);

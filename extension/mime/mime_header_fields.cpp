@@ -8,9 +8,6 @@
 namespace tolvane::mime {
 namespace {
 
-constexpr uint8_t CR = '\r';
-constexpr uint8_t LF = '\n';
-
 bool isSpaceOrTab(uint8_t c) {
     return c == ' ' || c == '\t';
 }

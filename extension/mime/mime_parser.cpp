@@ -10,8 +10,6 @@
 namespace tolvane::mime {
 namespace {
 
-constexpr uint8_t CR = '\r';
-constexpr uint8_t LF = '\n';
 constexpr int maxDepth = 64;
 constexpr size_t maxDelimiterLines = 255;
 constexpr size_t qpDelimiterWindow = 600;

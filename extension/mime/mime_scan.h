@@ -8,6 +8,9 @@
 
 namespace tolvane::mime {
 
+inline constexpr uint8_t CR = '\r';
+inline constexpr uint8_t LF = '\n';
+
 // Index of the first CR or LF in [from, end), or `end` when there is none.
 inline size_t findLineBreak(const uint8_t* bytes, size_t from, size_t end) {
     constexpr uint64_t ones = 0x0101010101010101ULL;

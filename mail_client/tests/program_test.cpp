@@ -27,7 +27,7 @@ namespace {
 
 using namespace mail_client;
 
-void writeMessage(const QString& path, const QByteArray& bytes) {
+void writeMessageFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
@@ -67,8 +67,9 @@ class ProgramTest : public ::testing::Test {
 TEST_F(ProgramTest, HeadlessDecodeOfAMailboxPrintsBannersAndNoAnswerLines) {
     QDir().mkpath(root + "/box/cur");
     QDir().mkpath(root + "/box/new");
-    writeMessage(root + "/box/cur/1:2,S", "Subject: A\r\n\r\nhola\r\n");
-    writeMessage(root + "/box/new/2", "Subject: B\r\nX-Fake-Extension: no-answer\r\n\r\nadios\r\n");
+    writeMessageFile(root + "/box/cur/1:2,S", "Subject: A\r\n\r\nhola\r\n");
+    writeMessageFile(root + "/box/new/2",
+                     "Subject: B\r\nX-Fake-Extension: no-answer\r\n\r\nadios\r\n");
     QByteArray out;
     QByteArray err;
     ASSERT_EQ(
@@ -92,15 +93,15 @@ TEST_F(ProgramTest, HeadlessDecodeOfAMailboxPrintsBannersAndNoAnswerLines) {
 }
 
 TEST_F(ProgramTest, HeadlessDecodeUsesOnlyATickedExtension) {
-    writeMessage(root + "/a.eml", "Subject: A\r\n\r\nhola\r\n");
+    writeMessageFile(root + "/a.eml", "Subject: A\r\n\r\nhola\r\n");
     QByteArray out;
     QByteArray err;
     EXPECT_EQ(run({"decode", root + "/a.eml"}, &out, &err), 2);
     EXPECT_TRUE(err.contains("no extension is switched on"));
 
     QDir().mkpath(QFileInfo(MailClientPaths::settingsFile()).path());
-    writeMessage(MailClientPaths::settingsFile(),
-                 R"({"EnabledExtensions": ["Fake.app/FakeExtension.appex"]})");
+    writeMessageFile(MailClientPaths::settingsFile(),
+                     R"({"EnabledExtensions": ["Fake.app/FakeExtension.appex"]})");
     EXPECT_EQ(run({"decode", root + "/a.eml", root + "/missing.eml"}, &out, &err), 1);
     EXPECT_TRUE(out.contains("answer: yes\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("error: cannot read the message\n"));
@@ -314,7 +315,7 @@ TEST_F(ProgramTest, AnInstanceInRefuseModeStaysRunning) {
 TEST_F(ProgramTest, AnOpenNamingSomethingButARegularFileIsRefusedAndMailStaysResponsive) {
     const QString fifo = root + "/pipe.eml";
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    writeMessage(root + "/good.eml", "Subject: Good\r\n\r\nhola\r\n");
+    writeMessageFile(root + "/good.eml", "Subject: Good\r\n\r\nhola\r\n");
     RunningInstance instance({"--mailbox", root + "/empty"});
     ASSERT_TRUE(instance.waitUntilAnswering());
     for (const QString& file : {fifo, QStringLiteral("/dev/zero")}) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/tests/fixed_now.h"
+
 #include "platform/foundation/locale.h"
 
 namespace tolvane {
@@ -9,10 +11,8 @@ namespace {
 
 using PairStatus = TranslationSettingsStore::PairStatus;
 
-const Date now = Date::fromTimeIntervalSince1970(1'800'000'000);  // 2027-01-15 08:00 UTC
-Date ago(double seconds) {
-    return now.addingTimeInterval(-seconds);
-}
+using test_support::ago;
+using test_support::now;
 
 class HomeHeaderModelTest : public ::testing::Test {
   protected:

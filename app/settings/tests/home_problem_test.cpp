@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/tests/fixed_now.h"
+
 #include "platform/foundation/locale.h"
 
 namespace tolvane {
@@ -9,11 +11,8 @@ namespace {
 
 using PairStatus = TranslationSettingsStore::PairStatus;
 
-const Date now = Date::fromTimeIntervalSince1970(1'800'000'000);
-
-Date ago(double seconds) {
-    return now.addingTimeInterval(-seconds);
-}
+using test_support::ago;
+using test_support::now;
 
 // English base; French and German translated automatically, Japanese on request, Italian detected
 // but in no list; the extension seen an hour ago.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/tests/usage_event.h"
+
 #include "platform/foundation/main_queue.h"
 #include "shared/translation_settings.h"
 
@@ -11,10 +13,7 @@ namespace {
 using Answer = LanguageAvailability::Status;
 using Status = LanguageDownloads::Status;
 
-struct Event {
-    std::string name;
-    PropertyValue::Dictionary properties;
-};
+using Event = test_support::UsageEvent;
 
 // Availability asks that wait until the test answers them.
 class DownloadsTest : public ::testing::Test {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
+#include "app/settings/tests/usage_event.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -32,10 +34,7 @@ namespace {
 using Status = TranslationAvailability::Status;
 using HomeTab = TranslationSettingsView::HomeTab;
 
-struct Event {
-    std::string name;
-    PropertyValue::Dictionary properties;
-};
+using Event = test_support::UsageEvent;
 
 // A pack service that keeps each preparation until the test answers it.
 struct FakePackService {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/settings/tests/usage_event.h"
+
 #include <deque>
 
 #include "platform/foundation/main_queue.h"
@@ -40,10 +42,7 @@ struct ScriptedAvailability {
     }
 };
 
-struct Event {
-    std::string name;
-    PropertyValue::Dictionary properties;
-};
+using Event = test_support::UsageEvent;
 
 class StoreTest : public ::testing::Test {
   protected:

@@ -16,7 +16,7 @@
 namespace tolvane {
 namespace {
 
-using Status = LanguageDownloads::Status;
+using DownloadStatus = LanguageDownloads::Status;
 
 void ensureApplication() {
     if (QCoreApplication::instance() != nullptr) return;
@@ -126,18 +126,18 @@ TEST_F(HostTest, PromptsOneAtATimeInCodeOrderAndPollsUntilInstalled) {
     EXPECT_EQ(presenter->prompts[0].source, "en") << "sorted by code";
     presenter->answer(true);
     settle();
-    EXPECT_EQ(downloads->status("en"), Status::downloading);
+    EXPECT_EQ(downloads->status("en"), DownloadStatus::downloading);
     ASSERT_EQ(presenter->prompts.size(), 2u);
     EXPECT_EQ(presenter->prompts[1].source, "fr");
     EXPECT_EQ(installer->packages, std::vector<std::string>{"apertium-eng-spa"});
     presenter->answer(false);  // the user cancels fr
     settle();
-    EXPECT_EQ(downloads->status("fr"), Status::notDownloaded);
+    EXPECT_EQ(downloads->status("fr"), DownloadStatus::notDownloaded);
 
     installed.insert("en");  // the pair's mode file appeared
     clock->advance(LanguageDownloads::pollInterval);
     settle();
-    EXPECT_EQ(downloads->status("en"), Status::ready);
+    EXPECT_EQ(downloads->status("en"), DownloadStatus::ready);
     EXPECT_EQ(ready, std::vector<std::string>{"en"});
     EXPECT_EQ(host->pendingCount(), 0u);
 }
@@ -150,7 +150,8 @@ TEST_F(HostTest, RefusedInstallIsAnErrorAndRetryReplacesTheShownPrompt) {
     settle();
     presenter->answer(true);
     settle();
-    EXPECT_EQ(downloads->status("es"), Status::notDownloaded) << "refusal counts as an error";
+    EXPECT_EQ(downloads->status("es"), DownloadStatus::notDownloaded)
+        << "refusal counts as an error";
 
     downloads->retry("es", "onboarding");
     settle();
@@ -158,12 +159,13 @@ TEST_F(HostTest, RefusedInstallIsAnErrorAndRetryReplacesTheShownPrompt) {
     downloads->retry("es", "onboarding");  // replaces the shown prompt
     settle();
     EXPECT_EQ(presenter->dismissed, 1);
-    EXPECT_EQ(downloads->status("es"), Status::requested) << "the withdrawn prompt changes nothing";
+    EXPECT_EQ(downloads->status("es"), DownloadStatus::requested)
+        << "the withdrawn prompt changes nothing";
     ASSERT_TRUE(presenter->shown());
     installer->refuse = false;
     presenter->answer(true);
     settle();
-    EXPECT_EQ(downloads->status("es"), Status::downloading);
+    EXPECT_EQ(downloads->status("es"), DownloadStatus::downloading);
 }
 
 TEST_F(HostTest, TargetChangeWithdrawsThePrompt) {
@@ -193,8 +195,8 @@ TEST_F(HostTest, AHostThatGoesReportsItsWithdrawnPromptsAsCancelled) {
     settle();
     EXPECT_FALSE(presenter->shown());
     EXPECT_EQ(presenter->dismissed, 1);
-    EXPECT_EQ(downloads->status("es"), Status::notDownloaded) << "the shown prompt";
-    EXPECT_EQ(downloads->status("fr"), Status::notDownloaded) << "the waiting prompt";
+    EXPECT_EQ(downloads->status("es"), DownloadStatus::notDownloaded) << "the shown prompt";
+    EXPECT_EQ(downloads->status("fr"), DownloadStatus::notDownloaded) << "the waiting prompt";
     EXPECT_FALSE(LanguageDownloads::anyDownloading());
     EXPECT_EQ(presenter->prompts.size(), 1u) << "the waiting prompt never shows";
 }

@@ -8,13 +8,13 @@
 namespace tolvane {
 namespace {
 
-using Status = LanguageDownloads::Status;
+using DownloadStatus = LanguageDownloads::Status;
 
 TEST(DownloadStatusLineTest, NamesEachLanguageWithHowFarItsDownloadIs) {
     LanguageDownloads downloads({std::make_shared<FakeClock>(), nullptr, nullptr});
     EXPECT_EQ(downloadStatusLine(downloads, {}), "");
-    downloads.setStatusForTesting("es", Status::ready);
-    downloads.setStatusForTesting("fr", Status::requested);
+    downloads.setStatusForTesting("es", DownloadStatus::ready);
+    downloads.setStatusForTesting("fr", DownloadStatus::requested);
     const std::string line = downloadStatusLine(downloads, {"es", "fr", "de"});
     EXPECT_EQ(line, TranslationSettings::displayName("es") + " ready \u00b7 " +
                         TranslationSettings::displayName("fr") + " waiting for you \u00b7 " +

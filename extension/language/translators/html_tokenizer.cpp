@@ -79,7 +79,7 @@ void splitPlaceholders(std::string_view pending, std::string_view prefix, std::s
 }
 
 // Case-insensitive (ASCII) search for "</" followed by the lower-case name, from `from`.
-std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t from) {
+std::size_t findEndTagStart(std::string_view html, std::string_view name, std::size_t from) {
     while (true) {
         const std::size_t hit = html.find("</", from);
         if (hit == std::string_view::npos || html.size() - hit - 2 < name.size()) {
@@ -183,7 +183,7 @@ class Tokenizer {
         }
         // A script or style element is one piece up to the first ">" after its end tag.
         std::size_t blockEnd = html_.size();
-        const std::size_t endTag = findEndTag(html_, name, end);
+        const std::size_t endTag = findEndTagStart(html_, name, end);
         if (endTag != std::string_view::npos) {
             const std::size_t close = html_.find('>', endTag);
             if (close != std::string_view::npos) blockEnd = close + 1;

@@ -20,11 +20,11 @@
 namespace tolvane {
 namespace {
 
-constexpr const char* group = "Q7R2ZK5T9W.app.tolvane.mac";
-const std::string suiteFile = std::string(group) + ".json";
+constexpr const char* appGroup = "Q7R2ZK5T9W.app.tolvane.mac";
+const std::string suiteFile = std::string(appGroup) + ".json";
 const std::string savedEntry = std::string(64, '0') + ".tvc";
 
-mode_t modeOf(const std::filesystem::path& path) {
+mode_t ownModeOf(const std::filesystem::path& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return 0;
     return info.st_mode & 07777;
@@ -51,7 +51,7 @@ void write(const std::filesystem::path& file, const std::string& bytes) {
 // files and saved translations.
 class ContainerRelocationTest : public TemporaryHomeTest {
   protected:
-    std::filesystem::path oldContainer() const { return UserPaths::dataHome() / "tolvane" / group; }
+    std::filesystem::path oldContainer() const { return UserPaths::dataHome() / "tolvane" / appGroup; }
     std::filesystem::path oldPreferences() const {
         return oldContainer() / "Library" / "Preferences";
     }
@@ -59,7 +59,7 @@ class ContainerRelocationTest : public TemporaryHomeTest {
         return oldContainer() / "Library" / "Application Support";
     }
     std::filesystem::path oldCaches() const { return oldContainer() / "Library" / "Caches"; }
-    std::filesystem::path settings() const { return home.configHome() / "tolvane" / group; }
+    std::filesystem::path settings() const { return home.configHome() / "tolvane" / appGroup; }
     // The settings folder as the stores make it, without their move.
     std::filesystem::path newFolder() const {
         UserPaths::privateFolder(home.configHome() / "tolvane");
@@ -87,7 +87,7 @@ class ContainerRelocationTest : public TemporaryHomeTest {
     }
 
     void expectSettingsReadable() {
-        auto suite = UserDefaults::suite(group);
+        auto suite = UserDefaults::suite(appGroup);
         ASSERT_NE(suite, nullptr);
         EXPECT_EQ(suite->path(), settings() / suiteFile);
         EXPECT_EQ(suite->data("TolvaneTranslation.Settings"), (Data{'{', '}'}));
@@ -107,19 +107,19 @@ TEST_F(ContainerRelocationTest, FirstStartMovesSettingsAndRecordsAndDropsSavedTr
 
     EXPECT_EQ(filesUnder(settings()), movedFiles());
     EXPECT_FALSE(std::filesystem::exists(home.dataHome() / "tolvane"));
-    EXPECT_EQ(modeOf(home.configHome() / "tolvane"), 0700u);
-    EXPECT_EQ(modeOf(settings()), 0700u);
-    EXPECT_EQ(modeOf(settings() / suiteFile), 0600u);
+    EXPECT_EQ(ownModeOf(home.configHome() / "tolvane"), 0700u);
+    EXPECT_EQ(ownModeOf(settings()), 0700u);
+    EXPECT_EQ(ownModeOf(settings() / suiteFile), 0600u);
     // Saved translations start afresh in the cache folder.
-    auto caches = AppGroupContainer::cachesURL(group);
+    auto caches = AppGroupContainer::cachesURL(appGroup);
     ASSERT_TRUE(caches);
     EXPECT_EQ(filesUnder(*caches), std::set<std::string>{});
-    EXPECT_EQ(modeOf(*caches), 0700u);
+    EXPECT_EQ(ownModeOf(*caches), 0700u);
 }
 
 TEST_F(ContainerRelocationTest, ASecondStartDoesNothing) {
     leaveOldTree();
-    auto first = ContainerRelocation::moveOldContainer(group, newFolder());
+    auto first = ContainerRelocation::moveOldContainer(appGroup, newFolder());
     EXPECT_TRUE(first.found);
     EXPECT_TRUE(first.finished);
     EXPECT_EQ(first.moved, 4);
@@ -127,7 +127,7 @@ TEST_F(ContainerRelocationTest, ASecondStartDoesNothing) {
     EXPECT_EQ(first.left, 0);
 
     const auto before = FileStore(settings() / suiteFile).stat().identity;
-    auto second = ContainerRelocation::moveOldContainer(group, settings());
+    auto second = ContainerRelocation::moveOldContainer(appGroup, settings());
     EXPECT_FALSE(second.found);
     EXPECT_EQ(second.moved, 0);
     EXPECT_EQ(FileStore(settings() / suiteFile).stat().identity, before);
@@ -141,14 +141,14 @@ TEST_F(ContainerRelocationTest, AFileAtTheNewPlaceIsNeverOverwritten) {
     auto newer = UserDefaults::atPath(settings() / suiteFile);
     ASSERT_TRUE(newer->set("TolvaneTranslation.CacheGeneration", int64_t{9}));
 
-    auto outcome = ContainerRelocation::moveOldContainer(group, settings());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, settings());
     EXPECT_EQ(outcome.moved, 2);
     EXPECT_EQ(outcome.superseded, 1);
     EXPECT_EQ(outcome.merged, 1);
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(test_support::fileContents(settings() / "SenderRules.json"),
               "{\"senders\":\"newer\"}");
-    auto suite = UserDefaults::suite(group);
+    auto suite = UserDefaults::suite(appGroup);
     // The newer file wins where both hold a value; what only the old one held is merged in.
     EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 9);
     EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
@@ -176,7 +176,7 @@ TEST_F(ContainerRelocationTest, WhatCannotMoveKeepsTheOldTree) {
     std::filesystem::create_directories(oldPreferences() / "unexpected");
     write(oldPreferences() / "unexpected" / "kept", "x");
 
-    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, newFolder());
     EXPECT_EQ(outcome.left, 1);
     EXPECT_FALSE(outcome.finished);
     // Everything else moved; nothing of the old tree is deleted while anything is left in it.
@@ -210,7 +210,7 @@ TEST_F(ContainerRelocationTest, AcrossFileSystemsFilesAreCopiedThroughAStagingFi
     struct stat oldInfo {};
     ASSERT_EQ(stat((oldRecords() / "SenderRules.json").c_str(), &oldInfo), 0);
 
-    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, newFolder());
     EXPECT_EQ(outcome.moved, 5);
     EXPECT_TRUE(outcome.finished);
     expectSettingsReadable();
@@ -236,7 +236,7 @@ TEST_F(ContainerRelocationTest, OldFilesHoldingMoreAreMergedOrKeptAside) {
     write(oldPreferences() / "SenderRules.json", "not json");
     write(settings() / (suiteFile + ".corrupt"), "{also not json");
 
-    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, newFolder());
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.merged, 1);
     EXPECT_EQ(outcome.keptAside, 2);
@@ -282,16 +282,16 @@ TEST_F(ContainerRelocationTest, WhileTheMoveCannotRunTheStoresUseTheOldPlace) {
     leaveOldTree();
     std::filesystem::create_directories(newFolder() / ".move.lock");
 
-    auto suite = UserDefaults::suite(group);
+    auto suite = UserDefaults::suite(appGroup);
     ASSERT_NE(suite, nullptr);
     EXPECT_EQ(suite->path(), oldPreferences() / suiteFile);
     EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));
     EXPECT_TRUE(suite->set("TolvaneExtension.Status", std::string("written meanwhile")));
-    EXPECT_EQ(AppGroupContainer::recordsURL(group), oldRecords());
+    EXPECT_EQ(AppGroupContainer::recordsURL(appGroup), oldRecords());
     EXPECT_EQ(filesUnder(settings()), std::set<std::string>{});
 
     std::filesystem::remove(settings() / ".move.lock");
-    auto outcome = ContainerRelocation::moveOldContainer(group, settings());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, settings());
     EXPECT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.superseded, 0);
     auto moved = UserDefaults::atPath(settings() / suiteFile);
@@ -309,7 +309,7 @@ TEST_F(ContainerRelocationTest, NothingIsDeletedThroughALinkOrBesideTheCachesEnt
     std::filesystem::create_symlink(target, oldContainer());
     write(target / "Library" / "Caches" / "Translations" / "notes.txt", "mine");
 
-    auto outcome = ContainerRelocation::moveOldContainer(group, newFolder());
+    auto outcome = ContainerRelocation::moveOldContainer(appGroup, newFolder());
     expectSettingsReadable();
     EXPECT_EQ(outcome.left, 0);
     EXPECT_EQ(
@@ -323,7 +323,7 @@ TEST_F(ContainerRelocationTest, NothingIsDeletedThroughALinkOrBesideTheCachesEnt
     // The same tree without the link: the entry goes, the other file and its folders stay.
     std::filesystem::remove(oldContainer());
     std::filesystem::rename(target, oldContainer());
-    outcome = ContainerRelocation::moveOldContainer(group, settings());
+    outcome = ContainerRelocation::moveOldContainer(appGroup, settings());
     EXPECT_FALSE(outcome.finished);
     EXPECT_FALSE(std::filesystem::exists(oldCaches() / "Translations" / savedEntry));
     EXPECT_EQ(test_support::fileContents(oldCaches() / "Translations" / "notes.txt"), "mine");
@@ -348,7 +348,7 @@ TEST_F(ContainerRelocationTest, ProcessesStartingTogetherMoveEverythingOnce) {
 // Every process reads the moved settings as it opens the suite, whichever of them moved them.
 TEST(ChildProcess, OpensTheSharedSuite) {
     CHILD_PROCESS_ONLY();
-    auto suite = UserDefaults::suite(group);
+    auto suite = UserDefaults::suite(appGroup);
     ASSERT_NE(suite, nullptr);
     EXPECT_EQ(suite->integer("TolvaneTranslation.CacheGeneration"), 7);
     EXPECT_EQ(suite->object("TolvaneExtension.UseInEmailBanner"), PropertyValue(false));

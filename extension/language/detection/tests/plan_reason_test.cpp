@@ -7,23 +7,23 @@
 namespace tolvane {
 namespace {
 
-using Kind = PlanReason::Kind;
+using ReasonKind = PlanReason::Kind;
 
 // Every kind with the word the stored records and the log carry for it.
-const std::vector<std::pair<Kind, std::string>> kWritten = {
-    {Kind::translate, "translate"},
-    {Kind::translating, "translating"},
-    {Kind::translationOff, "translation_off"},
-    {Kind::userNever, "user_never"},
-    {Kind::noLanguage, "no_language"},
-    {Kind::otherLanguage, "other_language"},
-    {Kind::baseLanguage, "base_language"},
-    {Kind::unsupported, "unsupported"},
-    {Kind::neverLanguage, "never_language"},
-    {Kind::lowConfidence, "low_confidence"},
-    {Kind::notSwitchedOn, "not_switched_on"},
-    {Kind::tooLong, "too_long"},
-    {Kind::ambiguousDelimiters, "ambiguous_delimiters"},
+const std::vector<std::pair<ReasonKind, std::string>> kWritten = {
+    {ReasonKind::translate, "translate"},
+    {ReasonKind::translating, "translating"},
+    {ReasonKind::translationOff, "translation_off"},
+    {ReasonKind::userNever, "user_never"},
+    {ReasonKind::noLanguage, "no_language"},
+    {ReasonKind::otherLanguage, "other_language"},
+    {ReasonKind::baseLanguage, "base_language"},
+    {ReasonKind::unsupported, "unsupported"},
+    {ReasonKind::neverLanguage, "never_language"},
+    {ReasonKind::lowConfidence, "low_confidence"},
+    {ReasonKind::notSwitchedOn, "not_switched_on"},
+    {ReasonKind::tooLong, "too_long"},
+    {ReasonKind::ambiguousDelimiters, "ambiguous_delimiters"},
 };
 
 TEST(PlanReason, EveryKindIsWrittenAsBeforeAndReadBack) {
@@ -40,9 +40,9 @@ TEST(PlanReason, EveryKindIsWrittenAsBeforeAndReadBack) {
 }
 
 TEST(PlanReason, ReadsTheLanguageAfterTheFirstColonOnly) {
-    EXPECT_EQ(PlanReason::parse("translate:pt-BR"), (PlanReason{Kind::translate, "pt-BR"}));
-    EXPECT_EQ(PlanReason::parse("other_language:a:b"), (PlanReason{Kind::otherLanguage, "a:b"}));
-    EXPECT_EQ(PlanReason::parse("too_long:"), (PlanReason{Kind::tooLong, ""}));
+    EXPECT_EQ(PlanReason::parse("translate:pt-BR"), (PlanReason{ReasonKind::translate, "pt-BR"}));
+    EXPECT_EQ(PlanReason::parse("other_language:a:b"), (PlanReason{ReasonKind::otherLanguage, "a:b"}));
+    EXPECT_EQ(PlanReason::parse("too_long:"), (PlanReason{ReasonKind::tooLong, ""}));
 }
 
 TEST(PlanReason, RefusesWordsItDoesNotKnow) {

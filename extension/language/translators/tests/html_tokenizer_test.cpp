@@ -41,7 +41,7 @@ std::string describe(const std::vector<Token>& tokens) {
     return out;
 }
 
-struct Case {
+struct TokenizerCase {
     const char* label;
     std::string html;
     std::size_t runCount;
@@ -49,7 +49,7 @@ struct Case {
 };
 
 TEST(HtmlTokenizer, CutsMarkedHtmlIntoTokens) {
-    const std::vector<Case> cases = {
+    const std::vector<TokenizerCase> cases = {
         {"empty", "", 3, ""},
         {"text, tag, text, closing tag", "Hi <b>you</b>", 0,
          "other{Hi } tag[<b>|b|--] other{you} tag[</b>|b|c-]"},
@@ -81,13 +81,13 @@ TEST(HtmlTokenizer, CutsMarkedHtmlIntoTokens) {
         {"lone < at the end", "x<", 0, "other{x} tag[<||--]"},
         {"tag without >", "x<b class=", 0, "other{x} tag[<b class=|b|--]"},
     };
-    for (const Case& c : cases) {
+    for (const TokenizerCase& c : cases) {
         EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
     }
 }
 
 TEST(HtmlTokenizer, SplitsPlaceholdersOutOfText) {
-    const std::vector<Case> cases = {
+    const std::vector<TokenizerCase> cases = {
         {"runs around a tag", placeholder("0") + "<b>" + placeholder("1") + "</b>", 2,
          "run(0) tag[<b>|b|--] run(1) tag[</b>|b|c-]"},
         {"text around placeholders", "a" + placeholder("0") + "&zz;" + placeholder("1") + "b", 2,
@@ -104,7 +104,7 @@ TEST(HtmlTokenizer, SplitsPlaceholdersOutOfText) {
         {"no suffix", "a" + placeholder("0") + "b" + kPrefix + "1 c", 2,
          "other{a} run(0) other{b} other{" + kPrefix + "1 c}"},
     };
-    for (const Case& c : cases) {
+    for (const TokenizerCase& c : cases) {
         EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
     }
 }

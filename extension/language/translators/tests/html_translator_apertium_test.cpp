@@ -31,9 +31,9 @@ std::string readFixture(const std::string& name) {
 }
 
 // Passes every call on and keeps the texts, so the test knows what the engine was asked.
-class RecordingTranslator final : public TextTranslator {
+class RecordingPassThrough final : public TextTranslator {
   public:
-    explicit RecordingTranslator(TextTranslator& inner) : inner_(inner) {}
+    explicit RecordingPassThrough(TextTranslator& inner) : inner_(inner) {}
 
     TranslationOutcome translate(const Texts& texts, const std::string& source,
                                  const std::string& target, double timeout) override {
@@ -74,7 +74,7 @@ TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
     auto service = std::make_shared<ApertiumTranslationService>();
     ServiceTextTranslator bridge(service, Clock::shared());
-    RecordingTranslator translator(bridge);
+    RecordingPassThrough translator(bridge);
 
     const std::string html = readFixture("html_newsletter_es.html");
     ASSERT_FALSE(html.empty());
@@ -175,7 +175,7 @@ TEST(HtmlTranslatorApertium, TranslatesAFrenchNewsletterToEnglishThroughSpanish)
     if (service->status("fr", "en", std::nullopt) != LanguageAvailability::Status::installed)
         GTEST_SKIP() << "fr-es and spa-eng are not both installed";
     ServiceTextTranslator bridge(service, Clock::shared());
-    RecordingTranslator translator(bridge);
+    RecordingPassThrough translator(bridge);
 
     const std::string html = readFixture("html_newsletter_fr.html");
     ASSERT_FALSE(html.empty());

@@ -313,7 +313,7 @@ TEST(PlainTextTranslateTest, AnUnusableOutcomeLeavesThePartUntranslated) {
 TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
     test_support::TemporaryHome home;
     auto clock = std::make_shared<FakeClock>();
-    auto fake = std::make_shared<testing::FakeTranslationService>(clock);
+    auto fake = std::make_shared<tolvane::testing::FakeTranslationService>(clock);
     fake->setStatus("es", "en", LanguageAvailability::Status::installed);
     fake->setReverseOrder(true);
     ServiceTextTranslator bridge(fake, clock);
