@@ -4,7 +4,16 @@
 # one; a unit compiles the same with and without it (gcc falls back to the header's text when the
 # precompiled form does not fit). ccache caches units that use one (CCACHE_SLOPPINESS holds
 # pch_defines and time_macros, see the root CMakeLists.txt).
-option(TOLVANE_PRECOMPILED_HEADERS "Precompile the heavy library headers of each target" ON)
+# A batched build (TOLVANE_UNITY_BUILD) already parses those headers once per batch of eight units,
+# and a precompiled header then cost more to write than it saved (measured: 787 s of CPU for the ci
+# build with them, 724 s without), so they are on only for a build that compiles units one by one.
+if(TOLVANE_UNITY_BUILD)
+    set(_tolvane_pch_default OFF)
+else()
+    set(_tolvane_pch_default ON)
+endif()
+option(TOLVANE_PRECOMPILED_HEADERS "Precompile the heavy library headers of each target"
+    ${_tolvane_pch_default})
 
 # Targets with fewer units than this parse the headers themselves.
 set(TOLVANE_PCH_MIN_UNITS 3)
