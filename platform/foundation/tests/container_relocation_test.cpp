@@ -51,7 +51,9 @@ void write(const std::filesystem::path& file, const std::string& bytes) {
 // files and saved translations.
 class ContainerRelocationTest : public TemporaryHomeTest {
   protected:
-    std::filesystem::path oldContainer() const { return UserPaths::dataHome() / "tolvane" / appGroup; }
+    std::filesystem::path oldContainer() const {
+        return UserPaths::dataHome() / "tolvane" / appGroup;
+    }
     std::filesystem::path oldPreferences() const {
         return oldContainer() / "Library" / "Preferences";
     }

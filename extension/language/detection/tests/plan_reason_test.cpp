@@ -41,7 +41,8 @@ TEST(PlanReason, EveryKindIsWrittenAsBeforeAndReadBack) {
 
 TEST(PlanReason, ReadsTheLanguageAfterTheFirstColonOnly) {
     EXPECT_EQ(PlanReason::parse("translate:pt-BR"), (PlanReason{ReasonKind::translate, "pt-BR"}));
-    EXPECT_EQ(PlanReason::parse("other_language:a:b"), (PlanReason{ReasonKind::otherLanguage, "a:b"}));
+    EXPECT_EQ(PlanReason::parse("other_language:a:b"),
+              (PlanReason{ReasonKind::otherLanguage, "a:b"}));
     EXPECT_EQ(PlanReason::parse("too_long:"), (PlanReason{ReasonKind::tooLong, ""}));
 }
 
