@@ -1,5 +1,7 @@
 #include "extension/presentation/in_email_banner.h"
 
+#include "extension/mime/lossless_mime_object.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -167,6 +169,31 @@ TEST(InEmailBannerTest, ApplyWritesIntoTheHtmlPartOnly) {
         "Content-Type: text/plain; charset=utf-8\r\n\r\nHola <body>\r\n";
     EXPECT_EQ(InEmailBanner::apply("x", plainOnly), std::nullopt);
     EXPECT_EQ(InEmailBanner::apply("x", ""), std::nullopt);
+}
+
+// Whatever apply hands back reads again with the banner in the part the reader is shown. A
+// message whose header blocks only line breaks close (no blank line anywhere) must not have the
+// written part's new blank line end the enclosing header there, which would swallow the
+// delimiter lines and the part itself.
+TEST(InEmailBannerTest, ApplyOutputReadsBackWithTheBanner) {
+    const std::string noBlankLines[] = {
+        "Content-Type:multipart;boundary=X\n--X\nContent-Type:text/html\n--X",
+        "Content-Type: multipart/alternative; boundary=b\r\n--b\r\n"
+        "Content-Type: text/html\r\n<p>Hola</p>\r\n--b--\r\n",
+        "Content-Type: multipart/mixed; boundary=m\n--m\nContent-Type: multipart/alternative; "
+        "boundary=a\n--a\nContent-Type: text/html\n<p>Hola</p>\n--a--\n--m--\n",
+    };
+    for (const std::string& original : noBlankLines) {
+        const std::optional<std::string> applied = InEmailBanner::apply("Translated", original);
+        if (!applied) continue;
+        const auto again = LosslessMime::init(*applied);
+        ASSERT_NE(again, nullptr) << original;
+        const std::optional<int64_t> index = again->preferredRenderableTextPartIndex(true);
+        ASSERT_TRUE(index.has_value()) << original;
+        const std::optional<std::string> text = again->textPartUTF8(*index);
+        ASSERT_TRUE(text.has_value()) << original;
+        EXPECT_NE(text->find(InEmailBanner::marker()), std::string::npos) << original;
+    }
 }
 
 }  // namespace
