@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extension/mime/lossless_mime.h"
@@ -14,6 +15,10 @@ namespace {
 void check(bool condition) {
     if (!condition) std::abort();
 }
+
+// The engine's refusal of new text that would change which lines of a multipart around the part
+// are its delimiter lines.
+const std::string_view treeRefusal = "Text would change the parts around it";
 
 struct Output {
     uint8_t* bytes = nullptr;
@@ -178,9 +183,17 @@ void exerciseEngine(const uint8_t* data, size_t size) {
             check(out.length == size && std::memcmp(out.bytes, data, size) == 0);
         }
         // A second replacement of the same part is always refused (and any of a part that is
-        // neither plain text nor HTML).
-        check(lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"), 1, &opts,
-                                    &err) == (result == 0 || !replaceable ? -1 : 0));
+        // neither plain text nor HTML). After a refusal the part is still free: "x" fits every
+        // charset and transfer encoding, but not a boundary declaration that only the part's
+        // own text holds, without which the multipart around it would read other lines.
+        const bool refusedForTheTree = result != 0 && err.message == treeRefusal;
+        const int again = lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"),
+                                                1, &opts, &err);
+        if (result == 0 || !replaceable) {
+            check(again == -1);
+        } else {
+            check(again == 0 || (refusedForTheTree && err.message == treeRefusal));
+        }
     }
     lm_free(doc);
 
