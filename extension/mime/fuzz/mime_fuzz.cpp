@@ -183,16 +183,19 @@ void exerciseEngine(const uint8_t* data, size_t size) {
             check(out.length == size && std::memcmp(out.bytes, data, size) == 0);
         }
         // A second replacement of the same part is always refused (and any of a part that is
-        // neither plain text nor HTML). After a refusal the part is still free: "x" fits every
-        // charset and transfer encoding, but not a boundary declaration that only the part's
-        // own text holds, without which the multipart around it would read other lines.
-        const bool refusedForTheTree = result != 0 && err.message == treeRefusal;
+        // neither plain text nor HTML). A refused one leaves the part free: "x" fits every
+        // charset and transfer encoding, so it goes in unless the part's own text holds the only
+        // declaration of a boundary that decides where the multipart around it splits (whatever
+        // refused the first text); then it is refused too, and the message stays as it was.
         const int again = lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"),
                                                 1, &opts, &err);
         if (result == 0 || !replaceable) {
             check(again == -1);
-        } else {
-            check(again == 0 || (refusedForTheTree && err.message == treeRefusal));
+        } else if (again != 0) {
+            check(err.message == treeRefusal);
+            Output unchanged;
+            check(lm_serialize(doc, &unchanged.bytes, &unchanged.length) == 0);
+            check(unchanged.length == size && std::memcmp(unchanged.bytes, data, size) == 0);
         }
     }
     lm_free(doc);
