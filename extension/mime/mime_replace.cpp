@@ -225,19 +225,24 @@ bool closeEnclosingHeaders(lm_doc* doc, const lm_part* part) {
 }
 
 // A header block that no blank line closes gets one, or the new body's first line could read as
-// a field of it. A part without a header block is read back as all body only while its new body
-// has no header of its own (a separator, or a first line that reads as a field), does not
-// begin a line break (or, after a lone CR separator, a line feed, also one that follows an
-// empty body), is not empty (an empty part is no part), and starts a line.
+// a field of it; so does one whose blank line ends in a CR (CR CR) when the new body is empty and
+// a line feed follows, since that CR and line feed read as the next delimiter's CR LF line break.
+// A part without a header block is read back as all body only while its new body has no header
+// of its own (a separator, or a first line that reads as a field), does not begin a line break
+// (or, after a lone CR separator, a line feed, also one that follows an empty body), is not
+// empty (an empty part is no part), and starts a line.
 bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body, size_t length) {
-    if (part->headerLength > 0) return !closedByBlankLine(doc, part);
+    const size_t after = part->bodyOffset + part->bodyLength;
+    const bool separatorJoinsNextLineFeed =
+        length == 0 && part->separatorLength > 0 &&
+        doc->data[part->separatorOffset + part->separatorLength - 1] == '\r' &&
+        after < doc->length && doc->data[after] == '\n';
+    if (part->headerLength > 0) return !closedByBlankLine(doc, part) || separatorJoinsNextLineFeed;
     if (part->separatorLength > 0) {
         if (part->separatorLength != 1 || doc->data[part->separatorOffset] != '\r') return false;
         // A lone CR separator and a line feed right after it read as one CR LF line break: the
         // new body's first byte, or for an empty body the line break before the next delimiter.
-        if (length > 0) return body[0] == '\n';
-        const size_t after = part->bodyOffset + part->bodyLength;
-        return after < doc->length && doc->data[after] == '\n';
+        return length > 0 ? body[0] == '\n' : separatorJoinsNextLineFeed;
     }
     if (length == 0) return true;
     const size_t start = part->headerOffset;

@@ -795,7 +795,7 @@ OutlineOfTree outlineOfTree(lm_doc* doc) {
 // line further on would end it there instead. So new text or a new header block with a blank
 // line must not reach a part whose header no blank line closes: the header block of an
 // enclosing part (or of the part itself) would swallow delimiter lines and fields, and the tree
-// would change.
+// would change. Nor may a blank line lose its last CR to the line feed before the next delimiter.
 TEST(MimeReplace, HeaderBlockWithoutBlankLineKeepsItsEnd) {
     struct Case {
         const char* name;
@@ -831,6 +831,13 @@ TEST(MimeReplace, HeaderBlockWithoutBlankLineKeepsItsEnd) {
          "Content-Type: text/plain\n\rHello",
          {0},
          "a\n\nb",
+         true},
+        {"blank line of two CRs before an emptied body",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\nno "
+         "field\r\rHallo\n"
+         "--X--\n",
+         {0},
+         "",
          true},
     };
     for (const auto& c : cases) {
