@@ -30,6 +30,9 @@ struct lm_part {
     bool isAttachment;
     // A multipart one of whose delimiter lines is not one that a strict reader takes.
     bool laxDelimiterLines;
+    // Set once a replacement inside the part recorded a blank line after its header block, which
+    // only a line break closed.
+    bool blankLineAdded;
     int32_t transferEncoding;
     int32_t lineEndingStyle;
 };
@@ -133,6 +136,21 @@ int rebuildPartHeader(const lm_doc* doc, const lm_part* part, HeaderRewrite rewr
 // Finds where a part's header block ends, as the parser does: the header length and the
 // separator length (both 0 when the part has no header block, so that everything is body).
 void separateHeader(const uint8_t* p, size_t length, size_t* headerLength, size_t* separatorLength);
+
+// The most delimiter lines the multipart walk takes in one body.
+inline constexpr size_t maxDelimiterLines = 255;
+
+// The starts of the delimiter lines that the multipart walk takes in `body`, read as the body of
+// `multipart` (room for maxDelimiterLines); returns how many. Sets `lax` when one that starts a
+// part is not one that a strict reader takes.
+size_t findMultipartDelimiterLines(const uint8_t* body, size_t length, const lm_part* multipart,
+                                   size_t* lines, bool* lax);
+
+// Whether the multiparts around `part` take the same delimiter lines once the recorded splices
+// and the `pending` ones (those of replacing `part`) are applied.
+enum class EnclosingReading { unchanged, changed, outOfMemory };
+EnclosingReading readingAroundReplacement(const lm_doc* doc, const lm_part* part,
+                                          const lm_splice* pending, size_t pendingCount);
 
 // Whether a line of `body` is a delimiter line of the multipart `multipart`, read as the
 // multipart walk reads its body.

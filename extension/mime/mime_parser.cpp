@@ -11,7 +11,6 @@ namespace tolvane::mime {
 namespace {
 
 constexpr int maxDepth = 64;
-constexpr size_t maxDelimiterLines = 255;
 constexpr size_t qpDelimiterWindow = 600;
 
 char* duplicate(const char* s) {
@@ -354,19 +353,30 @@ bool formatDelimiter(const char* boundary, char (&delimiter)[512], size_t* delim
     return true;
 }
 
-void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
-    if (part->bodyLength == 0) return;
+}  // namespace
+
+size_t findMultipartDelimiterLines(const uint8_t* body, size_t length, const lm_part* multipart,
+                                   size_t* lines, bool* lax) {
     char delimiter[512];
     size_t delimiterLength = 0;
-    if (!formatDelimiter(part->boundary, delimiter, &delimiterLength)) return;
+    if (multipart->boundary == nullptr ||
+        !formatDelimiter(multipart->boundary, delimiter, &delimiterLength))
+        return 0;
+    return findDelimiterLines(body, length, delimiter, delimiterLength,
+                              multipart->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE, lines,
+                              lax);
+}
 
+namespace {
+
+void splitMultipart(const uint8_t* data, lm_part* part, int depth) {
+    if (part->bodyLength == 0) return;
     const uint8_t* body = data + part->bodyOffset;
     const size_t length = part->bodyLength;
     size_t* lines = static_cast<size_t*>(std::malloc(maxDelimiterLines * sizeof(size_t)));
     if (lines == nullptr) return;
-    const size_t count = findDelimiterLines(body, length, delimiter, delimiterLength,
-                                            part->transferEncoding == LM_ENCODING_QUOTED_PRINTABLE,
-                                            lines, &part->laxDelimiterLines);
+    const size_t count =
+        findMultipartDelimiterLines(body, length, part, lines, &part->laxDelimiterLines);
     if (count >= 2) {
         part->children = static_cast<lm_part**>(std::malloc((count - 1) * sizeof(lm_part*)));
     }

@@ -172,28 +172,77 @@ bool holdsEnclosingDelimiter(const lm_part* part, const uint8_t* body, size_t le
     return false;
 }
 
-// Whether the part's header block ends in a blank line (not only in the line break after its
-// last field).
+// Whether the part's header block ends in a blank line as the parser finds one (LF LF, CR CR or
+// CR LF CR LF), not only in the line break after its last field: an empty line of a lone CR
+// after a LF is no blank line to the parser, which ends the block there only while no blank line
+// follows anywhere in the part.
 bool closedByBlankLine(const lm_doc* doc, const lm_part* part) {
     const uint8_t* separator = doc->data + part->separatorOffset;
-    return part->separatorLength == 4 ||
-           (part->separatorLength == 2 && !(separator[0] == '\r' && separator[1] == '\n'));
+    if (part->separatorLength == 4) return std::memcmp(separator, "\r\n\r\n", 4) == 0;
+    return part->separatorLength == 2 && separator[0] == separator[1];
+}
+
+// A part around a replaced one whose header block only a line break closes (see
+// closedByBlankLine): a blank line that the new header block or the new text brings into it
+// would end its header block there instead, which would then swallow delimiter lines and fields.
+bool needsBlankLineAfterHeader(const lm_doc* doc, const lm_part* outer) {
+    return !outer->blankLineAdded && outer->headerLength > 0 && outer->separatorLength > 0 &&
+           !closedByBlankLine(doc, outer);
+}
+
+size_t countHeadersToClose(const lm_doc* doc, const lm_part* part) {
+    size_t count = 0;
+    for (const lm_part* outer = part->parent; outer != nullptr; outer = outer->parent) {
+        if (needsBlankLineAfterHeader(doc, outer)) ++count;
+    }
+    return count;
+}
+
+// Gives each such part the blank line that ends its header block where the parser ended it: its
+// first line break, doubled, in place of what followed its last field. Room for the splices is
+// reserved; false (and nothing recorded) when memory runs out.
+bool closeEnclosingHeaders(lm_doc* doc, const lm_part* part) {
+    const size_t first = doc->spliceCount;
+    for (lm_part* outer = part->parent; outer != nullptr; outer = outer->parent) {
+        if (!needsBlankLineAfterHeader(doc, outer)) continue;
+        const uint8_t* separator = doc->data + outer->separatorOffset;
+        const size_t lineBreak =
+            outer->separatorLength >= 2 && separator[0] == '\r' && separator[1] == '\n' ? 2 : 1;
+        auto* blankLine = static_cast<uint8_t*>(std::malloc(2 * lineBreak));
+        if (blankLine == nullptr) {
+            while (doc->spliceCount > first) std::free(doc->splices[--doc->spliceCount].data);
+            return false;
+        }
+        std::memcpy(blankLine, separator, lineBreak);
+        std::memcpy(blankLine + lineBreak, separator, lineBreak);
+        doc->splices[doc->spliceCount++] = {outer->separatorOffset, outer->separatorLength,
+                                            blankLine, 2 * lineBreak};
+    }
+    for (lm_part* outer = part->parent; outer != nullptr; outer = outer->parent) {
+        if (needsBlankLineAfterHeader(doc, outer)) outer->blankLineAdded = true;
+    }
+    return true;
 }
 
 // A header block that no blank line closes gets one, or the new body's first line could read as
-// a field of it. A part without a header block is read back as all body only while its new body
-// has no header of its own (a separator, or a first line that reads as a field), does not
-// begin a line break (or, after a lone CR separator, a line feed, also one that follows an
-// empty body), is not empty (an empty part is no part), and starts a line.
+// a field of it; so does one whose blank line ends in a CR (CR CR) when the new body is empty and
+// a line feed follows, since that CR and line feed read as the next delimiter's CR LF line break.
+// A part without a header block is read back as all body only while its new body has no header
+// of its own (a separator, or a first line that reads as a field), does not begin a line break
+// (or, after a lone CR separator, a line feed, also one that follows an empty body), is not
+// empty (an empty part is no part), and starts a line.
 bool bodyNeedsHeader(const lm_doc* doc, const lm_part* part, const uint8_t* body, size_t length) {
-    if (part->headerLength > 0) return !closedByBlankLine(doc, part);
+    const size_t after = part->bodyOffset + part->bodyLength;
+    const bool separatorJoinsNextLineFeed =
+        length == 0 && part->separatorLength > 0 &&
+        doc->data[part->separatorOffset + part->separatorLength - 1] == '\r' &&
+        after < doc->length && doc->data[after] == '\n';
+    if (part->headerLength > 0) return !closedByBlankLine(doc, part) || separatorJoinsNextLineFeed;
     if (part->separatorLength > 0) {
         if (part->separatorLength != 1 || doc->data[part->separatorOffset] != '\r') return false;
         // A lone CR separator and a line feed right after it read as one CR LF line break: the
         // new body's first byte, or for an empty body the line break before the next delimiter.
-        if (length > 0) return body[0] == '\n';
-        const size_t after = part->bodyOffset + part->bodyLength;
-        return after < doc->length && doc->data[after] == '\n';
+        return length > 0 ? body[0] == '\n' : separatorJoinsNextLineFeed;
     }
     if (length == 0) return true;
     const size_t start = part->headerOffset;
@@ -356,7 +405,23 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
             return -1;
         }
     }
-    if (!reserveSplices(doc, newHeader ? 2 : 1)) {
+    // New text must not take away or bring a boundary declaration that decides, for a multipart
+    // around the part, whether a line elsewhere is one of its delimiter lines.
+    const lm_splice pending[] = {
+        {part->headerOffset, part->headerLength + part->separatorLength, header, headerLength},
+        {entry.encodedBodyOffset, entry.encodedBodyLength, encoded, encodedLength}};
+    const EnclosingReading reading = newHeader
+                                         ? readingAroundReplacement(doc, part, pending, 2)
+                                         : readingAroundReplacement(doc, part, pending + 1, 1);
+    if (reading == EnclosingReading::changed) {
+        std::free(header);
+        std::free(encoded);
+        setError(err, LM_ERR_ENCODE_FAILED, "Text would change the parts around it");
+        return -1;
+    }
+    if (reading == EnclosingReading::outOfMemory ||
+        !reserveSplices(doc, (newHeader ? 2 : 1) + countHeadersToClose(doc, part)) ||
+        !closeEnclosingHeaders(doc, part)) {
         std::free(header);
         std::free(encoded);
         setError(err, LM_ERR_OUT_OF_MEMORY, "Out of memory");

@@ -171,7 +171,9 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
         bool lineBlank = true;
         for (size_t i = lineStart; i < contentEnd; ++i) {
             const uint8_t c = src[i];
-            if (c == CR) continue;
+            // A CR of the trailing run belongs to the line break; one inside the line is text
+            // (in UTF-7 it ends a base64 run) and goes out escaped, as any control byte.
+            if (c == CR && i >= trailingStart) continue;
             bool escape = c == '=' || (c < 0x20 && c != '\t') || c >= 0x7F ||
                           ((c == ' ' || c == '\t') && i >= trailingStart) ||
                           (c == '-' && lineBlank);

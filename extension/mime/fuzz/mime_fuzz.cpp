@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extension/mime/lossless_mime.h"
@@ -14,6 +15,10 @@ namespace {
 void check(bool condition) {
     if (!condition) std::abort();
 }
+
+// The engine's refusal of new text that would change which lines of a multipart around the part
+// are its delimiter lines.
+const std::string_view treeRefusal = "Text would change the parts around it";
 
 struct Output {
     uint8_t* bytes = nullptr;
@@ -178,9 +183,20 @@ void exerciseEngine(const uint8_t* data, size_t size) {
             check(out.length == size && std::memcmp(out.bytes, data, size) == 0);
         }
         // A second replacement of the same part is always refused (and any of a part that is
-        // neither plain text nor HTML).
-        check(lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"), 1, &opts,
-                                    &err) == (result == 0 || !replaceable ? -1 : 0));
+        // neither plain text nor HTML). A refused one leaves the part free: "x" fits every
+        // charset and transfer encoding, so it goes in unless the part's own text holds the only
+        // declaration of a boundary that decides where the multipart around it splits (whatever
+        // refused the first text); then it is refused too, and the message stays as it was.
+        const int again = lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"),
+                                                1, &opts, &err);
+        if (result == 0 || !replaceable) {
+            check(again == -1);
+        } else if (again != 0) {
+            check(err.message == treeRefusal);
+            Output unchanged;
+            check(lm_serialize(doc, &unchanged.bytes, &unchanged.length) == 0);
+            check(unchanged.length == size && std::memcmp(unchanged.bytes, data, size) == 0);
+        }
     }
     lm_free(doc);
 

@@ -136,7 +136,7 @@ TEST(MimeQuotedPrintable, Encodes) {
         {"inner spaces stay", "a b\tc\n", false, "a b\tc\n"},
         {"LF input with CR LF output", "a\nb\n", true, "a\r\nb\r\n"},
         {"CR LF input with LF output", "a\r\nb", false, "a\nb"},
-        {"lone CR inside a line vanishes", "a\rb\n", false, "ab\n"},
+        {"lone CR inside a line is kept, escaped", "a\rb\n", false, "a=0Db\n"},
         {"last line ending with a lone CR gets a break", "a\r", true, "a\r\n"},
         {"space before a CR LF", "x \r\n", true, "x=20\r\n"},
         // A "-" that begins a line (after blanks only) is escaped, so that no line of a

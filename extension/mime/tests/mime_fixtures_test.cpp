@@ -38,14 +38,23 @@ void runPipeline(const std::string& message) {
         const int32_t type = info(doc.get(), index).contentType;
         const bool replaceable = type == LM_CONTENT_TEXT_PLAIN || type == LM_CONTENT_TEXT_HTML;
         std::string output;
-        // Plain and HTML parts take the new text and read back with it; others are refused.
-        EXPECT_EQ(expectReplacementReadsBack(message, index, text, true, true, &output),
-                  replaceable ? 0 : -1);
-        ASSERT_EQ(replace(doc.get(), index, text, true, true), replaceable ? 0 : -1);
+        // Plain and HTML parts take the new text and read back with it, unless a boundary
+        // declaration that only their old text holds decides where a multipart around them
+        // splits; others are refused.
+        const int result = expectReplacementReadsBack(message, index, text, true, true, &output);
+        lm_error err{};
+        ASSERT_EQ(replace(doc.get(), index, text, true, true, &err), result);
+        if (replaceable) {
+            EXPECT_TRUE(result == 0 ||
+                        std::string(err.message) == "Text would change the parts around it")
+                << err.message;
+        } else {
+            EXPECT_EQ(result, -1);
+        }
         EXPECT_EQ(replace(doc.get(), index, text, true, true), -1);
         EXPECT_EQ(serialize(doc.get()), output);
         const lm_debug_info_t d = debugInfo(doc.get());
-        if (replaceable) {
+        if (result == 0) {
             ASSERT_GE(d.spliceCount, 1u);
             const lm_splice_summary_t& first = d.splices[0];
             const lm_splice_summary_t& last = d.splices[d.spliceCount - 1];

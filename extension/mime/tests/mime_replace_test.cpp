@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -764,6 +765,150 @@ TEST(MimeReplace, NeverWritesIllFormedUtf8) {
                   0);
         Doc reparsed(serialize(doc.get()));
         EXPECT_EQ(partText(reparsed.get(), 0), "se\xC3\xB1or \xD0\x96 \xEF\xBF\xBD");
+    }
+}
+
+// What a reader sees of a tree from outside: the root, its children and each text part's text.
+struct OutlineOfTree {
+    int32_t rootContentType = 0;
+    size_t rootChildren = 0;
+    std::vector<std::string> texts;
+    bool operator==(const OutlineOfTree&) const = default;
+};
+
+void PrintTo(const OutlineOfTree& outline, std::ostream* out) {
+    *out << "root type " << outline.rootContentType << ", " << outline.rootChildren
+         << " children, texts";
+    for (const std::string& text : outline.texts) *out << " [" << text << "]";
+}
+
+OutlineOfTree outlineOfTree(lm_doc* doc) {
+    OutlineOfTree outline;
+    const lm_debug_info_t d = debugInfo(doc);
+    outline.rootContentType = d.rootContentType;
+    outline.rootChildren = d.rootChildrenCount;
+    for (size_t i = 0; i < lm_text_part_count(doc); ++i) outline.texts.push_back(partText(doc, i));
+    return outline;
+}
+
+// A header block that only a line break closes ends at its first line that is no field; a blank
+// line further on would end it there instead. So new text or a new header block with a blank
+// line must not reach a part whose header no blank line closes: the header block of an
+// enclosing part (or of the part itself) would swallow delimiter lines and fields, and the tree
+// would change. Nor may a blank line lose its last CR to the line feed before the next delimiter.
+TEST(MimeReplace, HeaderBlockWithoutBlankLineKeepsItsEnd) {
+    struct Case {
+        const char* name;
+        std::string message;
+        std::vector<size_t> parts;
+        std::string text;
+        bool preserveHeaders;
+    } cases[] = {
+        {"root header, part without header, rewritten",
+         "Content-Type:multipart;boundary=X\n--X\n>\n--X",
+         {0},
+         "\n--X\n>\n--X",
+         false},
+        {"lone CR line breaks", "Content-Type:multipart;boundary=X\r--X\r-\r--X", {0}, "-", false},
+        {"blank line in new text, headers kept",
+         "From: a@example.com\nContent-Type: multipart/mixed; boundary=X\n--X\nhello\n--X--\n",
+         {0},
+         "Hallo\n\nWelt",
+         true},
+        {"inner multipart",
+         "Content-Type: multipart/mixed; boundary=X\r\n\r\n--X\r\n"
+         "Content-Type: multipart/alternative; boundary=Y\r\n--Y\r\n"
+         "Content-Type: text/plain\r\nhello\r\n--Y--\r\n--X--\r\n",
+         {0},
+         "Hallo",
+         true},
+        {"two parts under one header",
+         "Content-Type: multipart/mixed; boundary=X\n--X\none\n--X\ntwo\n--X--\n",
+         {0, 1},
+         "eins\n\nzwei",
+         false},
+        {"empty line of a lone CR after the fields",
+         "Content-Type: text/plain\n\rHello",
+         {0},
+         "a\n\nb",
+         true},
+        {"blank line of two CRs before an emptied body",
+         "Content-Type: multipart/mixed; boundary=X\n\n--X\nContent-Type: text/plain\nno "
+         "field\r\rHallo\n"
+         "--X--\n",
+         {0},
+         "",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(c.message);
+        ASSERT_NE(doc.get(), nullptr);
+        OutlineOfTree expected = outlineOfTree(doc.get());
+        for (size_t index : c.parts) {
+            ASSERT_EQ(replace(doc.get(), index, c.text, c.preserveHeaders, true), 0);
+            expected.texts[index] = c.text;
+        }
+        const std::string output = serialize(doc.get());
+        Doc reparsed(output);
+        ASSERT_NE(reparsed.get(), nullptr);
+        OutlineOfTree read = outlineOfTree(reparsed.get());
+        for (std::string& text : read.texts) text = asLines(text);
+        for (std::string& text : expected.texts) text = asLines(text);
+        EXPECT_EQ(read, expected) << "output:\n" << output;
+    }
+}
+
+// A line that begins with the delimiter and goes on is passed over when the multipart's body
+// declares that longer boundary, wherever it does. New text that takes away or brings the only
+// such declaration would move delimiter lines outside the part, so it is refused and the message
+// stays as it arrived; a declaration that stays elsewhere lets it through.
+TEST(MimeReplace, TextThatWouldMoveDelimiterLinesElsewhereIsRefused) {
+    const std::string declaredInText =
+        "Content-Type: multipart/mixed; boundary=X\n\n"
+        "--X\nContent-Type: text/plain\n\nThe header said boundary=X1 and then\n"
+        "--X\nContent-Type: text/plain\n\nsecond\n--X1\nstill second\n--X--\n";
+    const std::string lineAtTheEnd =
+        "Content-Type: multipart/mixed; boundary=X\n\n"
+        "--X\nContent-Type: text/plain\n\nfirst\n--X\nContent-Type: text/plain\n\nsecond\n--X1\n";
+    const std::string declaredInAHeaderToo =
+        "Content-Type: multipart/mixed; boundary=X\n\n"
+        "--X\nContent-Type: text/plain\n\nboundary=X1\n"
+        "--X\nContent-Type: multipart/alternative; boundary=X1\n\n"
+        "--X1\nContent-Type: text/plain\n\ninner\n--X1--\n--X--\n";
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string text;
+        bool preserveHeaders;
+        bool refused;
+    } cases[] = {
+        {"declaration taken away", declaredInText, "Der Kopf", true, true},
+        {"declaration encoded away", declaredInText, "boundary=X1 \xE2\x82\xAC", false, true},
+        {"declaration brought", lineAtTheEnd, "boundary=X1", true, true},
+        {"declaration kept in the new text", declaredInText, "boundary=X1 und dann", true, false},
+        {"declaration stays in a header", declaredInAHeaderToo, "nichts", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(c.message);
+        ASSERT_NE(doc.get(), nullptr);
+        const OutlineOfTree before = outlineOfTree(doc.get());
+        lm_error err{};
+        const int result = replace(doc.get(), 0, c.text, c.preserveHeaders, true, &err);
+        const std::string output = serialize(doc.get());
+        Doc reparsed(output);
+        ASSERT_NE(reparsed.get(), nullptr);
+        OutlineOfTree read = outlineOfTree(reparsed.get());
+        if (c.refused) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(err.code, LM_ERR_ENCODE_FAILED);
+            EXPECT_EQ(output, c.message);
+        } else {
+            EXPECT_EQ(result, 0) << err.message;
+            read.texts[0] = before.texts[0];
+        }
+        EXPECT_EQ(read, before) << "output:\n" << output;
     }
 }
 
