@@ -141,9 +141,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string html(reinterpret_cast<const char*>(data) + 1, size - 1);
     BadTranslator translator(data[0]);
     tolvane::FakeClock clock;
-    const auto result = tolvane::HtmlTranslator::translate(
-        html, "es", "en", 10, translator, std::nullopt, clock,
-        [] { return std::string("00000000-0000-4000-8000-000000000000"); });
+    // The translator draws a new identifier for as long as the input already holds its
+    // placeholder prefix, trusting each draw to be fresh, as a random one is. A single fixed
+    // identifier would turn an input that holds it into an endless loop, so each call gets the
+    // next of a numbered series: fresh, yet the same for every run of one input.
+    std::uint64_t identifiersMade = 0;
+    const auto makeIdentifier = [&identifiersMade] {
+        char identifier[40];
+        std::snprintf(identifier, sizeof identifier, "00000000-0000-4000-8000-%012llu",
+                      static_cast<unsigned long long>(identifiersMade++));
+        return std::string(identifier);
+    };
+    const auto result = tolvane::HtmlTranslator::translate(html, "es", "en", 10, translator,
+                                                           std::nullopt, clock, makeIdentifier);
     if (!result.html) return 0;
     if (!holdsPlaceholderCharacter(html))
         check(!holdsPlaceholderCharacter(*result.html), "no placeholder character in the output");
