@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "extension/language/translators/html_character_references.h"
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/text_translator.h"
 #include "platform/foundation/clock.h"
@@ -111,6 +112,14 @@ bool holdsPlaceholderCharacter(std::string_view text) {
            text.find("\xEE\x80\x81") != std::string_view::npos;
 }
 
+// Whether the input's text can bring a placeholder character of its own: written as it is, or as
+// a character reference ("&#xE000;"), which the translated text writes back as the character
+// itself, as it does every decoded reference.
+bool inputHoldsPlaceholderCharacter(std::string_view html) {
+    return holdsPlaceholderCharacter(html) ||
+           holdsPlaceholderCharacter(tolvane::HtmlTranslator::decodeEntities(html));
+}
+
 // The tags of a text in order, as a browser would start reading them: "<" then a letter, "/",
 // "!" or "?", up to the next ">". Text between them is left out: translation changes it, escapes
 // its "<" and ">", and may change how the visible-text walk classifies a block, so the walk
@@ -123,6 +132,9 @@ std::string tagsOf(std::string_view html) {
         const bool startsTag = html[i] == '<' && (std::isalpha(static_cast<unsigned char>(next)) ||
                                                   next == '/' || next == '!' || next == '?');
         if (!startsTag) continue;
+        // A "</" that ends the document is text to a browser, so the translator translates it
+        // and writes it escaped like the rest of its run.
+        if (next == '/' && i + 2 == html.size()) break;
         const std::size_t end = html.find('>', i);
         if (end == std::string_view::npos) {
             out.append(html.substr(i));
@@ -155,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto result = tolvane::HtmlTranslator::translate(html, "es", "en", 10, translator,
                                                            std::nullopt, clock, makeIdentifier);
     if (!result.html) return 0;
-    if (!holdsPlaceholderCharacter(html))
+    if (!inputHoldsPlaceholderCharacter(html))
         check(!holdsPlaceholderCharacter(*result.html), "no placeholder character in the output");
     check(tagsOf(*result.html) == tagsOf(html), "the tags are the input's, in order");
     return 0;
