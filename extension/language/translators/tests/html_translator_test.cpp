@@ -312,6 +312,24 @@ TEST_F(HtmlTranslatorTest, APrefixThatTheInputHappensToHoldIsMadeAgain) {
     EXPECT_EQ(*result.html, "<p>HOLA \xEE\x80\x80" + uuids[0] + ":0\xEE\x80\x81 MUNDO</p>");
 }
 
+// Text that only looks like markup or marking is text: a "</" that ends the part (browsers show
+// it), and a placeholder character spelled as a reference. Both are translated and written back
+// as text; the fuzz target's judge relies on this.
+TEST_F(HtmlTranslatorTest, MarkupOrPlaceholderCharactersInTheTextAreWrittenBackAsText) {
+    const struct {
+        std::string html;
+        std::string expected;
+    } cases[] = {
+        {"<p>Hola</p>adios</", "<p>HOLA</p>ADIOS&lt;/"},
+        {"<p>Hola &#xE000;mundo</p>", "<p>HOLA \xEE\x80\x80MUNDO</p>"},
+    };
+    for (const auto& c : cases) {
+        const Result result = translate(c.html);
+        ASSERT_TRUE(result.html) << c.html;
+        EXPECT_EQ(*result.html, c.expected) << c.html;
+    }
+}
+
 // A stray "<" in a quoted reply reads, for the tokenizer, as a tag whose quoted value never
 // closes, so the "tag" reaches over the later placeholders. They must come back as the input's
 // own text.
