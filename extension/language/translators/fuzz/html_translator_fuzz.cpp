@@ -120,11 +120,32 @@ bool inputHoldsPlaceholderCharacter(std::string_view html) {
            holdsPlaceholderCharacter(tolvane::HtmlTranslator::decodeEntities(html));
 }
 
+bool isTagNameEnd(std::string_view html, std::size_t at) {
+    if (at >= html.size()) return true;
+    const char c = html[at];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
+}
+
+// Whether `html` holds, at `at`, "<" (or "</" when `closing`) and then `name` in any case,
+// followed by what ends a tag name.
+bool tagNamedAt(std::string_view html, std::size_t at, std::string_view name, bool closing) {
+    const std::size_t nameStart = at + (closing ? 2 : 1);
+    if (nameStart + name.size() > html.size()) return false;
+    if (html.compare(at, nameStart - at, closing ? "</" : "<") != 0) return false;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+        if (std::tolower(static_cast<unsigned char>(html[nameStart + k])) != name[k]) return false;
+    }
+    return isTagNameEnd(html, nameStart + name.size());
+}
+
 // The tags of a text in order, as a browser would start reading them: "<" then a letter, "/",
 // "!" or "?", up to the next ">". Text between them is left out: translation changes it, escapes
 // its "<" and ">", and may change how the visible-text walk classifies a block, so the walk
-// itself cannot tell markup apart on the output. Translated text never brings a raw "<", so a
-// tag that differs is one the translator wrote, dropped or moved.
+// itself cannot tell markup apart on the output. Outside raw text, translated text never brings a
+// raw "<", so a tag that differs is one the translator wrote, dropped or moved. The content of
+// <xmp> (to its end tag) and <plaintext> (to the end) is raw text, written back as it stands, so
+// a "<" the translation brings there is text and is passed over; an end tag the translation
+// would bring there still shows, as a tag that differs.
 std::string tagsOf(std::string_view html) {
     std::string out;
     for (std::size_t i = 0; i + 1 < html.size(); ++i) {
@@ -141,6 +162,13 @@ std::string tagsOf(std::string_view html) {
             break;
         }
         out.append(html.substr(i, end + 1 - i));
+        if (tagNamedAt(html, i, "plaintext", false)) break;
+        if (tagNamedAt(html, i, "xmp", false)) {
+            std::size_t close = end + 1;
+            while (close < html.size() && !tagNamedAt(html, close, "xmp", true)) ++close;
+            i = close - 1;
+            continue;
+        }
         i = end;
     }
     return out;
