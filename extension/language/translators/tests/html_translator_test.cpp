@@ -207,6 +207,11 @@ TEST_F(HtmlTranslatorTest, TextIsReadAndWrittenAsBrowsersReadIt) {
          "<xmp>A &AMP; B <i>C</i></xmp><p>D &amp; E</p>"},
         {"<p>hola</p><plaintext>x &lt; y &nbsp; z</p>",
          "<p>HOLA</p><plaintext>X &LT; Y &NBSP; Z</p>"},
+        // a tag name runs to white space, "/" or ">": these elements only begin like xmp,
+        // plaintext or svg, so their text is escaped (and a real xmp inside one is raw text)
+        {"<xmp-a>a &amp; b <i>c</i></xmp-a>", "<xmp-a>A &amp; B <i>C</i></xmp-a>"},
+        {"<p>hola</p><PLAINTEXT.x>x &amp; y</p>", "<p>HOLA</p><PLAINTEXT.x>X &amp; Y</p>"},
+        {"<svg-a><xmp>a &amp; b</xmp></svg-a>", "<svg-a><xmp>A &AMP; B</xmp></svg-a>"},
         // a CDATA section in svg stays whole; outside foreign content it is a bogus comment
         {"<svg><![CDATA[a <b> son grandes]]></svg><p>hola</p>",
          "<svg><![CDATA[a <b> son grandes]]></svg><p>HOLA</p>"},
