@@ -22,22 +22,34 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
     return false;
 }
 
-// The first "</name" (any case) at or after `from` that a browser takes for the end tag: the name
-// is followed by white space, "/" or ">" (or the end of the text).
+// Whether `name` (lower case) is written at `at`, in any case, and ends there as browsers end a
+// tag name: with white space, "/", ">" or the end of the text.
+bool tagNameAt(std::string_view html, std::size_t at, std::string_view name) {
+    std::size_t k = 0;
+    while (k < name.size() && at + k < html.size() && lower(html[at + k]) == name[k]) ++k;
+    if (k < name.size()) return false;
+    const std::size_t after = at + k;
+    if (after >= html.size()) return true;
+    const char c = html[after];
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
+}
+
+// The first "</name" (any case) at or after `from` that a browser takes for the end tag.
 std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t from) {
     for (std::size_t hit = html.find("</", from); hit != std::string_view::npos;
          hit = html.find("</", hit + 1)) {
-        std::size_t k = 0;
-        while (k < name.size() && hit + 2 + k < html.size() && lower(html[hit + 2 + k]) == name[k])
-            ++k;
-        if (k < name.size()) continue;
-        const std::size_t after = hit + 2 + k;
-        if (after >= html.size()) return hit;
-        const char c = html[after];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>')
-            return hit;
+        if (tagNameAt(html, hit + 2, name)) return hit;
     }
     return std::string_view::npos;
+}
+
+// Whether a start or end tag is the element `name`. The tokenizer's name stops at the first
+// character that is neither a letter nor a digit, but "<xmp-a>" or "<svg.x>" is another element
+// to a browser, whose text is read as any other.
+bool isElement(const Token& tag, std::string_view name) {
+    std::size_t at = 1;
+    while (at < tag.raw.size() && tag.raw[at] == '/') ++at;
+    return tagNameAt(tag.raw, at, name);
 }
 
 }  // namespace
@@ -58,7 +70,7 @@ std::vector<RawStretch> rawStretches(std::string_view html) {
         offset += token.raw.size();
         if (start < skipUntil) continue;
         if (token.kind == Token::Kind::tag) {
-            if (token.name == "svg" || token.name == "math") {
+            if (isElement(token, "svg") || isElement(token, "math")) {
                 if (token.closing) {
                     if (foreignDepth > 0) --foreignDepth;
                 } else if (!token.selfClosing) {
@@ -67,11 +79,11 @@ std::vector<RawStretch> rawStretches(std::string_view html) {
                 continue;
             }
             if (token.closing || foreignDepth > 0) continue;
-            if (token.name == "plaintext") {
+            if (isElement(token, "plaintext")) {
                 stretches.push_back({RawStretch::Kind::rawText, offset, html.size()});
                 break;
             }
-            if (token.name == "xmp") {
+            if (isElement(token, "xmp")) {
                 const std::size_t endTag = findEndTag(html, "xmp", offset);
                 const std::size_t end = endTag == std::string_view::npos ? html.size() : endTag;
                 stretches.push_back({RawStretch::Kind::rawText, offset, end});

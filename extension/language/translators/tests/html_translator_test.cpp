@@ -207,6 +207,11 @@ TEST_F(HtmlTranslatorTest, TextIsReadAndWrittenAsBrowsersReadIt) {
          "<xmp>A &AMP; B <i>C</i></xmp><p>D &amp; E</p>"},
         {"<p>hola</p><plaintext>x &lt; y &nbsp; z</p>",
          "<p>HOLA</p><plaintext>X &LT; Y &NBSP; Z</p>"},
+        // a tag name runs to white space, "/" or ">": these elements only begin like xmp,
+        // plaintext or svg, so their text is escaped (and a real xmp inside one is raw text)
+        {"<xmp-a>a &amp; b <i>c</i></xmp-a>", "<xmp-a>A &amp; B <i>C</i></xmp-a>"},
+        {"<p>hola</p><PLAINTEXT.x>x &amp; y</p>", "<p>HOLA</p><PLAINTEXT.x>X &amp; Y</p>"},
+        {"<svg-a><xmp>a &amp; b</xmp></svg-a>", "<svg-a><xmp>A &AMP; B</xmp></svg-a>"},
         // a CDATA section in svg stays whole; outside foreign content it is a bogus comment
         {"<svg><![CDATA[a <b> son grandes]]></svg><p>hola</p>",
          "<svg><![CDATA[a <b> son grandes]]></svg><p>HOLA</p>"},
@@ -310,6 +315,24 @@ TEST_F(HtmlTranslatorTest, APrefixThatTheInputHappensToHoldIsMadeAgain) {
     EXPECT_EQ(made, 2u);
     ASSERT_TRUE(result.html);
     EXPECT_EQ(*result.html, "<p>HOLA \xEE\x80\x80" + uuids[0] + ":0\xEE\x80\x81 MUNDO</p>");
+}
+
+// Text that only looks like markup or marking is text: a "</" that ends the part (browsers show
+// it), and a placeholder character spelled as a reference. Both are translated and written back
+// as text; the fuzz target's judge relies on this.
+TEST_F(HtmlTranslatorTest, MarkupOrPlaceholderCharactersInTheTextAreWrittenBackAsText) {
+    const struct {
+        std::string html;
+        std::string expected;
+    } cases[] = {
+        {"<p>Hola</p>adios</", "<p>HOLA</p>ADIOS&lt;/"},
+        {"<p>Hola &#xE000;mundo</p>", "<p>HOLA \xEE\x80\x80MUNDO</p>"},
+    };
+    for (const auto& c : cases) {
+        const Result result = translate(c.html);
+        ASSERT_TRUE(result.html) << c.html;
+        EXPECT_EQ(*result.html, c.expected) << c.html;
+    }
 }
 
 // A stray "<" in a quoted reply reads, for the tokenizer, as a tag whose quoted value never
