@@ -96,6 +96,14 @@ bool equalsIgnoringCase(const char* a, const char* b);
 // Reads a flag of lm_set_opts by its byte, so that only exactly 1 counts as set.
 bool flagByteIsOne(const bool* flag);
 
+// Stable sort of splices by offset: a header splice stays before the body splice at the same
+// offset.
+void sortSplices(lm_splice* splices, size_t count);
+// Writes `input` with the sorted, disjoint `splices` applied into `out`, which has room for the
+// whole output.
+void writeSpliced(const uint8_t* input, size_t length, const lm_splice* splices, size_t count,
+                  uint8_t* out);
+
 // Collects the text parts of a freshly parsed tree in document order.
 void collectTextParts(lm_doc* doc);
 

@@ -47,24 +47,11 @@ struct SplicedMessage {
         if (doc->spliceCount > 0)
             std::memcpy(splices, doc->splices, doc->spliceCount * sizeof(lm_splice));
         std::memcpy(splices + doc->spliceCount, pending, pendingCount * sizeof(lm_splice));
-        // Stable, so that a header splice stays before the body splice at the same offset.
-        std::stable_sort(splices, splices + count, [](const lm_splice& a, const lm_splice& b) {
-            return a.offset < b.offset;
-        });
+        sortSplices(splices, count);
         const size_t length = outputOffset(doc->length);
         bytes = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
         if (bytes == nullptr) return false;
-        size_t position = 0;
-        size_t written = 0;
-        for (size_t i = 0; i < count; ++i) {
-            const lm_splice& s = splices[i];
-            std::memcpy(bytes + written, doc->data + position, s.offset - position);
-            written += s.offset - position;
-            if (s.newLength > 0) std::memcpy(bytes + written, s.data, s.newLength);
-            written += s.newLength;
-            position = s.offset + s.oldLength;
-        }
-        std::memcpy(bytes + written, doc->data + position, doc->length - position);
+        writeSpliced(doc->data, doc->length, splices, count, bytes);
         return true;
     }
 

@@ -5,10 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace tolvane::mime {
 
-// Stable insertion sort by offset (a header splice stays before the body splice at the same
-// offset); the list is short, a few entries per replaced part.
+// An insertion sort: the list is short, a few entries per replaced part.
 void sortSplices(lm_splice* splices, size_t count) {
     for (size_t i = 1; i < count; ++i) {
         const lm_splice moving = splices[i];
@@ -20,6 +19,25 @@ void sortSplices(lm_splice* splices, size_t count) {
         splices[j] = moving;
     }
 }
+
+void writeSpliced(const uint8_t* input, size_t length, const lm_splice* splices, size_t count,
+                  uint8_t* out) {
+    size_t position = 0;
+    size_t written = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const lm_splice& s = splices[i];
+        std::memcpy(out + written, input + position, s.offset - position);
+        written += s.offset - position;
+        if (s.newLength > 0) std::memcpy(out + written, s.data, s.newLength);
+        written += s.newLength;
+        position = s.offset + s.oldLength;
+    }
+    std::memcpy(out + written, input + position, length - position);
+}
+
+}  // namespace tolvane::mime
+
+namespace {
 
 // Splices must lie inside the message and must not overlap; otherwise the copy below would
 // leave the output buffer.
@@ -41,7 +59,7 @@ extern "C" int lm_serialize(lm_doc* doc, uint8_t** out, size_t* outLength) {
     if (doc == nullptr || out == nullptr || outLength == nullptr) return -1;
     lm_splice* splices = doc->splices;
     const size_t count = doc->spliceCount;
-    sortSplices(splices, count);
+    tolvane::mime::sortSplices(splices, count);
     if (!splicesAreDisjoint(splices, count, doc->length)) return -1;
 
     size_t removed = 0;
@@ -63,17 +81,7 @@ extern "C" int lm_serialize(lm_doc* doc, uint8_t** out, size_t* outLength) {
 
     auto* buffer = static_cast<uint8_t*>(std::malloc(outputBytes > 0 ? outputBytes : 1));
     if (buffer == nullptr) return -1;
-    size_t position = 0;
-    size_t written = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const lm_splice& s = splices[i];
-        std::memcpy(buffer + written, doc->data + position, s.offset - position);
-        written += s.offset - position;
-        if (s.newLength > 0) std::memcpy(buffer + written, s.data, s.newLength);
-        written += s.newLength;
-        position = s.offset + s.oldLength;
-    }
-    std::memcpy(buffer + written, doc->data + position, doc->length - position);
+    tolvane::mime::writeSpliced(doc->data, doc->length, splices, count, buffer);
     *out = buffer;
     *outLength = outputBytes;
     return 0;

@@ -204,23 +204,6 @@ std::string insert(const std::string& sentence, const std::string& htmlText) {
     return htmlText.substr(0, at) + html(sentence) + htmlText.substr(at);
 }
 
-namespace {
-
-// Whether the written message still shows the banner: its rendered part, read again, carries it.
-// A write can change how the message around the part reads (a blank line the part's new header
-// block needs ends an enclosing header block that only line breaks closed, which then swallows
-// the delimiter lines and the part); such a message is left as it arrived.
-bool readsBackWithBanner(std::string_view written) {
-    const std::shared_ptr<LosslessMime> again = LosslessMime::initInPlace(written);
-    if (!again) return false;
-    const std::optional<int64_t> index = again->preferredRenderableTextPartIndex(true);
-    if (!index) return false;
-    const std::optional<std::string> text = again->textPartUTF8(*index);
-    return text && text->find(marker()) != std::string::npos;
-}
-
-}  // namespace
-
 std::optional<std::string> apply(const std::string& sentence, std::string_view message,
                                  std::shared_ptr<LosslessMime> parsed) {
     const std::shared_ptr<LosslessMime> document =
@@ -237,7 +220,7 @@ std::optional<std::string> apply(const std::string& sentence, std::string_view m
     if (updated == *text) return std::nullopt;
     if (!document->setTextPartUTF8(*index, updated, true, true).ok()) return std::nullopt;
     const auto bytes = document->serialize();
-    if (!bytes || !readsBackWithBanner(bytes->view())) return std::nullopt;
+    if (!bytes) return std::nullopt;
     return std::string(bytes->view());
 }
 

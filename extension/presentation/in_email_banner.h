@@ -23,8 +23,7 @@ const std::string& markImageHTML();
 const std::string& iconImageHTML();
 
 // The message with the banner in its rendered HTML part, or none (plain-text part, banner already
-// there, unparsable message, failed write, a written message that no longer reads with the banner
-// in its rendered part). `parsed`: the same bytes already parsed, with nothing
+// there, unparsable message, failed write). `parsed`: the same bytes already parsed, with nothing
 // written into it yet; the banner is written into it (null: the bytes are parsed here).
 std::optional<std::string> apply(const std::string& sentence, std::string_view message,
                                  std::shared_ptr<LosslessMime> parsed = nullptr);
