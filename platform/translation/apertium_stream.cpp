@@ -1,9 +1,14 @@
 #include "platform/translation/apertium_stream.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "platform/foundation/utf8.h"
+#include "platform/translation/verbatim_spans.h"
 
 namespace tolvane {
 namespace ApertiumStream {
@@ -33,22 +38,75 @@ bool isReserved(char c) {
     }
 }
 
-// Length of an inline marker "<xN>" or "</xN>" at pos, or 0.
-size_t markerLength(std::string_view text, size_t pos) {
-    size_t i = pos;
-    if (i >= text.size() || text[i] != '<') return 0;
-    ++i;
-    if (i < text.size() && text[i] == '/') ++i;
-    if (i >= text.size() || text[i] != 'x') return 0;
-    ++i;
-    const size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == digits || i >= text.size() || text[i] != '>') return 0;
-    return i + 1 - pos;
-}
-
 std::string sequenceBlock(uint64_t sequence) {
     return "[" + std::to_string(sequence) + "]";
+}
+
+// The stretch as the engine may read it: a NUL as a space (it would end the chunk; the words on
+// either side stay apart), U+FFFF and every maximal ill-formed subpart as U+FFFD.
+std::string readable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (static_cast<uint8_t>(c) < 0x80) {
+            out.push_back(c == '\0' ? ' ' : c);
+            ++pos;
+            continue;
+        }
+        const Utf8::Step step = Utf8::next(text, pos);
+        if (step.wellFormed && text.substr(pos, step.length) != kEndOfInput) {
+            out.append(text.substr(pos, step.length));
+        } else {
+            out.append(Utf8::replacementCharacter);
+        }
+        pos += step.length;
+    }
+    return out;
+}
+
+// Well-formed text in NFC: the dictionaries hold composed letters, so "i" and a combining acute
+// would be an unknown word where "í" is a known one.
+std::string composed(std::string text) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+    if (ascii) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) return text;
+    const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (nfc->isNormalized(unicode, status) && U_SUCCESS(status)) return text;
+    status = U_ZERO_ERROR;
+    const icu::UnicodeString normalized = nfc->normalize(unicode, status);
+    if (U_FAILURE(status)) return text;
+    std::string out;
+    normalized.toUTF8String(out);
+    return out;
+}
+
+// Text that the engine translates: composed, its reserved characters escaped, and "~", which
+// the post-generator would take as its own mark and drop, as a format block.
+void appendProse(std::string_view text, std::string& out) {
+    for (const char c : composed(readable(text))) {
+        if (c == '~') {
+            out.append("[~]");
+        } else {
+            if (isReserved(c)) out.push_back('\\');
+            out.push_back(c);
+        }
+    }
+}
+
+// Text that no stage may change, as a format block: its own bytes, reserved characters escaped.
+void appendFormatBlock(std::string_view text, std::string& out) {
+    out.push_back('[');
+    for (const char c : readable(text)) {
+        if (isReserved(c)) out.push_back('\\');
+        out.push_back(c);
+    }
+    out.push_back(']');
 }
 
 }  // namespace
@@ -57,51 +115,20 @@ std::string encode(std::string_view text, uint64_t sequence) {
     std::string out = sequenceBlock(sequence);
     out.reserve(out.size() + text.size() + text.size() / 8 + kChunkEnd.size() + 1);
     size_t pos = 0;
-    while (pos < text.size()) {
-        const char c = text[pos];
-        if (c == '\0') {
-            // A NUL would end the chunk; it still parts what stands on either side of it.
-            out.push_back(' ');
-            ++pos;
-            continue;
-        }
-        if (c == '<') {
-            if (size_t marker = markerLength(text, pos)) {
-                out.push_back('[');
-                out.append(text.substr(pos, marker));
-                out.push_back(']');
-                pos += marker;
-                continue;
-            }
-        }
-        if (c == '~') {
-            out.append("[~]");
-            ++pos;
-            continue;
-        }
-        if (isReserved(c)) {
-            out.push_back('\\');
-            out.push_back(c);
-            ++pos;
-            continue;
-        }
-        if (static_cast<uint8_t>(c) < 0x80) {
-            out.push_back(c);
-            ++pos;
-            continue;
-        }
-        const Utf8::Step step = Utf8::next(text, pos);
-        if (step.wellFormed && text.substr(pos, step.length) == kEndOfInput) {
-            // The engine's readers take U+FFFF for the end of their input and would cut the
-            // text there; it can only travel as the replacement character.
-            out.append(Utf8::replacementCharacter);
-        } else if (step.wellFormed) {
-            out.append(text.substr(pos, step.length));
+    for (const VerbatimSpans::Span& span : VerbatimSpans::find(text)) {
+        appendProse(text.substr(pos, span.start - pos), out);
+        const std::string_view kept = text.substr(span.start, span.length);
+        if (span.kind == VerbatimSpans::Kind::marker) {
+            // A marker goes as it is ("[<x1>]"): the caller looks for it in the answer.
+            out.push_back('[');
+            out.append(kept);
+            out.push_back(']');
         } else {
-            out.append(Utf8::replacementCharacter);
+            appendFormatBlock(kept, out);
         }
-        pos += step.length;
+        pos = span.start + span.length;
     }
+    appendProse(text.substr(pos), out);
     out.append(kChunkEnd);
     out.push_back('\0');
     return out;

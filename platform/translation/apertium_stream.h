@@ -12,12 +12,18 @@ namespace tolvane {
 //
 // A text is written as one "chunk": the characters that the format reserves ([ ] ^ $ @ \ / < > {
 // } *) are escaped with a backslash, and the chunk ends with the blank "[][\n]" and a NUL, on
-// which every stage flushes its answer. Two things are written as format blocks ("superblanks",
-// text in square brackets that every stage passes through untouched and in place):
+// which every stage flushes its answer. Three things are written as format blocks
+// ("superblanks", text in square brackets that every stage passes through untouched and in
+// place):
 //  - inline markers, exactly "<xN>" or "</xN>" with N decimal digits, become "[<xN>]" and
 //    "[</xN>]", so a caller can carry formatting through a translation and find each marker
 //    again next to the words it belonged to (the HTML translator relies on this);
+//  - e-mail addresses, web addresses and file paths inside the text (VerbatimSpans), with their
+//    own bytes and their reserved characters escaped, so that no word of them is translated;
 //  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]".
+// The rest, the text the engine translates, is sent in NFC (its dictionaries hold composed
+// letters); markers and addresses are set apart first, so a combining mark after a marker never
+// fuses with its ">" and an address keeps its bytes.
 // A NUL byte becomes a space (it would end the chunk, and the words on either side of it stay
 // apart), U+FFFF becomes U+FFFD (the engine's readers stop at it as at the end of their input;
 // every other noncharacter passes through them) and every maximal ill-formed UTF-8 subpart

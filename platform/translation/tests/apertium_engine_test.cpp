@@ -1,5 +1,7 @@
 // The real engine: Debian's apertium with apertium-eng-spa, as the project's setup installs it.
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
 #include <filesystem>
@@ -204,6 +206,102 @@ TEST_F(ApertiumEngineTest, SerbianInCyrillicIsTranslatedThroughTheLatinSpelling)
         EXPECT_EQ(answer.find("\xD1"), std::string::npos) << answer;
     }
     EXPECT_NE(answers[0].find("<x1>tomorrow</x1>"), std::string::npos) << answers[0];
+}
+
+std::string decomposed(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    icu::UnicodeString decomposedText = nfd->normalize(icu::UnicodeString::fromUTF8(text), status);
+    std::string out;
+    decomposedText.toUTF8String(out);
+    return out;
+}
+
+// Real-engine cases, one per route shape: direct from Serbo-Croatian and from Spanish, and
+// French through Spanish.
+struct RouteCase {
+    std::string source;
+    std::vector<std::string> modes;
+    std::string text;
+    std::vector<std::string> kept;  // what must come back exactly
+    std::string translatedWord;     // a word of the translation around them
+};
+
+const std::vector<RouteCase>& routeCases() {
+    static const std::vector<RouteCase> cases = {
+        {"sh",
+         {"hbs-eng"},
+         "Pi\xC5\xA1i na prodaja@kuca.hr ili posjeti https://www.kuca.hr/kuca/velika/vrata.html, "
+         "a ra\xC4\x8Dun je u /home/ivan/kuca/racun.pdf. \xC5\xBD"
+         "elim ti ugodan dan, "
+         "ivan.horvat@primjer.hr.",
+         {"prodaja@kuca.hr", "https://www.kuca.hr/kuca/velika/vrata.html",
+          "/home/ivan/kuca/racun.pdf", "ivan.horvat@primjer.hr"},
+         "Write"},
+        {"es",
+         {"spa-eng"},
+         "Hola Juan, quer\xC3\xAD"
+         "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+         "ana. El "
+         "informe est\xC3\xA1 en /home/juan/casa/informe.pdf y en www.casa.es/casa/informe.html; "
+         "escr\xC3\xAD"
+         "beme a ivan.horvat@primjer.hr.",
+         {"/home/juan/casa/informe.pdf", "www.casa.es/casa/informe.html", "ivan.horvat@primjer.hr"},
+         "Hello"},
+        {"fr",
+         {"fr-es", "spa-eng"},
+         "Bonjour Marie, le fichier est dans ~/Documents/maison/rapport.pdf et sur "
+         "https://www.maison.fr/grande/porte.html. \xC3\x89"
+         "cris \xC3\xA0 "
+         "vente@maison.fr, s'il te pla\xC3\xAEt.",
+         {"~/Documents/maison/rapport.pdf", "https://www.maison.fr/grande/porte.html",
+          "vente@maison.fr"},
+         "Good morning"},
+    };
+    return cases;
+}
+
+bool routeInstalled(const RouteCase& c) {
+    for (const auto& mode : c.modes) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + mode + ".mode")) return false;
+    }
+    return true;
+}
+
+// Text pasted from some systems arrives decomposed ("i" and a combining acute): it is translated
+// as the composed text is, on every leg of every route.
+TEST_F(ApertiumEngineTest, DecomposedAccentsTranslateAsComposedOnes) {
+    size_t ran = 0;
+    for (const RouteCase& c : routeCases()) {
+        if (!routeInstalled(c)) continue;
+        ++ran;
+        const std::string nfd = decomposed(c.text);
+        ASSERT_NE(nfd, c.text);
+        const auto answers = translate(c.source, "en", {c.text, nfd});
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[1], answers[0]) << c.source;
+        EXPECT_EQ(answers[1].find("\xCC"), std::string::npos) << answers[1];  // no combining mark
+    }
+    if (ran == 0) GTEST_SKIP() << "no route of the cases is installed";
+}
+
+// E-mail addresses, web addresses and file paths inside a sentence come back as they were, on
+// every leg, while the words around them are translated.
+TEST_F(ApertiumEngineTest, AddressesLinksAndPathsInProseComeBackAsTheyWere) {
+    size_t ran = 0;
+    for (const RouteCase& c : routeCases()) {
+        if (!routeInstalled(c)) continue;
+        ++ran;
+        const auto answers = translate(c.source, "en", {c.text});
+        ASSERT_EQ(answers.size(), 1u);
+        for (const std::string& kept : c.kept) {
+            EXPECT_NE(answers[0].find(kept), std::string::npos)
+                << kept << " missing in: " << answers[0];
+        }
+        EXPECT_NE(answers[0].find(c.translatedWord), std::string::npos) << answers[0];
+    }
+    if (ran == 0) GTEST_SKIP() << "no route of the cases is installed";
 }
 
 TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {

@@ -37,6 +37,58 @@ TEST(ApertiumStreamTest, EncodesReservedCharactersMarkersAndTilde) {
     }
 }
 
+// Addresses, links and paths go as format blocks, as the markers do, so that no stage
+// translates a word of them; their reserved characters are escaped inside the block.
+TEST(ApertiumStreamTest, AddressesLinksAndPathsTravelAsFormatBlocks) {
+    struct Case {
+        std::string text;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"piši na prodaja@kuca.hr ili posjeti https://www.kuca.hr/kuca/velika/vrata.html",
+         "piši na [prodaja\\@kuca.hr] ili posjeti "
+         "[https:\\/\\/www.kuca.hr\\/kuca\\/velika\\/vrata.html]"},
+        {"Está en /home/juan/casa/informe.pdf.", "Está en [\\/home\\/juan\\/casa\\/informe.pdf]."},
+        {"C:\\tmp\\a~b y www.x.es/a[1]", "[C:\\\\tmp\\\\a~b] y [www.x.es\\/a\\[1\\]]"},
+        {"<x1>juan@x.es</x1> y/o km/h", "[<x1>][juan\\@x.es][</x1>] y\\/o km\\/h"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApertiumStream::encode(c.text, 7), chunk(c.body)) << c.text;
+        auto decoded = ApertiumStream::decode(chunk(c.body).substr(0, chunk(c.body).size() - 1), 7);
+        ASSERT_TRUE(decoded) << c.text;
+        EXPECT_EQ(*decoded, c.text);
+    }
+}
+
+// The engine's dictionaries hold composed letters: every text is sent in NFC. Markers and
+// addresses are kept apart from it, so a combining mark after a marker cannot fuse with its ">"
+// and an address keeps its own bytes.
+TEST(ApertiumStreamTest, TextIsSentComposedAroundMarkersAndAddresses) {
+    struct Case {
+        std::string text;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"queri\xCC\x81"
+         "a man\xCC\x83"
+         "ana",
+         "quer\xC3\xAD"
+         "a ma\xC3\xB1"
+         "ana"},
+        {"cafe\xCC\x81 y \xC3\xA9", "caf\xC3\xA9 y \xC3\xA9"},
+        {"<x1>\xCC\xB8"
+         "a</x1>",
+         "[<x1>]\xCC\xB8"
+         "a[</x1>]"},
+        {"a>\xCC\xB8", "a\xE2\x89\xAF"},
+        {"https://x.es/cafe\xCC\x81 cafe\xCC\x81", "[https:\\/\\/x.es\\/cafe\xCC\x81] caf\xC3\xA9"},
+        {"bad \xC3 e\xCC\x81", "bad \xEF\xBF\xBD \xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApertiumStream::encode(c.text, 7), chunk(c.body)) << c.text;
+    }
+}
+
 TEST(ApertiumStreamTest, NulPartsTheWordsOnEitherSideInsteadOfGluingThem) {
     EXPECT_EQ(ApertiumStream::encode(std::string("Hola\0mundo", 10), 7), chunk("Hola mundo"));
     EXPECT_EQ(ApertiumStream::encode(std::string("\0a\0\0b\0", 6), 7), chunk(" a  b "));
