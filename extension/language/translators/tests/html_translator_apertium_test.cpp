@@ -112,6 +112,39 @@ TEST(HtmlTranslatorApertium, TranslatesASpanishNewsletterToEnglish) {
     ::testing::Test::RecordProperty("markerFallbackPercent", std::to_string(share));
 }
 
+// Decomposed accents in the visible text are translated as composed ones; markup, including an
+// attribute written decomposed, keeps its bytes. Addresses, links and paths inside a sentence,
+// inside a link or a bold word or not, come back as written.
+TEST(HtmlTranslatorApertium, DecomposedTextIsTranslatedAndAddressesComeBackAsWritten) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    ServiceTextTranslator translator(service, Clock::shared());
+
+    const std::string html =
+        "<p title=\"reunio\xCC\x81n\">Hola Juan, queri\xCC\x81"
+        "a saber si esta\xCC\x81s "
+        "disponible man\xCC\x83"
+        "ana para una reunio\xCC\x81n.</p>\n"
+        "<p>Escribe a <b>ivan.horvat@primjer.hr</b> o visita "
+        "<a href=\"https://www.casa.es/casa/grande/puerta.html\">"
+        "https://www.casa.es/casa/grande/puerta.html</a>; el informe est\xC3\xA1 en "
+        "/home/juan/casa/informe.pdf.</p>";
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+    EXPECT_EQ(markup(english), markup(html));
+    EXPECT_NE(english.find("Hello Juan, wanted to know if you are available"), std::string::npos)
+        << english;
+    EXPECT_EQ(english.find("queri"), std::string::npos) << english;
+    for (const char* kept :
+         {"<b>ivan.horvat@primjer.hr</b>", ">https://www.casa.es/casa/grande/puerta.html</a>",
+          "/home/juan/casa/informe.pdf."}) {
+        EXPECT_NE(english.find(kept), std::string::npos) << kept << " in " << english;
+    }
+}
+
 // The first answer loses every marker, as an engine might; the fallback then goes through the
 // real engine run by run, empty run texts included.
 class MarkerDroppingTranslator final : public TextTranslator {

@@ -86,6 +86,59 @@ TEST_F(PlainTextApertiumTest, TranslatesAnEnglishEmailIntoSpanish) {
     EXPECT_TRUE(has(text, "\n-- \nAna\n")) << text;
 }
 
+// Text pasted from some systems arrives decomposed ("i" and a combining acute). The paragraph is
+// translated as the composed text is; the quoted line, which is not translated, keeps its bytes.
+TEST_F(PlainTextApertiumTest, DecomposedAccentsAreTranslatedAndUntranslatedLinesKeepTheirBytes) {
+    const std::string paragraph =
+        "Hola Juan, queri\xCC\x81"
+        "a saber si esta\xCC\x81s disponible man\xCC\x83"
+        "ana "
+        "para una reunio\xCC\x81n con todo el equipo del proyecto.";
+    const std::string quoted =
+        "> Adio\xCC\x81s, Mari\xCC\x81"
+        "a";
+    auto result = PlainTextTranslator::translate(paragraph + "\n\n" + quoted + "\n", "es", "en",
+                                                 30.0, translator_, std::nullopt);
+    ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
+    const std::string& text = *result.text;
+    EXPECT_TRUE(has(text, "Hello Juan, wanted to know if you are available")) << text;
+    EXPECT_TRUE(has(text, "meeting")) << text;
+    EXPECT_FALSE(has(text, "queri")) << text;
+    EXPECT_FALSE(has(text, "man\xCC\x83")) << text;
+    EXPECT_TRUE(has(text, "\n\n" + quoted + "\n")) << text;
+}
+
+// Addresses, links and paths inside prose are copied by readers: they come back as written.
+TEST_F(PlainTextApertiumTest, AddressesLinksAndPathsInsideProseComeBackAsWritten) {
+    struct Case {
+        std::string source, mode, email;
+        std::vector<std::string> kept;
+        std::string translated;
+    };
+    const std::vector<Case> cases = {
+        {"sh",
+         "hbs-eng",
+         "Pozdrav,\n\npi\xC5\xA1i na prodaja@kuca.hr ili posjeti "
+         "https://www.kuca.hr/kuca/velika/vrata.html\n",
+         {"prodaja@kuca.hr", "https://www.kuca.hr/kuca/velika/vrata.html"},
+         "write"},
+        {"es",
+         "spa-eng",
+         "Hola,\n\nel informe est\xC3\xA1 en /home/juan/casa/informe.pdf; escribe a "
+         "ivan.horvat@primjer.hr.\n",
+         {"/home/juan/casa/informe.pdf", "ivan.horvat@primjer.hr."},
+         "report"},
+    };
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + c.mode + ".mode")) continue;
+        auto result = PlainTextTranslator::translate(c.email, c.source, "en", 30.0, translator_,
+                                                     std::nullopt);
+        ASSERT_TRUE(result.text) << c.source << ": " << result.outcome.error.value_or("");
+        for (const auto& kept : c.kept) EXPECT_TRUE(has(*result.text, kept)) << *result.text;
+        EXPECT_TRUE(has(*result.text, c.translated)) << *result.text;
+    }
+}
+
 // The languages without a direct pair into English go through Spanish: two legs, one answer.
 class PlainTextRouteApertiumTest : public PlainTextApertiumTest {
   protected:
