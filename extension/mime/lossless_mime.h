@@ -66,6 +66,8 @@ typedef struct lm_text_part_info_t {
     size_t encodedBodyOffset;
     size_t encodedBodyLength;
     int32_t lineEndingStyle;
+    bool formatFlowed; /* format=flowed (RFC 3676) */
+    bool delSp;        /* delsp=yes */
 } lm_text_part_info_t;
 
 /* A flag counts as set only when its byte is exactly 1. */

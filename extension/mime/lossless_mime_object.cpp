@@ -196,6 +196,8 @@ std::optional<LosslessMime::TextPartInfo> LosslessMime::textPartInfo(std::int64_
     result.encodedBodyOffset = static_cast<std::int64_t>(info.encodedBodyOffset);
     result.encodedBodyLength = static_cast<std::int64_t>(info.encodedBodyLength);
     result.lineEndingStyle = TextPartInfo::lineEndingStyleFromCode(info.lineEndingStyle);
+    result.formatFlowed = info.formatFlowed;
+    result.delSp = info.delSp;
     return result;
 }
 

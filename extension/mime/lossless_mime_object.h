@@ -46,6 +46,10 @@ class LosslessMime {
         std::int64_t encodedBodyOffset = 0;
         std::int64_t encodedBodyLength = 0;
         LineEndingStyle lineEndingStyle = LineEndingStyle::mixed;
+        // Content-Type's format=flowed, and delsp=yes with it (RFC 3676): how readers join the
+        // part's lines.
+        bool formatFlowed = false;
+        bool delSp = false;
 
         bool operator==(const TextPartInfo&) const = default;
     };

@@ -35,6 +35,9 @@ struct lm_part {
     bool blankLineAdded;
     int32_t transferEncoding;
     int32_t lineEndingStyle;
+    // Content-Type's format=flowed and delsp=yes.
+    bool formatFlowed;
+    bool delSp;
 };
 
 struct lm_text_part {

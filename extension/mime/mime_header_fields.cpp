@@ -1,6 +1,7 @@
 #include "extension/mime/mime_header_fields.h"
 
 #include "extension/mime/lossless_mime.h"
+#include "extension/mime/mime_document.h"
 #include "extension/mime/mime_scan.h"
 
 #include <cstring>
@@ -212,6 +213,10 @@ void parseContentType(const char* value, ContentTypeValue* out) {
         } else if (std::strcmp(name, "start") == 0) {
             copyCut(out->start, sizeof out->start, parameter);
             out->hasStart = true;
+        } else if (std::strcmp(name, "format") == 0) {
+            out->formatFlowed = equalsIgnoringCase(parameter, "flowed");
+        } else if (std::strcmp(name, "delsp") == 0) {
+            out->delSp = equalsIgnoringCase(parameter, "yes");
         }
     }
 }

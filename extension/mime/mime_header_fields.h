@@ -38,6 +38,9 @@ struct ContentTypeValue {
     char charset[128];
     char start[256];
     bool hasStart;
+    // format=flowed, and with it delsp=yes (RFC 3676): how a reader joins the part's lines.
+    bool formatFlowed;
+    bool delSp;
 };
 
 // Parses a Content-Type value: lowercased type and subtype, and the parameters the engine keeps.

@@ -133,6 +133,8 @@ void readContentFields(const uint8_t* header, size_t headerLength, lm_part* part
         part->subtype = duplicate(contentType.subtype);
         if (contentType.boundary[0] != '\0') part->boundary = duplicate(contentType.boundary);
         if (contentType.charset[0] != '\0') part->charset = duplicate(contentType.charset);
+        part->formatFlowed = contentType.formatFlowed;
+        part->delSp = contentType.delSp;
         if (contentType.hasStart && std::strcmp(contentType.type, "multipart") == 0 &&
             std::strcmp(contentType.subtype, "related") == 0) {
             part->start = duplicate(contentType.start);

@@ -135,6 +135,8 @@ extern "C" int lm_text_part_info(const lm_doc* doc, size_t index, lm_text_part_i
     out->encodedBodyOffset = entry.encodedBodyOffset;
     out->encodedBodyLength = entry.encodedBodyLength;
     out->lineEndingStyle = entry.part->lineEndingStyle;
+    out->formatFlowed = entry.part->formatFlowed;
+    out->delSp = entry.part->delSp;
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "extension/language/translators/service_text_translator.h"
 #include "extension/mime/lossless_mime_object.h"
 #include "extension/visible_text/character_view.h"
+#include "extension/visible_text/flowed_text.h"
 #include "extension/visible_text/language_sample.h"
 #include "extension/visible_text/text_units.h"
 
@@ -251,6 +252,8 @@ struct RenderedPart {
     std::optional<int64_t> index;
     std::optional<LosslessMime::TextPartInfo> info;
     std::optional<PartText> text;  // none when the part's text could not be read
+    // A format=flowed part's lines, whose text above is the one its readers show.
+    std::optional<FlowedText> flowed;
 
     bool isHtml() const { return info && info->contentType == ContentType::textHtml; }
     bool isTranslatable() const {
@@ -265,6 +268,12 @@ RenderedPart readRenderedPart(LosslessMime& mime) {
     if (part.index) part.info = mime.textPartInfo(*part.index);
     if (part.info) {
         if (std::optional<std::string> text = mime.textPartUTF8(*part.index)) {
+            if (part.info->contentType == ContentType::textPlain && part.info->formatFlowed) {
+                // Soft breaks joined and stuffing undone, as its readers show it: a word the
+                // sender's program broke at a line's end is one word again.
+                part.flowed.emplace(*text, part.info->delSp);
+                *text = part.flowed->readerText();
+            }
             part.text = PartText{std::move(*text), part.isHtml()};
         }
     }
@@ -317,6 +326,7 @@ struct TranslationRequest {
     double timeout;
     TextTranslator* translator;  // null only when the part is too long to be sent
     const Clock& clock;
+    const FlowedText* flowed;  // a format=flowed part's lines, else null
 };
 
 // The translator's answer for the request: its own, or "too long" without calling it.
@@ -367,6 +377,9 @@ Translation translatePlain(const TranslationRequest& request, RunState& run,
     recordDebug(languageDebug, std::move(debug));
     classify(result.text, outcome, request.text, run);
     const bool writeBack = result.text.has_value();
+    // A flowed part gets its translated lines as fixed lines and keeps the sender's own lines
+    // where nothing changed, so flowed and plain readers both show it right under its label.
+    if (result.text && request.flowed) result.text = request.flowed->write(*result.text);
     return Translation{std::move(result.text), writeBack};
 }
 
@@ -431,8 +444,14 @@ Translation translatePart(const RenderedPart& part, const Options& options,
             std::make_unique<ServiceTextTranslator>(options.services.translationService, clock);
         translator = ownTranslator.get();
     }
-    const TranslationRequest request{text,       settings, limit, tooLong, options.timeout,
-                                     translator, *clock};
+    const TranslationRequest request{text,
+                                     settings,
+                                     limit,
+                                     tooLong,
+                                     options.timeout,
+                                     translator,
+                                     *clock,
+                                     part.flowed ? &*part.flowed : nullptr};
     return part.isHtml() ? translateHtml(request, run, languageDebug)
                          : translatePlain(request, run, languageDebug);
 }

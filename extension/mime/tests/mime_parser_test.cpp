@@ -391,6 +391,30 @@ TEST(MimeParser, ClassifiesBodyLineEndings) {
     }
 }
 
+// Readers join the lines of a flowed part, and under delsp=yes drop the space before each soft
+// break: the part tells both.
+TEST(MimeParser, ReadsTheFlowedFormatAndItsDelSpParameter) {
+    struct Case {
+        const char* contentType;
+        bool flowed;
+        bool delSp;
+    } cases[] = {
+        {"text/plain; charset=utf-8; format=flowed; delsp=yes", true, true},
+        {"text/plain; format=\"Flowed\"; DelSp=\"YES\"", true, true},
+        {"text/plain; format=flowed", true, false},
+        {"text/plain; format=flowed; delsp=no", true, false},
+        {"text/plain; format=fixed; delsp=yes", false, true},
+        {"text/plain; format=flowedx", false, false},
+        {"text/plain; charset=utf-8", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        Doc doc(std::string("Content-Type: ") + c.contentType + "\n\nbody");
+        EXPECT_EQ(info(doc.get(), 0).formatFlowed, c.flowed);
+        EXPECT_EQ(info(doc.get(), 0).delSp, c.delSp);
+    }
+}
+
 TEST(MimeParser, TextPartInfoChecksItsArguments) {
     Doc doc("\nbody");
     lm_text_part_info_t out{};

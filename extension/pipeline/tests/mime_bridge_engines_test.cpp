@@ -138,6 +138,21 @@ TEST_F(MimeBridgeEngines, PlainReplyKeepsTheQuotedEnglishMessage) {
     EXPECT_EQ(stringValue(result, "translationPlan"), "translate:es");
 }
 
+// format=flowed with delsp=yes: "dispo " and "nible" are one word to its readers, and so to the
+// engine; the translation is written as a fixed line, the quoted reply as the sender's lines.
+TEST_F(MimeBridgeEngines, FlowedTextWithDelSpIsTranslatedAsItsReadersShowIt) {
+    const std::string input = fixture("flowed_delsp_es.eml");
+    MimeProcessingResult result = expectTranslatedSpanish(input);
+    const std::string text = renderedText(result.transport().reserialized);
+    EXPECT_EQ(text.rfind("Hello Juan, wanted to know if you are available ", 0), 0u) << text;
+    EXPECT_NE(text.find("for a meeting with all the "), std::string::npos) << text;
+    EXPECT_EQ(text.find("dispo"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\n> Hi Carlos, could you send me the \n> revised invoice by "
+                        "Friday?\n\n-- \nCarlos\n"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(MimeBridgeEngines, QuotedPrintableLatin1StaysInItsCharsetAndEncoding) {
     const std::string input = fixture("qp_latin1_es.eml");
     MimeProcessingResult result = expectTranslatedSpanish(input);

@@ -378,6 +378,79 @@ TEST_F(MimeBridgeRules, UserLanguageSkipsDetectionAndTranslates) {
     EXPECT_EQ(result.timings.size(), 4u);
 }
 
+// format=flowed (RFC 3676): the text is translated as its readers show it — soft breaks joined,
+// under delsp=yes without the space the sender's program added, stuffing undone — and written
+// so that flowed and plain readers show the same: translated lines as fixed lines, the quoted
+// reply and the signature as the sender's own lines.
+TEST_F(MimeBridgeRules, FlowedTextIsTranslatedAsItsReadersShowIt) {
+    const std::string header =
+        "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\nContent-Transfer-Encoding: 8bit\n";
+    const std::string body =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s dispo \nnible ma\xC3\xB1"
+        "ana para "
+        "una reu \nni\xC3\xB3n con todo el equipo.\n"
+        " From now on \nwe meet on Fridays.\n"
+        "\n"
+        "> Hi Carlos, could you send me the \n> revised invoice?\n"
+        "-- \n"
+        "Carlos\n";
+    struct Case {
+        std::string contentType;
+        std::vector<std::string> sent;
+        std::string written;
+    };
+    const std::vector<Case> cases = {
+        {"text/plain; charset=utf-8; format=flowed; delsp=yes",
+         {"Hola Juan, quer\xC3\xAD"
+          "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+          "ana para "
+          "una reuni\xC3\xB3n con todo el equipo.",
+          "From now onwe meet on Fridays."},
+         "EN Hola Juan, quer\xC3\xAD"
+         "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+         "ana para "
+         "una reuni\xC3\xB3n con todo el equipo.\n"
+         "EN From now onwe meet on Fridays.\n"
+         "\n"
+         "> Hi Carlos, could you send me the \n> revised invoice?\n"
+         "-- \n"
+         "Carlos\n"},
+        {"text/plain; charset=utf-8; format=flowed",
+         {"Hola Juan, quer\xC3\xAD"
+          "a saber si est\xC3\xA1s dispo nible ma\xC3\xB1"
+          "ana para "
+          "una reu ni\xC3\xB3n con todo el equipo.",
+          "From now on we meet on Fridays."},
+         "EN Hola Juan, quer\xC3\xAD"
+         "a saber si est\xC3\xA1s dispo nible ma\xC3\xB1"
+         "ana para "
+         "una reu ni\xC3\xB3n con todo el equipo.\n"
+         "EN From now on we meet on Fridays.\n"
+         "\n"
+         "> Hi Carlos, could you send me the \n> revised invoice?\n"
+         "-- \n"
+         "Carlos\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> sent;
+        ScriptedTranslator translator([&](const Texts& texts) {
+            sent = texts;
+            return prefixed(texts);
+        });
+        const std::string input = header + "Content-Type: " + c.contentType + "\n\n" + body;
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied()) << c.contentType;
+        EXPECT_EQ(sent, c.sent) << c.contentType;
+        const std::string& output = result.transport().reserialized;
+        const std::size_t bodyStart = output.find("\n\n");
+        ASSERT_NE(bodyStart, std::string::npos);
+        EXPECT_EQ(output.substr(bodyStart + 2), c.written) << c.contentType;
+        // The label stays: the body is sound flowed text as it is.
+        EXPECT_NE(output.find("Content-Type: " + c.contentType + "\n"), std::string::npos);
+    }
+}
+
 TEST_F(MimeBridgeRules, SkippedPlainPartLeavesNoLanguageDebug) {
     ScriptedTranslator translator(prefixed);
     MimeProcessingResult result = run(kPlainSpanish, true, userLanguage("en"), translator);

@@ -40,6 +40,9 @@ CASES = [
     # Ordinary messages keep their trees too.
     ("newsletter_es.eml", TRANSLATED, "La biblioteca abre"),
     ("qp_latin1_es.eml", TRANSLATED, None),
+    # format=flowed with delsp=yes: read as a flowed reader reads it, the translation is of the
+    # joined text ("disponible"), and it shows the same to a plain reader (fixed lines).
+    ("flowed_delsp_es.eml", TRANSLATED, "disponible"),
     ("english.eml", AS_ARRIVED, None),
     ("signed_es.eml", AS_ARRIVED, None),
 ]
@@ -70,6 +73,40 @@ def text_of(part):
         return payload.decode(charset, errors="replace")
     except LookupError:
         return payload.decode("latin-1")
+
+
+def unflowed(text, delsp):
+    """A format=flowed text as its readers show it (RFC 3676): quote depth, stuffing, soft
+    breaks (their space dropped under delsp=yes), the signature separator never joined."""
+    paragraphs = []
+    open_depth = None
+    for line in text.split("\n"):
+        line = line[:-1] if line.endswith("\r") else line
+        depth = len(line) - len(line.lstrip(">"))
+        content = line[depth:]
+        if content.startswith(" "):
+            content = content[1:]
+        soft = content != "-- " and content.endswith(" ")
+        if open_depth is not None and open_depth == depth and content != "-- ":
+            paragraphs[-1] = (depth, paragraphs[-1][1] + content)
+        else:
+            paragraphs.append((depth, content))
+        if soft:
+            open_depth = depth
+            if delsp:
+                paragraphs[-1] = (depth, paragraphs[-1][1][:-1])
+        else:
+            open_depth = None
+    return "\n".join(">" * depth + (" " if depth else "") + content
+                     for depth, content in paragraphs)
+
+
+def is_flowed(part):
+    return (part.get_param("format") or "").lower() == "flowed"
+
+
+def flowed_reading(part):
+    return unflowed(text_of(part), (part.get_param("delsp") or "").lower() == "yes")
 
 
 def shape(message):
@@ -124,6 +161,15 @@ def check(name, original_bytes, output_bytes, expected, phrase):
             faults.append(f"part {index}: header fields changed: {other_before} -> {other_after}")
         source = text_of(before)
         result = text_of(after)
+        if is_flowed(before):
+            if not is_flowed(after):
+                faults.append(f"part {index}: the flowed label was lost")
+            # A plain reader must show each translated line as a flowed reader does.
+            for line in result.splitlines():
+                if MARKER in line and line.endswith(" "):
+                    faults.append(f"part {index}: a translated line is soft-broken: {line!r}")
+            source = flowed_reading(before)
+            result = flowed_reading(after)
         if MARKER not in result:
             faults.append(f"part {index}: no translation in {result!r}")
         elif before.get_content_type() == "text/plain" and \
