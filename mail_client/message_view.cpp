@@ -10,14 +10,22 @@
 #include <QVBoxLayout>
 
 #include "mail_client/banner_view.h"
+#include "mail_client/elided_label.h"
 #include "mail_client/extension_icon.h"
 #include "mail_client/message_web_view.h"
 
 namespace tolvane::mail_client {
 namespace {
 
-QLabel* makeLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+// The narrowest the pane gets: what its banner and its remote-content bar need at least. The
+// pane never asks for more, whatever the message holds, so the list keeps the width it was given.
+constexpr int kMinimumPaneWidth = 360;
+// A date shorter than this (any date the locale writes) is never shortened.
+constexpr int kWholeDateCharacters = 28;
+
+template <typename Label>
+Label* makeLabel(const char* name, QWidget* parent) {
+    auto* label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -28,10 +36,10 @@ QLabel* makeLabel(const char* name, QWidget* parent) {
 
 MessageView::MessageView(QWidget* parent)
     : QWidget(parent),
-      subject_(makeLabel("subjectLabel", this)),
-      from_(makeLabel("fromLabel", this)),
-      to_(makeLabel("toLabel", this)),
-      date_(makeLabel("dateLabel", this)),
+      subject_(makeLabel<QLabel>("subjectLabel", this)),
+      from_(makeLabel<ElidedLabel>("fromLabel", this)),
+      to_(makeLabel<ElidedLabel>("toLabel", this)),
+      date_(makeLabel<ElidedLabel>("dateLabel", this)),
       extensionIcon_(new QToolButton(this)),
       banner_(new BannerView(this)),
       remoteContentBar_(new QFrame(this)),
@@ -41,7 +49,11 @@ MessageView::MessageView(QWidget* parent)
     subjectFont.setBold(true);
     subject_->setFont(subjectFont);
     subject_->setWordWrap(true);
+    // A word longer than the pane is cut rather than widening it.
+    subject_->setMinimumWidth(1);
     for (QLabel* label : {from_, to_, date_}) label->setStyleSheet(QStringLiteral("color: #555;"));
+    date_->setMinimumShownWidth(date_->fontMetrics().averageCharWidth() * kWholeDateCharacters);
+    setMinimumWidth(kMinimumPaneWidth);
 
     extensionIcon_->setObjectName(QStringLiteral("extensionIconButton"));
     extensionIcon_->setIcon(extensionIconImage());
@@ -56,6 +68,7 @@ MessageView::MessageView(QWidget* parent)
     auto* remoteNote =
         new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
     remoteNote->setWordWrap(true);
+    remoteNote->setMinimumWidth(1);
     auto* loadRemote = new QPushButton(tr("Load Remote Content"), remoteContentBar_);
     loadRemote->setObjectName(QStringLiteral("loadRemoteContentButton"));
     auto* remoteLayout = new QHBoxLayout(remoteContentBar_);
@@ -91,11 +104,11 @@ MessageView::MessageView(QWidget* parent)
 
 void MessageView::showHeader(const MailMessage& message) {
     subject_->setText(message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
-    from_->setText(message.from);
-    to_->setText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
-    date_->setText(message.date.isValid()
-                       ? QLocale().toString(message.date.toLocalTime(), QLocale::ShortFormat)
-                       : message.dateText);
+    from_->setFullText(message.from);
+    to_->setFullText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
+    date_->setFullText(message.date.isValid()
+                           ? QLocale().toString(message.date.toLocalTime(), QLocale::ShortFormat)
+                           : message.dateText);
 }
 
 void MessageView::showPending(const MailMessage& arrived) {
