@@ -295,32 +295,48 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
             << c.subject.toStdString();
     }
 
-    show("Long header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-really");
-    QApplication::processEvents();
     auto* to = view->findChild<QLabel*>("toLabel");
     auto* from = view->findChild<QLabel*>("fromLabel");
     auto* date = view->findChild<QLabel*>("dateLabel");
-    for (QLabel* line : {to, from}) {
-        EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
-        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
-        // The tooltip holds the whole value, shown as written.
-        QTextDocument tip;
-        tip.setHtml(line->toolTip());
-        EXPECT_TRUE(tip.toPlainText().startsWith(line->text().chopped(1)))
-            << tip.toPlainText().toStdString();
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    const QString longHeader =
+        "Long header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-really";
+    const int splitWidth = splitter->sizes()[0] + splitter->sizes()[1];
+    for (const int paneWidth : {splitter->sizes()[1], 1}) {  // as it starts; as narrow as it goes
+        splitter->setSizes({splitWidth - paneWidth, paneWidth});
+        show(longHeader);
+        QApplication::processEvents();
+        for (QLabel* line : {to, from}) {
+            EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+            // The tooltip holds the whole value, shown as written.
+            QTextDocument tip;
+            tip.setHtml(line->toolTip());
+            EXPECT_TRUE(tip.toPlainText().startsWith(line->text().chopped(1)))
+                << tip.toPlainText().toStdString();
+        }
+        EXPECT_TRUE(to->toolTip().contains("the end of the group") &&
+                    to->toolTip().contains("&lt;c@(Chris"))
+            << to->toolTip().toStdString();
+        // The recipients have their line to themselves; the sender shares it with the date, which
+        // keeps at least the width of any date the header writes, even unparsed and this long.
+        EXPECT_GT(to->width(), view->width() * 3 / 4);
+        EXPECT_GT(from->width(), view->width() / 4);
+        EXPECT_TRUE(date->text().startsWith("Thu, 13 Feb 1969")) << date->text().toStdString();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width());
+
+        // A message of every day: its date whole.
+        show("Hola");
+        QApplication::processEvents();
+        EXPECT_FALSE(date->text().contains(QChar(0x2026))) << date->text().toStdString();
+        EXPECT_EQ(window->size(), QSize(1100, 700));
     }
-    EXPECT_TRUE(to->toolTip().contains("the end of the group") &&
-                to->toolTip().contains("&lt;c@(Chris"))
-        << to->toolTip().toStdString();
-    EXPECT_FALSE(date->text().contains(QChar(0x2026))) << date->text().toStdString();
-    EXPECT_GE(date->width(), date->fontMetrics().horizontalAdvance(date->text()));
+    EXPECT_EQ(view->width(), view->minimumWidth());
 
     // The pane as narrow as the splitter lets it be: the banner and the bar still fit it whole.
     show("Remote");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
-    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
-    ASSERT_NE(splitter, nullptr);
-    splitter->setSizes({10000, 1});
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
