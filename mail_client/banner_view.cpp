@@ -18,6 +18,8 @@ BannerView::BannerView(QWidget* parent)
         "#banner { background: #eef3fb; border: 1px solid #c9d6ea; border-radius: 6px; }"));
     title_->setObjectName(QStringLiteral("bannerTitle"));
     title_->setWordWrap(true);
+    // The title wraps to the pane's width; a word longer than that is cut, not the pane widened.
+    title_->setMinimumWidth(1);
     title_->setTextFormat(Qt::PlainText);
     button_->setObjectName(QStringLiteral("bannerButton"));
     close_->setObjectName(QStringLiteral("bannerCloseButton"));

@@ -26,6 +26,8 @@
 namespace tolvane::mail_client {
 namespace {
 
+constexpr int kInitialWidth = 1100;
+constexpr int kInitialHeight = 700;
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kDateRole = Qt::UserRole + 1;
 
@@ -82,8 +84,11 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     splitter->addWidget(view_);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    // The first split follows the stretch factors, not what the panes happen to hold at the start;
+    // after that it stays where the reader puts it.
+    splitter->setSizes({2 * kInitialWidth / 5, 3 * kInitialWidth / 5});
     setCentralWidget(splitter);
-    resize(1100, 700);
+    resize(kInitialWidth, kInitialHeight);
 
     connect(view_, &MessageView::bannerActionClicked, this, &MainWindow::onBannerAction);
     connect(view_, &MessageView::extensionIconClicked, this, &MainWindow::onExtensionIcon);

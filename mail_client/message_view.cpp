@@ -1,7 +1,6 @@
 #include "mail_client/message_view.h"
 
 #include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -10,14 +9,32 @@
 #include <QVBoxLayout>
 
 #include "mail_client/banner_view.h"
+#include "mail_client/elided_label.h"
 #include "mail_client/extension_icon.h"
 #include "mail_client/message_web_view.h"
 
 namespace tolvane::mail_client {
 namespace {
 
-QLabel* makeLabel(const char* name, QWidget* parent) {
-    auto* label = new QLabel(parent);
+// The narrowest the pane gets: what its banner and its remote-content bar need at least. The
+// pane never asks for more, whatever the message holds, so the list keeps the width it was given.
+constexpr int kMinimumPaneWidth = 360;
+// The date as the header writes it.
+QString headerDate(const QDateTime& date) {
+    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
+}
+
+// The width of the widest date the header writes (the locale's, for a day and time with wide
+// digits): a date up to this wide is never shortened, a longer one (an unparsed header) is.
+int wholeDateWidth(const QFontMetrics& metrics) {
+    const QDateTime widest(QDate(2028, 12, 28), QTime(20, 58, 58));
+    return metrics.horizontalAdvance(QLocale().toString(widest, QLocale::ShortFormat) +
+                                     QStringLiteral("  "));
+}
+
+template <typename Label>
+Label* makeLabel(const char* name, QWidget* parent) {
+    auto* label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -28,10 +45,10 @@ QLabel* makeLabel(const char* name, QWidget* parent) {
 
 MessageView::MessageView(QWidget* parent)
     : QWidget(parent),
-      subject_(makeLabel("subjectLabel", this)),
-      from_(makeLabel("fromLabel", this)),
-      to_(makeLabel("toLabel", this)),
-      date_(makeLabel("dateLabel", this)),
+      subject_(makeLabel<QLabel>("subjectLabel", this)),
+      from_(makeLabel<ElidedLabel>("fromLabel", this)),
+      to_(makeLabel<ElidedLabel>("toLabel", this)),
+      date_(makeLabel<ElidedLabel>("dateLabel", this)),
       extensionIcon_(new QToolButton(this)),
       banner_(new BannerView(this)),
       remoteContentBar_(new QFrame(this)),
@@ -41,7 +58,11 @@ MessageView::MessageView(QWidget* parent)
     subjectFont.setBold(true);
     subject_->setFont(subjectFont);
     subject_->setWordWrap(true);
+    // A word longer than the pane is cut rather than widening it.
+    subject_->setMinimumWidth(1);
     for (QLabel* label : {from_, to_, date_}) label->setStyleSheet(QStringLiteral("color: #555;"));
+    date_->setMinimumShownWidth(wholeDateWidth(date_->fontMetrics()));
+    setMinimumWidth(kMinimumPaneWidth);
 
     extensionIcon_->setObjectName(QStringLiteral("extensionIconButton"));
     extensionIcon_->setIcon(extensionIconImage());
@@ -56,6 +77,7 @@ MessageView::MessageView(QWidget* parent)
     auto* remoteNote =
         new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
     remoteNote->setWordWrap(true);
+    remoteNote->setMinimumWidth(1);
     auto* loadRemote = new QPushButton(tr("Load Remote Content"), remoteContentBar_);
     loadRemote->setObjectName(QStringLiteral("loadRemoteContentButton"));
     auto* remoteLayout = new QHBoxLayout(remoteContentBar_);
@@ -64,13 +86,22 @@ MessageView::MessageView(QWidget* parent)
     remoteLayout->addWidget(loadRemote);
     remoteContentBar_->hide();
 
-    auto* header = new QGridLayout;
-    header->addWidget(from_, 0, 0);
-    header->addWidget(date_, 0, 1, Qt::AlignRight);
-    header->addWidget(subject_, 1, 0, 1, 2);
-    header->addWidget(to_, 2, 0);
-    header->addWidget(extensionIcon_, 2, 1, Qt::AlignRight);
-    header->setColumnStretch(0, 1);
+    // Each line of the header shares its width only with what stands on it: the sender with the
+    // date, the recipients with the extension's icon.
+    // No stretch factors: a line too narrow for both shortens them evenly (the date down to its
+    // whole length), and a wide one gives the sender and the recipients the room left over.
+    from_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    to_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* senderLine = new QHBoxLayout;
+    senderLine->addWidget(from_);
+    senderLine->addWidget(date_);
+    auto* recipientLine = new QHBoxLayout;
+    recipientLine->addWidget(to_);
+    recipientLine->addWidget(extensionIcon_);
+    auto* header = new QVBoxLayout;
+    header->addLayout(senderLine);
+    header->addWidget(subject_);
+    header->addLayout(recipientLine);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 0);
@@ -91,11 +122,9 @@ MessageView::MessageView(QWidget* parent)
 
 void MessageView::showHeader(const MailMessage& message) {
     subject_->setText(message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
-    from_->setText(message.from);
-    to_->setText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
-    date_->setText(message.date.isValid()
-                       ? QLocale().toString(message.date.toLocalTime(), QLocale::ShortFormat)
-                       : message.dateText);
+    from_->setFullText(message.from);
+    to_->setFullText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
+    date_->setFullText(message.date.isValid() ? headerDate(message.date) : message.dateText);
 }
 
 void MessageView::showPending(const MailMessage& arrived) {

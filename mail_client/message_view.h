@@ -12,6 +12,7 @@ class QToolButton;
 namespace tolvane::mail_client {
 
 class BannerView;
+class ElidedLabel;
 class MessageWebView;
 
 // One message as the reader sees it: the header (sender, subject, date and the extension's icon),
@@ -44,9 +45,9 @@ class MessageView : public QWidget {
     void showHeader(const MailMessage& message);
 
     QLabel* subject_;
-    QLabel* from_;
-    QLabel* to_;
-    QLabel* date_;
+    ElidedLabel* from_;
+    ElidedLabel* to_;
+    ElidedLabel* date_;
     QToolButton* extensionIcon_;
     BannerView* banner_;
     QFrame* remoteContentBar_;

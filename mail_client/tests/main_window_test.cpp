@@ -11,8 +11,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -225,6 +227,120 @@ TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
     ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
     EXPECT_EQ(window->messageList()->topLevelItem(0)->text(1), "Opened");
     EXPECT_EQ(body().trimmed(), "from the command line");
+}
+
+// Real mail is wider than the pane: a To: line that is a group with comments (as in RFC 2822's
+// examples), a sender and an unparsed date far longer than usual, a subject with one long word;
+// and the banner and the remote-content bar come and go from message to message. None of them
+// grows the window or moves the splitter; a header line too long for the pane ends in an ellipsis
+// and carries its whole value in its tooltip, and the date stays whole.
+TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) {
+    const QByteArray group =
+        "A Group(Some people)\r\n     :Chris Jones <c@(Chris's host.)public.example>,\r\n"
+        "         joe@example.org,\r\n  John <jdoe@one.test> (my dear friend); (the end of the "
+        "group), Another Group(More people):Alexandra Konstantinopoulou "
+        "<alexandra.konstantinopoulou@departamento-de-traduccion.example.org>;";
+    writeMessage(box + "/3-long.eml",
+                 "From: Pete(A wonderful \\) chap) <pete(his account)@silly.test(his host)> and "
+                 "a name that goes on and on and on\r\nTo:" +
+                     group +
+                     "\r\nSubject: Long "
+                     "header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-"
+                     "really\r\nDate: Thu,\r\n      13\r\n        Feb\r\n          1969\r\n"
+                     "      23:32\r\n               -0330 (Newfoundland Time)\r\n\r\n"
+                     "Testing.\r\n");
+    writeMessage(box + "/4-remote.eml",
+                 "From: News <news@example.org>\r\nSubject: Remote\r\n"
+                 "Date: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                 "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                 "<p>See <img src=\"http://127.0.0.1:9/pixel.png\"></p>\r\n");
+    writeMessage(box + "/5-remote-alone.eml",
+                 "From: News <news@example.org>\r\nSubject: Remote alone\r\n"
+                 "Date: Fri, 11 Dec 2026 09:00:00 +0100\r\nX-Fake-Extension: no-answer\r\n"
+                 "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                 "<p>See <img src=\"http://127.0.0.1:9/pixel.png\"></p>\r\n");
+    window->reloadMailbox();
+    tick(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(window->size(), QSize(1100, 700));
+
+    MessageView* view = window->messageView();
+    show("Hola");  // with the banner
+    QApplication::processEvents();
+    const int listWidth = window->messageList()->width();
+    struct Case {
+        QString subject;
+        bool banner;
+        bool remoteBar;
+    };
+    const Case cases[] = {
+        {"Long header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-really",
+         true, false},
+        {"Left alone", false, false},
+        {"Remote", true, true},
+        {"Remote alone", false, true},
+        {"Hola", true, false},
+    };
+    for (const Case& c : cases) {
+        show(c.subject);
+        if (c.remoteBar) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }))
+                << c.subject.toStdString();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(view->banner()->isVisible(), c.banner) << c.subject.toStdString();
+        EXPECT_EQ(window->size(), QSize(1100, 700)) << c.subject.toStdString();
+        EXPECT_EQ(window->messageList()->width(), listWidth) << c.subject.toStdString();
+        EXPECT_EQ(test_support::layoutFaults(*view), std::vector<std::string>{})
+            << c.subject.toStdString();
+    }
+
+    auto* to = view->findChild<QLabel*>("toLabel");
+    auto* from = view->findChild<QLabel*>("fromLabel");
+    auto* date = view->findChild<QLabel*>("dateLabel");
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    const QString longHeader =
+        "Long header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-really";
+    const int splitWidth = splitter->sizes()[0] + splitter->sizes()[1];
+    for (const int paneWidth : {splitter->sizes()[1], 1}) {  // as it starts; as narrow as it goes
+        splitter->setSizes({splitWidth - paneWidth, paneWidth});
+        show(longHeader);
+        QApplication::processEvents();
+        for (QLabel* line : {to, from}) {
+            EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+            EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
+            // The tooltip holds the whole value, shown as written.
+            QTextDocument tip;
+            tip.setHtml(line->toolTip());
+            EXPECT_TRUE(tip.toPlainText().startsWith(line->text().chopped(1)))
+                << tip.toPlainText().toStdString();
+        }
+        EXPECT_TRUE(to->toolTip().contains("the end of the group") &&
+                    to->toolTip().contains("&lt;c@(Chris"))
+            << to->toolTip().toStdString();
+        // The recipients have their line to themselves; the sender shares it with the date, which
+        // keeps at least the width of any date the header writes, even unparsed and this long.
+        EXPECT_GT(to->width(), view->width() * 3 / 4);
+        EXPECT_GT(from->width(), view->width() / 4);
+        EXPECT_TRUE(date->text().startsWith("Thu, 13 Feb 1969")) << date->text().toStdString();
+        EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width());
+
+        // A message of every day: its date whole.
+        show("Hola");
+        QApplication::processEvents();
+        EXPECT_FALSE(date->text().contains(QChar(0x2026))) << date->text().toStdString();
+        EXPECT_EQ(window->size(), QSize(1100, 700));
+    }
+    EXPECT_EQ(view->width(), view->minimumWidth());
+
+    // The pane as narrow as the splitter lets it be: the banner and the bar still fit it whole.
+    show("Remote");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(view->width(), view->minimumWidth());
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+    EXPECT_EQ(test_support::layoutFaults(*view), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
