@@ -264,8 +264,8 @@ TEST_F(PluginDecode, MarkupReadAsBrowsersReadItLeavesNoVisibleSentenceUntranslat
         "Le esperamos de nuevo muy pronto con nuevas ofertas para toda la familia.";
     const std::string sEnglish =
         "We want to appreciate him his visit to our tent of the Main street.";
-    const std::string tEnglish =
-        "We expect him again very soon with new offers for all the family.";
+    // In plaintext T follows other words in one sentence, which changes how its start reads.
+    const std::string tEnglish = "again very soon with new offers for all the family.";
     struct Case {
         std::string label;
         std::string html;
@@ -311,8 +311,9 @@ TEST_F(PluginDecode, MarkupReadAsBrowsersReadItLeavesNoVisibleSentenceUntranslat
         EXPECT_NE(shown.find(sEnglish), std::string::npos) << shown;
         EXPECT_NE(shown.find(tEnglish), std::string::npos) << shown;
         EXPECT_EQ(shown.find(t), std::string::npos) << shown;
-        if (!cases[i].gone.empty())
+        if (!cases[i].gone.empty()) {
             EXPECT_EQ(shown.find(cases[i].gone), std::string::npos) << shown;
+        }
     }
 }
 

@@ -113,11 +113,10 @@ TEST(BogusCommentTest, EndsAtTheFirstGreaterThan) {
         {"<b>", false, ""},
     };
     for (const Case& c : cases) {
-        CharacterView chars(c.html);
-        const HtmlTagScanner scanner(chars);
-        EXPECT_EQ(scanner.opensBogusComment(1), c.opens) << c.html;
+        EXPECT_EQ(HtmlTextTransformer::opensBogusComment(c.html, 1), c.opens) << c.html;
         if (c.opens) {
-            EXPECT_EQ(c.html.substr(scanner.bogusCommentEnd(1)), c.rest) << c.html;
+            EXPECT_EQ(c.html.substr(HtmlTextTransformer::bogusCommentEnd(c.html, 1)), c.rest)
+                << c.html;
         }
     }
 }
@@ -181,20 +180,7 @@ TEST(HtmlTagScannerTest, ReadsTagNamesLetterByLetter) {
     }
 }
 
-TEST(HtmlTagScannerTest, CommentEndsAtTheFirstArrowFromTheScanStart) {
-    const std::string html = "<!--->a-->b";
-    const CharacterView chars(html);
-    const HtmlTagScanner scanner(chars);
-    EXPECT_TRUE(scanner.opensComment(1));
-    EXPECT_EQ(scanner.commentEnd(3), 6u);   // from the second dash: "<!--->" is complete
-    EXPECT_EQ(scanner.commentEnd(4), 10u);  // from after "<!--": the later "-->"
-    EXPECT_EQ(scanner.commentEnd(7), 10u);
-    const std::string open = "<!-- never closed -";
-    const CharacterView openChars(open);
-    EXPECT_EQ(HtmlTagScanner(openChars).commentEnd(3), std::string::npos);
-}
-
-TEST(HtmlTagScannerTest, EmptyCommentsEndAsBrowsersEndThem) {
+TEST(HtmlTagScannerTest, CommentsEndAsBrowsersEndThem) {
     struct Case {
         std::string html;
         std::size_t end;  // after "<!--" at 0
@@ -213,10 +199,13 @@ TEST(HtmlTagScannerTest, EmptyCommentsEndAsBrowsersEndThem) {
         {"<!--!>a-->", 10},
         {"<!--x-!>", std::string::npos},
         {"<!--x-->\xCC\x81", 8},
+        {"<!--->a-->b", 6},
+        {"<!--a-->b-->", 8},
+        {"<!-- never closed -", std::string::npos},
     };
     for (const Case& c : cases) {
-        const CharacterView chars(c.html);
-        EXPECT_EQ(HtmlTagScanner(chars).commentEndAfterOpening(4), c.end) << c.html;
+        EXPECT_TRUE(HtmlTextTransformer::opensComment(c.html, 1)) << c.html;
+        EXPECT_EQ(HtmlTextTransformer::commentEnd(c.html, 4), c.end) << c.html;
     }
 }
 

@@ -73,8 +73,9 @@ TEST(HtmlTokenizer, CutsMarkedHtmlIntoTokens) {
         {"<!--> is a whole comment", "<!-->after", 0, "other{<!-->} other{after}"},
         {"script with < and a capital end tag", "<script>if (a<b) x();</SCRIPT >tail", 0,
          "other{<script>if (a<b) x();</SCRIPT >} other{tail}"},
-        {"self-closing script is a tag", "<script src=x />t", 0,
-         "tag[<script src=x />|script|-s] other{t}"},
+        // "/>" does not close a script: its content still runs to its end tag.
+        {"self-closing script", "<script src=x />t</script>u", 0,
+         "other{<script src=x />t</script>} other{u}"},
         {"style without end tag swallows the rest", "<style>p{}</p>hello", 0,
          "other{<style>p{}</p>hello}"},
         {"end tag without >", "<style>a</style", 0, "other{<style>a</style}"},
