@@ -8,7 +8,7 @@
 // swallow the banner.
 #include "extension/presentation/in_email_banner.h"
 
-#include "extension/visible_text/html_tag_scanner.h"
+#include "extension/visible_text/html_markup.h"
 
 #include <array>
 #include <string>
@@ -18,10 +18,6 @@ namespace tolvane::InEmailBanner {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-bool isAsciiLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -48,37 +44,10 @@ bool holdsRawText(std::string_view name) {
 }
 
 // Position of the ">" that ends a tag whose name ends at p, read with the tokenizer's attribute
-// states that the visible-text rules use too (a quotation mark opens a value only right after the
-// "=" that follows an attribute name, and one inside an unquoted value is a plain character), one
-// code point at a time as a parser reads. npos when the text ends first.
+// states that the visible-text rules use too. npos when the text ends first.
 std::size_t tagEnd(std::string_view text, std::size_t p) {
-    const std::size_t end = HtmlTextTransformer::tagEndByCodePoint(text, p);
+    const std::size_t end = HtmlTextTransformer::tagEnd(text, p);
     return end < text.size() ? end : npos;
-}
-
-// Position of "</" + name (lower-case ASCII, compared ignoring case) followed by white space,
-// "/" or ">", from `from`; npos when there is none.
-std::size_t findEndTag(std::string_view text, std::string_view name, std::size_t from) {
-    for (std::size_t at = text.find("</", from); at != npos; at = text.find("</", at + 1)) {
-        const std::size_t after = at + 2 + name.size();
-        if (after >= text.size()) return npos;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = lower(text[at + 2 + i]) == name[i];
-        const char next = text[after];
-        if (same && (isSpace(next) || next == '/' || next == '>')) return at;
-    }
-    return npos;
-}
-
-// End of a comment whose "<!--" starts at t: after "-->" (which may share the opening's dashes,
-// so "<!-->" is whole) or "--!>"; npos when it never ends.
-std::size_t commentEnd(std::string_view text, std::size_t t) {
-    const std::size_t arrow = text.find("-->", t + 2);
-    const std::size_t bang = text.find("--!>", t + 4);
-    if (arrow == npos && bang == npos) return npos;
-    if (bang == npos || (arrow != npos && arrow < bang)) return arrow + 3;
-    return bang + 4;
 }
 
 }  // namespace
@@ -98,29 +67,28 @@ std::size_t insertionIndex(std::string_view text) {
             continue;
         }
         const std::size_t t = p;
-        if (text.compare(t, 4, "<!--") == 0) {
-            p = commentEnd(text, t);
+        if (HtmlTextTransformer::opensComment(text, t + 1)) {
+            p = HtmlTextTransformer::commentEnd(text, t + 4);
             if (p == npos) return unclosed(t);
             continue;
         }
-        if (t + 1 >= end) return templateDepth > 0 ? templateStart : t;  // a lone "<" is text
-        const char next = text[t + 1];
-        const bool endTag = next == '/';
-        if (next == '!' || next == '?' || (endTag && t + 2 < end && !isAsciiLetter(text[t + 2]))) {
-            // A declaration, a processing instruction or "</" before a non-letter: a comment up to
-            // the first ">" ("</>" is nothing at all).
-            const std::size_t close = text.find('>', t + 2);
-            if (close == npos) return unclosed(t);
-            p = close + 1;
-            continue;
-        }
-        const std::size_t nameStart = t + (endTag ? 2 : 1);
-        if (nameStart >= end || !isAsciiLetter(text[nameStart])) {
-            // "<" before anything but a letter, "!", "?" or "/", and "</" at the end, are text.
+        if (!HtmlTextTransformer::opensMarkup(text, t + 1)) {
+            // "<" before anything but an ASCII letter, "!", "?" or "/", and "</" at the end, are
+            // text.
             if (templateDepth == 0) return t;
             ++p;
             continue;
         }
+        if (HtmlTextTransformer::opensBogusComment(text, t + 1)) {
+            // A declaration, a processing instruction or "</" before a non-letter: a comment up to
+            // the first ">" ("</>" is nothing at all).
+            const std::size_t close = HtmlTextTransformer::bogusCommentEnd(text, t + 1);
+            if (close == end) return unclosed(t);
+            p = close + 1;
+            continue;
+        }
+        const bool endTag = text[t + 1] == '/';
+        const std::size_t nameStart = t + (endTag ? 2 : 1);
         std::size_t nameEnd = nameStart;
         while (nameEnd < end && !isSpace(text[nameEnd]) && text[nameEnd] != '/' &&
                text[nameEnd] != '>')
@@ -149,7 +117,7 @@ std::size_t insertionIndex(std::string_view text) {
         if (name == "body") return after;
         if (!staysBeforeBody(name)) return t;
         if (holdsRawText(name)) {
-            const std::size_t endTagAt = findEndTag(text, name, after);
+            const std::size_t endTagAt = HtmlTextTransformer::rawTextEnd(text, after, name);
             if (endTagAt == npos) return t;
             p = endTagAt;
             continue;

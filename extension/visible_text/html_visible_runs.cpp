@@ -3,6 +3,7 @@
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/code_log_filter.h"
 #include "extension/visible_text/forward_state.h"
+#include "extension/visible_text/html_markup.h"
 #include "extension/visible_text/html_tag_scanner.h"
 #include "extension/visible_text/html_visible_text.h"
 #include "extension/visible_text/look_ahead_budget.h"
@@ -88,7 +89,7 @@ class VisibleRunWalker {
         const std::size_t n = html_.size();
         std::size_t p = 0;
         while (p < n) {
-            const std::string_view raw = rawTextElement();
+            const std::string_view raw = rawText_;
             if (chars_.is(p, '<') && scanner_.isTagStart(p, raw)) {
                 p = handleTag(p);
             } else {
@@ -101,9 +102,9 @@ class VisibleRunWalker {
     }
 
   private:
-    std::string_view rawTextElement() const {
-        return inScript_ ? "script" : inStyle_ ? "style" : "";
-    }
+    // Script and style content is code, never shown; the content of the other raw-text
+    // elements is shown as written.
+    bool inScriptOrStyle() const { return rawText_ == "script" || rawText_ == "style"; }
 
     // Copies html_[from, to) to the output.
     void copy(std::size_t from, std::size_t to) { out_.append(html_.substr(from, to - from)); }
@@ -113,20 +114,22 @@ class VisibleRunWalker {
         const std::size_t n = html_.size();
         const std::size_t j = p + 1;
         out_.push_back('<');
-        if (scanner_.opensComment(j)) {
-            const std::size_t end = scanner_.commentEndAfterOpening(j + 3);
+        if (opensComment(html_, j)) {
+            const std::size_t end = commentEnd(html_, j + 3);
             const std::size_t stop = end == std::string_view::npos ? n : end;
             copy(j, stop);
             return stop;
         }
-        if (scanner_.opensBogusComment(j)) {
-            const std::size_t end = scanner_.bogusCommentEnd(j);
-            const std::size_t stop = end < n ? chars_.next(end) : n;
+        if (opensBogusComment(html_, j)) {
+            const std::size_t end = bogusCommentEnd(html_, j);
+            const std::size_t stop = end < n ? end + 1 : n;
             copy(j, stop);
             return stop;
         }
-        const std::size_t end = scanner_.tagEnd(j);
+        const std::size_t end = tagEnd(html_, j);
         const HtmlTagName tag = scanner_.readTagName(j);
+        // Inside raw text the only markup is its end tag; outside, a start tag may open it.
+        rawText_ = tag.isEnd ? std::string_view() : rawTextElementOpenedAt(html_, j);
         if (tag.isEnd) out_.push_back('/');
         const std::string_view name = tag.name;
         // A head left open ends where the body's content begins, as browsers end it.
@@ -136,8 +139,8 @@ class VisibleRunWalker {
         }
 
         if (name == "hr" && !tag.isEnd) {
-            const std::size_t hrEnd = scanner_.tagEnd(tag.nameStop);
-            const std::size_t after = hrEnd < n ? chars_.next(hrEnd) : n;
+            const std::size_t hrEnd = tagEnd(html_, tag.nameStop);
+            const std::size_t after = hrEnd < n ? hrEnd + 1 : n;
             copy(tag.nameStart, after);
             if (!restQuoted_ && (!forward_.active || forward_.bodySeen)) {
                 const std::size_t windowEnd = replyWindow_.endFor(after);
@@ -156,7 +159,7 @@ class VisibleRunWalker {
             }
         } else if (name == "div" || name == "span") {
             if (!tag.isEnd) {
-                const std::size_t attributesEnd = scanner_.tagEnd(tag.nameStop);
+                const std::size_t attributesEnd = tagEnd(html_, tag.nameStop);
                 const bool container =
                     isQuoteContainer(html_.substr(tag.nameStop, attributesEnd - tag.nameStop));
                 quoteStack_.push_back(container);
@@ -166,10 +169,6 @@ class VisibleRunWalker {
                 quoteStack_.pop_back();
                 if (container) closeQuote();
             }
-        } else if (name == "script") {
-            inScript_ = !tag.isEnd;
-        } else if (name == "style") {
-            inStyle_ = !tag.isEnd;
         } else if (name == "head") {
             inHead_ = !tag.isEnd;
             inHeadTitle_ = false;
@@ -177,8 +176,8 @@ class VisibleRunWalker {
             inHeadTitle_ = inHead_ && !tag.isEnd;
         } else if (name == "pre") {
             if (!tag.isEnd) {
-                const std::size_t preEnd = scanner_.tagEnd(tag.nameStop);
-                const std::size_t contentStart = preEnd < n ? chars_.next(preEnd) : n;
+                const std::size_t preEnd = tagEnd(html_, tag.nameStop);
+                const std::size_t contentStart = preEnd < n ? preEnd + 1 : n;
                 const std::size_t blockEnd = preEnds_.endFrom(contentStart);
                 inProsePre_ =
                     budget_.spend(blockEnd - contentStart) &&
@@ -193,17 +192,17 @@ class VisibleRunWalker {
         copy(tag.nameStart, tag.nameStop);
         if (tag.reachedEnd) return n;
         // The rest of the tag (attributes, white space, "/", ">") goes over unchanged.
-        const std::size_t after = end < n ? chars_.next(end) : n;
+        const std::size_t after = end < n ? end + 1 : n;
         copy(tag.nameStop, after);
         return after;
     }
 
     void handleRun(std::string_view run) {
         // Text in the head (outside its title) is body content: the head ends before it.
-        if (inHead_ && !inScript_ && !inStyle_ && !inHeadTitle_ && endsDocumentHead(run)) {
+        if (inHead_ && !inScriptOrStyle() && !inHeadTitle_ && endsDocumentHead(run)) {
             inHead_ = false;
         }
-        if (inScript_ || inStyle_ || inHead_ || inCodePre_) {
+        if (inScriptOrStyle() || inHead_ || inCodePre_) {
             out_.append(run);
             return;
         }
@@ -257,8 +256,7 @@ class VisibleRunWalker {
     SlidingWindow replyWindow_;
     std::string out_;
     ForwardState forward_;
-    bool inScript_ = false;
-    bool inStyle_ = false;
+    std::string_view rawText_;  // the raw-text element the walk is inside, or empty
     bool inHead_ = false;
     bool inHeadTitle_ = false;  // inside a title element of the open head
     bool inProsePre_ = false;

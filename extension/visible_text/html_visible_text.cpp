@@ -2,6 +2,7 @@
 
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/code_log_filter.h"
+#include "extension/visible_text/html_markup.h"
 #include "extension/visible_text/html_tag_scanner.h"
 #include "extension/visible_text/look_ahead_budget.h"
 #include "extension/visible_text/text_units.h"
@@ -25,8 +26,7 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
     const HtmlTagScanner scanner(chars);
     PreBlockEnds preEnds(chars);
     const std::size_t n = html.size();
-    bool inScript = false;
-    bool inStyle = false;
+    std::string_view raw;  // the raw-text element the walk is inside, or empty
     bool inHead = false;
     bool inHeadTitle = false;  // inside a title element of the open head
     bool inCodePre = false;
@@ -36,33 +36,32 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
 
     std::size_t p = 0;
     while (p < n && emitted <= maxCharacters) {
-        const std::string_view raw = inScript ? "script" : inStyle ? "style" : "";
+        const bool inScriptOrStyle = raw == "script" || raw == "style";
         if (chars.is(p, '<') && scanner.isTagStart(p, raw)) {
             const std::size_t j = p + 1;
-            if (scanner.opensComment(j)) {
-                const std::size_t end = scanner.commentEndAfterOpening(j + 3);
+            if (HtmlTextTransformer::opensComment(html, j)) {
+                const std::size_t end = HtmlTextTransformer::commentEnd(html, j + 3);
                 if (end == std::string_view::npos) break;
                 p = end;
                 continue;
             }
-            if (scanner.opensBogusComment(j)) {
-                const std::size_t end = scanner.bogusCommentEnd(j);
-                p = end < n ? chars.next(end) : n;
+            if (HtmlTextTransformer::opensBogusComment(html, j)) {
+                const std::size_t end = HtmlTextTransformer::bogusCommentEnd(html, j);
+                p = end < n ? end + 1 : n;
                 continue;
             }
-            const std::size_t end = scanner.tagEnd(j);
-            const std::size_t afterTag = end < n ? chars.next(end) : n;
+            const std::size_t end = HtmlTextTransformer::tagEnd(html, j);
+            const std::size_t afterTag = end < n ? end + 1 : n;
             const HtmlTagName tag = scanner.readTagName(j);
+            // Inside raw text the only markup is its end tag; outside, a start tag may open it.
+            raw = tag.isEnd ? std::string_view()
+                            : HtmlTextTransformer::rawTextElementOpenedAt(html, j);
             // A head left open ends where the body's content begins, as browsers end it.
             if (inHead && endsDocumentHead(tag)) {
                 inHead = false;
                 inHeadTitle = false;
             }
-            if (tag.name == "script") {
-                inScript = !tag.isEnd;
-            } else if (tag.name == "style") {
-                inStyle = !tag.isEnd;
-            } else if (tag.name == "head") {
+            if (tag.name == "head") {
                 inHead = !tag.isEnd;
                 inHeadTitle = false;
             } else if (tag.name == "title") {
@@ -83,11 +82,11 @@ std::string visibleTextPrefix(std::string_view html, std::size_t maxCharacters,
             p = afterTag;
             continue;
         }
-        if (inScript || inStyle || inHead || inCodePre) {
+        if (inScriptOrStyle || inHead || inCodePre) {
             // Hidden text: nothing is kept up to the next piece of markup, unless it is text in
             // the head (outside its title), which is body content that ends the head.
             const std::size_t runEnd = scanner.nextTagStart(chars.next(p), raw);
-            const bool endsHead = inHead && !inScript && !inStyle && !inCodePre && !inHeadTitle &&
+            const bool endsHead = inHead && !inScriptOrStyle && !inCodePre && !inHeadTitle &&
                                   endsDocumentHead(html.substr(p, runEnd - p));
             if (!endsHead) {
                 p = runEnd;

@@ -253,6 +253,70 @@ TEST_F(PluginDecode, WithTheInEmailSwitchOnPlainTextGetsTheDismissableBannerWith
     EXPECT_NE(readFile(run.answers[1].written).find("<!-- tolvane-banner -->"), std::string::npos);
 }
 
+// HTML that a browser reads differently from a naive scan: a comment ended by "--!>", a raw-text
+// end tag followed by "/", a comment opener inside text-only elements, "<" before a non-ASCII
+// letter, and a combining mark right after a tag's ">". Each message is read as a browser reads
+// it, so the sentences a reader sees come out in English.
+TEST_F(PluginDecode, MarkupReadAsBrowsersReadItLeavesNoVisibleSentenceUntranslated) {
+    saveSettings("en", {"es"});
+    const std::string s = "Queremos agradecerle su visita a nuestra tienda de la calle Mayor.";
+    const std::string t =
+        "Le esperamos de nuevo muy pronto con nuevas ofertas para toda la familia.";
+    const std::string sEnglish =
+        "We want to appreciate him his visit to our tent of the Main street.";
+    // In plaintext T follows other words in one sentence, which changes how its start reads.
+    const std::string tEnglish = "again very soon with new offers for all the family.";
+    struct Case {
+        std::string label;
+        std::string html;
+        std::string gone;  // Spanish that must not remain besides S and T
+    };
+    const std::vector<Case> cases = {
+        {"comment ended by --!>", "<p>" + s + "</p><!-- aviso interno --!><p>" + t + "</p>", ""},
+        {"style end tag then /",
+         "<style>p { color: #333 }</style/><p>" + s + "</p><p>" + t + "</p>", ""},
+        {"script end tag then /", "<script>var a = 1;</script/><p>" + s + "</p><p>" + t + "</p>",
+         ""},
+        {"comment opener in xmp",
+         "<p>" + s + "</p><xmp>Ejemplo: <!-- comentario</xmp><p>" + t + "</p>", ""},
+        {"comment opener in textarea",
+         "<p>" + s + "</p><textarea>Escriba aqui <!-- su nombre</textarea><p>" + t + "</p>", ""},
+        {"comment opener in plaintext", "<p>" + s + "</p><plaintext>Nota: <!-- borrador " + t, ""},
+        {"< before a non-ASCII letter",
+         "<p>" + s + " Precio <\xC3\x9Anico para socios de la tienda.</p><p>" + t + "</p>",
+         "socios"},
+        {"combining mark after >", "<p>" + s + "</p><p><b>Nota</b>\xCC\x81 " + t + "</p>", ""},
+    };
+    std::vector<fs::path> files;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const fs::path file = home_.root() / ("markup" + std::to_string(i) + ".eml");
+        std::ofstream(file, std::ios::binary)
+            << "From: tienda@example.org\r\nTo: cliente@example.org\r\nSubject: Gracias\r\n"
+               "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n"
+               "Content-Transfer-Encoding: 8bit\r\n\r\n<html><body>"
+            << cases[i].html << "</body></html>\r\n";
+        files.push_back(file);
+    }
+    DecodeRun run = decode(files);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].label);
+        EXPECT_TRUE(run.answers[i].answered);
+        std::shared_ptr<LosslessMime> answer = LosslessMime::init(readFile(run.answers[i].written));
+        ASSERT_TRUE(answer);
+        const std::optional<int64_t> part = answer->preferredRenderableTextPartIndex(true);
+        ASSERT_TRUE(part);
+        const std::string shown = answer->textPartUTF8(*part).value_or("");
+        EXPECT_NE(shown.find(sEnglish), std::string::npos) << shown;
+        EXPECT_NE(shown.find(tEnglish), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(t), std::string::npos) << shown;
+        if (!cases[i].gone.empty()) {
+            EXPECT_EQ(shown.find(cases[i].gone), std::string::npos) << shown;
+        }
+    }
+}
+
 // How the decode gate let message `index` (counted from 1 in the run) go, from the trace's
 // lines: "finished" (answered within its budget), "deadline" (given back as it arrived when the
 // budget ran out), "skipped", or "" when the log says neither.

@@ -1,6 +1,7 @@
 #include "extension/language/translators/html_raw_text.h"
 
 #include "extension/language/translators/html_tokenizer.h"
+#include "extension/visible_text/html_markup.h"
 
 #include <string>
 
@@ -22,23 +23,12 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
     return false;
 }
 
-// Whether `name` (lower case) is written at `at`, in any case, and ends there as browsers end a
-// tag name: with white space, "/", ">" or the end of the text.
-bool tagNameAt(std::string_view html, std::size_t at, std::string_view name) {
-    std::size_t k = 0;
-    while (k < name.size() && at + k < html.size() && lower(html[at + k]) == name[k]) ++k;
-    if (k < name.size()) return false;
-    const std::size_t after = at + k;
-    if (after >= html.size()) return true;
-    const char c = html[after];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
-}
-
-// The first "</name" (any case) at or after `from` that a browser takes for the end tag.
+// The first "</name" (any case) at or after `from` that is followed by white space, "/", ">" or
+// the end of the text: a conservative test for text that is to be written into raw text.
 std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t from) {
     for (std::size_t hit = html.find("</", from); hit != std::string_view::npos;
          hit = html.find("</", hit + 1)) {
-        if (tagNameAt(html, hit + 2, name)) return hit;
+        if (HtmlTextTransformer::isTagNamed(html, hit + 2, name)) return hit;
     }
     return std::string_view::npos;
 }
@@ -49,7 +39,7 @@ std::size_t findEndTag(std::string_view html, std::string_view name, std::size_t
 bool isElement(const Token& tag, std::string_view name) {
     std::size_t at = 1;
     while (at < tag.raw.size() && tag.raw[at] == '/') ++at;
-    return tagNameAt(tag.raw, at, name);
+    return HtmlTextTransformer::isTagNamed(tag.raw, at, name);
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ std::vector<RawStretch> rawStretches(std::string_view html) {
                 break;
             }
             if (isElement(token, "xmp")) {
-                const std::size_t endTag = findEndTag(html, "xmp", offset);
+                const std::size_t endTag = HtmlTextTransformer::rawTextEnd(html, offset, "xmp");
                 const std::size_t end = endTag == std::string_view::npos ? html.size() : endTag;
                 stretches.push_back({RawStretch::Kind::rawText, offset, end});
                 skipUntil = end;

@@ -1,8 +1,7 @@
 #include "extension/language/translators/html_tokenizer.h"
 
 #include "extension/language/translators/html_ascii_character.h"
-#include "extension/visible_text/character_view.h"
-#include "extension/visible_text/html_tag_scanner.h"
+#include "extension/visible_text/html_markup.h"
 #include "extension/visible_text/text_units.h"
 
 #include <algorithm>
@@ -10,6 +9,15 @@
 #include <cstdint>
 
 namespace tolvane::HtmlTranslator {
+
+using HtmlTextTransformer::bogusCommentEnd;
+using HtmlTextTransformer::commentEnd;
+using HtmlTextTransformer::opensBogusComment;
+using HtmlTextTransformer::opensComment;
+using HtmlTextTransformer::opensMarkup;
+using HtmlTextTransformer::rawTextElementOpenedAt;
+using HtmlTextTransformer::rawTextEnd;
+using HtmlTextTransformer::tagEnd;
 
 Token Token::makeRun(std::size_t index) {
     Token token;
@@ -78,54 +86,33 @@ void splitPlaceholders(std::string_view pending, std::string_view prefix, std::s
     if (!rest.empty()) tokens.push_back(Token::makeOther(std::string(rest)));
 }
 
-// Case-insensitive (ASCII) search for "</" followed by the lower-case name, from `from`.
-std::size_t findEndTagStart(std::string_view html, std::string_view name, std::size_t from) {
-    while (true) {
-        const std::size_t hit = html.find("</", from);
-        if (hit == std::string_view::npos || html.size() - hit - 2 < name.size()) {
-            return std::string_view::npos;
-        }
-        bool same = true;
-        for (std::size_t k = 0; k < name.size() && same; ++k) {
-            char c = html[hit + 2 + k];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            same = c == name[k];
-        }
-        if (same) return hit;
-        from = hit + 1;
-    }
-}
-
 class Tokenizer {
   public:
     Tokenizer(std::string_view html, std::string_view prefix, std::string_view suffix,
               std::size_t runCount)
-        : html_(html),
-          chars_(html),
-          scanner_(chars_),
-          prefix_(prefix),
-          suffix_(suffix),
-          runCount_(runCount) {}
+        : html_(html), prefix_(prefix), suffix_(suffix), runCount_(runCount) {}
 
     std::vector<Token> run() {
-        // Markup starts only at a "<" that is a whole character; everything between is pending
-        // text, so the walk can jump from one "<" byte to the next.
+        // Markup starts only at a "<" that is a whole character and opens markup; everything
+        // between is pending text, so the walk can jump from one "<" byte to the next.
         tokens_.reserve(static_cast<std::size_t>(std::count(html_.begin(), html_.end(), '<')) +
                         2 * std::min(runCount_, html_.size()) + 1);
         std::size_t i = 0;
         while (i < html_.size()) {
             const std::size_t lt = html_.find('<', i);
             if (lt == std::string_view::npos) break;
-            if (!isWholeAsciiCharacter(html_, lt, '<')) {
+            if (!isWholeAsciiCharacter(html_, lt, '<') || !opensMarkup(html_, lt + 1)) {
                 i = lt + 1;
                 continue;
             }
             i = lt;
             flush(i);
-            i = html_.compare(i, 4, "<!--") == 0    ? comment(i)
-                : scanner_.opensBogusComment(i + 1) ? bogusComment(i)
-                                                    : tag(i);
+            i = opensComment(html_, i + 1)        ? comment(i)
+                : opensBogusComment(html_, i + 1) ? bogusComment(i)
+                                                  : tag(i);
             pendingStart_ = i;
+            // The content of xmp, textarea and plaintext is text: pending up to its end tag.
+            if (textUntil_ > i) i = textUntil_;
         }
         flush(html_.size());
         return std::move(tokens_);
@@ -141,8 +128,8 @@ class Tokenizer {
     }
 
     std::size_t comment(std::size_t i) {
-        const std::size_t close = html_.find("-->", i);
-        const std::size_t end = close == std::string_view::npos ? html_.size() : close + 3;
+        const std::size_t close = commentEnd(html_, i + 4);
+        const std::size_t end = close == std::string_view::npos ? html_.size() : close;
         tokens_.push_back(Token::makeOther(std::string(html_.substr(i, end - i))));
         return end;
     }
@@ -150,7 +137,7 @@ class Tokenizer {
     // "</ b>", "</>", "<?…>", "<!DOCTYPE …>": up to the first ">", as the visible-text walk reads
     // them.
     std::size_t bogusComment(std::size_t i) {
-        const std::size_t gt = scanner_.bogusCommentEnd(i + 1);
+        const std::size_t gt = bogusCommentEnd(html_, i + 1);
         const std::size_t end = gt < html_.size() ? gt + 1 : html_.size();
         tokens_.push_back(Token::makeOther(std::string(html_.substr(i, end - i))));
         return end;
@@ -158,17 +145,18 @@ class Tokenizer {
 
     std::size_t tag(std::size_t i) {
         const std::size_t inside = i + 1;
-        const std::size_t gt = scanner_.tagEnd(inside);
-        // tagEnd stops only at a ">" that is a whole character.
+        const std::size_t gt = tagEnd(html_, inside);
         const std::size_t end = gt < html_.size() ? gt + 1 : html_.size();
         const std::string_view raw = html_.substr(i, end - i);
 
-        const bool closing = chars_.is(inside, '/') && inside < end;
+        const bool closing = html_[inside] == '/';
         std::size_t nameStart = inside;
-        while (nameStart < end && chars_.is(nameStart, '/')) ++nameStart;
+        while (nameStart < end && html_[nameStart] == '/') ++nameStart;
+        // The name's letters and digits, code point by code point as the tag's end is found.
         std::size_t nameStop = nameStart;
         while (nameStop < end) {
-            const std::size_t next = chars_.next(nameStop);
+            std::size_t next = nameStop;
+            TextUnits::nextScalar(html_, next);
             const std::string_view character = html_.substr(nameStop, next - nameStop);
             if (!TextUnits::isLetter(character) && !TextUnits::isNumber(character)) break;
             nameStop = next;
@@ -176,29 +164,36 @@ class Tokenizer {
         std::string name = TextUnits::lowercased(html_.substr(nameStart, nameStop - nameStart));
         const bool selfClosing = raw.size() >= 2 && raw.substr(raw.size() - 2) == "/>";
 
-        if (closing || selfClosing || (name != "script" && name != "style")) {
+        // The tokenizer reads the content of these elements as text whether or not the start tag
+        // ends in "/>".
+        const std::string_view element =
+            closing ? std::string_view() : rawTextElementOpenedAt(html_, inside);
+        if (element != "script" && element != "style") {
             tokens_.push_back(
                 Token::makeTag(std::string(raw), std::move(name), closing, selfClosing));
+            if (!element.empty() && end < html_.size()) {
+                const std::size_t stop = rawTextEnd(html_, end, element);
+                textUntil_ = stop == std::string_view::npos ? html_.size() : stop;
+            }
             return end;
         }
-        // A script or style element is one piece up to the first ">" after its end tag.
+        // A script or style element is one piece through its end tag.
         std::size_t blockEnd = html_.size();
-        const std::size_t endTag = findEndTagStart(html_, name, end);
+        const std::size_t endTag = rawTextEnd(html_, end, element);
         if (endTag != std::string_view::npos) {
-            const std::size_t close = html_.find('>', endTag);
-            if (close != std::string_view::npos) blockEnd = close + 1;
+            const std::size_t close = tagEnd(html_, endTag + 1);
+            if (close < html_.size()) blockEnd = close + 1;
         }
         tokens_.push_back(Token::makeOther(std::string(html_.substr(i, blockEnd - i))));
         return blockEnd;
     }
 
     std::string_view html_;
-    CharacterView chars_;
-    HtmlTagScanner scanner_;
     std::string_view prefix_;
     std::string_view suffix_;
     std::size_t runCount_;
     std::size_t pendingStart_ = 0;
+    std::size_t textUntil_ = 0;  // the end of the text-only content a start tag opened
     std::vector<Token> tokens_;
 };
 

@@ -30,7 +30,9 @@ TEST(TagEndTest, FindsTheGreaterThanThatEndsTheTag) {
         {"<a href=\"never closed>", 1, ""},
         {"<a>\xCC\x81"
          "b>c",
-         1, ">c"},  // ">" with a combining mark is no ">"
+         1,
+         ">\xCC\x81"
+         "b>c"},  // a combining mark after ">" is text after the tag
         {"<a title=\"\xE6\x97\xA5>\xE6\x9C\xAC\">x", 1, ">x"},
         {"<div class=\"q\">", 4, ">"},  // from the end of the name
         {"", 0, ""},
@@ -45,40 +47,13 @@ TEST(TagEndTest, FindsTheGreaterThanThatEndsTheTag) {
         {"</b x=\"y>z\">w", 1, ">w"},
         {"<a x=\"\xCC\x81y>z\">w", 1, ">w"},        // a mark on the opening quotation mark
         {"<a x=\"y\"\xCC\x81=\"z>w\">v", 1, ">v"},  // and on the closing one
+        // A space with a mark on it is a space, then an attribute name and a quoted value.
+        {"<a \xCC\x81=\"x>y\">z", 1, ">z"},
     };
     for (const Case& c : cases) {
         const std::size_t end = tagEnd(c.html, c.start);
         ASSERT_LE(end, c.html.size()) << c.html;
         EXPECT_EQ(c.html.substr(end), c.expectedRest) << c.html;
-    }
-}
-
-// The same states read one code point at a time, as a parser reads: it differs only where a mark
-// joins a markup character into one user-perceived character.
-TEST(TagEndTest, ByCodePointAMarkNeverHidesMarkup) {
-    struct Case {
-        std::string html;
-        std::string byCharacter;  // the rest from tagEnd
-        std::string byCodePoint;  // the rest from tagEndByCodePoint
-    } cases[] = {
-        {"<a href=\"x>y\">z", ">z", ">z"},
-        {"<a b=c'd>e'>f", ">e'>f", ">e'>f"},
-        {"<c=\"><!--\">o", "><!--\">o", "><!--\">o"},
-        {"<a x=\"\xCC\x81y>z\">w", ">w", ">w"},
-        {"<a href=\"never closed>", "", ""},
-        {"<a>\xCC\x81"
-         "b>c",
-         ">c",
-         ">\xCC\x81"
-         "b>c"},
-        // A space joined to a mark is no space for the visible-text rules, so "=\"" there
-        // quotes nothing; a parser sees the space, an attribute name and a quoted value.
-        {"<a \xCC\x81=\"x>y\">z", ">y\">z", ">z"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.html.substr(tagEnd(c.html, 1)), c.byCharacter) << c.html;
-        EXPECT_EQ(c.html.substr(HtmlTextTransformer::tagEndByCodePoint(c.html, 1)), c.byCodePoint)
-            << c.html;
     }
 }
 
@@ -93,7 +68,9 @@ TEST(IsTagStartTest, OutsideRawText) {
         {"<!doctype html>", 0, true},
         {"<?xml?>", 0, true},
         {"</p>", 0, true},
-        {"<\xC3\xA9>", 0, true},
+        {"<\xC3\xA9>", 0, false},  // a tag begins only at an ASCII letter
+        {"<a\xCC\x81>", 0, true},
+        {"<!\xCC\x81x>", 0, true},
         {"< b>", 0, false},
         {"<1>", 0, false},
         {"</ p>", 0, true},  // a comment up to the next ">"
@@ -129,16 +106,17 @@ TEST(BogusCommentTest, EndsAtTheFirstGreaterThan) {
         {"<!DOCTYPE html>x", true, ">x"},
         {"<!x", true, ""},
         {"</ b", true, ""},
+        {"</\xC3\xA9>y", true, ">y"},
+        {"<?x>\xCC\x81y", true, ">\xCC\x81y"},  // a mark after ">" is text after it
         {"<!-- c -->", false, ""},
         {"</b>", false, ""},
         {"<b>", false, ""},
     };
     for (const Case& c : cases) {
-        CharacterView chars(c.html);
-        const HtmlTagScanner scanner(chars);
-        EXPECT_EQ(scanner.opensBogusComment(1), c.opens) << c.html;
+        EXPECT_EQ(HtmlTextTransformer::opensBogusComment(c.html, 1), c.opens) << c.html;
         if (c.opens) {
-            EXPECT_EQ(c.html.substr(scanner.bogusCommentEnd(1)), c.rest) << c.html;
+            EXPECT_EQ(c.html.substr(HtmlTextTransformer::bogusCommentEnd(c.html, 1)), c.rest)
+                << c.html;
         }
     }
 }
@@ -149,13 +127,23 @@ TEST(IsTagStartTest, InsideScriptOrStyleOnlyItsOwnEndTagIsMarkup) {
         std::string element;
         bool expected;
     } cases[] = {
-        {"</script>", "script", true},    {"</SCRIPT>", "script", true},
-        {"</ScRiPt \n>", "script", true}, {"</script\t", "script", true},
+        {"</script>", "script", true},
+        {"</SCRIPT>", "script", true},
+        {"</ScRiPt \n>", "script", true},
+        {"</script\t", "script", true},
         {"</script", "script", false},    // the match reaches the end
         {"</scripts>", "script", false},  // followed by a letter
-        {"</script/>", "script", false},  {"</div>", "script", false},
-        {"<b>", "script", false},         {"<!-- x -->", "script", false},
-        {"</style>", "script", false},    {"</style >", "style", true},
+        {"</script/>", "script", true},
+        {"</div>", "script", false},
+        {"</style>\xCC\x81", "style", true},
+        {"</style0>", "style", false},
+        {"</XMP>", "xmp", true},
+        {"</textarea\f", "textarea", true},
+        {"</plaintext>", "plaintext", false},
+        {"<b>", "script", false},
+        {"<!-- x -->", "script", false},
+        {"</style>", "script", false},
+        {"</style >", "style", true},
         {"</styl", "style", false},
     };
     for (const Case& c : cases) {
@@ -179,6 +167,8 @@ TEST(HtmlTagScannerTest, ReadsTagNamesLetterByLetter) {
         {"<div\r\nclass=quote>", "div", false, "div", false},
         {"<span\tid=quote>", "span", false, "span", false},
         {"<pre", "pre", false, "pre", true},
+        {"<b>\xCC\x81 x", "b", false, "b", false},  // the name ends at ">" with a mark after it
+        {"<div\fclass=q>", "div", false, "div", false},
     };
     for (const Case& c : cases) {
         const CharacterView chars(c.html);
@@ -190,30 +180,32 @@ TEST(HtmlTagScannerTest, ReadsTagNamesLetterByLetter) {
     }
 }
 
-TEST(HtmlTagScannerTest, CommentEndsAtTheFirstArrowFromTheScanStart) {
-    const std::string html = "<!--->a-->b";
-    const CharacterView chars(html);
-    const HtmlTagScanner scanner(chars);
-    EXPECT_TRUE(scanner.opensComment(1));
-    EXPECT_EQ(scanner.commentEnd(3), 6u);   // from the second dash: "<!--->" is complete
-    EXPECT_EQ(scanner.commentEnd(4), 10u);  // from after "<!--": the later "-->"
-    EXPECT_EQ(scanner.commentEnd(7), 10u);
-    const std::string open = "<!-- never closed -";
-    const CharacterView openChars(open);
-    EXPECT_EQ(HtmlTagScanner(openChars).commentEnd(3), std::string::npos);
-}
-
-TEST(HtmlTagScannerTest, EmptyCommentsEndAsBrowsersEndThem) {
+TEST(HtmlTagScannerTest, CommentsEndAsBrowsersEndThem) {
     struct Case {
         std::string html;
         std::size_t end;  // after "<!--" at 0
     } cases[] = {
-        {"<!-->a", 5},    {"<!--->a", 6},      {"<!---->a", 7},
-        {"<!--x-->a", 8}, {"<!--x->a-->", 11}, {"<!--x>", std::string::npos},
+        {"<!-->a", 5},
+        {"<!--->a", 6},
+        {"<!---->a", 7},
+        {"<!--x-->a", 8},
+        {"<!--x->a-->", 11},
+        {"<!--x>", std::string::npos},
+        // "--!>" ends a comment too; "--!" before anything else does not.
+        {"<!--x--!>a", 9},
+        {"<!--x---!>a", 10},
+        {"<!--x--!->a-->", 14},
+        {"<!----!>a", 8},
+        {"<!--!>a-->", 10},
+        {"<!--x-!>", std::string::npos},
+        {"<!--x-->\xCC\x81", 8},
+        {"<!--->a-->b", 6},
+        {"<!--a-->b-->", 8},
+        {"<!-- never closed -", std::string::npos},
     };
     for (const Case& c : cases) {
-        const CharacterView chars(c.html);
-        EXPECT_EQ(HtmlTagScanner(chars).commentEndAfterOpening(4), c.end) << c.html;
+        EXPECT_TRUE(HtmlTextTransformer::opensComment(c.html, 1)) << c.html;
+        EXPECT_EQ(HtmlTextTransformer::commentEnd(c.html, 4), c.end) << c.html;
     }
 }
 

@@ -148,7 +148,8 @@ bool tagNamedAt(std::string_view html, std::size_t at, std::string_view name, bo
 // raw "<", so a tag that differs is one the translator wrote, dropped or moved. The content of
 // <xmp> (to its end tag) and <plaintext> (to the end) is raw text, written back as it stands, so
 // a "<" the translation brings there is text and is passed over; an end tag the translation
-// would bring there still shows, as a tag that differs.
+// would bring there still shows, as a tag that differs. The content of <textarea> is text up to
+// its end tag as well, and its translation is written escaped, so it is passed over.
 std::string tagsOf(std::string_view html) {
     std::string out;
     for (std::size_t i = 0; i + 1 < html.size(); ++i) {
@@ -169,6 +170,15 @@ std::string tagsOf(std::string_view html) {
         if (tagNamedAt(html, i, "xmp", false)) {
             std::size_t close = end + 1;
             while (close < html.size() && !tagNamedAt(html, close, "xmp", true)) ++close;
+            i = close - 1;
+            continue;
+        }
+        if (tagNamedAt(html, i, "textarea", false)) {
+            // Its end tag needs a character after the name; "</textarea" at the end is text.
+            std::size_t close = end + 1;
+            while (close < html.size() &&
+                   !(tagNamedAt(html, close, "textarea", true) && close + 10 < html.size()))
+                ++close;
             i = close - 1;
             continue;
         }

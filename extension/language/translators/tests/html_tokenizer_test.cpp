@@ -73,13 +73,37 @@ TEST(HtmlTokenizer, CutsMarkedHtmlIntoTokens) {
         {"<!--> is a whole comment", "<!-->after", 0, "other{<!-->} other{after}"},
         {"script with < and a capital end tag", "<script>if (a<b) x();</SCRIPT >tail", 0,
          "other{<script>if (a<b) x();</SCRIPT >} other{tail}"},
-        {"self-closing script is a tag", "<script src=x />t", 0,
-         "tag[<script src=x />|script|-s] other{t}"},
+        // "/>" does not close a script: its content still runs to its end tag.
+        {"self-closing script", "<script src=x />t</script>u", 0,
+         "other{<script src=x />t</script>} other{u}"},
         {"style without end tag swallows the rest", "<style>p{}</p>hello", 0,
          "other{<style>p{}</p>hello}"},
         {"end tag without >", "<style>a</style", 0, "other{<style>a</style}"},
-        {"lone < at the end", "x<", 0, "other{x} tag[<||--]"},
+        {"lone < at the end", "x<", 0, "other{x<}"},
         {"tag without >", "x<b class=", 0, "other{x} tag[<b class=|b|--]"},
+        // A comment ends at "--!>" as well as at "-->".
+        {"comment ended by --!>", "a<!-- x --!>b", 0, "other{a} other{<!-- x --!>} other{b}"},
+        // The end tag of a raw-text element may be followed by "/", and its ">" is read as any
+        // tag's.
+        {"style end tag then /", "<style>p{}</style/>b", 0, "other{<style>p{}</style/>} other{b}"},
+        {"script end tag then /", "<script>x()</script/ a='>'>b", 0,
+         "other{<script>x()</script/ a='>'>} other{b}"},
+        // xmp, textarea and plaintext hold text up to their end tag (plaintext to the end).
+        {"comment opener in xmp", "<xmp>a <!-- b</xmp>c", 0,
+         "tag[<xmp>|xmp|--] other{a <!-- b} tag[</xmp>|xmp|c-] other{c}"},
+        {"comment opener in textarea", "<TEXTAREA rows=2>a <!-- <b></textarea >c", 0,
+         "tag[<TEXTAREA rows=2>|textarea|--] other{a <!-- <b>} tag[</textarea >|textarea|c-] "
+         "other{c}"},
+        {"comment opener in plaintext", "<plaintext>a <!-- <b>c</plaintext>", 0,
+         "tag[<plaintext>|plaintext|--] other{a <!-- <b>c</plaintext>}"},
+        {"xmp-a is another element", "<xmp-a><!-- b</xmp-a>-->c", 0,
+         "tag[<xmp-a>|xmp|--] other{<!-- b</xmp-a>-->} other{c}"},
+        // A tag begins only at an ASCII letter.
+        {"< before a non-ASCII letter", "a <\xC3\x9Anico b", 0, "other{a <\xC3\x9Anico b}"},
+        {"</ before a non-ASCII letter", "</\xC3\xA9 b>c", 0, "other{</\xC3\xA9 b>} other{c}"},
+        // A combining mark after ">" is text after the tag.
+        {"combining mark after >", "<b>x</b>\xCC\x81 y</p>", 0,
+         "tag[<b>|b|--] other{x} tag[</b>|b|c-] other{\xCC\x81 y} tag[</p>|p|c-]"},
     };
     for (const TokenizerCase& c : cases) {
         EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
@@ -103,6 +127,19 @@ TEST(HtmlTokenizer, SplitsPlaceholdersOutOfText) {
          "other{" + placeholder("99999999999999999999999") + "}"},
         {"no suffix", "a" + placeholder("0") + "b" + kPrefix + "1 c", 2,
          "other{a} run(0) other{b} other{" + kPrefix + "1 c}"},
+    };
+    for (const TokenizerCase& c : cases) {
+        EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;
+    }
+}
+
+TEST(HtmlTokenizer, RunsInsideTextareaAndXmpAreRuns) {
+    const std::vector<TokenizerCase> cases = {
+        {"textarea", "<textarea>" + placeholder("0") + "</textarea><p>" + placeholder("1"), 2,
+         "tag[<textarea>|textarea|--] run(0) tag[</textarea>|textarea|c-] tag[<p>|p|--] run(1)"},
+        {"a comment opener in xmp hides no later run",
+         "<xmp>" + placeholder("0") + "<!--</xmp><p>" + placeholder("1"), 2,
+         "tag[<xmp>|xmp|--] run(0) other{<!--} tag[</xmp>|xmp|c-] tag[<p>|p|--] run(1)"},
     };
     for (const TokenizerCase& c : cases) {
         EXPECT_EQ(describe(tokenize(c.html, kPrefix, kSuffix, c.runCount)), c.expected) << c.label;

@@ -335,9 +335,9 @@ TEST_F(HtmlTranslatorTest, MarkupOrPlaceholderCharactersInTheTextAreWrittenBackA
     }
 }
 
-// A stray "<" in a quoted reply reads, for the tokenizer, as a tag whose quoted value never
-// closes, so the "tag" reaches over the later placeholders. They must come back as the input's
-// own text.
+// A stray "<" in a quoted reply must not read, for the tokenizer, as a tag whose quoted value
+// never closes and so reaches over the later placeholders: "<2" is text, as the visible-text walk
+// reads it, and the later run is translated.
 TEST_F(HtmlTranslatorTest, MarkupReadAcrossLaterRunsNeverLeaksPlaceholders) {
     const std::string html =
         "<p>Hola mundo</p><blockquote>si x <2 y=\"a entonces</blockquote><p>Adi\xC3\xB3s "
@@ -345,8 +345,8 @@ TEST_F(HtmlTranslatorTest, MarkupReadAcrossLaterRunsNeverLeaksPlaceholders) {
     const Result result = translate(html);
     ASSERT_TRUE(result.html);
     EXPECT_EQ(*result.html,
-              "<p>HOLA MUNDO</p><blockquote>si x <2 y=\"a entonces</blockquote><p>Adi\xC3\xB3s "
-              "amigos</p>");
+              "<p>HOLA MUNDO</p><blockquote>si x <2 y=\"a entonces</blockquote><p>ADI\xC3\xB3S "
+              "AMIGOS</p>");
     // A quotation mark right after a bare "=" quotes nothing, so that "tag" ends at the first ">".
     const std::string bareEquals =
         "<p>Hola mundo</p><blockquote>si x <= \"a entonces</blockquote><p>Adi\xC3\xB3s amigos</p>";
