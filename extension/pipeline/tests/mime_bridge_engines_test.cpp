@@ -221,6 +221,20 @@ TEST_F(MimeBridgeEngines, TextIsReadAsMailReadersReadItWhateverNamesItsCharset) 
     }
 }
 
+// A Russian newsletter whose HTML part is declared UTF-8 and holds one invalid sequence: the
+// detection reads the Cyrillic, not the Windows-1252 reading of the whole part.
+TEST_F(MimeBridgeEngines, OneStrayByteDoesNotHideTheLanguage) {
+    TranslationSettings settings = spanishToEnglish();
+    settings.detectLanguages.push_back("ru");
+    const std::string input = fixture("russian_html_stray_byte.eml");
+    MimeProcessingResult result =
+        MimeBridge::process(input, detected(pipeline_test::realServices(), settings));
+    expectResultInvariants(result, input);
+    EXPECT_EQ(result.detectedLanguage(), "ru");
+    EXPECT_EQ(stringValue(result, "languageDecision"), "listed:ru");
+    EXPECT_GT(result.detectedLanguageScore().value_or(0), 0.9);
+}
+
 TEST_F(MimeBridgeEngines, EnglishMessageIsTheBaseLanguageAndComesBackAsItArrived) {
     const std::string input = fixture("english.eml");
     MimeProcessingResult result = MimeBridge::process(input, detected());
