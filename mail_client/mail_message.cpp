@@ -1,6 +1,8 @@
 #include "mail_client/mail_message.h"
 
 #include "platform/foundation/charsets/charset_labels.h"
+#include "platform/foundation/charsets/charset_parameter.h"
+#include "platform/foundation/charsets/html_meta_charset.h"
 
 #include <QList>
 #include <QRegularExpression>
@@ -82,14 +84,17 @@ ContentType parseContentType(const QByteArray& raw) {
     const QList<QByteArray> pieces = raw.split(';');
     QByteArray type = pieces.first().trimmed().toLower();
     if (type.contains('/')) result.type = type;
+    // The charset as the extension reads it, RFC 2231's forms included (charset*=utf-8''utf-8).
+    charsets::CharsetParameter charset;
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         qsizetype equals = pieces[i].indexOf('=');
         if (equals <= 0) continue;
         const QByteArray name = pieces[i].left(equals).trimmed().toLower();
         const QByteArray value = unquote(pieces[i].mid(equals + 1));
-        if (name == "charset") result.charset = value.toLower();
+        charset.offer(name.toStdString(), value.toStdString());
         if (name == "boundary") result.boundary = value;
     }
+    result.charset = QByteArray::fromStdString(charset.value()).toLower();
     return result;
 }
 
@@ -164,6 +169,17 @@ bool isAttachment(const Entity& entity) {
     return entity.header("content-disposition").trimmed().toLower().startsWith("attachment");
 }
 
+// The encoding an HTML part that names no charset names in its own meta, as the extension and
+// browsers read it (none after a UTF-8 byte-order mark, which comes first).
+QByteArray htmlMetaCharset(const QByteArray& bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) return {};
+    const std::optional<charsets::Encoding> encoding = charsets::prescanHtmlEncoding(
+        reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    return encoding
+               ? QByteArray(encoding->name.data(), static_cast<qsizetype>(encoding->name.size()))
+               : QByteArray();
+}
+
 // The part a reader sees, searched depth first; HTML wins within an alternative.
 bool findBody(const Entity& entity, int depth, MailMessage& message) {
     if (depth > kMaximumNesting) return false;
@@ -201,7 +217,9 @@ bool findBody(const Entity& entity, int depth, MailMessage& message) {
         decodeTransfer(entity.body, entity.header("content-transfer-encoding"));
     message.bodyKind =
         type.type == "text/html" ? MailMessage::BodyKind::html : MailMessage::BodyKind::plain;
-    message.body = decodeText(bytes, type.charset);
+    message.body = decodeText(bytes, type.charset.isEmpty() && type.type == "text/html"
+                                         ? htmlMetaCharset(bytes)
+                                         : type.charset);
     return true;
 }
 

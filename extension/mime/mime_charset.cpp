@@ -199,10 +199,18 @@ bool isUtf16Label(const char* charset) {
     return encoding && (encoding->name == "UTF-16LE" || encoding->name == "UTF-16BE");
 }
 
+int unlabelledToUtf8(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength,
+                     CharsetReading* reading) {
+    if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
+    *out = nullptr;
+    return readByFallback(src, length, out, outLength, reading);
+}
+
 // Reads a part as mail readers do: the label by the standard's list (case and white space
-// ignored); UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels as UTF-8
-// when well-formed, else Windows-1252; other charsets through iconv, skipping what is not text
-// of the charset (and saying so).
+// ignored); UTF-8 that is not well-formed, ASCII with eight-bit bytes and unknown labels
+// sequence by sequence (each well-formed UTF-8 sequence as UTF-8, every other byte as
+// Windows-1252); other charsets through iconv, skipping what is not text of the charset (and
+// saying so).
 int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
                   size_t* outLength, CharsetReading* reading) {
     if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
@@ -219,8 +227,8 @@ int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_
     if (encoding->isUtf8()) {
         if (charsets::isWellFormedUtf8(src, length))
             return copyUnchanged(src, length, out, outLength);
-        reading->fallbackCharset = "windows-1252";
-        return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
+        // Sequence by sequence: one stray byte must not turn the whole part into other letters.
+        return readByFallback(src, length, out, outLength, reading);
     }
     if (encoding->isWindows1252())
         return copyString(charsets::windows1252ToUtf8(src, length), out, outLength);
@@ -282,11 +290,8 @@ extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char*
     return 0;
 }
 
+// Eight-bit text that names no charset is UTF-8 when its bytes are, as mail readers read it.
 extern "C" const char* lm_get_default_charset(const uint8_t* data, size_t length) {
-    if (data != nullptr) {
-        for (size_t i = 0; i < length; ++i) {
-            if (data[i] >= 0x80) return "iso-8859-1";
-        }
-    }
-    return "us-ascii";
+    if (data == nullptr || !hasEightBitByte(data, length)) return "us-ascii";
+    return tolvane::charsets::isWellFormedUtf8(data, length) ? "utf-8" : "iso-8859-1";
 }

@@ -52,8 +52,10 @@ struct lm_text_part {
     uint8_t* decoded;
     size_t decodedLength;
     bool isDecoded;
-    // The charset the decoder chose for a part that names none ("us-ascii" or "iso-8859-1"), so
-    // that its own text can be written back in it; null until decoded.
+    // How a part that names no charset was read, so that its own text can be written back so:
+    // the encoding its HTML meta names, else "us-ascii" (no eight-bit byte), "utf-8" (its
+    // eight-bit bytes read as UTF-8, at least in part) or "windows-1252"; null until decoded and
+    // for a part that names its charset.
     const char* defaultCharset;
     // The charset a part was read in when its label does not say how to read its eight-bit
     // bytes (ASCII, UTF-8 that is not well-formed, an unknown label): "utf-8" or
@@ -124,6 +126,12 @@ struct CharsetReading {
 // lm_charset_to_utf8, with what the reading found.
 int charsetToUtf8(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
                   size_t* outLength, CharsetReading* reading);
+
+// Bytes of a part that names no charset, read as those whose label does not say how to read
+// them: ASCII as it is, else sequence by sequence (each well-formed UTF-8 sequence as UTF-8,
+// every other byte as Windows-1252), with `fallbackCharset` saying how new text goes back.
+int unlabelledToUtf8(const uint8_t* src, size_t length, uint8_t** out, size_t* outLength,
+                     CharsetReading* reading);
 
 // Whether the label names UTF-16 (either byte order).
 bool isUtf16Label(const char* charset);

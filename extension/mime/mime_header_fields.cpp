@@ -3,8 +3,10 @@
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/mime_document.h"
 #include "extension/mime/mime_scan.h"
+#include "platform/foundation/charsets/charset_parameter.h"
 
 #include <cstring>
+#include <string>
 
 namespace tolvane::mime {
 namespace {
@@ -191,6 +193,8 @@ void parseContentType(const char* value, ContentTypeValue* out) {
         p = skipCommentsAndSpace(p + 1);
         p = readToken(p, out->subtype, 63, "(;");
     }
+    // The charset may be given in the forms of RFC 2231 (charset*=utf-8''utf-8, or in pieces).
+    charsets::CharsetParameter charset;
     for (;;) {
         p = skipCommentsAndSpace(p);
         if (*p == '\0') break;
@@ -208,8 +212,6 @@ void parseContentType(const char* value, ContentTypeValue* out) {
         p = readParameterValue(p, parameter);
         if (std::strcmp(name, "boundary") == 0) {
             copyCut(out->boundary, sizeof out->boundary, parameter);
-        } else if (std::strcmp(name, "charset") == 0) {
-            copyCut(out->charset, sizeof out->charset, parameter);
         } else if (std::strcmp(name, "start") == 0) {
             copyCut(out->start, sizeof out->start, parameter);
             out->hasStart = true;
@@ -217,8 +219,11 @@ void parseContentType(const char* value, ContentTypeValue* out) {
             out->formatFlowed = equalsIgnoringCase(parameter, "flowed");
         } else if (std::strcmp(name, "delsp") == 0) {
             out->delSp = equalsIgnoringCase(parameter, "yes");
+        } else {
+            charset.offer(name, parameter);
         }
     }
+    copyCut(out->charset, sizeof out->charset, charset.value().c_str());
 }
 
 int32_t parseTransferEncoding(const char* value) {

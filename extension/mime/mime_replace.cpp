@@ -86,33 +86,6 @@ bool hasHighByte(const uint8_t* bytes, size_t length) {
     return false;
 }
 
-// Whether a part that names no charset is read as ISO-8859-1 (its bytes, transfer encoding
-// undone, are 8-bit; the decoder's choice): its text then goes back in ISO-8859-1, so that its
-// own text never needs the upgrade. Decided without converting the part's text.
-bool readAsLatin1(const lm_doc* doc, const lm_text_part& entry) {
-    if (entry.isDecoded) {
-        return entry.defaultCharset != nullptr &&
-               std::strcmp(entry.defaultCharset, "iso-8859-1") == 0;
-    }
-    const uint8_t* encoded = doc->data + entry.encodedBodyOffset;
-    const size_t length = entry.encodedBodyLength;
-    if (entry.transferEncoding != LM_ENCODING_QUOTED_PRINTABLE &&
-        entry.transferEncoding != LM_ENCODING_BASE64) {
-        return hasHighByte(encoded, length);
-    }
-    auto* work = static_cast<uint8_t*>(std::malloc(length > 0 ? length : 1));
-    if (work == nullptr) return false;
-    size_t workLength = 0;
-    if (entry.transferEncoding == LM_ENCODING_QUOTED_PRINTABLE) {
-        lm_qp_decode(encoded, length, work, &workLength);
-    } else {
-        lm_base64_decode(encoded, length, work, &workLength);
-    }
-    const bool high = hasHighByte(work, workLength);
-    std::free(work);
-    return high;
-}
-
 // Whether new lines of a part follow CR LF: the message's own style, read from the part's
 // header/body separator, else from the first line feed of the part (or of the message).
 bool usesCrlf(const lm_doc* doc, const lm_part* part) {
@@ -305,11 +278,14 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                     ? toUtf16WithByteOrderMark(text, length, entry.byteOrderMarkCharset, &converted,
                                                &convertedLength)
                     : lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
-            // Without a charset, text that ASCII does not hold goes back in ISO-8859-1 when the
-            // part was read that way (only then is the part decoded for it).
-            if (result != 0 && !named && readAsLatin1(doc, entry)) {
-                result =
-                    lm_utf8_to_charset(text, length, "iso-8859-1", &converted, &convertedLength);
+            // Without a charset, text that ASCII does not hold needs the label (readers that
+            // take an unlabelled part for ASCII would not read it); when the label may not
+            // change, it goes back as the part was read (UTF-8, Windows-1252 or its HTML meta's
+            // encoding), so that its own text comes back as it arrived.
+            if (result != 0 && !named && !allowCharsetUpgrade && decodeTextPart(doc, index) &&
+                entry.defaultCharset != nullptr) {
+                result = lm_utf8_to_charset(text, length, entry.defaultCharset, &converted,
+                                            &convertedLength);
             }
             // A part read as UTF-8 or Windows-1252 because its label does not say how to read
             // its eight-bit bytes goes back the same way when its label may not be corrected, so

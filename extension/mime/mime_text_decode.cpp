@@ -1,11 +1,27 @@
 // Decoding a text part into UTF-8: transfer encoding first, then the charset. The result is
 // cached in the part's entry and always describes the input message.
 #include "extension/mime/mime_document.h"
+#include "platform/foundation/charsets/html_meta_charset.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace tolvane::mime {
+namespace {
+
+// The encoding an HTML part's meta names, as a label the charset reading knows; null for a part
+// that is no HTML, that names none, or that starts with a UTF-8 byte-order mark (which browsers
+// read before any meta).
+const char* htmlMetaCharset(int32_t contentType, const uint8_t* bytes, size_t length) {
+    if (contentType != LM_CONTENT_TEXT_HTML) return nullptr;
+    if (length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return nullptr;
+    const std::optional<charsets::Encoding> encoding = charsets::prescanHtmlEncoding(bytes, length);
+    // The standard's names are string literals, so they outlive the document.
+    return encoding ? encoding->name.data() : nullptr;
+}
+
+}  // namespace
 
 bool decodeTextPart(lm_doc* doc, size_t index) {
     lm_text_part& entry = doc->textParts[index];
@@ -24,16 +40,27 @@ bool decodeTextPart(lm_doc* doc, size_t index) {
         workLength = length;
     }
     const bool named = entry.charset != nullptr && entry.charset[0] != '\0';
-    const char* charset = named ? entry.charset : lm_get_default_charset(work, workLength);
+    // A part that names no charset: HTML by the encoding its own meta names, as browsers and
+    // mail readers read it (unless a UTF-8 byte-order mark says otherwise); everything else
+    // by its bytes, UTF-8 where they are UTF-8.
+    const char* metaCharset =
+        named ? nullptr : htmlMetaCharset(entry.contentType, work, workLength);
     uint8_t* decoded = nullptr;
     size_t decodedLength = 0;
     CharsetReading reading;
-    const int result = charsetToUtf8(work, workLength, charset, &decoded, &decodedLength, &reading);
+    const int result = named || metaCharset != nullptr
+                           ? charsetToUtf8(work, workLength, named ? entry.charset : metaCharset,
+                                           &decoded, &decodedLength, &reading)
+                           : unlabelledToUtf8(work, workLength, &decoded, &decodedLength, &reading);
     std::free(work);
     if (result != 0) return false;
     entry.decoded = decoded;
     entry.decodedLength = decodedLength;
-    entry.defaultCharset = named ? nullptr : charset;
+    if (!named) {
+        entry.defaultCharset = metaCharset != nullptr               ? metaCharset
+                               : reading.fallbackCharset != nullptr ? reading.fallbackCharset
+                                                                    : "us-ascii";
+    }
     entry.fallbackCharset = named ? reading.fallbackCharset : nullptr;
     entry.byteOrderMarkCharset = named ? reading.byteOrderMark : nullptr;
     entry.unfaithful = !reading.faithful;

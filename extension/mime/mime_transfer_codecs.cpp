@@ -157,12 +157,16 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
         size_t lf = lineStart;
         while (lf < length && src[lf] != LF) ++lf;
         const bool terminated = lf < length;
-        const size_t contentEnd = lf;
-        // The run of spaces and tabs that ends the line (CRs in it are dropped anyway).
+        // Only the CR of a CR LF, or a lone CR that ends the text, is the line break; every
+        // other CR is text (in UTF-7 it ends a base64 run) and goes out escaped, as any control
+        // byte, also among the trailing blanks or right before the break.
+        const bool endsWithLoneCr = !terminated && lf > lineStart && src[lf - 1] == CR;
+        const bool crBeforeLf = terminated && lf > lineStart && src[lf - 1] == CR;
+        const size_t contentEnd = (crBeforeLf || endsWithLoneCr) ? lf - 1 : lf;
+        // The run of spaces and tabs that ends the line.
         size_t trailingStart = contentEnd;
         while (trailingStart > lineStart &&
-               (src[trailingStart - 1] == ' ' || src[trailingStart - 1] == '\t' ||
-                src[trailingStart - 1] == CR)) {
+               (src[trailingStart - 1] == ' ' || src[trailingStart - 1] == '\t')) {
             --trailingStart;
         }
         size_t outputLine = 0;
@@ -171,9 +175,6 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
         bool lineBlank = true;
         for (size_t i = lineStart; i < contentEnd; ++i) {
             const uint8_t c = src[i];
-            // A CR of the trailing run belongs to the line break; one inside the line is text
-            // (in UTF-7 it ends a base64 run) and goes out escaped, as any control byte.
-            if (c == CR && i >= trailingStart) continue;
             bool escape = c == '=' || (c < 0x20 && c != '\t') || c >= 0x7F ||
                           ((c == ' ' || c == '\t') && i >= trailingStart) ||
                           (c == '-' && lineBlank);
@@ -197,8 +198,6 @@ extern "C" int lm_qp_encode(const uint8_t* src, size_t length, uint8_t* dst, siz
             outputLine += chunkLength;
             lineBlank = lineBlank && !escape && (c == ' ' || c == '\t');
         }
-        const bool endsWithLoneCr =
-            !terminated && contentEnd > lineStart && src[contentEnd - 1] == CR;
         if (terminated || endsWithLoneCr) {
             if (!out.put(lineBreak, lineBreakLength)) return -1;
         }

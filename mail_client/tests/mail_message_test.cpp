@@ -145,5 +145,43 @@ TEST(MailMessageTest, ReadsCharsetsAsTheExtensionDoes) {
     }
 }
 
+// Mail shows a part as the extension reads it for translation, whatever names its charset: one
+// stray byte costs only itself, an unlabelled part reads as UTF-8 when it is, RFC 2231's forms
+// and an HTML part's own meta are read.
+TEST(MailMessageTest, ReadsAPartAsTheExtensionDoesWhateverNamesItsCharset) {
+    const QByteArray spanish =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana.";
+    const QByteArray russian = "\xD0\x9F\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8\xD0\xBB\xD1\x8C";
+    struct Case {
+        const char* name;
+        QByteArray message;
+        QByteArray shown;
+    } cases[] = {
+        {"UTF-8 with an emoji and a stray byte",
+         "Content-Type: text/plain; charset=utf-8\r\n\r\n" + spanish + " \xF0\x9F\x98\x80 \xFF",
+         spanish + " \xF0\x9F\x98\x80 \xC3\xBF"},
+        {"Russian HTML with one invalid sequence",
+         "Content-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: "
+         "quoted-printable\r\n\r\n<p>=D0=9F=D1=80=D0=BE=D1=84=D0=B8=D0=BB=D1=8C =D1=66</p>",
+         "<p>" + russian + " \xC3\x91" + "f</p>"},
+        {"Windows-1252 mislabelled UTF-8",
+         "Content-Type: text/plain; charset=utf-8\r\n\r\nse\xF1or", "se\xC3\xB1or"},
+        {"no charset", "Content-Type: text/plain\r\n\r\n" + spanish, spanish},
+        {"an RFC 2231 charset",
+         "Content-Type: text/plain; charset*=utf-8''koi8-r\r\n\r\n\xF0\xD2\xCF\xC6\xC9\xCC\xD8",
+         russian},
+        {"HTML labelled by its meta",
+         "Content-Type: text/html\r\n\r\n<meta "
+         "charset=windows-1251><p>\xCF\xF0\xEE\xF4\xE8\xEB\xFC",
+         "<meta charset=windows-1251><p>" + russian},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MailMessage::parse(c.message).body.toStdString(), c.shown.toStdString());
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

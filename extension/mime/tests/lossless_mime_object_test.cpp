@@ -112,20 +112,82 @@ TEST(LosslessMime, MapsEngineCodes) {
     EXPECT_EQ(Info::lineEndingStyleFromCode(7), LineEndingStyle::mixed);
 }
 
-TEST(LosslessMime, ReadsUtf8ThatIsNotWellFormedAsWindows1252) {
+TEST(LosslessMime, ReadsUtf8ThatIsNotWellFormedSequenceBySequence) {
     const auto mime =
         LosslessMime::init(std::string_view("Content-Type: text/plain; charset=utf-8\n\na\xFF"
                                             "b\xE2\x82z\xF0\x9F\x98\x80\xED\xA0\x80"));
-    // Mail readers read such a part byte by byte as Windows-1252: no byte is lost.
+    // Every well-formed sequence as UTF-8 (the emoji stays), every other byte as Windows-1252:
+    // no byte is lost and one stray byte does not turn the rest into other letters.
     EXPECT_EQ(mime->textPartUTF8(0),
               "a\xC3\xBF"
-              "b\xC3\xA2\xE2\x80\x9Az\xC3\xB0\xC5\xB8\xCB\x9C\xE2\x82\xAC\xC3\xAD\xC2\xA0\xE2\x82"
-              "\xAC");
+              "b\xC3\xA2\xE2\x80\x9Az\xF0\x9F\x98\x80\xC3\xAD\xC2\xA0\xE2\x82\xAC");
     // Eight-bit bytes in a part declared ASCII are kept, read as Windows-1252 when they are not
     // UTF-8.
     const auto ascii = LosslessMime::init(
         std::string_view("Content-Type: text/plain; charset=us-ascii\n\na\xFFz"));
     EXPECT_EQ(ascii->textPartUTF8(0), "a\xC3\xBFz");
+}
+
+// What the language detection and the translation read of a part: its text as mail readers
+// read it, whether the part names its charset, names it in the forms of RFC 2231, names it only
+// in its HTML, names none, or holds a stray byte.
+TEST(LosslessMime, ReadsTextAsMailReadersDo) {
+    const std::string spanish =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana para una reuni\xC3\xB3n.";
+    const std::string head = "From: a@b.es\nMessage-ID: <x@y>\nMIME-Version: 1.0\n";
+    const std::string eightBit = "Content-Transfer-Encoding: 8bit\n\n";
+    const std::string html = "<html><head><meta charset=\"utf-8\"></head><body><p>" + spanish;
+    const std::string httpEquiv =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+        "charset=utf-8\"></head><body><p>" +
+        spanish;
+    struct Case {
+        const char* name;
+        std::string message;
+        std::string text;
+    } cases[] = {
+        {"text/plain without a charset", head + "Content-Type: text/plain\n" + eightBit + spanish,
+         spanish},
+        {"no Content-Type", head + eightBit + spanish, spanish},
+        {"an RFC 2231 charset",
+         head + "Content-Type: text/plain; charset*=utf-8''utf-8\n" + eightBit + spanish, spanish},
+        {"an RFC 2231 charset in pieces",
+         head + "Content-Type: text/plain; charset*0*=utf-8''utf; charset*1*=-8\n" + eightBit +
+             spanish,
+         spanish},
+        {"HTML labelled by its meta charset", head + "Content-Type: text/html\n" + eightBit + html,
+         html},
+        {"HTML labelled by its meta http-equiv",
+         head + "Content-Type: text/html\n" + eightBit + httpEquiv, httpEquiv},
+        {"HTML in Windows-1251 by its meta",
+         head + "Content-Type: text/html\n" + eightBit +
+             "<meta charset=windows-1251><p>\xCF\xF0\xEE\xF4\xE8\xEB\xFC",
+         "<meta charset=windows-1251><p>\xD0\x9F\xD1\x80\xD0\xBE\xD1\x84\xD0\xB8\xD0\xBB\xD1\x8C"},
+        {"the MIME charset wins over the meta",
+         head + "Content-Type: text/html; charset=utf-8\n" + eightBit +
+             "<meta charset=windows-1251><p>\xD0\x96",
+         "<meta charset=windows-1251><p>\xD0\x96"},
+        {"UTF-8 with an emoji and one stray byte",
+         head + "Content-Type: text/plain; charset=utf-8\n" + eightBit + spanish +
+             " \xF0\x9F\x98\x80 \xFF",
+         spanish + " \xF0\x9F\x98\x80 \xC3\xBF"},
+        {"Windows-1252 mislabelled UTF-8",
+         head + "Content-Type: text/plain; charset=utf-8\n" + eightBit + "Hola se\xF1or.",
+         "Hola se\xC3\xB1or."},
+        {"Windows-1252 without a charset", head + eightBit + "Hola se\xF1or.",
+         "Hola se\xC3\xB1or."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto mime = LosslessMime::init(std::string_view(c.message));
+        ASSERT_TRUE(mime);
+        EXPECT_EQ(mime->textPartUTF8(0), c.text);
+        const std::optional<LosslessMime::PreferredText> preferred = mime->preferredText();
+        ASSERT_TRUE(preferred);
+        EXPECT_EQ(preferred->text, c.text);
+    }
 }
 
 TEST(LosslessMime, TellsWhetherStrictReadersSeeTheSameDelimiterLines) {

@@ -41,6 +41,8 @@ TEST(MimeCharset, ConvertsToUtf8) {
         {"windows-1252", "\x80", "windows-1252", "\xE2\x82\xAC"},
         {"utf-8 that is not well-formed reads as Windows-1252", "se\xF1or \x93", "UTF-8",
          "se\xC3\xB1or \xE2\x80\x9C"},
+        {"utf-8 with one stray byte keeps its sequences", "\xD0\x96 \xF0\x9F\x98\x80 \xFF", "utf-8",
+         "\xD0\x96 \xF0\x9F\x98\x80 \xC3\xBF"},
         {"utf8 spelling", "\xC3\xA9", "Utf8", "\xC3\xA9"},
         // The labels of the WHATWG list, and a label nobody lists read as UTF-8 when it is.
         {"old name of UTF-8", "\xC2\xA1s\xC3\xAD!", "unicode-1-1-utf-8", "\xC2\xA1s\xC3\xAD!"},
@@ -67,8 +69,8 @@ TEST(MimeCharset, ConvertsToUtf8) {
         {"us-ascii with a Latin-1 letter", "a\xE9z", "us-ascii", "a\xC3\xA9z"},
         {"us-ascii with a Windows-1252 euro sign", "5 \x80", "us-ascii", "5 \xE2\x82\xAC"},
         {"us-ascii byte that Windows-1252 leaves unnamed", "a\x81z", "ascii", "a\xC2\x81z"},
-        {"us-ascii with broken UTF-8 is read byte by byte", "\xC3\xA1 \xE9", "ANSI_X3.4-1968",
-         "\xC3\x83\xC2\xA1 \xC3\xA9"},
+        {"us-ascii with broken UTF-8 is read sequence by sequence", "\xC3\xA1 \xE9",
+         "ANSI_X3.4-1968", "\xC3\xA1 \xC3\xA9"},
         {"us-ascii without eight-bit bytes", "plain", "us-ascii", "plain"},
         {"shift_jis", "\x93\xFA\x96\x7B", "shift_jis", "\xE6\x97\xA5\xE6\x9C\xAC"},
         {"iso-2022-jp", "\x1B$BF|K\\\x1B(B", "iso-2022-jp", "\xE6\x97\xA5\xE6\x9C\xAC"},
@@ -172,13 +174,17 @@ TEST(MimeCharset, RejectsMissingOutputPointers) {
     EXPECT_EQ(lm_charset_to_utf8(nullptr, 3, "utf-8", &out, &n), -1);
 }
 
-TEST(MimeCharset, DefaultsToAsciiOrLatin1) {
+// Eight-bit text that names no charset is read as UTF-8 when it is UTF-8, as mail readers do.
+TEST(MimeCharset, DefaultsToAsciiUtf8OrLatin1) {
     const std::string ascii = "plain text";
     const std::string latin = "caf\xE9";
+    const std::string utf8 = "caf\xC3\xA9 \xF0\x9F\x98\x80";
     EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), ascii.size()), "us-ascii");
     EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), 0), "us-ascii");
     EXPECT_STREQ(lm_get_default_charset(nullptr, 0), "us-ascii");
     EXPECT_STREQ(lm_get_default_charset(bytesOf(latin), latin.size()), "iso-8859-1");
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(utf8), utf8.size()), "utf-8");
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(utf8 + "\xFF"), utf8.size() + 1), "iso-8859-1");
 }
 
 }  // namespace

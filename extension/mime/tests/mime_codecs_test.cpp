@@ -139,6 +139,12 @@ TEST(MimeQuotedPrintable, Encodes) {
         {"lone CR inside a line is kept, escaped", "a\rb\n", false, "a=0Db\n"},
         {"last line ending with a lone CR gets a break", "a\r", true, "a\r\n"},
         {"space before a CR LF", "x \r\n", true, "x=20\r\n"},
+        // Only the CR of a CR LF is the line break; one among the trailing blanks or just before
+        // the break is text, as one inside the line is (in UTF-7 it ends a base64 run).
+        {"CR among the trailing blanks", "+AGE-\r \n", false, "+AGE-=0D=20\n"},
+        {"CR right before a CR LF", "x\r\r\n", true, "x=0D\r\n"},
+        {"CR and blank before a CR LF", "}\r \r\n</style>", true, "}=0D=20\r\n</style>"},
+        {"CR before a last lone CR", "a\r\r", true, "a=0D\r\n"},
         // A "-" that begins a line (after blanks only) is escaped, so that no line of a
         // quoted-printable body can be a multipart delimiter.
         {"dash at the start of a line", "--X\n-a - b\n", false, "=2D-X\n=2Da - b\n"},

@@ -610,8 +610,9 @@ TEST(MimeReplace, OnlyPlainAndHtmlPartsAreReplaced) {
 }
 
 TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
-    // Without a charset, 8-bit bytes are read as ISO-8859-1; the same text (or any that
-    // ISO-8859-1 holds) is written back in it, and 7-bit parts stay us-ascii.
+    // Without a charset, 8-bit bytes are read as UTF-8 when they are UTF-8, else as ISO-8859-1;
+    // when the label may not change, the same text (or any that reading holds) is written back
+    // that way, and 7-bit parts stay us-ascii.
     struct Case {
         const char* name;
         std::string message;
@@ -625,6 +626,8 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
          "Content-Transfer-Encoding: quoted-printable\n\ncafe=\n\n", "caf\xC3\xA9", -1},
         {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
         {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
+        {"UTF-8 body", "Subject: x\n\ncaf\xC3\xA9 \xF0\x9F\x98\x80\n", "", 0},
+        {"other text in a UTF-8 body", "Subject: x\n\ncaf\xC3\xA9\n", "\xD0\x96", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -642,6 +645,47 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
         Doc unread(c.message);
         EXPECT_EQ(replace(unread.get(), 0, text, true, false), c.result);
         EXPECT_EQ(serialize(unread.get()), output);
+    }
+}
+
+// A part that names no charset is read by what its bytes are (or, in HTML, by its meta); when
+// new text needs more than ASCII and the label may change, the part gets the UTF-8 label, so
+// that every reader, also one that reads an unlabelled part as ASCII, reads the new text.
+TEST(MimeReplace, APartWithoutCharsetGetsOneWhenItsNewTextNeedsIt) {
+    const std::string english = "Hello Juan, do you want to meet se\xC3\xB1or Ruiz?";
+    const std::string alternative =
+        "Content-Type: multipart/alternative; boundary=B\n\n--B\nContent-Type: text/plain\n\n"
+        "Hola\n--B\nContent-Type: text/html\nContent-Transfer-Encoding: 8bit\n\n"
+        "<meta charset=\"utf-8\"><p>Hola se\xC3\xB1or</p>\n--B--\n";
+    struct Case {
+        const char* name;
+        std::string message;
+        size_t index;
+        std::string text;
+        bool labelled;
+    } cases[] = {
+        {"UTF-8 without a charset",
+         "Content-Type: text/plain\n\nHola ma\xC3\xB1"
+         "ana\n",
+         0, english, true},
+        {"Windows-1252 without Content-Type", "Subject: x\n\nHola se\xF1or\n", 0, english, true},
+        {"HTML labelled by its meta", alternative, 1, "<meta charset=\"utf-8\"><p>" + english,
+         true},
+        {"ASCII text needs no label",
+         "Content-Type: text/plain\n\nHola ma\xC3\xB1"
+         "ana\n",
+         0, "Hello", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string output;
+        ASSERT_EQ(expectReplacementReadsBack(c.message, c.index, c.text, true, true, &output), 0);
+        EXPECT_EQ(output.find("charset=\"UTF-8\"") != std::string::npos, c.labelled) << output;
+        Doc reparsed(output);
+        EXPECT_EQ(partText(reparsed.get(), c.index), c.text);
+        if (c.labelled) {
+            EXPECT_STREQ(info(reparsed.get(), c.index).charset, "UTF-8");
+        }
     }
 }
 

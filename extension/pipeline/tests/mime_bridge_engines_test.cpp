@@ -11,6 +11,7 @@
 #include "extension/mime/lossless_mime_object.h"
 #include "extension/pipeline/mime_bridge.h"
 #include "extension/pipeline/tests/pipeline_test_support.h"
+#include "platform/foundation/charsets/charset_labels.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -181,6 +182,72 @@ TEST_F(MimeBridgeEngines, QuotedPrintableLatin1StaysInItsCharsetAndEncoding) {
     ASSERT_TRUE(result.debugInfo());
     EXPECT_FALSE(result.debugInfo()->debugInfo.headerRewritten);
     EXPECT_TRUE(result.debugInfo()->debugInfo.transformApplied);
+}
+
+// Text that names no charset, names it in RFC 2231's forms or only in its HTML, or holds a stray
+// byte or Windows-1252 under a UTF-8 label: detected and translated as mail readers read it, and
+// written back well-formed under a label that every reader reads the same way.
+TEST_F(MimeBridgeEngines, TextIsReadAsMailReadersReadItWhateverNamesItsCharset) {
+    const std::string spanishAnswer =
+        "Hello Juan, wanted to know if you are available morning for a meeting";
+    const std::string signature =
+        "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+        "ez";
+    struct Case {
+        const char* fixture;
+        std::vector<std::string> phrases;  // in the translated text
+        const char* charset;               // the translated part's label; null: none (ASCII)
+    } cases[] = {
+        {"unlabelled_utf8_es.eml", {spanishAnswer}, nullptr},
+        {"no_content_type_utf8_es.eml", {spanishAnswer, signature}, "UTF-8"},
+        {"rfc2231_charset_es.eml", {spanishAnswer}, "utf-8"},
+        {"rfc2231_charset_pieces_es.eml", {spanishAnswer}, "utf-8"},
+        {"html_meta_charset_es.eml", {spanishAnswer, signature}, "UTF-8"},
+        {"html_meta_http_equiv_es.eml", {spanishAnswer}, nullptr},
+        {"utf8_stray_byte_es.eml", {spanishAnswer, " \xF0\x9F\x98\x80 ", "\xC3\xBF"}, "utf-8"},
+        {"windows1252_labelled_utf8_es.eml",
+         {"Good morning, gentleman Garc\xC3\xAD"
+          "a."},
+         "utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const std::string input = fixture(c.fixture);
+        MimeProcessingResult result = MimeBridge::process(input, detected());
+        expectResultInvariants(result, input);
+        EXPECT_TRUE(result.translationApplied());
+        EXPECT_EQ(result.detectedLanguage(), "es");
+        EXPECT_EQ(stringValue(result, "languageDecision"), "listed:es");
+        const std::string& output = result.transport().reserialized;
+        const std::string text = renderedText(output);
+        for (const std::string& phrase : c.phrases) {
+            EXPECT_NE(text.find(phrase), std::string::npos) << text;
+        }
+        EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << text;  // no "Ã" of mojibake
+        EXPECT_TRUE(charsets::isWellFormedUtf8(reinterpret_cast<const uint8_t*>(output.data()),
+                                               output.size()))
+            << output;
+        std::shared_ptr<LosslessMime> written = LosslessMime::init(output);
+        ASSERT_TRUE(written);
+        std::optional<LosslessMime::TextPartInfo> part = written->textPartInfo(0);
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->charset, c.charset ? std::optional<std::string>(c.charset) : std::nullopt)
+            << output;
+    }
+}
+
+// A Russian newsletter whose HTML part is declared UTF-8 and holds one invalid sequence: the
+// detection reads the Cyrillic, not the Windows-1252 reading of the whole part.
+TEST_F(MimeBridgeEngines, OneStrayByteDoesNotHideTheLanguage) {
+    TranslationSettings settings = spanishToEnglish();
+    settings.detectLanguages.push_back("ru");
+    const std::string input = fixture("russian_html_stray_byte.eml");
+    MimeProcessingResult result =
+        MimeBridge::process(input, detected(pipeline_test::realServices(), settings));
+    expectResultInvariants(result, input);
+    EXPECT_EQ(result.detectedLanguage(), "ru");
+    EXPECT_EQ(stringValue(result, "languageDecision"), "listed:ru");
+    EXPECT_GT(result.detectedLanguageScore().value_or(0), 0.9);
 }
 
 TEST_F(MimeBridgeEngines, EnglishMessageIsTheBaseLanguageAndComesBackAsItArrived) {

@@ -407,9 +407,31 @@ bool isWellFormedUtf8(const uint8_t* bytes, size_t length) {
 }
 
 FallbackReading readUtf8OrWindows1252(const uint8_t* bytes, size_t length) {
-    if (isWellFormedUtf8(bytes, length))
-        return {std::string(reinterpret_cast<const char*>(bytes), length), "utf-8"};
-    return {windows1252ToUtf8(bytes, length), "windows-1252"};
+    FallbackReading reading;
+    reading.utf8.reserve(length + length / 2);
+    bool readUtf8Sequence = false;
+    bool readWindows1252Byte = false;
+    size_t i = 0;
+    while (i < length) {
+        // Runs of ASCII are the common case.
+        size_t end = i;
+        while (end < length && bytes[end] < 0x80) ++end;
+        reading.utf8.append(reinterpret_cast<const char*>(bytes + i), end - i);
+        i = end;
+        if (i == length) break;
+        size_t n = 0;
+        if (wellFormedSequenceAt(bytes, length, i, &n)) {
+            reading.utf8.append(reinterpret_cast<const char*>(bytes + i), n);
+            readUtf8Sequence = true;
+            i += n;
+        } else {
+            reading.utf8 += windows1252ToUtf8(bytes + i, 1);
+            readWindows1252Byte = true;
+            ++i;
+        }
+    }
+    reading.charset = readWindows1252Byte && !readUtf8Sequence ? "windows-1252" : "utf-8";
+    return reading;
 }
 
 }  // namespace tolvane::charsets

@@ -39,10 +39,15 @@ bool isAsciiLabel(std::string_view label);
 std::string windows1252ToUtf8(const uint8_t* bytes, size_t length);
 
 // Bytes whose label does not say how to read them (UTF-8 that is not well-formed, ASCII with
-// eight-bit bytes, an unknown label): UTF-8 when they are well-formed UTF-8, else Windows-1252.
+// eight-bit bytes, no label, an unknown label), read sequence by sequence: every well-formed
+// UTF-8 sequence as UTF-8, every byte that is not part of one as Windows-1252. So one stray byte
+// in UTF-8 text costs only that byte, and Windows-1252 text (whose letters are rarely followed
+// by the bytes a UTF-8 sequence needs) still reads as Windows-1252.
 struct FallbackReading {
     std::string utf8;
-    std::string_view charset;  // "utf-8" or "windows-1252"
+    // How new text goes back so that it reads the same: "windows-1252" when every eight-bit byte
+    // was read as Windows-1252, else "utf-8" (well-formed, so that it reads as UTF-8 throughout).
+    std::string_view charset;
 };
 FallbackReading readUtf8OrWindows1252(const uint8_t* bytes, size_t length);
 

@@ -12,6 +12,7 @@ translation of its own text; where it expects none, the bytes came back exactly 
 Usage: mime_tree_check.py <decode_with_fake_translation> <fixtures folder>
 """
 
+import codecs
 import email
 import email.policy
 import re
@@ -37,6 +38,16 @@ CASES = [
     # Eight-bit bytes in a part declared us-ascii are kept (UTF-8, else Windows-1252).
     ("ascii_declared_utf8_bytes_es.eml", TRANSLATED, "sábado por la mañana"),
     ("ascii_declared_latin1_bytes_es.eml", TRANSLATED, "sábado por la mañana"),
+    # Text that names no charset, names it in RFC 2231's forms or only in its HTML meta, or holds
+    # a stray byte or Windows-1252 under a UTF-8 label.
+    ("unlabelled_utf8_es.eml", TRANSLATED, "quería saber"),
+    ("no_content_type_utf8_es.eml", TRANSLATED, "quería saber"),
+    ("rfc2231_charset_es.eml", TRANSLATED, "quería saber"),
+    ("rfc2231_charset_pieces_es.eml", TRANSLATED, "quería saber"),
+    ("html_meta_charset_es.eml", TRANSLATED, "quería saber"),
+    ("html_meta_http_equiv_es.eml", TRANSLATED, "quería saber"),
+    ("utf8_stray_byte_es.eml", TRANSLATED, "quería saber si estás disponible mañana"),
+    ("windows1252_labelled_utf8_es.eml", TRANSLATED, "señor García"),
     # Ordinary messages keep their trees too.
     ("newsletter_es.eml", TRANSLATED, "La biblioteca abre"),
     ("qp_latin1_es.eml", TRANSLATED, None),
@@ -59,16 +70,29 @@ def is_attachment(part):
     return disposition.strip().lower().startswith("attachment")
 
 
+# Windows-1252 as mail readers read it: the five bytes it names nothing for are C1 controls.
+def _cp1252(data):
+    return "".join(bytes([b]).decode("cp1252") if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+                   else chr(b) for b in data)
+
+
+def _utf8_else_cp1252(error):
+    if not isinstance(error, UnicodeDecodeError):
+        raise error
+    return _cp1252(error.object[error.start:error.end]), error.end
+
+
+codecs.register_error("utf8-else-cp1252", _utf8_else_cp1252)
+
+
 def text_of(part):
     """The part's text as it should be read: its declared charset, except that eight-bit bytes
-    under a us-ascii label are read as UTF-8 when they are UTF-8, else as Windows-1252."""
+    under a us-ascii label, without a label, or not well-formed under a UTF-8 label are read
+    sequence by sequence: every UTF-8 sequence as UTF-8, every other byte as Windows-1252."""
     payload = part.get_payload(decode=True) or b""
     charset = (part.get_content_charset() or "us-ascii").lower()
-    if charset in ("us-ascii", "ascii") and any(b >= 0x80 for b in payload):
-        try:
-            return payload.decode("utf-8")
-        except UnicodeDecodeError:
-            return payload.decode("cp1252", errors="replace")
+    if charset in ("us-ascii", "ascii", "utf-8", "utf8"):
+        return payload.decode("utf-8", errors="utf8-else-cp1252")
     try:
         return payload.decode(charset, errors="replace")
     except LookupError:
@@ -107,6 +131,13 @@ def is_flowed(part):
 
 def flowed_reading(part):
     return unflowed(text_of(part), (part.get_param("delsp") or "").lower() == "yes")
+
+
+def python_reading(data, index):
+    """The text Python's e-mail package gives for leaf `index` of the message."""
+    message = email.message_from_bytes(data, policy=email.policy.default)
+    part = [p for p in message.walk() if not p.is_multipart()][index]
+    return part.get_content()
 
 
 def shape(message):
@@ -161,6 +192,7 @@ def check(name, original_bytes, output_bytes, expected, phrase):
             faults.append(f"part {index}: header fields changed: {other_before} -> {other_after}")
         source = text_of(before)
         result = text_of(after)
+        written = result
         if is_flowed(before):
             if not is_flowed(after):
                 faults.append(f"part {index}: the flowed label was lost")
@@ -177,6 +209,11 @@ def check(name, original_bytes, output_bytes, expected, phrase):
             faults.append(f"part {index}: the translation is not of the part's own text:\n"
                           f"  read   {normalised(source)!r}\n"
                           f"  became {normalised(result)!r}")
+        # Python's own reading of the written part (its label, RFC 2231 included; an unlabelled
+        # part as ASCII) gives the same text: the part carries the label its new text needs.
+        if python_reading(output_bytes, index) != written:
+            faults.append(f"part {index}: Python reads {python_reading(output_bytes, index)!r}, "
+                          f"not {written!r}")
         if phrase is not None and phrase not in source:
             faults.append(f"part {index} was translated, not the part holding {phrase!r}")
     if len(changed) != 1:

@@ -62,6 +62,40 @@ TEST(CharsetLabels, ReadsWindows1252WithoutLosingAByte) {
               "\xE2\x82\xAC\xC2\x81\xE2\x80\x9C\xC3\xA9\xC2\x9D");
 }
 
+// Sequence by sequence: a stray byte in UTF-8 text costs only itself, and Windows-1252 text
+// mislabelled UTF-8 still reads as Windows-1252.
+TEST(CharsetLabels, FallbackReadsEachUtf8SequenceAsUtf8AndEveryOtherByteAsWindows1252) {
+    const std::string spanish =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1"
+        "s disponible ma\xC3\xB1"
+        "ana.";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string text;
+        std::string_view charset;
+    } cases[] = {
+        {"UTF-8 with an emoji and one stray byte", spanish + " \xF0\x9F\x98\x80 \xFF",
+         spanish + " \xF0\x9F\x98\x80 \xC3\xBF", "utf-8"},
+        {"Cyrillic with one invalid sequence", "\xD0\x9F\xD1\x80\xD0\xBE \xD1\x66",
+         "\xD0\x9F\xD1\x80\xD0\xBE \xC3\x91\x66", "utf-8"},
+        {"Windows-1252 only", "se\xF1or \x93hola\x94", "se\xC3\xB1or \xE2\x80\x9Chola\xE2\x80\x9D",
+         "windows-1252"},
+        {"a cut sequence, each of its bytes", "\xE2\x82z", "\xC3\xA2\xE2\x80\x9Az", "windows-1252"},
+        {"a surrogate is no sequence", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC",
+         "windows-1252"},
+        {"ASCII", "plain", "plain", "utf-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FallbackReading reading = readUtf8OrWindows1252(bytesOf(c.bytes), c.bytes.size());
+        EXPECT_EQ(reading.utf8, c.text);
+        EXPECT_EQ(reading.charset, c.charset);
+        EXPECT_TRUE(isWellFormedUtf8(bytesOf(reading.utf8), reading.utf8.size()));
+    }
+}
+
 TEST(CharsetLabels, FallbackReadsUtf8WhenWellFormedElseWindows1252) {
     const std::string utf8 = "se\xC3\xB1or";
     const FallbackReading wellFormed = readUtf8OrWindows1252(bytesOf(utf8), utf8.size());
