@@ -78,6 +78,11 @@ struct TranslationSettings {
 
     static std::string normalizedLanguage(const std::string& code);
     static std::optional<std::string> translatableCode(const std::string& code);
+    // The service code of a language that the service can bring into `base` (directly or
+    // through one other language, installed or not); none when no route leads there, however
+    // well the service knows the language.
+    static std::optional<std::string> translatableInto(const std::string& code,
+                                                       const std::string& base);
     static std::string displayName(const std::string& code);
 
     static const std::vector<std::string>& defaultDetectLanguages();

@@ -114,6 +114,16 @@ std::optional<std::string> TranslationSettings::translatableCode(const std::stri
     return std::nullopt;
 }
 
+std::optional<std::string> TranslationSettings::translatableInto(const std::string& code,
+                                                                 const std::string& base) {
+    std::optional<std::string> service = translatableCode(code);
+    if (!service) return std::nullopt;
+    const std::string target = LanguageCodes::serviceForm(normalizedLanguage(base));
+    const Strings sources = TranslationService::shared()->sourcesReaching(target);
+    if (!std::binary_search(sources.begin(), sources.end(), *service)) return std::nullopt;
+    return service;
+}
+
 std::string TranslationSettings::displayName(const std::string& code) {
     return Locale::localizedName(code).value_or(code);
 }

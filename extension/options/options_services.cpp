@@ -33,6 +33,10 @@ OptionsServices OptionsServices::live(
                 answer(status == TranslationAvailability::Status::installed);
             });
     };
+    services.installedNow = [](const std::string& source, const std::string& target) {
+        return TranslationAvailability::statusOnce(source, target) ==
+               TranslationAvailability::Status::installed;
+    };
     services.copyText = [](const std::string& text) {
         Pasteboard::clearContents();
         return Pasteboard::setString(text);

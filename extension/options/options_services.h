@@ -35,6 +35,10 @@ struct OptionsServices {
     std::function<void(const std::string& source, const std::string& target,
                        std::function<void(bool installed)> answer)>
         checkInstalled;
+    // Whether the pair (source, target) is installed, as the engine answers now without
+    // re-checks (a few file reads for the on-device engine): what the popup needs at once to
+    // tell whether a translation it asks for can happen.
+    std::function<bool(const std::string& source, const std::string& target)> installedNow;
     // Replaces the clipboard's contents with plain text; false when the clipboard did not take it.
     std::function<bool(const std::string& text)> copyText;
     // Opens the application's links (the desktop's opener, by argument vector).

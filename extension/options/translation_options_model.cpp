@@ -166,7 +166,10 @@ std::optional<std::string> TranslationOptionsModel::effectiveLanguageFor(
         candidate = summaryText("language");
     }
     if (!candidate) return std::nullopt;
-    if (!TranslationSettings::translatableCode(*candidate)) return std::nullopt;
+    // A language nothing brings into the base has no translation to offer, however well the
+    // engine knows it.
+    if (!TranslationSettings::translatableInto(*candidate, settings_.baseLanguage))
+        return std::nullopt;
     if (*candidate == TranslationSettings::normalizedLanguage(settings_.baseLanguage)) {
         return std::nullopt;
     }
@@ -204,7 +207,8 @@ bool TranslationOptionsModel::showsTranslated() const {
     auto result = outcome().expectedResult();
     switch (result.kind) {
         case OptionsOutcome::Result::Kind::translated:
-            return true;
+            // Asked for, but its language pack is missing: the message stays as written.
+            return !downloadNeeded_;
         case OptionsOutcome::Result::Kind::original:
             return false;
         case OptionsOutcome::Result::Kind::unchanged:
@@ -251,12 +255,10 @@ bool TranslationOptionsModel::asksWhyNotTranslated() const {
 }
 
 std::vector<std::string> TranslationOptionsModel::languageOptions() const {
-    // The detected languages that can be translated into the base: detection may know more.
-    const auto translatable = TranslationSettings::translatableLanguages(settings_.baseLanguage);
+    // Every language the user listed, those that cannot reach the base too: correcting the
+    // detection is the user's to make, and such a message then says it can't be translated.
     std::vector<std::pair<QString, std::string>> named;
     for (const auto& code : settings_.detectLanguages) {
-        if (std::find(translatable.begin(), translatable.end(), code) == translatable.end())
-            continue;
         named.emplace_back(
             QString::fromStdString(TranslationSettings::displayName(code)).toCaseFolded(), code);
     }
@@ -382,12 +384,11 @@ std::string TranslationOptionsModel::headline() const {
         //: Options popup headline; the first %@ is the email's language, the second the language it
         //: was translated into.
         if (wasTranslated()) return OptionsTexts::format("Translated from %@ into %@.", {n, b});
-        //: Options popup headline; %@ is the email's language.
-        return OptionsTexts::format(
-            "Couldn't translate from %@. Its language pack may not be downloaded yet.", {n});
+        return couldNotTranslateSentence(n);
     }
     if (plan) {
-        const bool translatable = !detail || TranslationSettings::translatableCode(*detail);
+        const bool translatable =
+            !detail || TranslationSettings::translatableInto(*detail, settings_.baseLanguage);
         if (auto sentence = reasonSentence(plan->kind, n, b, translatable)) return *sentence;
     }
     //: Options popup headline with nothing more to say.
@@ -398,6 +399,13 @@ std::string TranslationOptionsModel::headline() const {
 
 std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     auto code = effectiveLanguage();
+    // A language that cannot be translated has no effective language, yet the sentence that
+    // says so names it: the one set here, else the message's own.
+    if (!code && !language_.empty()) code = language_;
+    if (!code) {
+        const std::optional<PlanReason> plan = planReason();
+        code = plan && plan->language ? plan->language : summaryText("language");
+    }
     const std::string n = nameOf(code);
     const std::string b = baseLanguageName();
     auto result = outcome().expectedResult();
@@ -405,6 +413,8 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
         case OptionsOutcome::Result::Kind::unchanged:
             return std::nullopt;
         case OptionsOutcome::Result::Kind::translated:
+            // What will happen, not what was asked for: without its pack nothing is translated.
+            if (downloadNeeded_) return couldNotTranslateSentence(n);
             if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::always) {
                 return senderSentence(Choice::always);
             }
@@ -417,6 +427,12 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     }
     return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
         .value_or(reasonSentence(Kind::userNever, n, b, true).value());
+}
+
+std::string TranslationOptionsModel::couldNotTranslateSentence(const std::string& n) {
+    //: Options popup headline; %@ is the email's language.
+    return OptionsTexts::format(
+        "Couldn't translate from %@. Its language pack may not be downloaded yet.", {n});
 }
 
 std::string TranslationOptionsModel::senderSentence(Choice rule) const {
@@ -571,6 +587,7 @@ void TranslationOptionsModel::apply(const std::string& note) {
 
     changedHere_ = true;
     lastSaveReachedStore_ = reached;
+    foreseePackCheck();
 
     if (services_.removeCacheEntry && services_.emails && services_.senders) {
         auto resolved = TranslationOverrides::resolve(*messageKey_, sender_, *services_.emails,
@@ -582,8 +599,11 @@ void TranslationOptionsModel::apply(const std::string& note) {
     }
     if (services_.requestReload) services_.requestReload("options");
 
-    // A choice that did not reach its file is not "Saved".
-    showSavedNote(reached ? note : std::string(couldNotSaveNote));
+    // A choice that did not reach its file is not "Saved"; a translation that cannot happen yet
+    // (its pack is missing) is not "Translated".
+    std::string shown = reached ? note : std::string(couldNotSaveNote);
+    if (reached && shown == "Translated" && !showsTranslated()) shown = "Saved";
+    showSavedNote(shown);
 
     if (savedLanguageMode && languageChoice_ == LanguageMode::automatic) {
         if (auto language = effectiveLanguage()) {
@@ -622,6 +642,28 @@ void TranslationOptionsModel::showSavedNote(const std::string& text) {
                                       model->changed();
                                   });
                               });
+}
+
+void TranslationOptionsModel::foreseePackCheck() {
+    // Whether the result the saved choices ask for can happen now: a translation whose language
+    // pack is missing ends as "Couldn't translate", and the popup says so at once, with the
+    // download that makes it possible, instead of promising a translation.
+    if (!services_.installedNow) return;
+    const auto language = effectiveLanguage();
+    const bool wantsTranslation =
+        outcome().expectedResult().kind == OptionsOutcome::Result::Kind::translated;
+    if (!language || !wantsTranslation) {
+        downloadNeeded_.reset();
+        return;
+    }
+    const auto service = TranslationSettings::translatableInto(*language, settings_.baseLanguage);
+    if (!service) return;
+    if (services_.installedNow(*service,
+                               TranslationSettings::normalizedLanguage(settings_.baseLanguage))) {
+        downloadNeeded_.reset();
+    } else {
+        downloadNeeded_ = *language;
+    }
 }
 
 void TranslationOptionsModel::checkLanguageDownload(const std::string& code) {

@@ -120,6 +120,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     TranslationSettings loadSettings() const;
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
+    static std::string couldNotTranslateSentence(const std::string& n);
+    // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
+    // ask for can happen with the packs installed now.
+    void foreseePackCheck();
     static std::optional<std::string> reasonSentence(Kind kind, const std::string& n,
                                                      const std::string& b, bool translatable);
 

@@ -111,7 +111,7 @@ std::optional<std::string> bannerText(const Input& input) {
             //: offer.
             return BannerTexts::format("%@ · Apple can't translate it", name);
         if (kind == Kind::otherLanguage && detail &&
-            !TranslationSettings::translatableCode(*detail))
+            !TranslationSettings::translatableInto(*detail, input.settings.baseLanguage))
             return BannerTexts::format("%@ · Apple can't translate it", name);
         if (!input.settings.alwaysShowBanner) return std::nullopt;
     }

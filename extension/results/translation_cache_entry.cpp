@@ -162,6 +162,8 @@ std::optional<TranslationCacheEntry> decode(std::string_view data) {
     if (meta->hasBytes) {
         const std::string_view rest = data.substr(4 + length);
         if (meta->byteCount && *meta->byteCount != rest.size()) return std::nullopt;
+        // Nor is an empty message one: it would show an empty email under that banner.
+        if (meta->translated && rest.empty()) return std::nullopt;
         entry.bytes = std::string(rest);
     }
     return entry;

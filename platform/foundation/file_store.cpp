@@ -94,6 +94,40 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
     return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
 }
 
+// The file a write replaces: the path itself, or, when it is a link (a settings file kept in a
+// dotfiles folder and linked into place), the file at the end of its links, so that the write
+// reaches the user's file and the link stays. Fails with ELOOP after as many links as the system
+// follows, and with EINVAL when links end at something that is not a regular file.
+std::optional<std::filesystem::path> writeDestination(const std::filesystem::path& path,
+                                                      int& error) {
+    std::filesystem::path current = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat info {};
+        if (lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) return current;  // created by the rename
+            error = errno;
+            return std::nullopt;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            // What stands at the path itself is the rename's to refuse.
+            if (hops == 0 || S_ISREG(info.st_mode)) return current;
+            error = EINVAL;
+            return std::nullopt;
+        }
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size()) {
+            error = n < 0 ? errno : ENAMETOOLONG;
+            return std::nullopt;
+        }
+        target.resize(static_cast<size_t>(n));
+        const std::filesystem::path next(target);
+        current = next.is_absolute() ? next : folderOf(current) / next;
+    }
+    error = ELOOP;
+    return std::nullopt;
+}
+
 }  // namespace
 
 FileStore::FileStore(std::filesystem::path file) : FileStore(std::move(file), Options{}) {}
@@ -192,10 +226,20 @@ bool FileStore::unchangedSince(const std::optional<FileIdentity>& identity) cons
 }
 
 Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
-    const std::filesystem::path folder = folderOf(path_);
-    const std::filesystem::path staging = options_.stagingFolder.value_or(folder);
+    int destinationError = 0;
+    const std::optional<std::filesystem::path> destination =
+        writeDestination(path_, destinationError);
+    if (!destination) {
+        errno = destinationError;
+        return systemFailure("Could not find the file to replace at", path_);
+    }
+    const std::filesystem::path folder = folderOf(*destination);
+    // Through a link the temporary file goes beside the target: the staging folder may be on
+    // another file system than the target's.
+    const std::filesystem::path staging =
+        *destination == path_ ? options_.stagingFolder.value_or(folder) : folder;
     const std::filesystem::path temporary =
-        staging / ("." + path_.filename().string() + ".tmp-" + temporaryNameSuffix());
+        staging / ("." + destination->filename().string() + ".tmp-" + temporaryNameSuffix());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return systemFailure("Could not create", temporary);
     struct stat info {};
@@ -209,8 +253,8 @@ Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     else if (fstat(fd, &info) != 0)
         failed = systemFailure("Could not read the identity of", temporary);
     if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
-    if (failed.ok() && ::rename(temporary.c_str(), path_.c_str()) != 0)
-        failed = systemFailure("Could not rename the new version to", path_);
+    if (failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
+        failed = systemFailure("Could not rename the new version to", *destination);
     if (!failed.ok()) {
         ::unlink(temporary.c_str());
         return failed;

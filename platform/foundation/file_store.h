@@ -82,8 +82,9 @@ class FileStore {
     bool unchangedSince(const std::optional<FileIdentity>& identity) const;
 
     // Replaces the file with `bytes` atomically: other readers see the old or the new version,
-    // never a part. Created 0600. Returns the new version's identity; on failure the errno and
-    // the step that failed, the old file then unchanged.
+    // never a part. Created 0600. When the path is a link, the file at the end of its links is
+    // replaced (its temporary file beside it) and the link stays. Returns the new version's
+    // identity; on failure the errno and the step that failed, the old file then unchanged.
     Result<FileIdentity> replace(std::string_view bytes) const;
     // Renames the file to `asidePath()` (replacing an older one there). False on failure.
     bool keepAside() const;

@@ -80,17 +80,32 @@ const ApertiumPair* findRow(const std::string& source, const std::string& target
     return nullptr;
 }
 
-std::optional<ApertiumRoute> routeBetweenCodes(const std::string& source,
-                                               const std::string& target) {
-    if (tableCode(source) == tableCode(target)) return std::nullopt;
-    if (const auto* direct = findRow(source, target)) return ApertiumRoute{{*direct}};
+// Every way between two language codes, the preferred first; `firstOnly` stops at the first.
+std::vector<ApertiumRoute> routesBetweenCodes(const std::string& source, const std::string& target,
+                                              bool firstOnly) {
+    std::vector<ApertiumRoute> ways;
+    if (tableCode(source) == tableCode(target)) return ways;
+    if (const auto* direct = findRow(source, target)) {
+        ways.push_back(ApertiumRoute{{*direct}});
+        if (firstOnly) return ways;
+    }
     for (const auto& between : intermediatePreference()) {
         if (between == tableCode(source) || between == tableCode(target)) continue;
         const auto* first = findRow(source, between);
         if (!first) continue;
-        if (const auto* second = findRow(between, target)) return ApertiumRoute{{*first, *second}};
+        if (const auto* second = findRow(between, target)) {
+            ways.push_back(ApertiumRoute{{*first, *second}});
+            if (firstOnly) return ways;
+        }
     }
-    return std::nullopt;
+    return ways;
+}
+
+std::optional<ApertiumRoute> routeBetweenCodes(const std::string& source,
+                                               const std::string& target) {
+    auto ways = routesBetweenCodes(source, target, /*firstOnly=*/true);
+    if (ways.empty()) return std::nullopt;
+    return std::move(ways.front());
 }
 
 }  // namespace
@@ -230,6 +245,14 @@ std::optional<ApertiumRoute> route(const std::string& sourceIdentifier,
     auto target = languageCode(targetIdentifier);
     if (!source || !target) return std::nullopt;
     return routeBetweenCodes(*source, *target);
+}
+
+std::vector<ApertiumRoute> routes(const std::string& sourceIdentifier,
+                                  const std::string& targetIdentifier) {
+    auto source = languageCode(sourceIdentifier);
+    auto target = languageCode(targetIdentifier);
+    if (!source || !target) return {};
+    return routesBetweenCodes(*source, *target, /*firstOnly=*/false);
 }
 
 const std::vector<std::string>& languages() {

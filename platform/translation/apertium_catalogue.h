@@ -53,6 +53,13 @@ const std::vector<std::string>& intermediatePreference();
 std::optional<ApertiumRoute> route(const std::string& sourceIdentifier,
                                    const std::string& targetIdentifier);
 
+// Every way between two language identifiers, route()'s first: the direct direction when the
+// table has one, then each way of two legs, its intermediate in the order of
+// intermediatePreference(). An engine that finds the preferred way not installed takes the first
+// way that is.
+std::vector<ApertiumRoute> routes(const std::string& sourceIdentifier,
+                                  const std::string& targetIdentifier);
+
 // Every language code of the table (the Serbo-Croatian and Norwegian spellings included), sorted,
 // each once.
 const std::vector<std::string>& languages();

@@ -401,10 +401,38 @@ ApertiumTranslationService::~ApertiumTranslationService() {
     pool_->stopAll();
 }
 
+namespace {
+
+bool everyLegInstalled(const ApertiumTranslationService::Configuration& configuration,
+                       const ApertiumRoute& route) {
+    for (const auto& leg : route.legs) {
+        ModeFileState state;
+        if (!prepareStages(configuration, leg, state, nullptr)) return false;
+    }
+    return true;
+}
+
+// The way a translation takes: the table's preferred one when it is installed, else the first
+// other way whose every leg is installed (a direction this computer has through another
+// language serves as well as a direct one it lacks), else the preferred one again, whose packs
+// are then the ones to download.
+std::optional<ApertiumRoute> chosenRoute(
+    const ApertiumTranslationService::Configuration& configuration, const std::string& source,
+    const std::string& target) {
+    auto ways = ApertiumCatalogue::routes(source, target);
+    if (ways.empty()) return std::nullopt;
+    for (const auto& way : ways) {
+        if (everyLegInstalled(configuration, way)) return way;
+    }
+    return std::move(ways.front());
+}
+
+}  // namespace
+
 LanguageAvailability::Status ApertiumTranslationService::status(const std::string& source,
                                                                 const std::string& target,
                                                                 std::optional<Strategy>) {
-    auto route = ApertiumCatalogue::route(source, target);
+    auto route = chosenRoute(pool_->configuration, source, target);
     if (!route) return LanguageAvailability::Status::unsupported;
     // Installed when every leg is; supported while a leg's pack is missing; a leg that is
     // present but unusable makes the whole route unusable.
@@ -421,14 +449,14 @@ LanguageAvailability::Status ApertiumTranslationService::status(const std::strin
 
 std::unique_ptr<TranslationServiceSession> ApertiumTranslationService::makeSession(
     const std::string& source, const std::string& target, std::optional<Strategy>) {
-    return std::make_unique<ApertiumSession>(pool_, ApertiumCatalogue::route(source, target),
-                                             source, target);
+    return std::make_unique<ApertiumSession>(
+        pool_, chosenRoute(pool_->configuration, source, target), source, target);
 }
 
 std::vector<TranslationLeg> ApertiumTranslationService::route(const std::string& source,
                                                               const std::string& target) const {
     std::vector<TranslationLeg> legs;
-    if (auto route = ApertiumCatalogue::route(source, target)) {
+    if (auto route = chosenRoute(pool_->configuration, source, target)) {
         for (const auto& leg : route->legs) legs.push_back({leg.source, leg.target, leg.package});
     }
     return legs;
@@ -456,6 +484,16 @@ std::vector<std::string> ApertiumTranslationService::baseLanguages() const {
         return ApertiumCatalogue::sourcesReaching(code).empty();
     });
     return codes;
+}
+
+LanguageAvailability::Status ApertiumTranslationService::legStatus(const TranslationLeg& leg) {
+    auto row = ApertiumCatalogue::pair(leg.source, leg.target);
+    if (!row || row->package != leg.package) return LanguageAvailability::Status::unsupported;
+    ModeFileState state;
+    if (prepareStages(pool_->configuration, *row, state, nullptr))
+        return LanguageAvailability::Status::installed;
+    return state == ModeFileState::absent ? LanguageAvailability::Status::supported
+                                          : LanguageAvailability::Status::unsupported;
 }
 
 bool ApertiumTranslationService::isLanguagePack(const std::string& package) const {

@@ -15,11 +15,12 @@ namespace tolvane {
 
 // The on-device translation service over Debian's Apertium packages.
 //
-// Availability: two languages are joined by a route of the fixed table (ApertiumCatalogue::route:
-// one direction, or two through an intermediate language). A route is `installed` when the mode
-// file of every leg is in the modes folder and can be used, `supported` when every leg is usable
-// or absent and at least one is absent (its language pack can be installed), and everything else
-// is `unsupported`.
+// Availability: two languages are joined by the ways of the fixed table (ApertiumCatalogue::routes:
+// one direction, or two through an intermediate language). The way taken is the preferred one when
+// it is installed, else the first other way that is, else the preferred one (whose packs are then
+// the download). It is `installed` when the mode file of every leg is in the modes folder and can
+// be used, `supported` when every leg is usable or absent and at least one is absent (its language
+// pack can be installed), and everything else is `unsupported`.
 //
 // Translation: a session leases one warm pipeline per leg from a pool, feeds the batch through
 // the first leg and its answers through the second, in the stream format (ApertiumStream), and
@@ -62,6 +63,8 @@ class ApertiumTranslationService final : public TranslationService {
     std::vector<std::string> languages() const override;
     std::vector<std::string> baseLanguages() const override;
     bool isLanguagePack(const std::string& package) const override;
+    // The leg's own direction in the modes folder, never another way between its languages.
+    LanguageAvailability::Status legStatus(const TranslationLeg& leg) override;
 
     // The pipeline a session would start for a direction of the table: its mode file read,
     // checked, parsed and prepared. None (and `error` set) when it is not installed or unusable.

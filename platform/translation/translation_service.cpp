@@ -40,11 +40,14 @@ std::optional<std::string> TranslationService::missingLanguage(const std::string
     const auto legs = route(source, target);
     for (size_t i = 0; i < legs.size(); ++i) {
         const auto& leg = legs[i];
-        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
-            continue;
+        if (legStatus(leg) != LanguageAvailability::Status::supported) continue;
         return i == 0 ? source : leg.source;
     }
     return std::nullopt;
+}
+
+LanguageAvailability::Status TranslationService::legStatus(const TranslationLeg& leg) {
+    return status(leg.source, leg.target, std::nullopt);
 }
 
 void TranslationService::setShared(std::shared_ptr<TranslationService> service) {
@@ -59,8 +62,7 @@ std::vector<std::string> TranslationService::missingPackages(const std::string& 
                                                              const std::string& target) {
     std::vector<std::string> missing;
     for (const auto& leg : route(source, target)) {
-        if (status(leg.source, leg.target, std::nullopt) != LanguageAvailability::Status::supported)
-            continue;
+        if (legStatus(leg) != LanguageAvailability::Status::supported) continue;
         if (std::find(missing.begin(), missing.end(), leg.package) == missing.end())
             missing.push_back(leg.package);
     }

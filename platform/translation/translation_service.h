@@ -58,6 +58,10 @@ class TranslationService {
     virtual std::vector<std::string> baseLanguages() const = 0;
     // Whether a package name is one of the engine's language packs: the only names ever installed.
     virtual bool isLanguagePack(const std::string& package) const = 0;
+    // Whether one leg of a route is there by itself, as its own pack brings it: status() of the
+    // leg's two languages unless the engine could join them by another way, which would hide a
+    // pack the route still needs.
+    virtual LanguageAvailability::Status legStatus(const TranslationLeg& leg);
 
     // The language packs a translation between two language identifiers still needs: the package
     // of each leg of its route that status() reports `supported` (not downloaded), each once, in

@@ -21,14 +21,31 @@ bool isSerboCroatianSpelling(const std::string& code) {
     return code == "hr" || code == "sr" || code == "bs" || code == "sh";
 }
 
+// The spelling the merged Serbo-Croatian candidate goes by: the one the user listed (the most
+// confident listed candidate, else a listed spelling the classifier did not name), so that a
+// user who chose Serbian is never told the message is Croatian; the leading one otherwise.
+std::string familySpelling(const std::vector<LanguageDecision::Candidate>& candidates,
+                           const std::unordered_set<std::string>& listed) {
+    for (const auto& candidate : candidates) {
+        if (isSerboCroatianSpelling(candidate.code) && listed.count(candidate.code))
+            return candidate.code;
+    }
+    for (const char* code : {"sh", "sr", "hr", "bs"}) {
+        if (listed.count(code)) return code;
+    }
+    return candidates.front().code;
+}
+
 // The candidates as the decision weighs them: when the leading candidate is a spelling of
 // Serbo-Croatian, the other spellings' confidence counts for it (and they drop out).
 std::vector<LanguageDecision::Candidate> weighed(
-    const std::vector<LanguageDecision::Candidate>& candidates) {
+    const std::vector<LanguageDecision::Candidate>& candidates,
+    const std::unordered_set<std::string>& listed) {
     if (candidates.empty() || !isSerboCroatianSpelling(candidates.front().code)) {
         return candidates;
     }
     std::vector<LanguageDecision::Candidate> out{candidates.front()};
+    out.front().code = familySpelling(candidates, listed);
     for (std::size_t i = 1; i < candidates.size(); ++i) {
         if (isSerboCroatianSpelling(candidates[i].code)) {
             out.front().score += candidates[i].score;
@@ -47,7 +64,7 @@ LanguageDecision LanguageDecision::decide(std::vector<Candidate> given,
     if (given.empty()) return LanguageDecision(Kind::unknown(), 0.0, false, {});
 
     // The decision keeps the candidates as given; it weighs them merged.
-    const std::vector<Candidate> candidates = weighed(given);
+    const std::vector<Candidate> candidates = weighed(given, listed);
     const Candidate top = candidates.front();
     const Candidate* bestListed = nullptr;
     for (const Candidate& candidate : candidates) {

@@ -45,7 +45,10 @@ TranslationPolicy::Plan TranslationPolicy::plan(const std::optional<LanguageDeci
     if (code == LanguageCodes::detectionForm(settings.baseLanguage)) {
         return Plan::skip(Kind::baseLanguage);
     }
-    const std::optional<std::string> serviceCode = TranslationSettings::translatableCode(code);
+    // A language the service knows but cannot bring into the base is as untranslatable as one it
+    // does not know: offering to translate it would only end in a failure.
+    const std::optional<std::string> serviceCode =
+        TranslationSettings::translatableInto(code, settings.baseLanguage);
     if (!serviceCode) return Plan::skip(Kind::unsupported, code);
     if (hasMode(override, Mode::always)) return Plan::translate(code, *serviceCode);
     if (settings.neverLanguages && contains(*settings.neverLanguages, code)) {

@@ -9,6 +9,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
+#include "shared/translation_availability.h"
 
 namespace tolvane {
 namespace {
@@ -465,7 +466,8 @@ TEST_F(OptionsModelTest, ShowOriginalPinsNeverOnlyWhenNeeded) {
     auto pinned = model({{"key", "k2"}, {"plan", "not_switched_on:it"}, {"translated", true}});
     pinned->toggleTranslation("Translated");
     EXPECT_EQ(emails->lookup("k2"), std::nullopt);
-    EXPECT_EQ(pinned->savedNote(), "Translated");
+    // The note says what the message shows: the original, so the choice is "Saved".
+    EXPECT_EQ(pinned->savedNote(), "Saved");
 }
 
 TEST_F(OptionsModelTest, BannerButtonCheckReadsTheStoresAfresh) {
@@ -475,19 +477,112 @@ TEST_F(OptionsModelTest, BannerButtonCheckReadsTheStoresAfresh) {
     EXPECT_FALSE(m->bannerOfferedTranslate());
 }
 
-// The picker offers the detected languages that reach the base, by name: German and Japanese are
-// detected but reach neither English nor Spanish.
+// Russian and Dutch: the engine knows them, but nothing brings them into English. A popup never
+// offers to translate them, and a translation asked for anyway is told as the failure it is.
+TEST_F(OptionsModelTest, ALanguageWithNoRouteIntoTheBaseIsNeverOfferedATranslation) {
+    for (const std::string code : {"ru", "nl"}) {
+        SCOPED_TRACE(code);
+        auto unsupported = model({{"key", "k-" + code},
+                                  {"plan", "unsupported:" + code},
+                                  {"language", code},
+                                  {"score", 0.9}});
+        EXPECT_FALSE(unsupported->offersTranslate());
+        EXPECT_FALSE(unsupported->bannerOfferedTranslate());
+        EXPECT_EQ(unsupported->effectiveLanguage(), std::nullopt);
+        EXPECT_EQ(unsupported->headline(),
+                  "Apertium can't translate " + name(code) + " into " + name("en") + ".");
+        EXPECT_EQ(model({{"key", "o-" + code}, {"plan", "other_language:" + code}})->headline(),
+                  "Looks like " + name(code) + ". Apertium can't translate it yet.");
+
+        // A record from before, whose banner offered "Translate": the click saves the choice but
+        // the popup says what the message will show, and never "Translated".
+        auto stale = model({{"key", "s-" + code}, {"plan", "not_switched_on:" + code}});
+        EXPECT_FALSE(stale->offersTranslate());
+        stale->toggleTranslation("Translated");
+        EXPECT_FALSE(stale->showsTranslated());
+        EXPECT_EQ(stale->headline(),
+                  "Apertium can't translate " + name(code) + " into " + name("en") + ".");
+        EXPECT_EQ(stale->savedNote(), "Saved");
+    }
+}
+
+// Galician reaches English (apertium-en-gl), Spanish too (apertium-eng-spa): asked to translate,
+// the popup tells at once whether it will happen, by what the real engine has installed.
+TEST_F(OptionsModelTest, ATranslationAskedForIsToldAsItWillEnd) {
+    auto servicesWith = [this] {
+        OptionsServices s = services();
+        s.installedNow = [](const std::string& source, const std::string& target) {
+            return TranslationAvailability::statusOnce(source, target) ==
+                   TranslationAvailability::Status::installed;
+        };
+        return s;
+    };
+    const bool galicianHere = TranslationAvailability::statusOnce("gl", "en") ==
+                              TranslationAvailability::Status::installed;
+    const bool spanishHere = TranslationAvailability::statusOnce("es", "en") ==
+                             TranslationAvailability::Status::installed;
+    if (galicianHere || !spanishHere)
+        GTEST_SKIP() << "needs apertium-eng-spa installed and apertium-en-gl not";
+
+    auto galician = TranslationOptionsModel::make(
+        record({{"key", "g"}, {"plan", "not_switched_on:gl"}, {"language", "gl"}, {"score", 0.9}}),
+        servicesWith());
+    ASSERT_TRUE(galician->bannerOfferedTranslate());
+    galician->toggleTranslation("Translated");
+    EXPECT_EQ(galician->choice(), Choice::always) << "the choice is kept for after the download";
+    EXPECT_FALSE(galician->showsTranslated());
+    EXPECT_EQ(galician->headline(), "Couldn't translate from " + name("gl") +
+                                        ". Its language pack may not be downloaded yet.");
+    EXPECT_EQ(galician->detailLine(), name("gl") + " needs a one-time download first.");
+    EXPECT_EQ(galician->downloadLanguage(), "gl");
+    EXPECT_EQ(galician->primaryAction(), TranslationOptionsModel::PrimaryAction::download);
+    EXPECT_EQ(galician->savedNote(), "Saved");
+    // Back to as written: nothing is missing for that.
+    galician->setChoice(Choice::never);
+    EXPECT_EQ(galician->downloadLanguage(), std::nullopt);
+    EXPECT_EQ(galician->headline(), "You chose not to translate this email.");
+
+    auto spanish = TranslationOptionsModel::make(
+        record({{"key", "s"}, {"plan", "not_switched_on:es"}, {"language", "es"}, {"score", 0.9}}),
+        servicesWith());
+    spanish->toggleTranslation("Translated");
+    EXPECT_TRUE(spanish->showsTranslated());
+    EXPECT_EQ(spanish->headline(), "Translated from " + name("es") + " into " + name("en") + ".");
+    EXPECT_EQ(spanish->downloadLanguage(), std::nullopt);
+    EXPECT_EQ(spanish->savedNote(), "Translated");
+}
+
+// The picker lists every listed language; a message set to one that cannot reach the base says
+// so, naming it, and offers no translation.
+TEST_F(OptionsModelTest, CorrectingToALanguageWithNoRouteEndsInCantTranslate) {
+    auto m =
+        model({{"key", "k"}, {"plan", "not_switched_on:fr"}, {"language", "fr"}, {"score", 0.9}});
+    const auto options = m->languageOptions();
+    EXPECT_NE(std::find(options.begin(), options.end(), "ja"), options.end());
+    m->setLanguage("ja");
+    EXPECT_EQ(emails->lookup("k")->language, "ja");
+    EXPECT_FALSE(m->offersTranslate());
+    EXPECT_EQ(m->headline(),
+              "Apertium can't translate " + name("ja") + " into " + name("en") + ".");
+    EXPECT_EQ(m->detailLine(), "Language set by you: " + name("ja"));
+    m->setLanguage("");
+    EXPECT_EQ(m->headline(), name("fr") + " emails are translated when you ask.");
+}
+
+// The picker offers every detected language, by name.
 TEST_F(OptionsModelTest, LanguageOptionsSortedByName) {
     struct Case {
         std::string base;
         std::vector<std::string> detect;
         std::set<std::string> expected;
     };
+    // Every listed language, also those nothing brings into the base (German, Japanese and
+    // Breton into English, Swedish into Spanish): the correction is the user's to make.
     const std::vector<Case> cases = {
-        {"en", {"en", "es", "de", "fr", "pt", "ja"}, {"en", "es", "fr", "pt"}},
-        {"en", {"en", "sv", "br", "ca"}, {"en", "sv", "ca"}},
-        {"es", {"es", "en", "de", "fr", "pt", "ja"}, {"es", "en", "fr", "pt"}},
-        {"es", {"es", "sv", "br", "ca"}, {"es", "br", "ca"}},
+        {"en", {"en", "es", "de", "fr", "pt", "ja"}, {"en", "es", "de", "fr", "pt", "ja"}},
+        {"en", {"en", "sv", "br", "ca"}, {"en", "sv", "br", "ca"}},
+        {"es", {"es", "en", "de", "fr", "pt", "ja"}, {"es", "en", "de", "fr", "pt", "ja"}},
+        {"es", {"es", "sv", "br", "ca"}, {"es", "sv", "br", "ca"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base);

@@ -307,7 +307,8 @@ TEST(MimeBridgeRecogniser, MissingModelFallsBackToTheRecogniser) {
     EXPECT_EQ(stringValue(result, "languageCandidates").rfind("no=", 0), 0u);
     EXPECT_FALSE(stringValue(result, "fastTextError").empty());
     ASSERT_TRUE(result.translationPlan);
-    EXPECT_EQ(result.translationPlan->reason().text(), "not_switched_on:no");
+    // Norwegian would take three legs into English: nothing can translate it there.
+    EXPECT_EQ(result.translationPlan->reason().text(), "unsupported:no");
     EXPECT_EQ(result.transport().reserialized, input);
 }
 

@@ -77,11 +77,14 @@ TEST(TranslationCacheEntryFile, NonFiniteScoreCannotBeWritten) {
 
 TEST(TranslationCacheEntryFile, HasBytesDecidesWhatFollows) {
     const std::string base = R"("plan":"p","lowConfidence":false,"translated":true)";
+    const std::string untranslated = R"("plan":"p","lowConfidence":false,"translated":false)";
+    // An untranslated entry may carry an empty message; a translated one may not (it would show
+    // an empty email under "Translated from").
     std::optional<TranslationCacheEntry> empty =
-        File::decode(fileOf("{" + base + R"(,"hasBytes":true})"));
+        File::decode(fileOf("{" + untranslated + R"(,"hasBytes":true})"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->bytes, std::string());
-    const std::string untranslated = R"("plan":"p","lowConfidence":false,"translated":false)";
+    EXPECT_FALSE(File::decode(fileOf("{" + base + R"(,"hasBytes":true})")));
     std::optional<TranslationCacheEntry> ignored =
         File::decode(fileOf("{" + untranslated + R"(,"hasBytes":false})", "trailing bytes"));
     ASSERT_TRUE(ignored);
@@ -153,7 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"ContextNotBase64", fileOf("{" + kFields + R"(,"debugContext":"***"})")},
         CorruptCase{"ByteCountNegative", fileOf("{" + kWithBytes + R"(,"byteCount":-1})", "")},
         CorruptCase{"ByteCountLarger", fileOf("{" + kWithBytes + R"(,"byteCount":4})", "abc")},
-        CorruptCase{"TruncatedMessage", truncatedEntry()}),
+        CorruptCase{"TruncatedMessage", truncatedEntry()},
+        CorruptCase{"TranslatedWithNoBytes", fileOf("{" + kWithBytes + R"(,"byteCount":0})", "")},
+        CorruptCase{"TranslatedWithNoBytesUncounted", fileOf("{" + kWithBytes + "}", "")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TranslationCacheEntry, JsonFormRoundTrips) {

@@ -374,6 +374,12 @@ TEST_F(TranslationCacheFiles, EntriesThatCannotBeTheCachesAreMissesAndGo) {
         {"translated-without-bytes",
          withHeader("{\"plan\":\"translate:es\",\"lowConfidence\":false,\"translated\":true,"
                     "\"hasBytes\":false}")},
+        {"translated-with-no-bytes",
+         withHeader("{\"plan\":\"translate:es\",\"lowConfidence\":false,\"translated\":true,"
+                    "\"hasBytes\":true,\"byteCount\":0}")},
+        {"translated-with-no-bytes-uncounted",
+         withHeader("{\"plan\":\"translate:es\",\"lowConfidence\":false,\"translated\":true,"
+                    "\"hasBytes\":true}")},
     };
     for (const auto& c : cases) {
         const std::string key = std::string(c.name) + "#1";

@@ -306,6 +306,46 @@ TEST_F(FileStoreTest, OnlyAMissingFileIsAbsentAndAnUnreadableOneIsNeverWrittenOv
     EXPECT_EQ(FileStore(folder() / "none" / "deeper").read().state, State::absent);
 }
 
+// A settings file kept elsewhere (a dotfiles folder) and linked into place: every write reaches
+// the file the link names, atomically beside it, and the link stays a link.
+TEST_F(FileStoreTest, AWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
+    const auto dotfiles = home.root() / "dotfiles";
+    std::filesystem::create_directories(dotfiles / "deeper");
+    put(dotfiles / "deeper" / "tolvane.json", "{\"v\":1}");
+    // A chain of two links, the first relative: ../dotfiles/link.json -> deeper/tolvane.json.
+    std::filesystem::create_symlink("deeper/tolvane.json", dotfiles / "link.json");
+    std::filesystem::create_symlink("../dotfiles/link.json", file());
+    FileStore store(file());
+    ASSERT_EQ(store.read().bytes, "{\"v\":1}");
+
+    const FileStore::UpdateResult updated = store.update([](const StoredFile& current) {
+        return FileStore::Update::write(current.bytes + " changed");
+    });
+    ASSERT_TRUE(updated.ok);
+    ASSERT_TRUE(store.replace("{\"v\":3}"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    EXPECT_TRUE(std::filesystem::is_symlink(dotfiles / "link.json"));
+    EXPECT_EQ(fileContents(dotfiles / "deeper" / "tolvane.json"), "{\"v\":3}");
+    EXPECT_EQ(store.read().bytes, "{\"v\":3}");
+    EXPECT_EQ(store.stat().identity, store.read().identity);
+    // The temporary file was made beside the target and is gone; nothing was left beside the
+    // link but its lock.
+    EXPECT_EQ(namesIn(dotfiles / "deeper"), std::vector<std::string>{"tolvane.json"});
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{"record.json", "record.json.lock"}));
+
+    // A link to something that is not a regular file is never written through.
+    std::filesystem::remove(file());
+    std::filesystem::create_symlink(dotfiles / "deeper", file());
+    EXPECT_FALSE(store.replace("x"));
+    EXPECT_TRUE(std::filesystem::is_directory(dotfiles / "deeper"));
+    // A loop of links fails instead of running on.
+    std::filesystem::remove(file());
+    std::filesystem::create_symlink(folder() / "loop", file());
+    std::filesystem::create_symlink(file(), folder() / "loop");
+    EXPECT_FALSE(store.replace("x"));
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+}
+
 TEST_F(FileStoreTest, ALockIsHeldUntilItGoes) {
     FileStore store(file());
     EXPECT_EQ(store.lockPath(), folder() / "record.json.lock");

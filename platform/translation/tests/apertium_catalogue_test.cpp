@@ -172,6 +172,39 @@ TEST(ApertiumCatalogueTest, TheIntermediateFollowsTheOrderOfPreference) {
     EXPECT_EQ(ApertiumCatalogue::route("eu", "fr")->intermediate(), "es");
 }
 
+TEST(ApertiumCatalogueTest, EveryWayIsListedThePreferredFirst) {
+    auto modesOf = [](const std::vector<ApertiumRoute>& ways) {
+        std::vector<std::string> modes;
+        for (const auto& way : ways) {
+            std::string text;
+            for (const auto& leg : way.legs) text += (text.empty() ? "" : "+") + leg.mode;
+            modes.push_back(text);
+        }
+        return modes;
+    };
+    // Spanish into Catalan: the direct pair, then through English, French, Portuguese, Italian
+    // and the rest of the table, in the order of preference.
+    auto spanish = ApertiumCatalogue::routes("es-ES", "ca");
+    ASSERT_GE(spanish.size(), 2u);
+    EXPECT_EQ(modesOf(spanish)[0], "spa-cat");
+    EXPECT_EQ(modesOf(spanish)[1], "spa-eng+eng-cat");
+    EXPECT_EQ(modesOf(ApertiumCatalogue::routes("ca", "es"))[1], "cat-eng+eng-spa");
+    // The first way is route()'s.
+    for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
+             {"es", "ca"}, {"fr", "en"}, {"gl", "it"}, {"sv", "en"}, {"hr", "en"}}) {
+        auto ways = ApertiumCatalogue::routes(source, target);
+        ASSERT_FALSE(ways.empty()) << source << "->" << target;
+        EXPECT_EQ(modesOf(ways).front(), modesOf({*ApertiumCatalogue::route(source, target)})[0]);
+        for (const auto& way : ways) {
+            ASSERT_LE(way.legs.size(), 2u);
+            EXPECT_EQ(way.legs.front().source, ApertiumCatalogue::route(source, target)->source());
+        }
+    }
+    EXPECT_TRUE(ApertiumCatalogue::routes("de", "en").empty());
+    EXPECT_TRUE(ApertiumCatalogue::routes("hr", "sr").empty());
+    EXPECT_TRUE(ApertiumCatalogue::routes("../es", "en").empty());
+}
+
 TEST(ApertiumCatalogueTest, EveryRouteIsOneOrTwoRowsThatJoin) {
     const auto& rows = ApertiumCatalogue::pairs();
     size_t twoLegs = 0;

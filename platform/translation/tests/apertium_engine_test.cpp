@@ -302,6 +302,27 @@ TEST_F(ApertiumEngineTest, AddressesLinksAndPathsInProseComeBackAsTheyWere) {
         EXPECT_NE(answers[0].find(c.translatedWord), std::string::npos) << answers[0];
     }
     if (ran == 0) GTEST_SKIP() << "no route of the cases is installed";
+
+// Spanish and Catalan through English, with the English packs and without apertium-spa-cat.
+TEST_F(ApertiumEngineTest, SpanishAndCatalanGoThroughEnglishWhenOnlyItsPacksAreInstalled) {
+    for (const char* mode : {"eng-cat", "cat-eng", "eng-spa"}) {
+        if (!std::filesystem::exists(std::string("/usr/share/apertium/modes/") + mode + ".mode"))
+            GTEST_SKIP() << mode << " is not installed";
+    }
+    if (std::filesystem::exists("/usr/share/apertium/modes/spa-cat.mode"))
+        GTEST_SKIP() << "apertium-spa-cat is installed: the direct pair is the way";
+    LanguageAvailability availability(std::nullopt, service_);
+    EXPECT_EQ(availability.status("es", "ca"), Status::installed);
+    EXPECT_EQ(availability.status("ca", "es"), Status::installed);
+    EXPECT_TRUE(service_->missingPackages("es", "ca").empty());
+    EXPECT_EQ(service_->missingLanguage("ca", "es"), std::nullopt);
+
+    auto catalan = translate("es", "ca", {"El perro come manzanas rojas."});
+    ASSERT_EQ(catalan.size(), 1u);
+    EXPECT_NE(catalan[0].find("gos"), std::string::npos) << catalan[0];
+    auto spanish = translate("ca", "es", {"El gos menja pomes vermelles."});
+    ASSERT_EQ(spanish.size(), 1u);
+    EXPECT_NE(spanish[0].find("perro"), std::string::npos) << spanish[0];
 }
 
 TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {

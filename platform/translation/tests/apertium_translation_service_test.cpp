@@ -373,6 +373,55 @@ TEST_F(ApertiumServiceTest, ARouteIsInstalledOnlyWhenEveryLegIs) {
     EXPECT_TRUE(service.missingPackages("../fr", "en").empty());
 }
 
+TEST_F(ApertiumServiceTest, AnInstalledWayIsTakenWhenThePreferredOneIsNotInstalled) {
+    // Spanish and Catalan are joined directly by apertium-spa-cat and through English by the
+    // English packs; with only the English ones here, the way through English is the one.
+    writeMode("spa-eng", "sed -u s/Hola/Hello/g");
+    writeMode("eng-cat", "sed -u s/Hello/Hola-ca/g");
+    writeMode("cat-eng", "sed -u s/Bon/Good/g");
+    writeMode("eng-spa", "sed -u s/Good/Buen/g");
+    auto service = std::make_shared<ApertiumTranslationService>(configuration());
+    struct Case {
+        std::string source, target;
+        Status status;
+        std::vector<std::string> legs;  // the packs of the way taken
+    };
+    const std::vector<Case> cases = {
+        {"es", "ca", Status::installed, {"apertium-eng-spa", "apertium-eng-cat"}},
+        {"ca", "es", Status::installed, {"apertium-eng-cat", "apertium-eng-spa"}},
+        // No installed way: the preferred one, and its pack is the download.
+        {"gl", "ca", Status::supported, {"apertium-es-gl", "apertium-spa-cat"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(service->status(c.source, c.target, std::nullopt), c.status) << c.source;
+        std::vector<std::string> packs;
+        for (const auto& leg : service->route(c.source, c.target)) packs.push_back(leg.package);
+        EXPECT_EQ(packs, c.legs) << c.source;
+    }
+    EXPECT_TRUE(service->missingPackages("es", "ca").empty());
+    EXPECT_EQ(service->missingLanguage("es", "ca"), std::nullopt);
+    EXPECT_EQ(service->missingPackages("gl", "ca"),
+              (std::vector<std::string>{"apertium-es-gl", "apertium-spa-cat"}));
+    // A leg counts by its own pack: Spanish reaching Catalan through English does not make
+    // apertium-spa-cat any less missing from Galician's way.
+    writeMode("gl-es", "sed -u s/a/b/");
+    EXPECT_EQ(service->status("gl", "ca", std::nullopt), Status::supported);
+    EXPECT_EQ(service->missingPackages("gl", "ca"), (std::vector<std::string>{"apertium-spa-cat"}));
+    EXPECT_EQ(service->missingLanguage("gl", "ca"), "es");
+    {
+        TranslationSession session("es", "ca", std::nullopt, service);
+        auto result = session.translations(requests({"Hola"}));
+        ASSERT_TRUE(result.succeeded()) << result.error.value_or("");
+        EXPECT_EQ(targets(result), (std::vector<std::string>{"Hola-ca"}));
+    }
+    // Once the direct pair is there, it is the way again.
+    writeMode("spa-cat", "sed -u s/Hola/Direct/g");
+    EXPECT_EQ(service->route("es", "ca").size(), 1u);
+    TranslationSession session("es", "ca", std::nullopt, service);
+    EXPECT_EQ(targets(session.translations(requests({"Hola"}))),
+              (std::vector<std::string>{"Direct"}));
+}
+
 TEST_F(ApertiumServiceTest, ARouteRunsEveryTextThroughBothLegsOnWarmPipelines) {
     writeMode("fr-es", "sed -u s/Bonjour/Hola/g | sed -u s/monde/mundo/g");
     writeMode("spa-eng", "sed -u s/Hola/Hello/g | sed -u s/mundo/world/g");

@@ -117,8 +117,8 @@ TEST(RealModelDetect, ReportsLabelAndDiagnostics) {
 TEST(RealModelDetect, NorwegianSampleIsPlannedWithServiceCodeNb) {
     if (!modelInstalled()) GTEST_SKIP() << "resources/lid.176.ftz not fetched";
     TranslationSettings settings;
-    settings.baseLanguage = "en";
-    settings.detectLanguages = {"en", "no", "es"};
+    settings.baseLanguage = "sv";  // which Norwegian reaches directly
+    settings.detectLanguages = {"sv", "no", "es"};
     settings.translateLanguages = {"no"};
     settings.onRequestLanguages = std::vector<std::string>{};
     settings.neverLanguages = std::vector<std::string>{};
