@@ -302,6 +302,7 @@ TEST_F(ApertiumEngineTest, AddressesLinksAndPathsInProseComeBackAsTheyWere) {
         EXPECT_NE(answers[0].find(c.translatedWord), std::string::npos) << answers[0];
     }
     if (ran == 0) GTEST_SKIP() << "no route of the cases is installed";
+}
 
 // Spanish and Catalan through English, with the English packs and without apertium-spa-cat.
 TEST_F(ApertiumEngineTest, SpanishAndCatalanGoThroughEnglishWhenOnlyItsPacksAreInstalled) {
