@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
+#include "app/onboarding/rounded_box.h"
 #include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
@@ -43,6 +45,8 @@ LanguageChip::LanguageChip(const std::string& code, bool selected, bool ready,
     setCheckable(true);
     setChecked(selected);
     setAutoDefault(false);
+    // A click does not leave a focus ring on the chip; the keyboard still reaches it.
+    setFocusPolicy(Qt::TabFocus);
     setMinimumSize(150, 34);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const auto chip = LanguagesScreenModel::chip(code, selected, ready);
@@ -70,6 +74,21 @@ LanguageChip::LanguageChip(const std::string& code, bool selected, bool ready,
         setChecked(!isChecked());
         if (action) action();
     });
+}
+
+void LanguageChip::paintEvent(QPaintEvent*) {
+    // Its own rounded shape instead of the style's button: the accent at 12 % with an outline at
+    // 60 % when chosen, else the text colour at 4 % with an outline at 10 %. Keyboard focus makes
+    // the outline the full accent.
+    QPainter painter(this);
+    const QPalette& colours = palette();
+    const bool selected = isChecked();
+    const QColor tint = selected ? RoundedBox::accent(colours) : RoundedBox::primary(colours);
+    const QColor outline = hasFocus() ? RoundedBox::accent(colours)
+                                      : RoundedBox::withOpacity(tint, selected ? 0.60 : 0.10);
+    RoundedBox::paint(painter, rect(), cornerRadius,
+                      RoundedBox::withOpacity(tint, selected ? 0.12 : 0.04), outline,
+                      hasFocus() ? 2.0 : 1.0);
 }
 
 LanguageModeRows::LanguageModeRows(OnboardingFlow& model, QWidget* parent)

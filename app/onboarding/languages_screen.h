@@ -27,6 +27,10 @@ class LanguageChip : public QPushButton {
     LanguageChip(const std::string& code, bool selected, bool ready, std::function<void()> action,
                  QWidget* parent = nullptr);
     const std::string& code() const { return code_; }
+    static constexpr double cornerRadius = 8;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     std::string code_;

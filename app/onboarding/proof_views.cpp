@@ -2,12 +2,14 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
+#include "app/onboarding/rounded_box.h"
 #include "app/onboarding/step_layout.h"
 #include "app/settings/language_downloads.h"
 #include "platform/appkit/symbol_image.h"
@@ -34,9 +36,29 @@ ProofScreenModel::Proof proofOf(const OnboardingFlow& model, const UserDefaults*
     return proof;
 }
 
+namespace {
+
+// The banner's "Options" button as the preview draws it: its text in a capsule outlined by a
+// 1-pixel line of the secondary colour at 40 %.
+class OptionsCapsule : public QLabel {
+  public:
+    OptionsCapsule(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            RoundedBox::paint(painter, rect(), height() / 2.0, QColor(),
+                              RoundedBox::withOpacity(RoundedBox::secondary(palette()), 0.4));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+}  // namespace
+
 BannerPreview::BannerPreview(const std::string& languageName, QWidget* parent) : QFrame(parent) {
     setObjectName("bannerPreview");
-    setFrameShape(QFrame::StyledPanel);
     setMaximumWidth(420);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 9, 12, 9);
@@ -46,12 +68,18 @@ BannerPreview::BannerPreview(const std::string& languageName, QWidget* parent) :
     text_ = textLabel({}, "bannerPreviewText", this);
     row->addWidget(text_, 1);
     //: Button on the banner preview (the banner's Options button).
-    auto* options = new QLabel(qt(OnboardingTexts::localized("Options")), this);
+    auto* options = new OptionsCapsule(qt(OnboardingTexts::localized("Options")), this);
     options->setObjectName("bannerPreviewOptions");
-    options->setFrameShape(QFrame::StyledPanel);
     options->setContentsMargins(10, 3, 10, 3);
     row->addWidget(options);
     setLanguage(languageName);
+}
+
+void BannerPreview::paintEvent(QPaintEvent*) {
+    // A rounded rectangle of radius 8 filled with the secondary colour at 10 %, without a line.
+    QPainter painter(this);
+    RoundedBox::paint(painter, rect(), cornerRadius,
+                      RoundedBox::withOpacity(RoundedBox::secondary(palette()), 0.1), QColor());
 }
 
 void BannerPreview::setLanguage(const std::string& languageName) {

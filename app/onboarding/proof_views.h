@@ -29,6 +29,10 @@ class BannerPreview : public QFrame {
   public:
     explicit BannerPreview(const std::string& languageName, QWidget* parent = nullptr);
     void setLanguage(const std::string& languageName);
+    static constexpr double cornerRadius = 8;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     QLabel* text_ = nullptr;

@@ -3,10 +3,12 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include "app/onboarding/onboarding_widgets.h"
+#include "app/onboarding/rounded_box.h"
 #include "app/onboarding/welcome_screen_model.h"
 #include "platform/appkit/motion.h"
 #include "platform/appkit/symbol_image.h"
@@ -24,11 +26,6 @@ SampleEmailCard::SampleEmailCard(std::string source, std::string target,
       target_(std::move(target)),
       clock_(required(std::move(clock), "SampleEmailCard clock")) {
     setObjectName("sampleEmailCard");
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-    setPalette(palette);
     setMaximumWidth(460);
 
     // The frame stays while its content flips.
@@ -122,6 +119,14 @@ void SampleEmailCard::drawFlip(double progress) {
         render();
     }
     faceOpacity_->setOpacity(progress < 0.5 ? 1.0 - 2 * progress : 2 * progress - 1.0);
+}
+
+void SampleEmailCard::paintEvent(QPaintEvent*) {
+    // A rounded card of radius 12 on the background of text, outlined by a 1-pixel line of the
+    // text colour at 10 %.
+    QPainter painter(this);
+    RoundedBox::paint(painter, rect(), cornerRadius, RoundedBox::textBackground(palette()),
+                      RoundedBox::withOpacity(RoundedBox::primary(palette()), 0.10));
 }
 
 void SampleEmailCard::render() {

@@ -19,7 +19,8 @@ namespace tolvane {
 // starts again on the foreign side, at once. The flips run on `clock`'s timers and the main queue;
 // a timer of an earlier pair, or of a card that is gone, changes nothing. Each flip takes 0.6 s
 // ease-in-out: the shown side fades out and the other fades in, its texts changing halfway (at
-// once when the desktop wants no motion).
+// once when the desktop wants no motion). The card is a rectangle with rounded corners on the
+// background of text, outlined in the text colour at 10 %.
 class SampleEmailCard : public QFrame {
     Q_OBJECT
 
@@ -33,10 +34,14 @@ class SampleEmailCard : public QFrame {
     const std::string& target() const { return target_; }
     bool translated() const { return translated_; }
     static constexpr int flipMilliseconds = 600;
+    static constexpr double cornerRadius = 12;
     // The flip between the sides in progress, and the opacity of the card's content, for tests
     // that drive its time.
     QVariantAnimation* flip() const { return flip_; }
     QGraphicsOpacityEffect* faceOpacity() const { return faceOpacity_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void restart();

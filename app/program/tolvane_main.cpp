@@ -21,6 +21,7 @@
 #include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/instance_channel.h"
 #include "platform/appkit/main_queue_waker.h"
+#include "platform/appkit/motion.h"
 #include "platform/appkit/workspace.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
     CatalogueTranslations::install();
     TextCatalogue::setLookup(&CatalogueTranslations::lookup);
     MainQueueWaker::install();
+    // The screens' animations follow the desktop's own switch for them.
+    Motion::followDesktop(DesktopMotion::ofThisSession());
     // The engine behind the translation service, chosen here and nowhere below.
     TranslationService::setShared(std::make_shared<ApertiumTranslationService>());
 

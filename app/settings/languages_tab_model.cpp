@@ -40,12 +40,24 @@ std::optional<std::string> languageRowDetail(PairStatus status, bool active, boo
     return std::nullopt;
 }
 
+namespace {
+
+bool isBaseLanguage(const std::string& code, const std::string& baseLanguage) {
+    return TranslationSettings::normalizedLanguage(code) ==
+           TranslationSettings::normalizedLanguage(baseLanguage);
+}
+
+}  // namespace
+
 LanguageRowModel languageRow(const std::string& code, const HomeValues& values) {
     LanguageRowModel row;
     row.code = code;
     row.name = TranslationSettings::displayName(code);
     auto found = values.statuses.find(code);
     row.status = found == values.statuses.end() ? PairStatus::unknown : found->second;
+    // The base language is the base whatever the last status refresh found: the store asks nothing
+    // about it, so its row is marked at once, also for a base written with a region ("pt-BR").
+    if (isBaseLanguage(code, values.settings.baseLanguage)) row.status = PairStatus::sameAsBase;
     row.mode = values.settings.mode(code);
     const auto active = values.settings.activeLanguages();
     row.active = std::find(active.begin(), active.end(), code) != active.end();
@@ -87,12 +99,10 @@ bool reachesBase(const std::string& code, const std::string& baseLanguage) {
 // The languages the user chose (given a mode, or added) are always rows; a default language only
 // when it reaches the base. A default one that does not stays detected, so that its e-mail is told
 // apart and its banner says it cannot be translated, but its row would offer choices that do
-// nothing. The base language is never a row: there is nothing to translate it into.
+// nothing. The base language is a row of its own, marked as the base: its e-mail is detected so
+// that it is left as written.
 bool isListed(const std::string& code, const TranslationSettings& settings) {
-    if (TranslationSettings::normalizedLanguage(code) ==
-        TranslationSettings::normalizedLanguage(settings.baseLanguage)) {
-        return false;
-    }
+    if (isBaseLanguage(code, settings.baseLanguage)) return true;
     const bool chosen =
         !contains(TranslationSettings::defaultDetectLanguages(), code) ||
         contains(settings.translateLanguages, code) ||
@@ -114,8 +124,10 @@ std::vector<LanguageRowModel> languageRows(const HomeValues& values) {
 std::vector<std::string> languagesFooterTexts(const HomeValues& values) {
     const std::string& baseLanguage = values.settings.baseLanguage;
     const auto rows = languageRows(values);
+    // The base language's row is listed to say it is never translated, not as a translatable one.
     const bool everyRowTranslatable = std::ranges::all_of(rows, [&](const LanguageRowModel& row) {
-        return row.status != PairStatus::unsupported && reachesBase(row.code, baseLanguage);
+        return row.status == PairStatus::sameAsBase ||
+               (row.status != PairStatus::unsupported && reachesBase(row.code, baseLanguage));
     });
     return {
         everyRowTranslatable

@@ -34,8 +34,8 @@ std::optional<std::string> languageRowDetail(TranslationSettingsStore::PairStatu
                                              const std::string& baseLanguage);
 
 LanguageRowModel languageRow(const std::string& code, const HomeValues& values);
-// In detection order, one row per language the user chose and per default language that reaches
-// the base; never the base language itself.
+// In detection order, one row per language the user chose, per default language that reaches the
+// base, and the base language's own row ("Base language", "Never translated", not removable).
 std::vector<LanguageRowModel> languageRows(const HomeValues& values);
 
 // The footer's texts, in order (the limits text follows them). The claim that only translatable

@@ -3,14 +3,16 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <algorithm>
 
 #include "platform/appkit/motion.h"
+#include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
 
 namespace {
 
-const QString checkMark = QStringLiteral("\u2714");
+const std::string checkMark = "checkmark.circle.fill";
 constexpr int markSpacing = 4;
 const QColor markGreen(0x2e, 0xa0, 0x43);
 
@@ -50,8 +52,13 @@ void SavedNote::setNote(const std::optional<QString>& note) {
     Motion::play(*fade_, this);
 }
 
+int SavedNote::markSize() const {
+    // The symbol as tall as the note's capital letters and a little more, like a glyph of its font.
+    return std::max(10, fontMetrics().ascent());
+}
+
 int SavedNote::markWidth() const {
-    return fontMetrics().horizontalAdvance(checkMark) + markSpacing;
+    return markSize() + markSpacing;
 }
 
 int SavedNote::noteWidth(const QString& note) const {
@@ -73,10 +80,11 @@ void SavedNote::paintEvent(QPaintEvent*) {
     textArea.setLeft(area.right() + 1 - textWidth);
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text());
-    QRect markArea = area;
-    markArea.setRight(textArea.left() - markSpacing);
-    painter.setPen(markGreen);
-    painter.drawText(markArea, Qt::AlignRight | Qt::AlignVCenter, checkMark);
+    const int size = markSize();
+    const QPixmap mark = SymbolImage::pixmap(checkMark, size, markGreen, devicePixelRatioF());
+    const QPoint markAt(textArea.left() - markSpacing - size,
+                        area.top() + (area.height() - size) / 2);
+    painter.drawPixmap(markAt, mark);
 }
 
 }  // namespace tolvane

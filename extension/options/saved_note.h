@@ -9,10 +9,10 @@ class QPropertyAnimation;
 
 namespace tolvane {
 
-// The footer's short confirmation ("Saved", "Translated"): a green check mark and the note in the
-// secondary colour, trailing-aligned in the width of the widest of `reserved`, so the footer does
-// not move when a note comes or goes. A note fades in, and fades out before its text goes, over
-// 0.3 s ease-in-out (at once when the desktop wants no motion). It is one accessible element
+// The footer's short confirmation ("Saved", "Translated"): a green filled check circle and the note
+// in the secondary colour, trailing-aligned in the width of the widest of `reserved`, so the footer
+// does not move when a note comes or goes. A note fades in, and fades out before its text goes,
+// over 0.3 s ease-in-out (at once when the desktop wants no motion). It is one accessible element
 // whose name is the note.
 class SavedNote : public QLabel {
   public:
@@ -33,6 +33,7 @@ class SavedNote : public QLabel {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    int markSize() const;
     int markWidth() const;
     int noteWidth(const QString& note) const;
 

@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "extension/options/brand_mark.h"
 #include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/line_limited_label.h"
 #include "extension/options/options_links.h"
@@ -31,8 +32,6 @@ namespace {
 
 using Choice = TranslationOptionsModel::Choice;
 using LanguageMode = TranslationSettings::LanguageMode;
-
-constexpr int brandSize = 28;
 
 QString q(const std::string& text) {
     return QString::fromStdString(text);
@@ -88,23 +87,6 @@ QFrame* divider(QWidget* parent) {
     return line;
 }
 
-// The brand mark: the application's icon, else a drawn stand-in for the "translate" symbol.
-QLabel* brandMark(QWidget* parent) {
-    auto* mark = new QLabel(parent);
-    mark->setObjectName(QStringLiteral("brandMark"));
-    mark->setFixedSize(brandSize, brandSize);
-    mark->setAlignment(Qt::AlignCenter);
-    if (const auto& icon = TolvaneBrand::icon()) {
-        mark->setPixmap(QPixmap::fromImage(icon->scaled(
-            brandSize * 2, brandSize * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-        mark->setScaledContents(true);
-    } else {
-        mark->setText(QStringLiteral("A\u6587"));
-    }
-    mark->setAccessibleName(QString());
-    return mark;
-}
-
 }  // namespace
 
 TranslationOptionsView::TranslationOptionsView(std::shared_ptr<TranslationOptionsModel> model,
@@ -156,7 +138,7 @@ TranslationOptionsView::~TranslationOptionsView() {
 void TranslationOptionsView::buildHeader(QWidget* content) {
     auto* row = new QHBoxLayout();
     row->setSpacing(10);
-    row->addWidget(brandMark(content), 0, Qt::AlignTop);
+    row->addWidget(brandMark(TolvaneBrand::icon(), content), 0, Qt::AlignTop);
 
     // The texts keep at least the height of two headline lines and one detail line, so the header
     // does not jump when a choice changes them.

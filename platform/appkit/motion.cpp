@@ -11,7 +11,32 @@
 
 namespace tolvane::Motion {
 
+namespace {
+
+// The main thread's: every caller is a widget or its animation.
+std::unique_ptr<DesktopMotion>& followedDesktop() {
+    static std::unique_ptr<DesktopMotion> desktop;
+    return desktop;
+}
+
+void stopFollowingDesktop() {
+    followedDesktop().reset();
+}
+
+}  // namespace
+
+void followDesktop(std::unique_ptr<DesktopMotion> desktop) {
+    followedDesktop() = std::move(desktop);
+    static bool givenUpAtTheEnd = false;
+    // Its watches are Qt objects, which go before the application does.
+    if (!givenUpAtTheEnd && QCoreApplication::instance()) {
+        givenUpAtTheEnd = true;
+        qAddPostRoutine(&stopFollowingDesktop);
+    }
+}
+
 bool reduced(const QWidget* widget) {
+    if (const auto& desktop = followedDesktop(); desktop && desktop->animationsOff()) return true;
     const QStyle* style = widget ? widget->style() : QApplication::style();
     if (!style) return true;
     return style->styleHint(QStyle::SH_Widget_Animation_Duration, nullptr, widget) <= 0;

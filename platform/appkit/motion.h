@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QEasingCurve>
+#include <memory>
+
+#include "platform/appkit/desktop_motion.h"
 
 class QVariantAnimation;
 class QWidget;
@@ -11,12 +14,15 @@ namespace tolvane {
 // timing curves, and starting an animation so that a desktop without motion gets the end at once.
 namespace Motion {
 
-// True when changes should happen without animation. Qt passes the desktop's choice through the
-// widget's style: a style that gives widget animations no duration (KDE's style does so when the
-// desktop's animations are off, and a user can pick or configure such a style). Qt's
-// `UI_General` effect switch is not read: every platform theme of this system except KDE's
-// leaves it off whatever the desktop says, and KDE's switch already reaches its style.
+// True when changes should happen without animation: the desktop followed by `followDesktop`
+// turned its animations off, or the widget's style gives widget animations no duration (a user
+// can pick or configure such a style). Qt's `UI_General` effect switch is not read: every platform
+// theme of this system except KDE's leaves it off whatever the desktop says.
 bool reduced(const QWidget* widget);
+
+// The desktop whose switch for animations `reduced` follows from now on, in place of any before;
+// none follows only the style. Given up when the Qt application ends.
+void followDesktop(std::unique_ptr<DesktopMotion> desktop);
 
 // The standard ease-in-out curve: a cubic Bézier through (0.42, 0) and (0.58, 1).
 QEasingCurve easeInOut();

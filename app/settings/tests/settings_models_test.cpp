@@ -36,7 +36,7 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
     values.downloadingCode = "es";
     values.downloadConfirmed = true;  // the user said Download
     const auto rows = languageRows(values);
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 9u);
 
     struct Expected {
         const char* code;
@@ -61,6 +61,8 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
         {"pt", "Downloaded", false, false, true, true, true, Mode::never},
         {"ja", "Apertium can't translate it into English", false, false, true, false, true,
          Mode::automatic},
+        // The base language: "Never translated" in place of the picker, and it cannot be removed.
+        {"en", "Base language", false, false, false, true, false, Mode::onRequest},
         // Before the first status refresh: nothing but the picker and the remove button.
         {"sv", std::nullopt, false, false, true, true, true, Mode::automatic},
         {"nl", "Downloaded", false, false, true, true, true, Mode::onRequest},
@@ -82,8 +84,6 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
     EXPECT_EQ(rows[0].removeHelp, "Stop detecting French");
     // Downloading shows its text even for a language that is not active.
     EXPECT_EQ(languageRowDetail(PairStatus::notDownloaded, false, true, "en"), downloadingText);
-    // The base language itself is never a row; its detail is kept for a status that says so.
-    EXPECT_EQ(languageRowDetail(PairStatus::sameAsBase, false, false, "en"), "Base language");
     EXPECT_EQ(languagesFooterTexts(values).at(2),
               "The download window lists both languages of the pair. English is downloaded once "
               "and reused for every language.");
@@ -107,7 +107,7 @@ TEST_F(SettingsModelsTest, RowsAreChosenLanguagesAndDefaultsThatReachTheBase) {
          {},
          {},
          {},
-         {"es", "fr", "it", "pt"},
+         {"en", "es", "fr", "it", "pt"},
          true},
         {"a default given a mode is the user's choice, even where it can't be translated",
          "en",
@@ -125,13 +125,13 @@ TEST_F(SettingsModelsTest, RowsAreChosenLanguagesAndDefaultsThatReachTheBase) {
          {},
          {"es", "sv"},
          true},
-        {"chosen into Spanish, the base's own row left out",
+        {"chosen into Spanish, the base's own row among them",
          "es",
          {"en", "es", "ca", "de"},
          {"ca"},
          {"en"},
          {},
-         {"en", "ca"},
+         {"en", "es", "ca"},
          true},
         {"a base written with a region is still the base",
          "pt-BR",
@@ -139,7 +139,7 @@ TEST_F(SettingsModelsTest, RowsAreChosenLanguagesAndDefaultsThatReachTheBase) {
          {},
          {},
          {},
-         {"es"},
+         {"pt", "es"},
          true},
     };
     const std::string claim = "Only languages Apertium can translate are listed.";

@@ -635,7 +635,15 @@ TEST_F(SettingsWindowTest, LanguagesTabListsChosenLanguagesAndDefaultsThatReachT
         }
         return codes;
     };
-    EXPECT_EQ(shownRows(), (std::vector<std::string>{"es", "fr", "ja", "sv"}));
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"en", "es", "fr", "ja", "sv"}));
+    // The base language's own row: marked, never translated, and not removable.
+    ASSERT_TRUE(visible<QLabel>("languageDetail_en"));
+    EXPECT_EQ(visible<QLabel>("languageDetail_en")->text(), "Base language");
+    ASSERT_TRUE(visible<QLabel>("languageNeverTranslated_en"));
+    EXPECT_EQ(visible<QLabel>("languageNeverTranslated_en")->text(), "Never translated");
+    EXPECT_FALSE(visible<QComboBox>("languageMode_en"));
+    ASSERT_TRUE(visible<QToolButton>("languageRemove_en"));
+    EXPECT_FALSE(visible<QToolButton>("languageRemove_en")->isEnabled());
     ASSERT_TRUE(visible<QLabel>("languageDetail_fr"));
     EXPECT_EQ(visible<QLabel>("languageDetail_fr")->text(), "Downloaded")
         << "a \"When I ask\" language in no list is downloaded like the others";
@@ -646,7 +654,7 @@ TEST_F(SettingsWindowTest, LanguagesTabListsChosenLanguagesAndDefaultsThatReachT
 
     visible<QToolButton>("languageRemove_ja")->click();
     settle();
-    EXPECT_EQ(shownRows(), (std::vector<std::string>{"es", "fr", "sv"}));
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"en", "es", "fr", "sv"}));
     ASSERT_TRUE(visible<QLabel>("languagesFooterText0"));
     EXPECT_TRUE(visible<QLabel>("languagesFooterText0")->text().endsWith(claim));
 }
