@@ -4,8 +4,10 @@
 #include "app/onboarding/onboarding_state.h"
 #include "app/screenshots/screenshot.h"
 #include "app/shell/background_launcher.h"
+#include "app/shell/check_for_updates_command.h"
 #include "app/shell/tolvane_app.h"
 #include "app/shell/tolvane_settings_root_view.h"
+#include "app/shell/updater.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
@@ -55,6 +57,11 @@ QWidget* mainWindow(bool onboardingFinished) {
     environment.shared = shared;
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
+    // The menu as the program builds it; an updater without a feed never checks.
+    std::shared_ptr<Updater> updater = Updater::makeForApplication(Clock::shared(), {});
+    environment.commandsAfterAbout.push_back([updater](QObject* parent) -> QAction* {
+        return CheckForUpdatesCommand::makeAction(*updater, parent);
+    });
     auto* app = new TolvaneApp(std::move(environment));
     app->launcher().applyDefaultOnce();  // on, as after a first start
     QMainWindow* window = app->windowGroup().openWindow();
