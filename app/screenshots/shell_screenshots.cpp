@@ -15,6 +15,8 @@
 #include "platform/foundation/bundle.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/translation/translation_service.h"
+#include "platform/updates/standard_updater_controller.h"
+#include "platform/updates/update_configuration.h"
 #include "shared/app_info.h"
 #include "shared/translation_settings.h"
 
@@ -57,8 +59,12 @@ QWidget* mainWindow(bool onboardingFinished) {
     environment.shared = shared;
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
-    // The menu as the program builds it; an updater without a feed never checks.
-    std::shared_ptr<Updater> updater = Updater::makeForApplication(Clock::shared(), {});
+    // The menu as the program builds it, over an updater that has no feed and no key whatever the
+    // build says, so a picture never checks for updates.
+    StandardUpdaterController::Dependencies updates;
+    updates.clock = Clock::shared();
+    auto updater = std::make_shared<Updater>(StandardUpdaterController::make(std::move(updates)),
+                                             UpdateConfiguration{}, Updater::Hooks{});
     environment.commandsAfterAbout.push_back([updater](QObject* parent) -> QAction* {
         return CheckForUpdatesCommand::makeAction(*updater, parent);
     });
