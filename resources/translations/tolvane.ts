@@ -330,7 +330,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../../app/onboarding/mail_setup_content.cpp" line="+92"/>
+        <location filename="../../app/onboarding/mail_setup_content.cpp" line="+94"/>
         <location filename="../../app/onboarding/mail_setup_views.cpp" line="+206"/>
         <location filename="../../app/onboarding/proof_screen_model.cpp" line="+104"/>
         <source>Continue</source>
@@ -344,13 +344,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/mail_setup_content.cpp" line="-71"/>
+        <location filename="../../app/onboarding/mail_setup_content.cpp" line="-73"/>
         <source>Open Mail.</source>
         <extracomment>Onboarding, Mail step: first checklist item.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+4"/>
         <source>In Mail, choose Mail → Settings, click Extensions and tick Tolvane.</source>
         <extracomment>Onboarding, Mail step: second checklist item; &quot;Mail → Settings&quot; is the mail client&apos;s menu.</extracomment>
         <translation type="unfinished"></translation>
@@ -1032,6 +1032,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <location line="+2"/>
         <source>For every %@ email, as in Tolvane&apos;s Languages. A choice for this email or sender wins over it.</source>
         <extracomment>Options popup: help for the language choice; %@ is the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../extension/options/translation_options_model.h" line="+35"/>
+        <source>Couldn&apos;t save this change.</source>
+        <extracomment>Options popup: note in the footer when a choice could not be saved.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

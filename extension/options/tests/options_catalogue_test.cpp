@@ -4,10 +4,13 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "extension/options/copy_diagnostics_button.h"
+#include "extension/options/options_texts.h"
 #include "extension/options/segmented_control.h"
 #include "extension/options/translation_options_view.h"
 #include "extension/options/translation_options_view_controller.h"
@@ -84,6 +87,19 @@ TEST_F(OptionsCatalogueTest, EveryTextThePopupLooksUpIsInTheCatalogue) {
           {"translated", true}},
          false);
     walk({{"plan", "translate:es"}}, false);  // no key: nothing to choose
+    // A choice that cannot reach its file: a plain file stands where the records' folder would be.
+    const std::filesystem::path blocker = home.root() / "not-a-folder";
+    std::ofstream(blocker) << "";
+    TranslationOverrides unwritable(blocker / "TranslationOverrides.json");
+    OptionsServices blocked = services();
+    blocked.emails = &unwritable;
+    auto model = TranslationOptionsModel::make(
+        record({{"key", "k0"}, {"sender", "ann@example.org"}, {"plan", "not_switched_on:de"}}),
+        blocked);
+    model->setChoice(TranslationOptionsModel::Choice::never);
+    EXPECT_EQ(model->savedNote(),
+              OptionsTexts::localized(TranslationOptionsModel::couldNotSaveNote));
+
     const auto recorded = recorder.recorded();
     EXPECT_TRUE(recorded.count({"OptionsTexts", "Why wasn't this translated?"}));
     EXPECT_TRUE(recorded.count({"OptionsTexts", "Saved"}));
