@@ -1,8 +1,11 @@
 #include "shared/app_info.h"
 
+#include <string_view>
+
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/enum_table.h"
 #include "platform/security/code_signing.h"
+#include "shared/shared_texts.h"
 
 namespace tolvane::AppInfo {
 namespace {
@@ -82,18 +85,22 @@ std::optional<Channel> channelFromRawValue(const std::string& raw) {
 }
 
 std::string displayName(Channel channel) {
-    // Only English texts exist so far; they are also the lookup keys and the fallbacks.
     switch (channel) {
         case Channel::local:
-            return "Local build";
+            //: Where this copy of Tolvane came from: built on this computer
+            return SharedTexts::localized("Local build");
         case Channel::testFlight:
             return "TestFlight";
         case Channel::appStore:
             return "App Store";
         case Channel::direct:
-            return std::string(websiteHost) + " download";
+            // The key names the web site's host as written out here, so the catalogue tools read
+            // it.
+            static_assert(std::string_view(websiteHost) == "tolvane.app");
+            //: Where this copy of Tolvane came from: downloaded from the website
+            return SharedTexts::localized("tolvane.app download");
     }
-    return "Local build";
+    return displayName(Channel::local);
 }
 
 }  // namespace tolvane::AppInfo

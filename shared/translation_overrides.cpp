@@ -30,16 +30,35 @@ std::optional<Entries> decodeEntries(const std::string& bytes) {
 TranslationOverrides::TranslationOverrides(std::optional<std::filesystem::path> fileURL)
     : fileURL_(std::move(fileURL)) {}
 
-TranslationOverrides& TranslationOverrides::emails() {
-    static TranslationOverrides* store =
-        new TranslationOverrides(TranslationStorage::overridesURL());
+namespace {
+
+// The process-wide stores, made on first use where the records are then. Held in place so that a
+// reset for a test keeps every pointer to them valid.
+std::optional<TranslationOverrides>& sharedEmails() {
+    static auto* store =
+        new std::optional<TranslationOverrides>(std::in_place, TranslationStorage::overridesURL());
     return *store;
 }
 
-TranslationOverrides& TranslationOverrides::senders() {
-    static TranslationOverrides* store =
-        new TranslationOverrides(TranslationStorage::senderRulesURL());
+std::optional<TranslationOverrides>& sharedSenders() {
+    static auto* store = new std::optional<TranslationOverrides>(
+        std::in_place, TranslationStorage::senderRulesURL());
     return *store;
+}
+
+}  // namespace
+
+TranslationOverrides& TranslationOverrides::emails() {
+    return *sharedEmails();
+}
+
+TranslationOverrides& TranslationOverrides::senders() {
+    return *sharedSenders();
+}
+
+void TranslationOverrides::resetSharedForTesting() {
+    sharedEmails().emplace(TranslationStorage::overridesURL());
+    sharedSenders().emplace(TranslationStorage::senderRulesURL());
 }
 
 void TranslationOverrides::adopt(const StoredFile& file) {

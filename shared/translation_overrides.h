@@ -34,6 +34,10 @@ class TranslationOverrides {
     // Per-message choices (TranslationOverrides.json) and per-sender rules (SenderRules.json).
     static TranslationOverrides& emails();
     static TranslationOverrides& senders();
+    // Points emails() and senders() at the records' location as it is now, holding nothing yet:
+    // a test in a home of its own starts from its own files, not from where the first test of
+    // the process was. Nothing may be using them at the time.
+    static void resetSharedForTesting();
 
     std::optional<TranslationOverride> lookup(const std::string& key);
     // Returns whether the change reached the file (always true for a store without a file); after

@@ -10,6 +10,7 @@
 #include "platform/foundation/notify.h"
 #include "shared/json_encoding.h"
 #include "shared/language_codes.h"
+#include "shared/shared_texts.h"
 
 namespace tolvane {
 namespace {
@@ -300,16 +301,18 @@ std::optional<TranslationSettings::LanguageMode> fromRawValue(const std::string&
 }
 
 std::string title(TranslationSettings::LanguageMode mode) {
-    // Only the English table exists so far; it is also every other locale's fallback.
     switch (mode) {
         case TranslationSettings::LanguageMode::automatic:
-            return "Always translate";
+            //: Language mode: emails in this language are translated automatically
+            return SharedTexts::localized("Always translate");
         case TranslationSettings::LanguageMode::onRequest:
-            return "When I ask";
+            //: Language mode: emails stay as written, with a Translate button
+            return SharedTexts::localized("When I ask");
         case TranslationSettings::LanguageMode::never:
-            return "Never translate";
+            //: Language mode: emails stay as written, no banner
+            return SharedTexts::localized("Never translate");
     }
-    return "When I ask";
+    return title(TranslationSettings::LanguageMode::onRequest);
 }
 
 }  // namespace LanguageModes

@@ -30,8 +30,14 @@ std::vector<DownloadStripModel::Button> DownloadStripModel::buttons(
         const bool notDownloaded =
             it != statuses.end() && it->second == LanguageDownloads::Status::notDownloaded;
         if (!isStalled && !notDownloaded) continue;
-        result.push_back({code, OnboardingTexts::format(isStalled ? "Retry %@" : "Download %@",
-                                                        {TranslationSettings::displayName(code)})});
+        const std::string name = TranslationSettings::displayName(code);
+        if (isStalled)
+            //: Onboarding: button that starts a stalled language download again; %@ is the
+            //: language's name.
+            result.push_back({code, OnboardingTexts::format("Retry %@", {name})});
+        else
+            //: Onboarding: button that downloads a language; %@ is the language's name.
+            result.push_back({code, OnboardingTexts::format("Download %@", {name})});
     }
     return result;
 }

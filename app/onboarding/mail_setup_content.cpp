@@ -17,9 +17,16 @@ std::vector<MailSetupContent::ChecklistStep> MailSetupContent::checklist(const W
         const char* text;
         bool done;
     } steps[] = {
-        {"Open Mail.", watch.mailIsRunning || watch.connected},
-        {"In Mail, choose Mail → Settings, click Extensions and tick Tolvane.", watch.connected},
-        {"Click any email.", watch.connected},
+        //: Onboarding, Mail step: first checklist item.
+        {QT_TRANSLATE_NOOP("OnboardingTexts", "Open Mail."),
+         watch.mailIsRunning || watch.connected},
+        //: Onboarding, Mail step: second checklist item; "Mail → Settings" is the mail client's
+        //: menu.
+        {QT_TRANSLATE_NOOP("OnboardingTexts",
+                           "In Mail, choose Mail → Settings, click Extensions and tick Tolvane."),
+         watch.connected},
+        //: Onboarding, Mail step: third checklist item.
+        {QT_TRANSLATE_NOOP("OnboardingTexts", "Click any email."), watch.connected},
     };
     std::vector<ChecklistStep> result;
     int number = 1;

@@ -4,8 +4,10 @@
 #include "app/onboarding/onboarding_state.h"
 #include "app/screenshots/screenshot.h"
 #include "app/shell/background_launcher.h"
+#include "app/shell/check_for_updates_command.h"
 #include "app/shell/tolvane_app.h"
 #include "app/shell/tolvane_settings_root_view.h"
+#include "app/shell/updater.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/window_group.h"
 #include "platform/appkit/workspace.h"
@@ -13,6 +15,8 @@
 #include "platform/foundation/bundle.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/translation/translation_service.h"
+#include "platform/updates/standard_updater_controller.h"
+#include "platform/updates/update_configuration.h"
 #include "shared/app_info.h"
 #include "shared/translation_settings.h"
 
@@ -55,6 +59,15 @@ QWidget* mainWindow(bool onboardingFinished) {
     environment.shared = shared;
     environment.workspace = workspace;
     environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::mainApp());
+    // The menu as the program builds it, over an updater that has no feed and no key whatever the
+    // build says, so a picture never checks for updates.
+    StandardUpdaterController::Dependencies updates;
+    updates.clock = Clock::shared();
+    auto updater = std::make_shared<Updater>(StandardUpdaterController::make(std::move(updates)),
+                                             UpdateConfiguration{}, Updater::Hooks{});
+    environment.commandsAfterAbout.push_back([updater](QObject* parent) -> QAction* {
+        return CheckForUpdatesCommand::makeAction(*updater, parent);
+    });
     auto* app = new TolvaneApp(std::move(environment));
     app->launcher().applyDefaultOnce();  // on, as after a first start
     QMainWindow* window = app->windowGroup().openWindow();

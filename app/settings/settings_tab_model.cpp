@@ -27,8 +27,11 @@ ChannelBadgeModel channelBadge(AppInfo::Channel channel, const std::string& summ
 }
 
 std::string senderRuleText(TranslationOverride::Mode mode) {
-    return SettingsTexts::localized(mode == TranslationOverride::Mode::always ? "Always translate"
-                                                                              : "Don't translate");
+    if (mode == TranslationOverride::Mode::always)
+        //: Settings tab: a sender rule's mode; that sender's emails are always translated.
+        return SettingsTexts::localized("Always translate");
+    //: Settings tab: a sender rule's mode; that sender's emails are never translated.
+    return SettingsTexts::localized("Don't translate");
 }
 
 std::string resetChoicesTitle(int64_t count) {

@@ -20,7 +20,9 @@ QString qt(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QString localized(const char* key) {
+// Not named localized(): the catalogue tools would take it for a lookup of its argument and miss
+// the marked key inside.
+QString shownText(const char* key) {
     return qt(SetupTexts::localized(key));
 }
 
@@ -69,13 +71,15 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
     if (!environment.lastUsedText) environment.lastUsedText = platform.lastUsedText;
 
     setObjectName("checkSetupView");
-    setWindowTitle(localized(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")));
+    //: Check Setup: the sheet's window title and heading.
+    setWindowTitle(shownText(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")));
     setFixedWidth(width);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
 
-    auto* title = new QLabel(localized(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")), this);
+    //: Check Setup: the sheet's window title and heading.
+    auto* title = new QLabel(shownText(QT_TRANSLATE_NOOP("SetupTexts", "Check Setup")), this);
     title->setObjectName("checkSetupTitle");
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
@@ -100,8 +104,9 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
     help->addWidget(
         symbolLabel("questionmark.circle", palette().color(QPalette::PlaceholderText), this), 0,
         Qt::AlignTop);
+    //: Check Setup: help under the tests; "Options" is the button on Tolvane's banner in Mail.
     auto* helpText = new QLabel(
-        localized(QT_TRANSLATE_NOOP(
+        shownText(QT_TRANSLATE_NOOP(
             "SetupTexts",
             "An email wasn't translated? Click Options on its banner in Mail: it says why.")),
         this);
@@ -112,7 +117,8 @@ CheckSetupView::CheckSetupView(TranslationSettingsStore& store, OnFix onFix, Ser
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* done = new QPushButton(localized(QT_TRANSLATE_NOOP("SetupTexts", "Done")), this);
+    //: Check Setup: button that closes the sheet.
+    auto* done = new QPushButton(shownText(QT_TRANSLATE_NOOP("SetupTexts", "Done")), this);
     done->setObjectName("checkSetupDone");
     done->setDefault(true);  // the Return key
     connect(done, &QPushButton::clicked, this, [this] { dismiss(); });

@@ -2,6 +2,8 @@
 
 #include <QAction>
 
+#include "shared/text_catalogue.h"
+
 namespace tolvane {
 
 class Updater;
@@ -10,7 +12,8 @@ class Updater;
 // records "update_check" with source "menu" and starts a check the user asked for.
 namespace CheckForUpdatesCommand {
 
-inline constexpr const char* title = "Check for Updates…";
+//: Application menu: the command that checks for a newer version of Tolvane.
+inline constexpr const char* title = QT_TRANSLATE_NOOP("Localized", "Check for Updates…");
 inline constexpr const char* objectName = "checkForUpdatesCommand";
 
 QAction* makeAction(Updater& updater, QObject* parent);

@@ -22,9 +22,7 @@ void UpdateDialogs::showUpdateFound(const AppcastItem& item, const UpdateUserSta
         //: Title of the dialog that offers a newer version of Tolvane.
         Localized::text(QT_TRANSLATE_NOOP("Localized", "A new version of Tolvane is available")),
         //: Question in the update dialog; %@ is the new version number, for example 1.2.0.
-        Localized::format(
-            QT_TRANSLATE_NOOP("Localized", "Tolvane %@ is available. Install it now?"),
-            {item.version}));
+        Localized::format("Tolvane %@ is available. Install it now?", {item.version}));
     box->setObjectName("updateFoundDialog");
     QPushButton* install = box->addButton(
         //: Button of the update dialog that downloads and installs the new version.

@@ -12,6 +12,7 @@
 #include "extension/options/options_outcome.h"
 #include "extension/options/options_services.h"
 #include "shared/translation_override.h"
+#include "shared/text_catalogue.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -29,7 +30,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
 
     static constexpr double noteSeconds = 3.0;
     // The footer's note when a choice could not be written to its file.
-    static constexpr const char* couldNotSaveNote = "Couldn't save this change.";
+    //: Options popup: note in the footer when a choice could not be saved.
+    static constexpr const char* couldNotSaveNote =
+        QT_TRANSLATE_NOOP("OptionsTexts", "Couldn't save this change.");
 
     // Never fails: unreadable bytes give a model without a message key.
     static std::shared_ptr<TranslationOptionsModel> make(const std::string& context,

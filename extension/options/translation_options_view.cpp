@@ -37,8 +37,10 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Not named tr(): inside the view's members QObject::tr would hide it and skip the catalogue.
-QString localized(const char* key) {
+// Not named tr(): inside the view's members QObject::tr would hide it and skip the catalogue; nor
+// localized(): the catalogue tools would take it for a lookup of its argument and miss the
+// marked key inside.
+QString shownText(const char* key) {
     return q(OptionsTexts::localized(key));
 }
 
@@ -51,7 +53,7 @@ std::string choiceTitle(const Choice& choice) {
 }
 
 std::string modeTitle(const LanguageMode& mode) {
-    return OptionsTexts::localized(LanguageModes::title(mode));
+    return LanguageModes::title(mode);
 }
 
 QFont headlineFont(const QFont& base) {
@@ -146,7 +148,8 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
-    why_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Why wasn't this translated?")),
+    //: Options popup: heading over the reason the email was left as written.
+    why_ = plainLabel(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Why wasn't this translated?")),
                       texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
@@ -208,10 +211,12 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     std::weak_ptr<TranslationOptionsModel> weak = model_;
     choice_.control()->setObjectName(QStringLiteral("emailChoiceSegments"));
-    addRow(0, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "This email:")), choiceBlock_),
+    //: Options popup: label of the choice for this one email.
+    addRow(0, plainLabel(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "This email:")), choiceBlock_),
            choice_.control());
 
-    senderLabel_ = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "From this sender:")),
+    //: Options popup: label of the rule for every email from this sender.
+    senderLabel_ = plainLabel(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "From this sender:")),
                               choiceBlock_, "senderChoiceLabel");
     sender_.control()->setObjectName(QStringLiteral("senderChoiceSegments"));
     addRow(1, senderLabel_, sender_.control());
@@ -237,11 +242,14 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
-    picker_->setAccessibleName(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language")));
-    picker_->setToolTip(localized(
+    //: Options popup: accessibility name of the picker of the email's language.
+    picker_->setAccessibleName(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Language")));
+    //: Options popup: help of the picker of the email's language.
+    picker_->setToolTip(shownText(
         QT_TRANSLATE_NOOP("OptionsTexts", "Wrong language? Pick the right one for this email.")));
     picker_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    picker_->addItem(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Detected automatically")),
+    //: Options popup: first entry of the language picker; the detected language is used.
+    picker_->addItem(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Detected automatically")),
                      QString());
     picker_->insertSeparator(1);
     for (const auto& code : model_->languageOptions()) {
@@ -252,7 +260,8 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
         if (!model || index < 0) return;
         model->setLanguage(picker_->itemData(index).toString().toStdString());
     });
-    addRow(4, plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Language:")), choiceBlock_),
+    //: Options popup: label of the picker of the email's language.
+    addRow(4, plainLabel(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Language:")), choiceBlock_),
            picker_);
 
     block->addLayout(grid);
@@ -273,8 +282,9 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     copy_->setObjectName(QStringLiteral("copyDiagnosticsButton"));
     row->addWidget(copy_);
 
+    //: Options popup: button that opens Tolvane's settings window.
     auto* settings = new QPushButton(
-        localized(QT_TRANSLATE_NOOP("OptionsTexts", "Tolvane Settings\u2026")), content);
+        shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Tolvane Settings\u2026")), content);
     settings->setObjectName(QStringLiteral("settingsLinkButton"));
     settings->setFlat(true);
     settings->setAutoDefault(false);
@@ -291,9 +301,9 @@ void TranslationOptionsView::buildFooter(QWidget* content, std::shared_ptr<Clock
     // The note reserves the width of the wider of its two words, so the footer keeps its place.
     note_ = new SavedNote(
         {//: Options popup: saved note after a choice translated the email.
-         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translated")),
+         shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Translated")),
          //: Options popup: saved note after a choice was saved.
-         localized(QT_TRANSLATE_NOOP("OptionsTexts", "Saved"))},
+         shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Saved"))},
         content);
     row->addWidget(note_, 0, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -311,14 +321,16 @@ void TranslationOptionsView::buildDetails() {
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout();
-    auto* back = new QPushButton(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Back")), details_);
+    //: Options popup, details pane: button back to the choices.
+    auto* back = new QPushButton(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Back")), details_);
     back->setObjectName(QStringLiteral("detailsBackButton"));
     back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
     back->setAutoDefault(false);
     connect(back, &QPushButton::clicked, this, [this] { setShowDetails(false); });
     header->addWidget(back);
     header->addStretch(1);
-    auto* title = plainLabel(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Details")), details_,
+    //: Options popup, details pane: title over the email's technical details.
+    auto* title = plainLabel(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Details")), details_,
                              "detailsTitle");
     title->setFont(headlineFont(font()));
     header->addWidget(title);
@@ -380,17 +392,22 @@ void TranslationOptionsView::refresh() {
                 //: Options popup: button; %@ is the language to download in Tolvane.
                 q(OptionsTexts::format("Download %@ in Tolvane\u2026",
                                        {TranslationSettings::displayName(*m.downloadLanguage())})));
-            primary_->setToolTip(localized(
+            //: Options popup: help of the button that downloads the email's language.
+            primary_->setToolTip(shownText(
                 QT_TRANSLATE_NOOP("OptionsTexts", "Download the language for translation, once")));
             break;
         case PrimaryAction::showOriginal:
-            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Show Original")));
-            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+            //: Options popup: button that shows the email as it arrived.
+            primary_->setText(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Show Original")));
+            //: Options popup: help of the Show Original button.
+            primary_->setToolTip(shownText(QT_TRANSLATE_NOOP(
                 "OptionsTexts", "Show this email as it arrived. You can switch back here.")));
             break;
         case PrimaryAction::translate:
-            primary_->setText(localized(QT_TRANSLATE_NOOP("OptionsTexts", "Translate This Email")));
-            primary_->setToolTip(localized(QT_TRANSLATE_NOOP(
+            //: Options popup: button that translates this email.
+            primary_->setText(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Translate This Email")));
+            //: Options popup: help of the Translate This Email button.
+            primary_->setToolTip(shownText(QT_TRANSLATE_NOOP(
                 "OptionsTexts", "Translate this email whatever the automatic rules say")));
             break;
         case PrimaryAction::none:

@@ -129,8 +129,11 @@ bool showsTranslateButton(const std::optional<PlanReason>& reason, bool hasOverr
 }
 
 std::string buttonTitle(const std::optional<PlanReason>& reason, bool hasOverride) {
-    return BannerTexts::localized(showsTranslateButton(reason, hasOverride) ? "Translate"
-                                                                            : "Options");
+    if (showsTranslateButton(reason, hasOverride))
+        //: Banner button: translates this email now.
+        return BannerTexts::localized("Translate");
+    //: Banner button: opens the options popup for this email.
+    return BannerTexts::localized("Options");
 }
 
 bool isNeverLanguage(const std::optional<PlanReason>& reason) {

@@ -4,21 +4,21 @@
 <context>
     <name>BannerTexts</name>
     <message>
-        <location filename="../../extension/presentation/banner_policy.cpp" line="+39"/>
-        <location line="+61"/>
+        <location filename="../../extension/presentation/banner_policy.cpp" line="+41"/>
+        <location line="+66"/>
         <source>Written in %@</source>
         <extracomment>Banner line for an email left as written; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-58"/>
-        <location line="+59"/>
+        <location line="-63"/>
+        <location line="+64"/>
         <source>%@ · not translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which is not translated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-57"/>
+        <location line="-62"/>
         <source>%@ can&apos;t be translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, for which no translation exists.</extracomment>
         <translation type="unfinished"></translation>
@@ -36,7 +36,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+26"/>
         <source>this language</source>
         <extracomment>Stands for the language&apos;s name in banner lines when it is not known.</extracomment>
         <translation type="unfinished"></translation>
@@ -91,7 +91,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>%@ · Apple can&apos;t translate it</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which the translation engine does not offer.</extracomment>
         <translation>%@ · Apertium can&apos;t translate it</translation>
@@ -100,6 +100,18 @@
         <location line="+6"/>
         <source>%@ (your choice)</source>
         <extracomment>Banner line when the user set the language by hand; %@ is that language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>Translate</source>
+        <extracomment>Banner button: translates this email now.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Options</source>
+        <extracomment>Banner button: opens the options popup for this email.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -118,7 +130,7 @@
 <context>
     <name>Localized</name>
     <message>
-        <location filename="../../app/shell/background_updates_section.cpp" line="+34"/>
+        <location filename="../../app/shell/background_updates_section.cpp" line="+27"/>
         <source>Updates</source>
         <extracomment>Title of the settings window&apos;s updates section.</extracomment>
         <translation type="unfinished"></translation>
@@ -160,7 +172,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/shell/tolvane_app.cpp" line="+95"/>
+        <location filename="../../app/shell/tolvane_app.cpp" line="+102"/>
         <location line="+6"/>
         <source>Tolvane</source>
         <extracomment>The application&apos;s name, as its menu and windows show it.</extracomment>
@@ -173,8 +185,14 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
-        <location filename="../../app/shell/updater.cpp" line="+107"/>
+        <location line="+2"/>
+        <source>Tolvane %@ is available. Install it now?</source>
+        <extracomment>Question in the update dialog; %@ is the new version number, for example 1.2.0.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <location filename="../../app/shell/updater.cpp" line="+108"/>
         <source>Install Update</source>
         <extracomment>Button of the update dialog that downloads and installs the new version.
 ----------
@@ -241,6 +259,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <extracomment>Shown under the background updates switch when turning it on or off failed.</extracomment>
         <translation>Tolvane couldn&apos;t change its login item. Try again, or change it in your desktop&apos;s startup applications settings.</translation>
     </message>
+    <message>
+        <location filename="../../app/shell/check_for_updates_command.h" line="+16"/>
+        <source>Check for Updates…</source>
+        <extracomment>Application menu: the command that checks for a newer version of Tolvane.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OnboardingTexts</name>
@@ -306,8 +330,8 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../../app/onboarding/mail_setup_content.cpp" line="+87"/>
-        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+228"/>
+        <location filename="../../app/onboarding/mail_setup_content.cpp" line="+94"/>
+        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+206"/>
         <location filename="../../app/onboarding/proof_screen_model.cpp" line="+104"/>
         <source>Continue</source>
         <extracomment>Onboarding: button that goes to the next step.</extracomment>
@@ -320,7 +344,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/mail_setup_content.cpp" line="-49"/>
+        <location filename="../../app/onboarding/mail_setup_content.cpp" line="-73"/>
+        <source>Open Mail.</source>
+        <extracomment>Onboarding, Mail step: first checklist item.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>In Mail, choose Mail → Settings, click Extensions and tick Tolvane.</source>
+        <extracomment>Onboarding, Mail step: second checklist item; &quot;Mail → Settings&quot; is the mail client&apos;s menu.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Click any email.</source>
+        <extracomment>Onboarding, Mail step: third checklist item.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Tolvane is connected to Mail.</source>
         <extracomment>Onboarding, Mail step: shown once Tolvane has reported from inside Mail.</extracomment>
         <translation type="unfinished"></translation>
@@ -369,7 +411,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../../app/onboarding/mail_setup_views.cpp" line="-18"/>
+        <location filename="../../app/onboarding/mail_setup_views.cpp" line="-14"/>
         <source>Turn on Tolvane in Mail</source>
         <extracomment>Onboarding, Mail step: headline while the extension is off.</extracomment>
         <translation type="unfinished"></translation>
@@ -394,13 +436,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location filename="../../app/onboarding/mail_setup_views.cpp" line="+12"/>
-        <location filename="../../app/onboarding/proof_views.cpp" line="+217"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="+188"/>
         <source>Back to Tolvane</source>
         <extracomment>Setup panel beside Mail: button that brings back the full window.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+65"/>
         <source>Finish Later</source>
         <extracomment>Onboarding: button that closes the window and resumes setup at the next start.</extracomment>
         <translation type="unfinished"></translation>
@@ -488,7 +530,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../../app/onboarding/proof_views.cpp" line="-18"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="-16"/>
         <source>Open Sample Email</source>
         <extracomment>Onboarding, Proof step: button that opens a sample email in Mail.</extracomment>
         <translation type="unfinished"></translation>
@@ -590,19 +632,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/proof_views.cpp" line="-127"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="-111"/>
         <source>Options</source>
         <extracomment>Button on the banner preview (the banner&apos;s Options button).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+55"/>
         <source>Skip</source>
         <extracomment>Onboarding: button that skips this step.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+66"/>
         <source>Waiting for Mail to show the sample…</source>
         <extracomment>Setup panel: shown while waiting for Mail to show the sample email.</extracomment>
         <translation type="unfinished"></translation>
@@ -614,13 +656,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+46"/>
         <source>You&apos;re all set</source>
         <extracomment>Onboarding, Done step: headline.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+30"/>
         <source>Start Using Tolvane</source>
         <extracomment>Onboarding, Done step: button that opens the settings window.</extracomment>
         <translation type="unfinished"></translation>
@@ -661,11 +703,23 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <extracomment>Onboarding, Welcome step: start of the sample banner, followed by a language name (ends with a space).</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../app/onboarding/download_strip_model.cpp" line="+37"/>
+        <source>Retry %@</source>
+        <extracomment>Onboarding: button that starts a stalled language download again; %@ is the language&apos;s name.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Download %@</source>
+        <extracomment>Onboarding: button that downloads a language; %@ is the language&apos;s name.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>OptionsTexts</name>
     <message>
-        <location filename="../../extension/options/copy_diagnostics_button.cpp" line="+38"/>
+        <location filename="../../extension/options/copy_diagnostics_button.cpp" line="+39"/>
         <source>Copy technical details about this email, for a support request. Option-click to view them.</source>
         <extracomment>Options popup: tooltip of the Copy Diagnostics button; names the modifier key that shows the details.</extracomment>
         <translation>Copy technical details about this email, for a support request. Alt-click to view them.</translation>
@@ -684,7 +738,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.cpp" line="+84"/>
+        <location filename="../../extension/options/translation_options_model.cpp" line="+85"/>
         <source>Automatic</source>
         <extracomment>Options popup: choice that follows the automatic rules.</extracomment>
         <translation type="unfinished"></translation>
@@ -702,108 +756,99 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+207"/>
-        <location line="+11"/>
+        <location line="+276"/>
+        <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+5"/>
-        <location line="+73"/>
+        <location line="+27"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-71"/>
+        <location line="-25"/>
         <source>Couldn&apos;t translate from %@. Its language pack may not be downloaded yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+83"/>
+        <location line="-70"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-76"/>
+        <location line="+6"/>
         <source>Translating from %@ in the background. The email updates when it&apos;s done.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+63"/>
         <source>Already in %@.</source>
         <extracomment>Options popup headline; %@ is the language emails are translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-60"/>
-        <location line="+79"/>
+        <location line="+3"/>
         <source>%@ emails are translated when you ask.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, set to When I ask.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-76"/>
-        <location line="+78"/>
+        <location line="+3"/>
         <source>%@ is set to Never translate, so it&apos;s left as written.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, set to Never translate.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+58"/>
+        <location line="+4"/>
         <source>Not sure about the language (looks like %@), so it wasn&apos;t translated.</source>
         <extracomment>Options popup headline; %@ is the guessed language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
+        <location line="+6"/>
         <source>Looks like %@. Apple&apos;s translation can&apos;t translate it yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, which the translation engine does not offer.</extracomment>
         <translation>Looks like %@. Apertium can&apos;t translate it yet.</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+57"/>
         <source>Looks like %@, which isn&apos;t in your languages in Tolvane.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
-        <location line="+38"/>
+        <location line="+5"/>
         <source>Apple can&apos;t translate %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language emails are translated into.</extracomment>
         <translation>Apertium can&apos;t translate %@ into %@.</translation>
     </message>
     <message>
-        <location line="-35"/>
-        <location line="+56"/>
+        <location line="+3"/>
         <source>You chose not to translate this email.</source>
         <extracomment>Options popup headline after the user chose not to translate this email.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="+3"/>
         <source>Translation is switched off in Tolvane settings.</source>
         <extracomment>Options popup headline when translation is off in the settings.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+30"/>
         <source>Couldn&apos;t detect the language.</source>
         <extracomment>Options popup headline when the language could not be detected.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-28"/>
+        <location line="+34"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>
@@ -815,7 +860,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+30"/>
         <source>Emails from %@ will always be translated.</source>
         <extracomment>Options popup: saved note after a sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>
@@ -845,7 +890,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_view.cpp" line="+117"/>
+        <location filename="../../extension/options/translation_options_view.cpp" line="+119"/>
         <source>This email</source>
         <extracomment>Options popup: title of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -857,13 +902,115 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+280"/>
+        <location line="+49"/>
+        <source>Why wasn&apos;t this translated?</source>
+        <extracomment>Options popup: heading over the reason the email was left as written.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+63"/>
+        <source>This email:</source>
+        <extracomment>Options popup: label of the choice for this one email.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>From this sender:</source>
+        <extracomment>Options popup: label of the rule for every email from this sender.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>Language</source>
+        <extracomment>Options popup: accessibility name of the picker of the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Wrong language? Pick the right one for this email.</source>
+        <extracomment>Options popup: help of the picker of the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Detected automatically</source>
+        <extracomment>Options popup: first entry of the language picker; the detected language is used.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Language:</source>
+        <extracomment>Options popup: label of the picker of the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+23"/>
+        <source>Tolvane Settings…</source>
+        <extracomment>Options popup: button that opens Tolvane&apos;s settings window.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Translated</source>
+        <extracomment>Options popup: saved note after a choice translated the email.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Saved</source>
+        <extracomment>Options popup: saved note after a choice was saved.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+19"/>
+        <source>Back</source>
+        <extracomment>Options popup, details pane: button back to the choices.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Details</source>
+        <extracomment>Options popup, details pane: title over the email&apos;s technical details.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+60"/>
         <source>Download %@ in Tolvane…</source>
         <extracomment>Options popup: button; %@ is the language to download in Tolvane.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+47"/>
+        <location line="+4"/>
+        <source>Download the language for translation, once</source>
+        <extracomment>Options popup: help of the button that downloads the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Show Original</source>
+        <extracomment>Options popup: button that shows the email as it arrived.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Show this email as it arrived. You can switch back here.</source>
+        <extracomment>Options popup: help of the Show Original button.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Translate This Email</source>
+        <extracomment>Options popup: button that translates this email.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Translate this email whatever the automatic rules say</source>
+        <extracomment>Options popup: help of the Translate This Email button.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+35"/>
         <source>A rule for every email from %@. A choice for one email wins over it.</source>
         <extracomment>Options popup: help for the sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>
@@ -887,6 +1034,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <extracomment>Options popup: help for the language choice; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../extension/options/translation_options_model.h" line="+35"/>
+        <source>Couldn&apos;t save this change.</source>
+        <extracomment>Options popup: note in the footer when a choice could not be saved.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingsTexts</name>
@@ -903,8 +1056,8 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/add_language_sheet.cpp" line="+32"/>
-        <location line="+5"/>
+        <location filename="../../app/settings/add_language_sheet.cpp" line="+24"/>
+        <location line="+6"/>
         <source>Add Language</source>
         <extracomment>Title of the sheet that adds a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1040,7 +1193,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="+157"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="+75"/>
         <source>Download</source>
         <extracomment>Button that downloads a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1178,9 +1331,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="-126"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="-51"/>
+        <location filename="../../app/settings/settings_tab_model.cpp" line="+32"/>
         <source>Always translate</source>
-        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are translated as they arrive.</extracomment>
+        <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are translated as they arrive.
+----------
+Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always translated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1197,44 +1353,50 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+34"/>
-        <location line="+104"/>
+        <location line="+61"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+29"/>
         <source>Translate</source>
         <extracomment>Languages tab: a language&apos;s choice, translate on arrival.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-91"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+13"/>
         <source>Add Language…</source>
         <extracomment>Languages tab: button that opens the add-language sheet.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="-6"/>
         <source>Never translated</source>
         <extracomment>Languages tab: a language&apos;s choice, never translate.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+92"/>
         <source>Open Translation Languages in System Settings</source>
         <extracomment>Languages tab: button that shows the installed translation languages.</extracomment>
         <translation>Open Installed Translation Languages</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+16"/>
         <source>Couldn&apos;t open the folder %@: %@.</source>
         <extracomment>Error; the first %@ is a folder&apos;s path, the second the reason.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/settings_tab_model.cpp" line="+36"/>
+        <location filename="../../app/settings/settings_tab_model.cpp" line="+2"/>
+        <source>Don&apos;t translate</source>
+        <extracomment>Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are never translated.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Reset Per-Email Choices (%lld)</source>
         <extracomment>Settings tab: button; %lld is how many per-email choices are saved.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/settings_tab_view.cpp" line="+66"/>
+        <location filename="../../app/settings/settings_tab_view.cpp" line="+52"/>
         <source>Options</source>
         <extracomment>Settings tab: title of the section with the translation options.</extracomment>
         <translation type="unfinished"></translation>
@@ -1246,13 +1408,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>Translate into</source>
         <extracomment>Settings tab: label of the menu that chooses the language emails are translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+4"/>
         <source>Show banner on emails that aren&apos;t translated</source>
         <extracomment>Settings tab: switch.</extracomment>
         <translation type="unfinished"></translation>
@@ -1294,25 +1456,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-85"/>
         <source>Senders</source>
         <extracomment>Settings tab: title of the section with the sender rules.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+93"/>
         <source>Saved results</source>
         <extracomment>Settings tab: title of the section with the saved translations.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Translated emails on disk</source>
         <extracomment>Settings tab: label before the size of the saved translations.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+4"/>
         <source>Clear Cache</source>
         <extracomment>Settings tab: button that deletes the saved translations.</extracomment>
         <translation type="unfinished"></translation>
@@ -1324,7 +1486,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Feedback</source>
         <extracomment>Settings tab: title of the feedback section.</extracomment>
         <translation type="unfinished"></translation>
@@ -1336,31 +1498,31 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>About</source>
         <extracomment>Settings tab: title of the about section.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>Version</source>
         <extracomment>Settings tab: label before the version number.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Installed from</source>
         <extracomment>Settings tab: label before the distribution channel.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+38"/>
         <source>None yet. In Mail, click Options on an email to always or never translate its sender.</source>
         <extracomment>Settings tab: shown while there is no sender rule.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+13"/>
         <source>Remove this rule</source>
         <extracomment>Settings tab: tooltip of the button that removes a sender rule.</extracomment>
         <translation type="unfinished"></translation>
@@ -1372,26 +1534,26 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/translation_settings_view.cpp" line="+87"/>
-        <location line="+122"/>
+        <location filename="../../app/settings/translation_settings_view.cpp" line="+83"/>
+        <location line="+111"/>
         <source>Check Setup</source>
         <extracomment>Title and button of the Check Setup sheet.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-117"/>
+        <location line="-106"/>
         <source>Check that Tolvane is ready and see what to fix</source>
         <extracomment>Tooltip of the Check Setup button.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>Settings</source>
         <extracomment>Settings window: tab title.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Languages</source>
         <extracomment>Settings window: tab title.</extracomment>
         <translation type="unfinished"></translation>
@@ -1654,7 +1816,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/setup/language_downloads.cpp" line="+29"/>
+        <location filename="../../app/setup/download_status_line.cpp" line="+20"/>
         <source>%@ not downloaded</source>
         <extracomment>A language&apos;s line in the download status; %@ is the language&apos;s name, and its language pack is not on the computer.</extracomment>
         <translation type="unfinished"></translation>
@@ -1684,7 +1846,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/setup/mail_setup_panel.cpp" line="+42"/>
+        <location filename="../../app/setup/mail_setup_panel.cpp" line="+43"/>
         <source>Tolvane Setup</source>
         <extracomment>Title of the small setup panel shown beside Mail.</extracomment>
         <translation type="unfinished"></translation>
@@ -1705,6 +1867,58 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <location line="+4"/>
         <source>Tolvane now translates %@ emails into %@.</source>
         <extracomment>Desktop notification when a language finished downloading; the first %@ is that language&apos;s name, the second the language emails are translated into.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../app/setup/check_setup_view.cpp" line="+75"/>
+        <location line="+7"/>
+        <source>Check Setup</source>
+        <extracomment>Check Setup: the sheet&apos;s window title and heading.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+27"/>
+        <source>An email wasn&apos;t translated? Click Options on its banner in Mail: it says why.</source>
+        <extracomment>Check Setup: help under the tests; &quot;Options&quot; is the button on Tolvane&apos;s banner in Mail.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Done</source>
+        <extracomment>Check Setup: button that closes the sheet.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>SharedTexts</name>
+    <message>
+        <location filename="../../shared/app_info.cpp" line="+91"/>
+        <source>Local build</source>
+        <extracomment>Where this copy of Tolvane came from: built on this computer</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <source>tolvane.app download</source>
+        <extracomment>Where this copy of Tolvane came from: downloaded from the website</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../shared/translation_settings.cpp" line="+307"/>
+        <source>Always translate</source>
+        <extracomment>Language mode: emails in this language are translated automatically</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>When I ask</source>
+        <extracomment>Language mode: emails stay as written, with a Translate button</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Never translate</source>
+        <extracomment>Language mode: emails stay as written, no banner</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,7 +1,9 @@
 // Every window, sheet and panel the application shows (the screenshot set: the first-run steps,
 // the setup panel, the Check Setup sheet, the settings window's tabs and the add-language sheet)
-// and the shell's dialogs and alerts take their texts from the catalogue: with a translator that
-// marks every lookup, no text a user reads is left unmarked, other than the data shown in it.
+// and the shell's dialogs, alerts and menu take their texts from the catalogue: with a translator
+// that marks every lookup, no text a user reads is left unmarked, other than the data shown in it;
+// and every text they look up is an entry of the translators' template, whichever way its key
+// reached the lookup.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,12 +17,17 @@
 #include <optional>
 #include <set>
 
+#include "app/onboarding/download_strip.h"
+#include "app/onboarding/download_strip_model.h"
 #include "app/onboarding/sample_text.h"
 #include "app/screenshots/screenshot.h"
+#include "app/settings/language_downloads.h"
 #include "app/shell/update_dialogs.h"
 #include "app/shell/updater.h"
 #include "platform/appkit/catalogue_translations.h"
+#include "platform/appkit/testing/catalogue_recorder.h"
 #include "platform/appkit/testing/visible_texts.h"
+#include "platform/foundation/clock.h"
 #include "platform/foundation/operating_system.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/packages/language_packs.h"
@@ -32,6 +39,7 @@
 namespace tolvane {
 namespace {
 
+using test_support::CatalogueRecorder;
 using test_support::MarkingTranslator;
 using test_support::TemporaryHome;
 using test_support::visibleTexts;
@@ -99,6 +107,14 @@ class ScreenTextsTest : public ::testing::Test {
         }
     }
 
+    // Every text `recorder` heard of is an entry of the translators' template.
+    static void expectEveryLookupCatalogued(const CatalogueRecorder& recorder) {
+        EXPECT_FALSE(recorder.recorded().empty());
+        for (const std::string& missing :
+             recorder.missingFrom(TOLVANE_SOURCE_DIR "/resources/translations/tolvane.ts"))
+            ADD_FAILURE() << "looked up but not in the catalogue: " << missing;
+    }
+
     static TemporaryHome* home_;
 };
 
@@ -107,6 +123,7 @@ TemporaryHome* ScreenTextsTest::home_ = nullptr;
 TEST_F(ScreenTextsTest, EveryWindowSheetAndPanelTakesItsTextsFromTheCatalogue) {
     MarkingTranslator marking;
     QCoreApplication::installTranslator(&marking);
+    CatalogueRecorder recorder;
     std::vector<Screenshot> shots = shellScreenshots();
     for (auto& shot : onboardingScreenshots()) shots.push_back(std::move(shot));
     for (auto& shot : setupScreenshots()) shots.push_back(std::move(shot));
@@ -119,12 +136,14 @@ TEST_F(ScreenTextsTest, EveryWindowSheetAndPanelTakesItsTextsFromTheCatalogue) {
         expectEveryTextMarked(widget.get(), shot.fileName);
         EXPECT_FALSE(visibleTexts(widget.get()).isEmpty()) << shot.fileName;
     }
+    expectEveryLookupCatalogued(recorder);
     QCoreApplication::removeTranslator(&marking);
 }
 
 TEST_F(ScreenTextsTest, TheUpdateDialogsAndTheRestartMailAlertTakeTheirTextsFromTheCatalogue) {
     MarkingTranslator marking;
     QCoreApplication::installTranslator(&marking);
+    CatalogueRecorder recorder;
     AppcastItem item;
     item.version = "2.0.0";
     UpdateDialogs dialogs;
@@ -149,6 +168,38 @@ TEST_F(ScreenTextsTest, TheUpdateDialogsAndTheRestartMailAlertTakeTheirTextsFrom
         box->close();
     }
     EXPECT_EQ(boxes, 4);
+    expectEveryLookupCatalogued(recorder);
+    QCoreApplication::removeTranslator(&marking);
+}
+
+// What the pictures' fixed data may not show: the download strip's buttons for a language to
+// download and for one whose download stalled, and every distribution channel's name.
+TEST_F(ScreenTextsTest, TheDownloadStripAndTheChannelNamesTakeTheirTextsFromTheCatalogue) {
+    MarkingTranslator marking;
+    QCoreApplication::installTranslator(&marking);
+    CatalogueRecorder recorder;
+    LanguageDownloads::Services services;
+    services.clock = std::make_shared<FakeClock>();
+    LanguageDownloads downloads(services);
+    downloads.setTarget("en");
+    downloads.setStatusForTesting("fr", LanguageDownloads::Status::notDownloaded);
+    {
+        DownloadStrip strip(downloads, {"fr"});
+        strip.show();
+        QApplication::processEvents();
+        expectEveryTextMarked(&strip, "download strip");
+    }
+    const auto buttons = DownloadStripModel::buttons(
+        {"fr", "es"}, {{"fr", LanguageDownloads::Status::notDownloaded}}, {"es"});
+    ASSERT_EQ(buttons.size(), 2u);
+    for (const auto& button : buttons)
+        EXPECT_TRUE(MarkingTranslator::isMarked(QString::fromStdString(button.title)))
+            << button.title;
+    for (auto channel : {AppInfo::Channel::local, AppInfo::Channel::testFlight,
+                         AppInfo::Channel::appStore, AppInfo::Channel::direct})
+        (void)AppInfo::displayName(channel);
+    EXPECT_TRUE(recorder.recorded().count({"SharedTexts", "tolvane.app download"}));
+    expectEveryLookupCatalogued(recorder);
     QCoreApplication::removeTranslator(&marking);
 }
 

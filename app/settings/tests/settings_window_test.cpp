@@ -61,6 +61,8 @@ class SettingsWindowTest : public ::testing::Test {
         Locale::setCurrentForTesting("en-US");
         shared = TranslationSettings::sharedDefaults();
         ExtensionStatus::resetProcessStateForTesting();
+        // The choices and sender rules of this test's home, not of the process's first test.
+        TranslationOverrides::resetSharedForTesting();
         // English base; French, Portuguese and Spanish translated automatically.
         writeSettings([](TranslationSettings& s) {
             s.baseLanguage = "en";

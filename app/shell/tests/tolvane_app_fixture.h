@@ -26,6 +26,7 @@
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/translation/translation_service.h"
 #include "platform/usernotifications/user_notification_center.h"
+#include "shared/translation_overrides.h"
 
 namespace tolvane {
 
@@ -33,6 +34,8 @@ class TolvaneAppFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         test_support::ensureOffscreenApplication();
+        // The choices and sender rules of this test's home, not of the process's first test.
+        TranslationOverrides::resetSharedForTesting();
         clock = std::make_shared<FakeClock>();
         defaults = UserDefaults::atPath(home.configHome() / "tolvane" / "app.tolvane.mac.json");
         shared = UserDefaults::atPath(home.dataHome() / "shared.json");

@@ -23,6 +23,12 @@
 
 namespace tolvane {
 
+// A language's name as the popup shows it. One definition for every test of the folder: the
+// batched build compiles several of them as one unit.
+inline std::string name(const std::string& code) {
+    return TranslationSettings::displayName(code);
+}
+
 // A popup over the real shared records in a temporary home (the shared settings suite, the two
 // override files where the application reads them, the result cache's folder) and recorders for
 // what leaves the popup (reloads, notifications, links, the clipboard).

@@ -20,10 +20,6 @@ using Mode = TranslationOverride::Mode;
 
 using OptionsModelTest = OptionsFixture;
 
-std::string name(const std::string& code) {
-    return TranslationSettings::displayName(code);
-}
-
 TEST(OptionsModelChoice, EveryChoiceRoundTripsThroughItsStoredWord) {
     const std::vector<std::pair<Choice, std::string>> words = {
         {Choice::automatic, "automatic"}, {Choice::always, "always"}, {Choice::never, "never"}};

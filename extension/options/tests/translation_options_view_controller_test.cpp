@@ -31,10 +31,6 @@ using LanguageMode = TranslationSettings::LanguageMode;
 using Mode = TranslationOverride::Mode;
 using Primary = TranslationOptionsView::PrimaryAction;
 
-std::string name(const std::string& code) {
-    return TranslationSettings::displayName(code);
-}
-
 class OptionsPopupTest : public OptionsFixture {
   protected:
     void SetUp() override {

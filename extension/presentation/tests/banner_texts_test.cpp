@@ -1,5 +1,6 @@
 // Every banner sentence and button title comes from the banner catalogue: under a translator that
-// marks every lookup, none is shown unmarked.
+// marks every lookup, none is shown unmarked; and every text looked up is an entry of the
+// translators' template.
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 #include <QCoreApplication>
 
 #include "extension/presentation/banner_policy.h"
+#include "extension/presentation/in_email_banner.h"
 #include "platform/appkit/catalogue_translations.h"
+#include "platform/appkit/testing/catalogue_recorder.h"
 #include "platform/appkit/testing/visible_texts.h"
 
 namespace tolvane {
@@ -29,6 +32,7 @@ TEST(BannerTextsTest, EverySentenceAndButtonComesFromTheCatalogue) {
     CatalogueTranslations::install();  // as every program does at start, before any marking
     MarkingTranslator marking;
     QCoreApplication::installTranslator(&marking);
+    test_support::CatalogueRecorder recorder;
     struct Case {
         const char* plan;
         bool translated;
@@ -74,6 +78,14 @@ TEST(BannerTextsTest, EverySentenceAndButtonComesFromTheCatalogue) {
             << c.plan << ": " << button;
     }
     EXPECT_GE(sentences, 10);
+    const std::string banner = InEmailBanner::html("sentence");  // its hint's two halves
+    EXPECT_NE(
+        banner.find(
+            MarkingTranslator::mark("To change translation options, click the ").toStdString()),
+        std::string::npos);
+    for (const std::string& missing :
+         recorder.missingFrom(TOLVANE_SOURCE_DIR "/resources/translations/tolvane.ts"))
+        ADD_FAILURE() << "looked up but not in the catalogue: " << missing;
     QCoreApplication::removeTranslator(&marking);
 }
 

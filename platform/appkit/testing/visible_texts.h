@@ -12,6 +12,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 #include <QStringList>
 #include <QTextDocument>
@@ -32,12 +34,19 @@ class MarkingTranslator final : public QTranslator {
 };
 
 // The texts shown by `root` and the widgets under it that are not hidden explicitly: labels
-// (rich text as read), buttons, group titles, menus' items, fields' placeholders, window titles
-// and tooltips. Empty texts are left out.
+// (rich text as read), buttons, group titles, menus' items (a menu bar's menus and commands
+// too), fields' placeholders, window titles and tooltips. Empty texts are left out.
 inline QStringList visibleTexts(QWidget* root) {
     QStringList texts;
     auto add = [&](const QString& text) {
         if (!text.trimmed().isEmpty()) texts << text;
+    };
+    const auto addMenu = [&](const QList<QAction*>& actions, auto& self) -> void {
+        for (QAction* action : actions) {
+            if (!action->isVisible() || action->isSeparator()) continue;
+            add(action->text());
+            if (QMenu* menu = action->menu()) self(menu->actions(), self);
+        }
     };
     QList<QWidget*> widgets = root->findChildren<QWidget*>();
     widgets.prepend(root);
@@ -61,6 +70,8 @@ inline QStringList visibleTexts(QWidget* root) {
             add(field->placeholderText());
         } else if (auto* menu = qobject_cast<QComboBox*>(widget)) {
             for (int i = 0; i < menu->count(); ++i) add(menu->itemText(i));
+        } else if (auto* bar = qobject_cast<QMenuBar*>(widget)) {
+            addMenu(bar->actions(), addMenu);
         }
     }
     return texts;

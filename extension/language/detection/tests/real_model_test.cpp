@@ -13,6 +13,13 @@
 namespace tolvane {
 namespace {
 
+// A detector of these tests' own, which finds the model as the process-wide one does: another
+// test of the process may have loaded that one with a tiny model of its own, for good.
+FastTextLanguageDetector& shippedModelDetector() {
+    static auto* detector = new FastTextLanguageDetector();
+    return *detector;
+}
+
 bool modelInstalled() {
     return std::filesystem::exists(std::string(TOLVANE_EXTENSION_BUNDLE_DIR) +
                                    "/Resources/lid.176.ftz");
@@ -82,7 +89,7 @@ class RealModel : public ::testing::TestWithParam<Sample> {
 };
 
 TEST_P(RealModel, TopCandidateIsTheWrittenLanguage) {
-    const auto candidates = FastTextLanguageDetector::shared().candidates(GetParam().text);
+    const auto candidates = shippedModelDetector().candidates(GetParam().text);
     ASSERT_FALSE(candidates.empty());
     EXPECT_EQ(candidates[0].code, GetParam().language);
     EXPECT_GT(candidates[0].score, 0.5);
@@ -99,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Languages, RealModel, ::testing::ValuesIn(kSamples),
 
 TEST(RealModelDetect, ReportsLabelAndDiagnostics) {
     if (!modelInstalled()) GTEST_SKIP() << "resources/lid.176.ftz not fetched";
-    FastTextLanguageDetector& detector = FastTextLanguageDetector::shared();
+    FastTextLanguageDetector& detector = shippedModelDetector();
     const auto result = detector.detect(kSamples[2].text);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->code, "fr");
@@ -122,7 +129,7 @@ TEST(RealModelDetect, NorwegianSampleIsPlannedWithServiceCodeNb) {
     settings.translateLanguages = {"no"};
     settings.onRequestLanguages = std::vector<std::string>{};
     settings.neverLanguages = std::vector<std::string>{};
-    const auto candidates = FastTextLanguageDetector::shared().candidates(kSamples[10].text);
+    const auto candidates = shippedModelDetector().candidates(kSamples[10].text);
     const LanguageDecision decision = LanguageDecision::decide(
         candidates, {settings.detectLanguages.begin(), settings.detectLanguages.end()});
     EXPECT_EQ(decision.summary(), "listed:no");
@@ -156,7 +163,7 @@ TEST(RealModelDetect, SerboCroatianSpellingsAreConfidentTogether) {
          {"en", "sr"}},
     };
     for (const Case& c : cases) {
-        const auto candidates = FastTextLanguageDetector::shared().candidates(c.text);
+        const auto candidates = shippedModelDetector().candidates(c.text);
         ASSERT_FALSE(candidates.empty());
         std::string shown;
         double family = 0;
