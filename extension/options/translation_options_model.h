@@ -11,8 +11,8 @@
 
 #include "extension/options/options_outcome.h"
 #include "extension/options/options_services.h"
-#include "shared/translation_override.h"
 #include "shared/text_catalogue.h"
+#include "shared/translation_override.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
