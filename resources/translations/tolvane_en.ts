@@ -4,21 +4,21 @@
 <context>
     <name>BannerTexts</name>
     <message>
-        <location filename="../../extension/presentation/banner_policy.cpp" line="+39"/>
-        <location line="+61"/>
+        <location filename="../../extension/presentation/banner_policy.cpp" line="+41"/>
+        <location line="+66"/>
         <source>Written in %@</source>
         <extracomment>Banner line for an email left as written; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-58"/>
-        <location line="+59"/>
+        <location line="-63"/>
+        <location line="+64"/>
         <source>%@ · not translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which is not translated.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-57"/>
+        <location line="-62"/>
         <source>%@ can&apos;t be translated</source>
         <extracomment>Banner line; %@ is the email&apos;s language, for which no translation exists.</extracomment>
         <translation type="unfinished"></translation>
@@ -36,7 +36,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+26"/>
         <source>this language</source>
         <extracomment>Stands for the language&apos;s name in banner lines when it is not known.</extracomment>
         <translation type="unfinished"></translation>
@@ -91,7 +91,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>%@ · Apple can&apos;t translate it</source>
         <extracomment>Banner line; %@ is the email&apos;s language, which the translation engine does not offer.</extracomment>
         <translation>%@ · Apertium can&apos;t translate it</translation>
@@ -118,7 +118,7 @@
 <context>
     <name>Localized</name>
     <message>
-        <location filename="../../app/shell/background_updates_section.cpp" line="+34"/>
+        <location filename="../../app/shell/background_updates_section.cpp" line="+27"/>
         <source>Updates</source>
         <extracomment>Title of the settings window&apos;s updates section.</extracomment>
         <translation type="unfinished"></translation>
@@ -160,7 +160,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/shell/tolvane_app.cpp" line="+95"/>
+        <location filename="../../app/shell/tolvane_app.cpp" line="+102"/>
         <location line="+6"/>
         <source>Tolvane</source>
         <extracomment>The application&apos;s name, as its menu and windows show it.</extracomment>
@@ -174,7 +174,7 @@
     </message>
     <message>
         <location line="+8"/>
-        <location filename="../../app/shell/updater.cpp" line="+107"/>
+        <location filename="../../app/shell/updater.cpp" line="+108"/>
         <source>Install Update</source>
         <extracomment>Button of the update dialog that downloads and installs the new version.
 ----------
@@ -307,7 +307,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     <message>
         <location line="+5"/>
         <location filename="../../app/onboarding/mail_setup_content.cpp" line="+87"/>
-        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+228"/>
+        <location filename="../../app/onboarding/mail_setup_views.cpp" line="+206"/>
         <location filename="../../app/onboarding/proof_screen_model.cpp" line="+104"/>
         <source>Continue</source>
         <extracomment>Onboarding: button that goes to the next step.</extracomment>
@@ -369,7 +369,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+6"/>
-        <location filename="../../app/onboarding/mail_setup_views.cpp" line="-18"/>
+        <location filename="../../app/onboarding/mail_setup_views.cpp" line="-14"/>
         <source>Turn on Tolvane in Mail</source>
         <extracomment>Onboarding, Mail step: headline while the extension is off.</extracomment>
         <translation type="unfinished"></translation>
@@ -394,13 +394,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location filename="../../app/onboarding/mail_setup_views.cpp" line="+12"/>
-        <location filename="../../app/onboarding/proof_views.cpp" line="+217"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="+188"/>
         <source>Back to Tolvane</source>
         <extracomment>Setup panel beside Mail: button that brings back the full window.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+80"/>
+        <location line="+65"/>
         <source>Finish Later</source>
         <extracomment>Onboarding: button that closes the window and resumes setup at the next start.</extracomment>
         <translation type="unfinished"></translation>
@@ -488,7 +488,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+2"/>
-        <location filename="../../app/onboarding/proof_views.cpp" line="-18"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="-16"/>
         <source>Open Sample Email</source>
         <extracomment>Onboarding, Proof step: button that opens a sample email in Mail.</extracomment>
         <translation type="unfinished"></translation>
@@ -590,19 +590,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/proof_views.cpp" line="-127"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="-111"/>
         <source>Options</source>
         <extracomment>Button on the banner preview (the banner&apos;s Options button).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+55"/>
         <source>Skip</source>
         <extracomment>Onboarding: button that skips this step.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+66"/>
         <source>Waiting for Mail to show the sample…</source>
         <extracomment>Setup panel: shown while waiting for Mail to show the sample email.</extracomment>
         <translation type="unfinished"></translation>
@@ -614,13 +614,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+46"/>
         <source>You&apos;re all set</source>
         <extracomment>Onboarding, Done step: headline.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+30"/>
         <source>Start Using Tolvane</source>
         <extracomment>Onboarding, Done step: button that opens the settings window.</extracomment>
         <translation type="unfinished"></translation>
@@ -665,7 +665,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>OptionsTexts</name>
     <message>
-        <location filename="../../extension/options/copy_diagnostics_button.cpp" line="+38"/>
+        <location filename="../../extension/options/copy_diagnostics_button.cpp" line="+39"/>
         <source>Copy technical details about this email, for a support request. Option-click to view them.</source>
         <extracomment>Options popup: tooltip of the Copy Diagnostics button; names the modifier key that shows the details.</extracomment>
         <translation>Copy technical details about this email, for a support request. Alt-click to view them.</translation>
@@ -684,7 +684,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.cpp" line="+84"/>
+        <location filename="../../extension/options/translation_options_model.cpp" line="+85"/>
         <source>Automatic</source>
         <extracomment>Options popup: choice that follows the automatic rules.</extracomment>
         <translation type="unfinished"></translation>
@@ -702,108 +702,99 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+207"/>
-        <location line="+11"/>
+        <location line="+276"/>
+        <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+5"/>
-        <location line="+73"/>
+        <location line="+27"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-71"/>
+        <location line="-25"/>
         <source>Couldn&apos;t translate from %@. Its language pack may not be downloaded yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
-        <location line="+83"/>
+        <location line="-70"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-76"/>
+        <location line="+6"/>
         <source>Translating from %@ in the background. The email updates when it&apos;s done.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+63"/>
         <source>Already in %@.</source>
         <extracomment>Options popup headline; %@ is the language emails are translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-60"/>
-        <location line="+79"/>
+        <location line="+3"/>
         <source>%@ emails are translated when you ask.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, set to When I ask.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-76"/>
-        <location line="+78"/>
+        <location line="+3"/>
         <source>%@ is set to Never translate, so it&apos;s left as written.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, set to Never translate.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+58"/>
+        <location line="+4"/>
         <source>Not sure about the language (looks like %@), so it wasn&apos;t translated.</source>
         <extracomment>Options popup headline; %@ is the guessed language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
+        <location line="+6"/>
         <source>Looks like %@. Apple&apos;s translation can&apos;t translate it yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language, which the translation engine does not offer.</extracomment>
         <translation>Looks like %@. Apertium can&apos;t translate it yet.</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location line="+57"/>
         <source>Looks like %@, which isn&apos;t in your languages in Tolvane.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-51"/>
-        <location line="+38"/>
+        <location line="+5"/>
         <source>Apple can&apos;t translate %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language emails are translated into.</extracomment>
         <translation>Apertium can&apos;t translate %@ into %@.</translation>
     </message>
     <message>
-        <location line="-35"/>
-        <location line="+56"/>
+        <location line="+3"/>
         <source>You chose not to translate this email.</source>
         <extracomment>Options popup headline after the user chose not to translate this email.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-53"/>
+        <location line="+3"/>
         <source>Translation is switched off in Tolvane settings.</source>
         <extracomment>Options popup headline when translation is off in the settings.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+3"/>
-        <location line="+30"/>
         <source>Couldn&apos;t detect the language.</source>
         <extracomment>Options popup headline when the language could not be detected.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-28"/>
+        <location line="+34"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>
@@ -815,7 +806,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+53"/>
+        <location line="+30"/>
         <source>Emails from %@ will always be translated.</source>
         <extracomment>Options popup: saved note after a sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>
@@ -903,8 +894,8 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/add_language_sheet.cpp" line="+32"/>
-        <location line="+5"/>
+        <location filename="../../app/settings/add_language_sheet.cpp" line="+24"/>
+        <location line="+6"/>
         <source>Add Language</source>
         <extracomment>Title of the sheet that adds a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -928,20 +919,32 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_header_model.cpp" line="+14"/>
+        <location filename="../../app/settings/home_header_model.cpp" line="+18"/>
+        <source>Unknown</source>
+        <extracomment>Settings window header: a status tile while the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Settings can&apos;t be read</source>
+        <extracomment>Settings window header: under &quot;Unknown&quot; while the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Paused</source>
         <extracomment>Settings window header: status while translation is off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+89"/>
+        <location line="+91"/>
         <source>Translation is switched off</source>
         <extracomment>Settings window: headline while translation is switched off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-86"/>
         <source>Restart Mail</source>
         <extracomment>Settings window header: status when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -978,7 +981,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>None</source>
         <extracomment>Settings window header: no language is set to be translated.</extracomment>
         <translation type="unfinished"></translation>
@@ -1002,7 +1005,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>emails translated this month</source>
         <extracomment>Settings window header: follows a number other than 1.</extracomment>
         <translation type="unfinished"></translation>
@@ -1040,7 +1043,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="+157"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="+75"/>
         <source>Download</source>
         <extracomment>Button that downloads a language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1070,7 +1073,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
+        <source>Tolvane can&apos;t read its settings</source>
+        <extracomment>Problem card title when the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%@ can&apos;t be read (%@). It is kept as it is, and no change can be saved until it reads again. Make the file readable and writable for your user account (for example: chown your name and chmod 600); Tolvane picks it up by itself.</source>
+        <extracomment>Problem card text; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Restart Mail to keep translating</source>
         <extracomment>Problem card title when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -1100,7 +1115,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_problem.cpp" line="+66"/>
+        <location filename="../../app/settings/home_problem.cpp" line="+71"/>
         <source>just now</source>
         <extracomment>When Mail last used Tolvane, for a moment ago.</extracomment>
         <translation type="unfinished"></translation>
@@ -1178,7 +1193,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_view.cpp" line="-126"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="-51"/>
         <source>Always translate</source>
         <extracomment>A language&apos;s mode in its row&apos;s picker: its emails are translated as they arrive.</extracomment>
         <translation type="unfinished"></translation>
@@ -1197,32 +1212,32 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+34"/>
-        <location line="+104"/>
+        <location line="+61"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+29"/>
         <source>Translate</source>
         <extracomment>Languages tab: a language&apos;s choice, translate on arrival.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-91"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+13"/>
         <source>Add Language…</source>
         <extracomment>Languages tab: button that opens the add-language sheet.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+85"/>
+        <location filename="../../app/settings/language_row_view.cpp" line="-6"/>
         <source>Never translated</source>
         <extracomment>Languages tab: a language&apos;s choice, never translate.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+66"/>
+        <location filename="../../app/settings/languages_tab_view.cpp" line="+92"/>
         <source>Open Translation Languages in System Settings</source>
         <extracomment>Languages tab: button that shows the installed translation languages.</extracomment>
         <translation>Open Installed Translation Languages</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+16"/>
         <source>Couldn&apos;t open the folder %@: %@.</source>
         <extracomment>Error; the first %@ is a folder&apos;s path, the second the reason.</extracomment>
         <translation type="unfinished"></translation>
@@ -1234,7 +1249,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/settings_tab_view.cpp" line="+66"/>
+        <location filename="../../app/settings/settings_tab_view.cpp" line="+52"/>
         <source>Options</source>
         <extracomment>Settings tab: title of the section with the translation options.</extracomment>
         <translation type="unfinished"></translation>
@@ -1246,13 +1261,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+13"/>
         <source>Translate into</source>
         <extracomment>Settings tab: label of the menu that chooses the language emails are translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+4"/>
         <source>Show banner on emails that aren&apos;t translated</source>
         <extracomment>Settings tab: switch.</extracomment>
         <translation type="unfinished"></translation>
@@ -1294,25 +1309,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="-85"/>
         <source>Senders</source>
         <extracomment>Settings tab: title of the section with the sender rules.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+93"/>
         <source>Saved results</source>
         <extracomment>Settings tab: title of the section with the saved translations.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Translated emails on disk</source>
         <extracomment>Settings tab: label before the size of the saved translations.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+4"/>
         <source>Clear Cache</source>
         <extracomment>Settings tab: button that deletes the saved translations.</extracomment>
         <translation type="unfinished"></translation>
@@ -1324,7 +1339,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+10"/>
         <source>Feedback</source>
         <extracomment>Settings tab: title of the feedback section.</extracomment>
         <translation type="unfinished"></translation>
@@ -1336,31 +1351,31 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+11"/>
         <source>About</source>
         <extracomment>Settings tab: title of the about section.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+6"/>
         <source>Version</source>
         <extracomment>Settings tab: label before the version number.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+8"/>
         <source>Installed from</source>
         <extracomment>Settings tab: label before the distribution channel.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+38"/>
         <source>None yet. In Mail, click Options on an email to always or never translate its sender.</source>
         <extracomment>Settings tab: shown while there is no sender rule.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+13"/>
         <source>Remove this rule</source>
         <extracomment>Settings tab: tooltip of the button that removes a sender rule.</extracomment>
         <translation type="unfinished"></translation>
@@ -1372,28 +1387,34 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/translation_settings_view.cpp" line="+87"/>
-        <location line="+122"/>
+        <location filename="../../app/settings/translation_settings_view.cpp" line="+84"/>
+        <location line="+138"/>
         <source>Check Setup</source>
         <extracomment>Title and button of the Check Setup sheet.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-117"/>
+        <location line="-133"/>
         <source>Check that Tolvane is ready and see what to fix</source>
         <extracomment>Tooltip of the Check Setup button.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+18"/>
         <source>Settings</source>
         <extracomment>Settings window: tab title.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>Languages</source>
         <extracomment>Settings window: tab title.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Changes can&apos;t be saved until the settings file can be read again (see above).</source>
+        <extracomment>Settings window: above the tabs while the settings file can&apos;t be read or saved.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1654,7 +1675,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/setup/language_downloads.cpp" line="+29"/>
+        <location filename="../../app/setup/download_status_line.cpp" line="+20"/>
         <source>%@ not downloaded</source>
         <extracomment>A language&apos;s line in the download status; %@ is the language&apos;s name, and its language pack is not on the computer.</extracomment>
         <translation type="unfinished"></translation>
@@ -1684,7 +1705,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/setup/mail_setup_panel.cpp" line="+42"/>
+        <location filename="../../app/setup/mail_setup_panel.cpp" line="+43"/>
         <source>Tolvane Setup</source>
         <extracomment>Title of the small setup panel shown beside Mail.</extracomment>
         <translation type="unfinished"></translation>

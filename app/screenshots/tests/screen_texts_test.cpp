@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWidget>
@@ -120,6 +121,28 @@ TEST_F(ScreenTextsTest, EveryWindowSheetAndPanelTakesItsTextsFromTheCatalogue) {
         EXPECT_FALSE(visibleTexts(widget.get()).isEmpty()) << shot.fileName;
     }
     QCoreApplication::removeTranslator(&marking);
+}
+
+// The pictures offer what this computer offers: languages the route table brings into English,
+// never one it cannot translate.
+TEST_F(ScreenTextsTest, TheLanguagesPictureOffersOnlyLanguagesThatReachEnglish) {
+    const auto offered = TranslationSettings::offeredLanguages("en");
+    for (const auto& shot : onboardingScreenshots()) {
+        if (shot.fileName != "onboarding-languages.png") continue;
+        std::unique_ptr<QWidget> widget(shot.build());
+        widget->show();
+        QApplication::processEvents();
+        const auto chips = widget->findChildren<QWidget*>(QRegularExpression("^languageChip-"),
+                                                          Qt::FindChildrenRecursively);
+        ASSERT_GE(chips.size(), 5);
+        for (QWidget* chip : chips) {
+            const std::string code = chip->objectName().mid(13).toStdString();
+            EXPECT_NE(std::find(offered.begin(), offered.end(), code), offered.end())
+                << code << " cannot be translated into English here";
+        }
+        return;
+    }
+    FAIL() << "no picture of the Languages step";
 }
 
 TEST_F(ScreenTextsTest, TheUpdateDialogsAndTheRestartMailAlertTakeTheirTextsFromTheCatalogue) {
