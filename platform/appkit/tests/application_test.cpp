@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <memory>
 
 #include "platform/appkit/application_menu.h"
@@ -153,6 +154,18 @@ TEST_F(ApplicationTest, LinksWithNoWindowOpenOneInTheRegularPolicyOnly) {
     application->openURLs({"tolvane://settings"});
     MainQueue::drain();
     EXPECT_EQ(group->windows().size(), 1u);
+}
+
+// The window manager would place a window the program does not place (one put it at the bottom
+// right, over the mail client): a new window is placed by the program, centred on its screen.
+TEST_F(ApplicationTest, ANewWindowOpensCentredOnItsScreen) {
+    QMainWindow* window = group->openWindow();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->testAttribute(Qt::WA_Moved));
+    const QPoint offset =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << "," << offset.y();
 }
 
 TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
