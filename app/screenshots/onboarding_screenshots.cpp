@@ -17,16 +17,10 @@ namespace {
 
 // The languages the pictures offer: those the route table brings into English, as this computer
 // offers them, at most nine (the step scrolls the rest). Spanish is installed and French
-// downloading; both reach English through Spanish's pair.
+// downloading; both reach English through Spanish's pair. The two languages the pictures choose
+// come first, as the suggestions put them.
 std::vector<std::string> offeredIntoEnglish() {
-    auto offered = TranslationSettings::offeredLanguages("en");
-    // The two languages the pictures choose come first, as the suggestions put them.
-    std::vector<std::string> codes = {"es", "fr"};
-    for (const auto& code : offered) {
-        if (codes.size() == 9) break;
-        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
-    }
-    return codes;
+    return languagesIntoEnglish({"es", "fr"}, 9);
 }
 
 // The flow as a user sees it at one moment: fixed values, actions that change nothing. The
