@@ -194,6 +194,20 @@ TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
     EXPECT_TRUE(application->isTerminating());
 }
 
+// The setup panel hides the main window while the application is an accessory and brings it back
+// after the policy is regular again: the window comes back with its menu bar.
+TEST_F(ApplicationTest, AWindowHiddenWhileAnAccessoryComesBackWithItsMenuBar) {
+    ApplicationMenu menu(*application, "Tolvane", "1.0");
+    group->setDecorator([&](QMainWindow& window) { menu.install(window); });
+    application->finishLaunching({});
+    auto* window = group->windows().front();
+    application->setActivationPolicy(ActivationPolicy::accessory);
+    window->hide();
+    application->setActivationPolicy(ActivationPolicy::regular);
+    window->show();
+    EXPECT_TRUE(window->menuBar()->isVisible());
+}
+
 TEST_F(ApplicationTest, CtrlQQuitsFromEveryWindowOfTheApplication) {
     ApplicationMenu menu(*application, "Tolvane", "1.0");
     group->setDecorator([&](QMainWindow& window) { menu.install(window); });
