@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -31,13 +33,33 @@ Workspace& desktopWorkspace() {
     return workspace;
 }
 
-void openOutside(Workspace& workspace, const QUrl& url) {
-    if (MessagePagePolicy::opensOutside(url)) {
-        workspace.openURL(url.toString(QUrl::FullyEncoded).toStdString());
-    }
+}  // namespace
+
+// A link the desktop could not open is told in the window, not only in the opener's log.
+void MessageWebView::openOutside(const QUrl& url) {
+    if (!MessagePagePolicy::opensOutside(url)) return;
+    const QString link = url.toString(QUrl::FullyEncoded);
+    QPointer<MessageWebView> self(this);
+    workspace_->openURLWithOutcome(
+        link.toStdString(), [self, link](std::optional<std::string> problem) {
+            if (self && problem) emit self->linkNotOpened(link, QString::fromStdString(*problem));
+        });
 }
 
-}  // namespace
+void MessageWebView::showLinkProblem(const QString& url, const QString& problem) {
+    delete linkProblem_.data();
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("The link couldn't be opened"),
+                                tr("The link couldn't be opened"), QMessageBox::Ok, this);
+    box->setObjectName("linkProblem");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(
+        tr("%1\n\nNo program opened it: %2. Set a web browser as the default for links in "
+           "your desktop's settings, or copy the link into a browser.")
+            .arg(url, problem));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    linkProblem_ = box;
+    box->open();
+}
 
 // Serves the page of the shown message and its parts by Content-ID; anything else is not found.
 class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
@@ -99,11 +121,11 @@ class MessageWebView::RemoteBlocker : public QWebEngineUrlRequestInterceptor {
 // desktop, and nothing else (forms, refreshes, scripts' windows) navigates.
 class MessageWebView::Page : public QWebEnginePage {
   public:
-    Page(QWebEngineProfile* profile, Workspace& workspace, MessageWebView* view)
-        : QWebEnginePage(profile, view), workspace_(workspace), view_(view) {
+    Page(QWebEngineProfile* profile, MessageWebView* view)
+        : QWebEnginePage(profile, view), view_(view) {
         connect(this, &QWebEnginePage::newWindowRequested, this,
                 [this](QWebEngineNewWindowRequest& request) {
-                    openOutside(workspace_, request.requestedUrl());
+                    view_->openOutside(request.requestedUrl());
                 });
     }
 
@@ -115,7 +137,7 @@ class MessageWebView::Page : public QWebEnginePage {
                 url.hasFragment()) {
                 return true;
             }
-            openOutside(workspace_, url);
+            view_->openOutside(url);
             return false;
         }
         // The engine reports loading the same page again as a reload.
@@ -131,7 +153,6 @@ class MessageWebView::Page : public QWebEnginePage {
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
   private:
-    Workspace& workspace_;
     MessageWebView* view_;
 };
 
@@ -148,7 +169,7 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     blocker_ = new RemoteBlocker(this);
     profile_->setUrlRequestInterceptor(blocker_);
 
-    page_ = new Page(profile_, *workspace_, this);
+    page_ = new Page(profile_, this);
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -167,6 +188,7 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     setPage(page_);
     setAcceptDrops(false);
     connect(page_, &QWebEnginePage::loadFinished, this, &MessageWebView::documentLoaded);
+    connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
     clear();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWebEngineView>
 
 #include "mail_client/mail_message.h"
 
+class QMessageBox;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -45,6 +47,9 @@ class MessageWebView : public QWebEngineView {
     void remoteContentBlocked();
     // The engine has drawn the page given last (or failed to).
     void documentLoaded(bool ok);
+    // A clicked link that the desktop could not open, with the opener's reason; the view then
+    // shows a message box (`linkProblem`) that says so.
+    void linkNotOpened(const QString& url, const QString& problem);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -56,6 +61,8 @@ class MessageWebView : public QWebEngineView {
 
     void loadDocument();
     void noteBlockedRemote();
+    void openOutside(const QUrl& url);
+    void showLinkProblem(const QString& url, const QString& problem);
 
     Workspace* workspace_;
     QWebEngineProfile* profile_;
@@ -66,6 +73,7 @@ class MessageWebView : public QWebEngineView {
     QString document_;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
+    QPointer<QMessageBox> linkProblem_;
 };
 
 }  // namespace tolvane::mail_client

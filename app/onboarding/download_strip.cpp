@@ -1,10 +1,11 @@
 #include "app/onboarding/download_strip.h"
 
-#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/onboarding/download_strip_model.h"
@@ -39,15 +40,17 @@ DownloadStrip::DownloadStrip(LanguageDownloads& downloads, std::vector<std::stri
     status_ = new QLabel(this);
     status_->setObjectName("downloadStripStatus");
     status_->setTextFormat(Qt::PlainText);
+    // Five languages make a long line: it wraps rather than lose the ones at its end.
+    status_->setWordWrap(true);
     status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The line is cut to the label's real width, so again whenever that changes.
-    status_->installEventFilter(this);
-    row->addWidget(spinner_);
-    row->addWidget(check_);
+    row->addWidget(spinner_, 0, Qt::AlignTop);
+    row->addWidget(check_, 0, Qt::AlignTop);
     row->addWidget(status_, 1);
-    buttons_ = new QHBoxLayout;
-    buttons_->setSpacing(10);
-    row->addLayout(buttons_);
+    buttons_ = new QGridLayout;
+    buttons_->setHorizontalSpacing(10);
+    buttons_->setVerticalSpacing(6);
+    buttons_->setAlignment(Qt::AlignLeft);
+    column->addLayout(buttons_);
     problem_ = new QLabel(this);
     problem_->setObjectName("downloadStripProblem");
     problem_->setTextFormat(Qt::PlainText);
@@ -68,11 +71,10 @@ void DownloadStrip::setCodes(std::vector<std::string> codes) {
 void DownloadStrip::render() {
     const bool busy = DownloadStripModel::showsSpinner(codes_, downloads_.statuses());
     spinner_->setVisible(busy);
-    check_->setVisible(!busy);
-    line_ = qt(downloadStatusLine(downloads_, codes_));
-    elide();
-    status_->setToolTip(line_);
-    status_->setProperty("fullText", line_);
+    check_->setVisible(!busy && DownloadStripModel::showsReady(codes_, downloads_.statuses()));
+    const QString line = qt(downloadStatusLine(downloads_, codes_));
+    status_->setText(line);
+    status_->setProperty("fullText", line);
     QString problems;
     for (const auto& text : downloads_.endTexts(codes_)) {
         if (!problems.isEmpty()) problems += QLatin1Char('\n');
@@ -81,33 +83,53 @@ void DownloadStrip::render() {
     problem_->setText(problems);
     problem_->setVisible(!problems.isEmpty());
     // Rebuilt later than the click that may have caused this redraw, never from inside it.
-    while (QLayoutItem* item = buttons_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+    while (QLayoutItem* item = buttons_->takeAt(0)) delete item;
+    for (QPushButton* old : shownButtons_) {
+        old->hide();
+        old->deleteLater();
     }
+    shownButtons_.clear();
     for (const auto& button :
          DownloadStripModel::buttons(codes_, downloads_.statuses(), downloads_.stalled())) {
         auto* push = new QPushButton(qt(button.title), this);
         push->setObjectName(qt("downloadStripButton-" + button.code));
         push->setAutoDefault(false);
+        push->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const std::string code = button.code;
         connect(push, &QPushButton::clicked, this,
                 [this, code] { downloads_.retry(code, onboardingDownloadOrigin); });
-        buttons_->addWidget(push);
+        shownButtons_.push_back(push);
+    }
+    placedWidth_ = -1;
+    placeButtons();
+}
+
+void DownloadStrip::placeButtons() {
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    if (available == placedWidth_) return;
+    placedWidth_ = available;
+    while (QLayoutItem* item = buttons_->takeAt(0)) delete item;
+    // Each button keeps its whole title: one that would pass the edge starts the next row.
+    int row = 0;
+    int column = 0;
+    int used = 0;
+    for (QPushButton* push : shownButtons_) {
+        const int needed = push->sizeHint().width();
+        if (column > 0 && used + buttons_->horizontalSpacing() + needed > available) {
+            ++row;
+            column = 0;
+            used = 0;
+        }
+        used += (column > 0 ? buttons_->horizontalSpacing() : 0) + needed;
+        buttons_->addWidget(push, row, column++, Qt::AlignLeft);
+        push->show();
     }
 }
 
-void DownloadStrip::elide() {
-    // One line, cut at the end.
-    status_->setText(status_->fontMetrics().elidedText(line_, Qt::ElideRight, status_->width()));
-}
-
-bool DownloadStrip::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == status_ && event->type() == QEvent::Resize) elide();
-    return QFrame::eventFilter(watched, event);
+void DownloadStrip::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    placeButtons();
 }
 
 }  // namespace tolvane

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-class QHBoxLayout;
-class QVBoxLayout;
+class QGridLayout;
 class QLabel;
+class QPushButton;
 
 namespace tolvane {
 
 class LanguageDownloads;
 
 // The bar under the mail and proof screens that follows the requested language packs: a status
-// line and a button for each language that still needs its download or whose download stalled.
+// line, wrapped to the strip's width, and below it a button for each language that still needs
+// its download or whose download stalled, in as many rows as their whole titles need.
 class DownloadStrip : public QFrame {
     Q_OBJECT
 
@@ -24,12 +25,12 @@ class DownloadStrip : public QFrame {
     void setCodes(std::vector<std::string> codes);
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void render();
-    // The status line cut at the end to the width its label has now.
-    void elide();
+    // Puts the buttons into rows that fit the strip's width now.
+    void placeButtons();
 
     LanguageDownloads& downloads_;
     std::vector<std::string> codes_;
@@ -39,8 +40,9 @@ class DownloadStrip : public QFrame {
     // How downloads ended without their language, in full and selectable: it names the packages
     // to install by hand.
     QLabel* problem_ = nullptr;
-    QString line_;
-    QHBoxLayout* buttons_ = nullptr;
+    QGridLayout* buttons_ = nullptr;
+    std::vector<QPushButton*> shownButtons_;
+    int placedWidth_ = -1;  // the width the buttons were placed for
 };
 
 }  // namespace tolvane

@@ -19,6 +19,16 @@ bool DownloadStripModel::showsSpinner(
     return false;
 }
 
+bool DownloadStripModel::showsReady(
+    const std::vector<std::string>& codes,
+    const std::map<std::string, LanguageDownloads::Status>& statuses) {
+    for (const auto& code : codes) {
+        auto it = statuses.find(code);
+        if (it == statuses.end() || it->second != LanguageDownloads::Status::ready) return false;
+    }
+    return true;
+}
+
 std::vector<DownloadStripModel::Button> DownloadStripModel::buttons(
     const std::vector<std::string>& codes,
     const std::map<std::string, LanguageDownloads::Status>& statuses,

@@ -17,9 +17,12 @@ struct DownloadStripModel {
         bool operator==(const Button&) const = default;
     };
 
-    // A spinner while some code is requested or downloading; the green check otherwise.
+    // A spinner while some code is requested or downloading.
     static bool showsSpinner(const std::vector<std::string>& codes,
                              const std::map<std::string, LanguageDownloads::Status>& statuses);
+    // The green check only once every code is ready: a missing language is never marked ready.
+    static bool showsReady(const std::vector<std::string>& codes,
+                           const std::map<std::string, LanguageDownloads::Status>& statuses);
     // One button per stalled or not-downloaded code, in the order of `codes`.
     static std::vector<Button> buttons(
         const std::vector<std::string>& codes,

@@ -196,8 +196,8 @@ MailPanelView::MailPanelView(OnboardingFlow& model, LanguageDownloads& downloads
     column->addWidget(new MailHintView(model_, setup_));
     statusLine_ = textLabel({}, "mailPanelStatusLine", setup_, true);
     applyFont(statusLine_, statusLine_->font().pointSizeF() * 0.85);
-    // At most two lines.
-    statusLine_->setMaximumHeight(statusLine_->fontMetrics().lineSpacing() * 2 + 2);
+    // Every language's state is readable: the line wraps to as many lines as it needs and the
+    // panel, always the size its content asks for, grows with it.
     column->addWidget(statusLine_);
     auto* buttons = new QHBoxLayout;
     //: Setup panel beside Mail: button that brings back the full window.

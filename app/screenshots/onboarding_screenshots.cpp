@@ -15,6 +15,14 @@ namespace tolvane {
 
 namespace {
 
+// The languages the pictures offer: those the route table brings into English, as this computer
+// offers them, at most nine (the step scrolls the rest). Spanish is installed and French
+// downloading; both reach English through Spanish's pair. The two languages the pictures choose
+// come first, as the suggestions put them.
+std::vector<std::string> offeredIntoEnglish() {
+    return languagesIntoEnglish({"es", "fr"}, 9);
+}
+
 // The flow as a user sees it at one moment: fixed values, actions that change nothing. The
 // downloads are a real tracker whose availability answers are fixed: Spanish installed, French
 // downloading.
@@ -29,7 +37,7 @@ class FixedFlow final : public OnboardingFlow {
                                   : LanguageAvailability::Status::supported);
         };
         downloads_ = std::make_unique<LanguageDownloads>(std::move(services));
-        downloads_->track({"es", "fr", "de", "it", "pt", "nl", "ru", "uk", "pl"}, "en");
+        downloads_->track(offeredIntoEnglish(), "en");
         downloads_->refresh();
         downloads_->request({"fr"}, onboardingDownloadOrigin);
         auto request = downloads_->requests().find("fr");
@@ -51,7 +59,7 @@ class FixedFlow final : public OnboardingFlow {
     std::vector<std::string> suggestions(const std::string&) const override { return {"es"}; }
     void prepare(const TranslationSettings&) override {}
     std::vector<std::string> candidateCodes(const std::string&) const override {
-        return {"es", "fr", "de", "it", "pt", "nl", "ru", "uk", "pl"};
+        return offeredIntoEnglish();
     }
     std::vector<std::string> selected() const override { return {"es", "fr"}; }
     std::set<std::string> whenAsked() const override { return {"fr"}; }

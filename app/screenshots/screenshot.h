@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ struct Screenshot {
 // The application's main window showing `content` (the first-run flow or the settings window),
 // opened as the application opens it: at its first size, never at one picked for the picture.
 QWidget* mainWindowShowing(QWidget* content);
+
+// `count` languages this computer can translate into English, as the route table offers them:
+// `first` (each of which must be offered) before the others, in the table's order.
+std::vector<std::string> languagesIntoEnglish(const std::vector<std::string>& first,
+                                              std::size_t count);
 
 // The shell's pictures (the main window); other subsystems add their own lists beside it.
 std::vector<Screenshot> shellScreenshots();

@@ -19,16 +19,35 @@ namespace {
 
 const Date now = Date::fromTimeIntervalSince1970(1'800'000'000);  // 15 January 2027
 
-// The settings window of a user who reads French, German, Spanish and Japanese mail in English:
-// the extension ran two hours ago and translated 128 e-mails this month, German's pack is missing
-// and Spanish is downloading; two sender rules and saved results on disk.
+// What the settings pictures show: French, Spanish and two more languages this computer
+// translates into English, as the route table offers them, with English as the base.
+struct PictureLanguages {
+    std::string missing;    // always translated, its pack not downloaded in the problem picture
+    std::string onRequest;  // translated when the user asks
+    std::vector<std::string> chosen;
+};
+
+PictureLanguages pictureLanguages() {
+    const auto codes = languagesIntoEnglish({"fr", "es", "en"}, 5);
+    PictureLanguages languages;
+    languages.missing = codes.size() > 3 ? codes[3] : "pt";
+    languages.onRequest = codes.size() > 4 ? codes[4] : "it";
+    languages.chosen = {"fr", languages.missing, "es", languages.onRequest, "en"};
+    return languages;
+}
+
+// The settings window of a user who reads French, Spanish and two other languages in English:
+// the extension ran two hours ago and translated 128 e-mails this month; in the problem picture
+// one language's pack is missing and Spanish is downloading; two sender rules and saved results
+// on disk.
 QWidget* settingsWindow(TranslationSettingsView::HomeTab tab, bool problem) {
+    const PictureLanguages languages = pictureLanguages();
     auto shared = UserDefaults::atPath(UserPaths::dataHome() / "settings-shared.json");
     TranslationSettings settings = TranslationSettings::defaultValue();
     settings.baseLanguage = "en";
-    settings.detectLanguages = {"fr", "de", "es", "ja", "en"};
-    settings.translateLanguages = {"fr", "de", "es", "en"};
-    settings.onRequestLanguages = std::vector<std::string>{"ja"};
+    settings.detectLanguages = languages.chosen;
+    settings.translateLanguages = {"fr", languages.missing, "es", "en"};
+    settings.onRequestLanguages = std::vector<std::string>{languages.onRequest};
     TranslationSettings::save(settings, *shared);
     ExtensionStatus status;
     status.lastSeen = now.addingTimeInterval(-2 * 3600);
@@ -48,19 +67,17 @@ QWidget* settingsWindow(TranslationSettingsView::HomeTab tab, bool problem) {
 
     TranslationSettingsStore::Services services;
     services.clock = std::make_shared<FakeClock>(now);
-    services.askAvailability = [problem](TranslationSettingsStore::PairMap pairs, bool,
-                                         auto answer) {
+    services.askAvailability = [problem, missing = languages.missing](
+                                   TranslationSettingsStore::PairMap pairs, bool, auto answer) {
         TranslationSettingsStore::StatusMap result;
         for (const auto& [code, pair] : pairs) {
-            result[code] = (problem && (code == "de" || code == "es"))
+            result[code] = (problem && (code == missing || code == "es"))
                                ? TranslationAvailability::Status::supported
                                : TranslationAvailability::Status::installed;
         }
         MainQueue::queue()->async([answer, result] { answer(result); });
     };
-    services.supportedLanguages = [] {
-        return std::vector<std::string>{"en", "de", "es", "fr", "ja", "sv"};
-    };
+    services.supportedLanguages = [chosen = languages.chosen] { return chosen; };
     auto* store = new TranslationSettingsStore(shared, services);
     if (problem) store->startDownload("es", "settings");
 
@@ -84,7 +101,8 @@ std::vector<Screenshot> settingsScreenshots() {
         {"settings-window-languages.png", [] { return settingsWindow(Tab::languages, true); }},
         {"add-language-sheet.png",
          []() -> QWidget* {
-             return new AddLanguageSheet("en", {"fr", "de", "es", "ja", "en"}, nullptr);
+             const auto chosen = pictureLanguages().chosen;
+             return new AddLanguageSheet("en", {chosen.begin(), chosen.end()}, nullptr);
          }},
     };
 }

@@ -14,14 +14,16 @@ namespace {
 using Status = TranslationAvailability::Status;
 
 // The Check Setup sheet of a user whose extension ran three hours ago, with Spanish downloaded
-// and German not yet.
+// and another language this computer translates into English not yet.
 QWidget* checkSetupSheet() {
+    const auto codes = languagesIntoEnglish({"es", "en"}, 3);
+    const std::string missing = codes.size() > 2 ? codes[2] : "fr";
     auto shared = UserDefaults::atPath(UserPaths::dataHome() / "shared-check-setup.json");
     TranslationSettings settings = TranslationSettings::defaultValue();
     settings.baseLanguage = "en";
-    settings.detectLanguages = {"en", "es", "de"};
+    settings.detectLanguages = {"en", "es", missing};
     settings.translateLanguages = {"es"};
-    settings.onRequestLanguages = std::vector<std::string>{"de"};
+    settings.onRequestLanguages = std::vector<std::string>{missing};
     TranslationSettings::save(settings, *shared, [](const std::string&) { return true; });
     ExtensionStatus status;
     status.lastSeen =
@@ -32,10 +34,11 @@ QWidget* checkSetupSheet() {
     TranslationSettingsStore::Services services;
     services.clock = Clock::shared();
     services.readStorage = false;
-    services.askAvailability = [](TranslationSettingsStore::PairMap pairs, bool, auto answer) {
+    services.askAvailability = [missing](TranslationSettingsStore::PairMap pairs, bool,
+                                         auto answer) {
         TranslationSettingsStore::StatusMap result;
         for (const auto& [code, pair] : pairs) {
-            result[code] = pair.source == "de" ? Status::supported : Status::installed;
+            result[code] = code == missing ? Status::supported : Status::installed;
         }
         answer(result);
     };

@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <algorithm>
 #include <memory>
 
 #include "app/onboarding/onboarding_state.h"
@@ -85,6 +86,16 @@ QWidget* mainWindowShowing(QWidget* content) {
     QMainWindow* window = group->openWindow();
     QObject::connect(window, &QObject::destroyed, [group] { delete group; });
     return window;
+}
+
+std::vector<std::string> languagesIntoEnglish(const std::vector<std::string>& first,
+                                              std::size_t count) {
+    std::vector<std::string> codes = first;
+    for (const auto& code : TranslationSettings::offeredLanguages("en")) {
+        if (codes.size() >= count) break;
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    return codes;
 }
 
 std::vector<Screenshot> shellScreenshots() {

@@ -8,7 +8,23 @@ namespace tolvane {
 
 using PairStatus = TranslationSettingsStore::PairStatus;
 
+namespace {
+
+// While the settings record cannot be read, the values are defaults: a tile says so rather than
+// claim "Not in Mail yet" or "0 emails".
+std::optional<StatusTileModel> unknownTile(const HomeValues& values, const char* symbol) {
+    if (values.settingsFileStatus.ok()) return std::nullopt;
+    //: Settings window header: a status tile while the settings file can't be read.
+    return StatusTileModel{symbol, Tint::secondary, SettingsTexts::localized("Unknown"),
+                           //: Settings window header: under "Unknown" while the settings file
+                           //: can't be read.
+                           SettingsTexts::localized("Settings can't be read")};
+}
+
+}  // namespace
+
 StatusTileModel mailTile(const HomeValues& values, Date now) {
+    if (auto unknown = unknownTile(values, "questionmark.circle")) return *unknown;
     if (!values.settings.enabled) {
         //: Settings window header: status while translation is off.
         return {"pause.circle.fill", Tint::secondary, SettingsTexts::localized("Paused"),
@@ -43,6 +59,7 @@ StatusTileModel mailTile(const HomeValues& values, Date now) {
 }
 
 StatusTileModel languagesTile(const HomeValues& values) {
+    if (auto unknown = unknownTile(values, "globe")) return *unknown;
     const auto languages = languagesNeedingAttention(values);
     if (languages.empty()) {
         //: Settings window header: no language is set to be translated.
@@ -66,6 +83,7 @@ StatusTileModel languagesTile(const HomeValues& values) {
 }
 
 StatusTileModel monthTile(const HomeValues& values, Date now) {
+    if (auto unknown = unknownTile(values, "envelope.badge")) return *unknown;
     const auto count = values.extensionStatus.translationsInMonth(now);
     return {"envelope.badge", Tint::accent, Formatters::integer(count),
             //: Settings window header: follows a number other than 1.
@@ -115,6 +133,19 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                     SettingsTexts::localized("Mail runs Tolvane only after it's ticked in Mail → "
                                              "Settings → Extensions."),
                     SettingsTexts::localized("Show Me How"),
+                    {}};
+        case Case::settingsUnreadable:
+            //: Problem card title when the settings file can't be read.
+            return {SettingsTexts::localized("Tolvane can't read its settings"),
+                    //: Problem card text; the first %@ is the settings file's path, the second
+                    //: the system's reason (for example "Permission denied").
+                    SettingsTexts::format(
+                        "%@ can't be read (%@). It is kept as it is, and no change can be saved "
+                        "until it reads again. Make the file readable and writable for your user "
+                        "account (for example: chown your name and chmod 600); Tolvane picks it "
+                        "up by itself.",
+                        {problem.file, problem.reason}),
+                    {},
                     {}};
         case Case::mailNeedsRestart: {
             FixItCardModel card{

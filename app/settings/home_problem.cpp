@@ -19,14 +19,16 @@ std::string HomeProblem::key() const {
             return "not_in_mail";
         case Case::mailNeedsRestart:
             return "mail_needs_restart";
+        case Case::settingsUnreadable:
+            return "settings_unreadable";
     }
     return {};
 }
 
 HomeValues HomeValues::of(const TranslationSettingsStore& store) {
-    return {store.settings(),        store.statuses(),         store.downloadingCode(),
-            store.extensionStatus(), store.mailNeedsRestart(), store.downloadConfirmed(),
-            store.downloadEnd()};
+    return {store.settings(),        store.statuses(),           store.downloadingCode(),
+            store.extensionStatus(), store.mailNeedsRestart(),   store.downloadConfirmed(),
+            store.downloadEnd(),     store.settingsFileStatus(), store.settingsFile().string()};
 }
 
 std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {
@@ -42,6 +44,9 @@ std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {
 }
 
 std::optional<HomeProblem> currentHomeProblem(const HomeValues& values, Date now) {
+    if (!values.settingsFileStatus.ok())
+        return HomeProblem::settingsUnreadable(values.settingsFile,
+                                               values.settingsFileStatus.message());
     if (!values.settings.enabled) return HomeProblem::translationOff();
     const auto& lastSeen = values.extensionStatus.lastSeen;
     if (!lastSeen) return HomeProblem::notInMail();

@@ -20,25 +20,53 @@ inline constexpr double mailQuietInterval = 1'209'600.0;  // 14 days
 // The one problem the settings window asks the user to fix. Equal when the case and the payload
 // are equal (the payload of the other cases stays empty).
 struct HomeProblem {
-    enum class Case { mailQuiet, notDownloaded, translationOff, notInMail, mailNeedsRestart };
+    enum class Case {
+        mailQuiet,
+        notDownloaded,
+        translationOff,
+        notInMail,
+        mailNeedsRestart,
+        settingsUnreadable,
+    };
 
     Case kind = Case::translationOff;
     std::optional<Date> lastSeen;  // mailQuiet
     std::string code;              // notDownloaded
+    std::string file;              // settingsUnreadable: the settings record's path
+    std::string reason;            // settingsUnreadable: why it cannot be read or saved
 
-    static HomeProblem mailQuiet(Date lastSeen) { return {Case::mailQuiet, lastSeen, {}}; }
-    static HomeProblem notDownloaded(std::string code) {
-        return {Case::notDownloaded, std::nullopt, std::move(code)};
+    static HomeProblem mailQuiet(Date lastSeen) {
+        HomeProblem problem = of(Case::mailQuiet);
+        problem.lastSeen = lastSeen;
+        return problem;
     }
-    static HomeProblem translationOff() { return {Case::translationOff, std::nullopt, {}}; }
-    static HomeProblem notInMail() { return {Case::notInMail, std::nullopt, {}}; }
-    static HomeProblem mailNeedsRestart() { return {Case::mailNeedsRestart, std::nullopt, {}}; }
+    static HomeProblem notDownloaded(std::string code) {
+        HomeProblem problem = of(Case::notDownloaded);
+        problem.code = std::move(code);
+        return problem;
+    }
+    static HomeProblem translationOff() { return of(Case::translationOff); }
+    static HomeProblem notInMail() { return of(Case::notInMail); }
+    static HomeProblem mailNeedsRestart() { return of(Case::mailNeedsRestart); }
+    static HomeProblem settingsUnreadable(std::string file, std::string reason) {
+        HomeProblem problem = of(Case::settingsUnreadable);
+        problem.file = std::move(file);
+        problem.reason = std::move(reason);
+        return problem;
+    }
 
-    // "mail_quiet", "not_downloaded", "translation_off", "not_in_mail", "mail_needs_restart": the
-    // problem in usage events, without its payload.
+    // "mail_quiet", "not_downloaded", "translation_off", "not_in_mail", "mail_needs_restart",
+    // "settings_unreadable": the problem in usage events, without its payload.
     std::string key() const;
 
     bool operator==(const HomeProblem&) const = default;
+
+  private:
+    static HomeProblem of(Case kind) {
+        HomeProblem problem;
+        problem.kind = kind;
+        return problem;
+    }
 };
 
 // The store's values that decide the problem and the status tiles.
@@ -50,6 +78,9 @@ struct HomeValues {
     bool mailNeedsRestart = false;
     bool downloadConfirmed = false;
     std::optional<TranslationSettingsStore::DownloadEnd> downloadEnd;
+    // Not success: every other value is a default, not what the user has.
+    ::tolvane::Status settingsFileStatus;
+    std::string settingsFile;
 
     static HomeValues of(const TranslationSettingsStore& store);
 };
@@ -58,7 +89,8 @@ struct HomeValues {
 // those that cannot be translated or are the base language.
 std::vector<std::string> languagesNeedingAttention(const HomeValues& values);
 
-// The problem to show at `now`, by a fixed priority; none when all is well.
+// The problem to show at `now`, by a fixed priority (a settings record that cannot be read
+// first: nothing else shown is then true); none when all is well.
 std::optional<HomeProblem> currentHomeProblem(const HomeValues& values, Date now);
 std::optional<HomeProblem> currentHomeProblem(const TranslationSettingsStore& store, Date now);
 

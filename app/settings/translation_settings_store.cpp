@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <cerrno>
 #include <set>
 
 #include "platform/foundation/logger.h"
@@ -81,6 +82,7 @@ TranslationSettingsStore::TranslationSettingsStore(std::shared_ptr<UserDefaults>
         };
     }
     if (shared_) {
+        settingsFileStatus_ = shared_->readStatus();
         settings_ = TranslationSettings::load(*shared_);
         extensionStatus_ = ExtensionStatus::load(*shared_);
         useInEmailBanner_ = readBannerSwitch(*shared_);
@@ -132,7 +134,10 @@ void TranslationSettingsStore::setDownloadRequest(std::optional<std::string> cod
 }
 
 void TranslationSettingsStore::syncTick() {
-    if (shared_) publish(extensionStatus_, ExtensionStatus::load(*shared_));
+    if (shared_) {
+        publish(settingsFileStatus_, shared_->readStatus());
+        publish(extensionStatus_, ExtensionStatus::load(*shared_));
+    }
     updateMailNeedsRestart();
     refreshStorageInfo();
     if (shared_ && TranslationSettings::load(*shared_).version != settings_.version) reload();
@@ -170,6 +175,20 @@ bool TranslationSettingsStore::downloadConfirmed() const {
 void TranslationSettingsStore::followBaseLanguage() {
     downloads_->setTarget(settings_.baseLanguage);
     cancelPoll();
+    // The statuses were asked against the old base: until the new answers come, only what is
+    // known without asking stands, so no tile or card tells of the old base's languages.
+    std::map<std::string, PairStatus> known;
+    const std::string baseCode = TranslationSettings::normalizedLanguage(settings_.baseLanguage);
+    for (const auto& code : settings_.detectLanguages) {
+        if (code == baseCode) {
+            known[code] = PairStatus::sameAsBase;
+        } else if (!TranslationSettings::translatableCode(code)) {
+            known[code] = PairStatus::unsupported;
+        } else {
+            known[code] = PairStatus::unknown;
+        }
+    }
+    publish(statuses_, std::move(known));
 }
 
 void TranslationSettingsStore::cancelPoll() {
@@ -283,7 +302,16 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
         after = record;
     };
     std::optional<TranslationSettings> stored;
-    if (shared_) stored = TranslationSettings::update(*shared_, change);
+    if (shared_) {
+        stored = TranslationSettings::update(*shared_, change);
+        if (!stored) {
+            // The record stays as it is on disk and on screen: showing the change would only
+            // make it vanish at the next sync.
+            noteSaveFailure();
+            return;
+        }
+        publish(settingsFileStatus_, Status());
+    }
     if (!before) {
         // Nothing could be stored: the change applies to what a reader sees now.
         after = shared_ ? TranslationSettings::load(*shared_) : TranslationSettings::defaultValue();
@@ -380,9 +408,22 @@ void TranslationSettingsStore::resetPerEmailChoices() {
     refreshStorageInfo();
 }
 
+void TranslationSettingsStore::noteSaveFailure() {
+    Status why = shared_->readStatus();
+    if (why.ok()) why = Status::error(EIO, "could not be written");
+    storeLog().error("Settings not saved to %{public}s: %{public}s",
+                     {shared_->path().string(), why.message()});
+    publish(settingsFileStatus_, std::move(why));
+    // Controls that showed the refused change go back to what is stored.
+    emit changed();
+}
+
 void TranslationSettingsStore::setUseInEmailBanner(bool value) {
+    if (shared_ && !shared_->set(BannerSettings::defaultsKey, value)) {
+        noteSaveFailure();
+        return;
+    }
     track("setting_changed", {{"setting", "in_email_banner"}, {"value", value}});
-    if (shared_) shared_->set(BannerSettings::defaultsKey, value);
     publish(useInEmailBanner_, value);
 }
 

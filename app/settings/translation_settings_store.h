@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/foundation/liveness.h"
 #include "platform/foundation/property_value.h"
 #include "platform/foundation/published.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/packages/language_pack_error.h"
 #include "shared/extension_status.h"
@@ -94,6 +96,13 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     const LanguageDownloads& downloads() const { return *downloads_; }
     const std::vector<std::string>& baseLanguageOptions() const { return baseLanguageOptions_; }
     const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
+    // Why the shared settings record cannot be read or saved (success while it can): the
+    // window then shows defaults it cannot trust and refuses changes, so it says why.
+    const ::tolvane::Status& settingsFileStatus() const { return settingsFileStatus_; }
+    // The shared settings record's file; empty without a suite.
+    std::filesystem::path settingsFile() const {
+        return shared_ ? shared_->path() : std::filesystem::path();
+    }
     bool mailNeedsRestart() const { return mailNeedsRestart_; }
     bool restartingMail() const { return restartingMail_; }
     bool restartNeedsUser() const { return restartNeedsUser_; }
@@ -157,6 +166,8 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     // The downloads follow the base: a new one drops the followed download and its end, silently.
     void followBaseLanguage();
     void cancelPoll();
+    // A change could not be saved: publishes why (the record stays as stored).
+    void noteSaveFailure();
     void runOnMain(std::function<void(TranslationSettingsStore&)> work);
 
     std::shared_ptr<UserDefaults> shared_;
@@ -170,6 +181,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     std::unique_ptr<LanguageDownloads> downloads_;
     std::vector<std::string> baseLanguageOptions_;
     ExtensionStatus extensionStatus_;
+    ::tolvane::Status settingsFileStatus_;
     bool mailNeedsRestart_ = false;
     bool restartingMail_ = false;
     bool restartNeedsUser_ = false;

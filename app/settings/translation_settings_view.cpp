@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -114,23 +115,48 @@ TranslationSettingsView::TranslationSettingsView(TranslationSettingsStore& store
     layout->addWidget(tabSwitch_, 0, Qt::AlignHCenter);
     layout->addSpacing(24);
 
+    // While the settings record cannot be read, a change could not be saved: the tabs' controls
+    // are off and this line says why, instead of a change that vanishes at the next sync.
+    //: Settings window: above the tabs while the settings file can't be read or saved.
+    lockedNote_ = SettingsStyle::caption(
+        settingsText(QT_TRANSLATE_NOOP("SettingsTexts",
+                                       "Changes can't be saved until the settings file can be "
+                                       "read again (see above).")),
+        this);
+    lockedNote_->setObjectName("settingsLockedNote");
+    lockedNote_->setWordWrap(true);
+    lockedNote_->setAlignment(Qt::AlignHCenter);
+    lockedNote_->setContentsMargins(20, 0, 20, 12);
+    layout->addWidget(lockedNote_);
+
     pages_ = new QStackedWidget(this);
     pages_->setObjectName("tabPages");
-    auto* settingsTab = new SettingsTabView(store_, services_.applicationSections, services_.about,
-                                            services_.openURL);
-    pages_->addWidget(scrolling(settingsTab, pages_));
-    auto* languagesTab = new LanguagesTabView(
+    settingsTab_ = new SettingsTabView(store_, services_.applicationSections, services_.about,
+                                       services_.openURL);
+    pages_->addWidget(scrolling(settingsTab_, pages_));
+    languagesTab_ = new LanguagesTabView(
         store_, {[this](const std::string& code) { startLanguageDownload(code, "settings"); },
                  [this] { showAddLanguage(); },
                  [this](LanguagesTabView::OpenedFolder done) {
                      if (services_.openTranslationLanguages)
                          services_.openTranslationLanguages(std::move(done));
                  }});
-    pages_->addWidget(scrolling(languagesTab, pages_));
+    pages_->addWidget(scrolling(languagesTab_, pages_));
     layout->addWidget(pages_, 1);
 
     connect(&store_, &TranslationSettingsStore::downloadRequestChanged, this,
             &TranslationSettingsView::takeDownloadRequest);
+    connect(&store_, &TranslationSettingsStore::changed, this,
+            &TranslationSettingsView::showWhetherChangesSave);
+    showWhetherChangesSave();
+}
+
+void TranslationSettingsView::showWhetherChangesSave() {
+    const bool saves = store_.settingsFileStatus().ok();
+    lockedNote_->setVisible(!saves);
+    // The tabs' contents, not their scroll areas: what they show can still be scrolled to.
+    settingsTab_->setEnabled(saves);
+    languagesTab_->setEnabled(saves);
 }
 
 TranslationSettingsView::~TranslationSettingsView() {
@@ -183,6 +209,8 @@ void TranslationSettingsView::applyProblemFix(const HomeProblem& problem,
         case HomeProblem::Case::mailNeedsRestart:
             store_.quitAndReopenMail(source);
             break;
+        case HomeProblem::Case::settingsUnreadable:
+            break;  // the card has no button: only the user can give the file back
     }
 }
 

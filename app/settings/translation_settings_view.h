@@ -13,6 +13,7 @@
 #include "app/settings/languages_tab_view.h"
 #include "app/settings/settings_tab_view.h"
 
+class QLabel;
 class QStackedWidget;
 
 namespace tolvane {
@@ -81,6 +82,7 @@ class TranslationSettingsView : public QWidget {
 
   private:
     void takeDownloadRequest();
+    void showWhetherChangesSave();
 
     TranslationSettingsStore& store_;
     Services services_;
@@ -90,6 +92,9 @@ class TranslationSettingsView : public QWidget {
     HomeHeaderView* header_;
     GlassTabSwitch* tabSwitch_;
     QStackedWidget* pages_;
+    QLabel* lockedNote_;
+    SettingsTabView* settingsTab_;
+    LanguagesTabView* languagesTab_;
     QPointer<QDialog> checkSheet_;
     QPointer<QDialog> addSheet_;
 };

@@ -93,7 +93,10 @@ void MailSetupPanel::show(QWidget* mainWindow) {
     // Shown, the panel has its window frame: placed again when that changed its size.
     if (panel_->frameGeometry().size() != placedSize_) place();
     panel_->raise();
-    if (mainWindow_) mainWindow_->hide();
+    if (mainWindow_ && mainWindow_->isVisible()) {
+        mainWindowPosition_ = mainWindow_->pos();
+        mainWindow_->hide();
+    }
     scheduleRefresh(firstReplacement, generation);
     scheduleRefresh(secondReplacement, generation);
     scheduleFollow(generation);
@@ -188,6 +191,9 @@ void MailSetupPanel::teardown() {
         application_.reopen();
         return;
     }
+    // Shown again, a window is placed anew by the window manager (one put it at the bottom
+    // right, over the mail client): it comes back where it was.
+    if (window == mainWindow_.data() && mainWindowPosition_) window->move(*mainWindowPosition_);
     window->show();
     window->raise();
     window->activateWindow();

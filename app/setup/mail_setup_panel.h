@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -100,6 +101,8 @@ class MailSetupPanel : public QObject {
     ContentFactory contentFactory_;
     QPointer<QWidget> panel_;
     QPointer<QWidget> mainWindow_;
+    // Where the main window was when the panel hid it.
+    std::optional<QPoint> mainWindowPosition_;
     bool userMoved_ = false;
     bool placing_ = false;
     bool isShown_ = false;

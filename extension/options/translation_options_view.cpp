@@ -33,6 +33,8 @@ namespace {
 using Choice = TranslationOptionsModel::Choice;
 using LanguageMode = TranslationSettings::LanguageMode;
 
+constexpr int headlineLines = 4;
+
 QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -142,9 +144,9 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     row->setSpacing(10);
     row->addWidget(brandMark(TolvaneBrand::icon(), content), 0, Qt::AlignTop);
 
-    // The texts keep at least the height of two headline lines and one detail line, so the header
-    // does not jump when a choice changes them.
+    // The texts take the room they need in the state shown, so no empty band stands under them.
     auto* texts = new QWidget(content);
+    headerTexts_ = texts;
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(3);
@@ -153,8 +155,10 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
                       texts, "whyNotTranslatedLabel");
     why_->setFont(subheadlineFont(font()));
     useSecondaryColour(why_);
-    // Two lines at most, so a longer sentence after a choice never pushes the footer out.
-    headline_ = new LineLimitedLabel(2, texts);
+    // Every reason the popup gives fits in its lines at the popup's width; only a sentence made
+    // long by what the message brings (a sender's address) is cut, so it never pushes the rows
+    // out of the popup.
+    headline_ = new LineLimitedLabel(headlineLines, texts);
     headline_->setObjectName(QStringLiteral("headlineLabel"));
     headline_->setFont(headlineFont(font()));
     detail_ = plainLabel(QString(), texts, "detailLabel");
@@ -163,15 +167,6 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     column->addWidget(why_);
     column->addWidget(headline_);
     column->addWidget(detail_);
-    column->addStretch(1);
-    // The texts take the room of their largest state (the question, two headline lines and the
-    // detail line), so no choice moves the rows below or changes what the popup needs.
-    const QFontMetrics whyMetrics(why_->font());
-    const QFontMetrics headlineMetrics(headline_->font());
-    const QFontMetrics detailMetrics(detail_->font());
-    const int twoLines =
-        headlineMetrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, "X\nX").height();
-    texts->setFixedHeight(whyMetrics.height() + 3 + twoLines + 3 + detailMetrics.height());
     row->addWidget(texts, 1, Qt::AlignTop);
     row->addSpacing(8);
 
@@ -380,10 +375,17 @@ void TranslationOptionsView::runPrimaryAction() {
 
 void TranslationOptionsView::refresh() {
     const auto& m = *model_;
+    // Once shown, the texts keep the room they took, so a shorter sentence after a choice does
+    // not pull the rows up under the pointer; a longer one takes more.
+    if (headerTexts_->isVisible()) {
+        headerTexts_->setMinimumHeight(
+            std::max(headerTexts_->minimumHeight(), headerTexts_->height()));
+    }
     why_->setVisible(m.asksWhyNotTranslated());
     headline_->setFullText(q(m.headline()));
-    // An absent line keeps its height.
-    detail_->setText(q(m.detailLine().value_or(" ")));
+    const auto detail = m.detailLine();
+    detail_->setText(q(detail.value_or(std::string())));
+    detail_->setVisible(detail.has_value());
 
     primaryAction_ = m.primaryAction();
     switch (primaryAction_) {

@@ -69,6 +69,7 @@ class TranslationOptionsView : public QWidget {
     PrimaryAction primaryAction_ = PrimaryAction::none;
 
     QWidget* content_ = nullptr;
+    QWidget* headerTexts_ = nullptr;
     QLabel* why_ = nullptr;
     LineLimitedLabel* headline_ = nullptr;
     QLabel* detail_ = nullptr;

@@ -1,6 +1,7 @@
 #include "extension/options/translation_options_view_controller.h"
 
 #include <QLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "extension/options/options_log.h"
@@ -35,7 +36,9 @@ TranslationOptionsViewController::TranslationOptionsViewController(const std::st
     }
 }
 
-TranslationOptionsViewController::~TranslationOptionsViewController() = default;
+TranslationOptionsViewController::~TranslationOptionsViewController() {
+    if (observer_) model_->unobserve(observer_);
+}
 
 void TranslationOptionsViewController::loadView() {
     auto* layout = new QVBoxLayout(this);
@@ -43,17 +46,37 @@ void TranslationOptionsViewController::loadView() {
     view_ = new TranslationOptionsView(model_, /*measuring=*/false, workspace_, clock_, this);
     layout->addWidget(view_);
 
-    // A second view on the same model is measured alone and dropped, so the shown one keeps its
-    // own state.
     double measured = 0;
-    {
-        TranslationOptionsView measuring(model_, /*measuring=*/true, workspace_, clock_);
-        measured = measure_(measuring, OptionsPopupSize::width);
-    }
-    const int height = OptionsPopupSize::height(measured);
+    const int height = measuredHeight(&measured);
     setPreferredContentSize(QSize(OptionsPopupSize::width, height));
     optionsPopupLogger().notice("Options popup size %{public}ldx%{public}ld (measured %{public}f)",
                                 {long(OptionsPopupSize::width), long(height), measured});
+    // A choice can give the header a longer sentence; the popup then grows so that the rows and
+    // the footer stay inside it. It never shrinks while open, so the footer does not jump back.
+    // Measured once the model has told every view, as measuring adds a view to its observers.
+    observer_ =
+        model_->observe([this] { QTimer::singleShot(0, this, [this] { growToContent(); }); });
+}
+
+int TranslationOptionsViewController::measuredHeight(double* measured) {
+    // A second view on the same model is measured alone and dropped, so the shown one keeps its
+    // own state.
+    TranslationOptionsView measuring(model_, /*measuring=*/true, workspace_, clock_);
+    const double value = measure_(measuring, OptionsPopupSize::width);
+    if (measured) *measured = value;
+    return OptionsPopupSize::height(value);
+}
+
+void TranslationOptionsViewController::growToContent() {
+    const int height = measuredHeight(nullptr);
+    if (height <= preferredContentSize().height()) return;
+    setPreferredContentSize(QSize(OptionsPopupSize::width, height));
+    if (minimumHeight() == maximumHeight()) {
+        setFixedHeight(height);
+    } else {
+        resize(width(), height);
+    }
+    if (QWidget* top = window(); top != this) top->adjustSize();
 }
 
 std::unique_ptr<TranslationOptionsViewController> makeTranslationOptionsViewController(

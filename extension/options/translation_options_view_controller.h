@@ -13,8 +13,8 @@ class TranslationOptionsView;
 
 // The options popup of one decoded message, as the mail client shows it. Opened through the
 // banner's button when that button offered "Translate", it translates the message at once, so
-// the popup opens with the result. Its size is measured once, when the view is loaded: 540 wide,
-// the content's height within fixed bounds.
+// the popup opens with the result. Its size is measured when the view is loaded: 540 wide, the
+// content's height within fixed bounds; it grows when a choice makes the content taller.
 class TranslationOptionsViewController : public mailkit::ExtensionViewController {
   public:
     // Measures a view's height for the popup's width (tests give their own).
@@ -34,8 +34,12 @@ class TranslationOptionsViewController : public mailkit::ExtensionViewController
     std::shared_ptr<Workspace> workspace_;
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<TranslationOptionsModel> model_;
+    int measuredHeight(double* measured);
+    void growToContent();
+
     Measure measure_;
     TranslationOptionsView* view_ = nullptr;
+    TranslationOptionsModel::ObserverId observer_ = 0;
 };
 
 // The handler's factory: a popup for the context bytes the mail client hands back.

@@ -2,6 +2,7 @@
 // nothing fetched from outside unless asked, the message's own parts shown, links handed to the
 // desktop, plain text as text.
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -194,6 +195,26 @@ TEST_F(MessageWebViewTest, ClickedLinksGoToTheDesktopAndTheMessageStays) {
               (std::vector<std::string>{"https://example.com/news?a=1", "https://example.org/"}));
     EXPECT_EQ(view->url().toString(), "x-tolvane-message:body");
     EXPECT_EQ(evaluate(*view, "document.getElementById('web').textContent").toString(), "web");
+}
+
+TEST_F(MessageWebViewTest, ALinkTheDesktopCannotOpenIsToldInTheWindow) {
+    workspace.urlProblem = "Operation not supported";
+    ASSERT_TRUE(showAndWait(
+        *view, htmlMessage(QStringLiteral("<p style=\"font-size:30px\">"
+                                          "<a id=\"web\" href=\"https://example.com/news\">web</a>"
+                                          "</p>"))));
+    const QRect box = elementBox(*view, "#web");
+    ASSERT_FALSE(box.isEmpty());
+    click(*view, box.center());
+    QMessageBox* problem = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (problem = view->findChild<QMessageBox*>("linkProblem")) != nullptr; },
+        10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, 5000));
+    EXPECT_EQ(problem->text(), "The link couldn't be opened");
+    EXPECT_TRUE(problem->informativeText().contains("https://example.com/news"));
+    EXPECT_TRUE(problem->informativeText().contains("Operation not supported"));
+    EXPECT_EQ(view->url().toString(), "x-tolvane-message:body");
 }
 
 }  // namespace

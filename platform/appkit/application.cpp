@@ -73,7 +73,9 @@ void Application::setActivationPolicy(ActivationPolicy policy) {
 void Application::applyMenuBarVisibility() {
     // An accessory application has no menu bar of its own.
     const bool show = policy_ == ActivationPolicy::regular;
-    for (QWidget* window : windows()) {
+    // Hidden windows too: one hidden while the application was an accessory (the setup panel's
+    // main window) would otherwise come back without its menu bar.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* main = qobject_cast<QMainWindow*>(window)) {
             if (main->menuWidget()) main->menuWidget()->setVisible(show);
         }

@@ -1,11 +1,27 @@
 #include "platform/appkit/window_group.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 namespace tolvane {
 
 WindowGroup::WindowGroup(QString title, ContentFactory content)
     : title_(std::move(title)), content_(std::move(content)) {}
+
+namespace {
+
+// A window manager places a new window where it likes (one put it at the bottom right, over the
+// mail client): the application's window opens in the middle of the screen instead.
+void centreOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    QRect frame(QPoint(), window.size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
+}
+
+}  // namespace
 
 QMainWindow* WindowGroup::openWindow() {
     auto* window = new QMainWindow();
@@ -21,6 +37,7 @@ QMainWindow* WindowGroup::openWindow() {
     }
     if (decorator_) decorator_(*window);
     windows_.emplace_back(window);
+    centreOnScreen(*window);
     window->show();
     return window;
 }

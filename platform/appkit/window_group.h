@@ -26,7 +26,8 @@ class WindowGroup {
     void setHandlesExternalEvents(bool handles) { handlesExternalEvents_ = handles; }
     bool handlesExternalEvents() const { return handlesExternalEvents_; }
 
-    // Builds and shows a new window, at least as large as the content's minimum size.
+    // Builds and shows a new window, at least as large as the content's minimum size, centred on
+    // its screen.
     QMainWindow* openWindow();
     // The group's windows that are still open, oldest first.
     std::vector<QMainWindow*> windows() const;

@@ -111,6 +111,14 @@ void Workspace::openFileWithOutcome(const std::filesystem::path& path, OpenOutco
     }
 }
 
+void Workspace::openURLWithOutcome(const std::string& url, OpenOutcome done) {
+    if (openURL(url)) {
+        done(std::nullopt);
+    } else {
+        done(std::string("it could not be opened"));
+    }
+}
+
 std::string DesktopWorkspace::openerComplaint(const std::string& standardError, int exitStatus) {
     std::string last;
     std::istringstream lines(standardError);
@@ -141,8 +149,19 @@ void DesktopWorkspace::openFileWithOutcome(const std::filesystem::path& path, Op
         return;
     }
     // As a file URL, so that no name can be read as an option.
-    const QString target =
-        QUrl::fromLocalFile(QString::fromStdString(absolute.string())).toString();
+    runOpener(QUrl::fromLocalFile(QString::fromStdString(absolute.string())).toString(),
+              std::move(done));
+}
+
+void DesktopWorkspace::openURLWithOutcome(const std::string& url, OpenOutcome done) {
+    if (!isOpenableURL(url)) {
+        done(std::string("it is not a link that can be opened"));
+        return;
+    }
+    runOpener(QString::fromStdString(url), std::move(done));
+}
+
+void DesktopWorkspace::runOpener(const QString& target, OpenOutcome done) {
     QString program = QStandardPaths::findExecutable("xdg-open");
     QStringList arguments{target};
     if (program.isEmpty()) {

@@ -9,6 +9,8 @@
 
 #include "platform/foundation/date.h"
 
+class QString;
+
 namespace tolvane {
 
 // One program of this user that runs now.
@@ -41,6 +43,8 @@ class Workspace {
     // at once from openFile().
     using OpenOutcome = std::function<void(std::optional<std::string> problem)>;
     virtual void openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done);
+    // As openURL(), then tells `done` what became of it, as openFileWithOutcome() does.
+    virtual void openURLWithOutcome(const std::string& url, OpenOutcome done);
     // Opens an application bundle; this application's own bundle makes the running application
     // reopen, as the desktop would answer a second start.
     virtual bool openApplication(const std::filesystem::path& bundle) = 0;
@@ -64,6 +68,7 @@ class DesktopWorkspace : public Workspace {
     // after `openerPatience` seconds (one that runs the application itself) counts as opened.
     void openFileWithOutcome(const std::filesystem::path& path, OpenOutcome done) override;
     static constexpr int openerPatience = 5;
+    void openURLWithOutcome(const std::string& url, OpenOutcome done) override;
     bool openApplication(const std::filesystem::path& bundle) override;
     bool launch(const std::string& program, const std::vector<std::string>& arguments) override;
     bool canLaunch(const std::string& program) const override;
@@ -81,6 +86,8 @@ class DesktopWorkspace : public Workspace {
 
   private:
     bool openWithDesktop(const std::string& target);
+    // Runs xdg-open (else gio open) on `target` and tells `done` how it ended.
+    void runOpener(const QString& target, OpenOutcome done);
 };
 
 // Whether a text is an absolute URL with a scheme that an opener may be handed (no control

@@ -1,6 +1,8 @@
 #include "platform/foundation/user_defaults.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <unordered_map>
@@ -29,6 +31,7 @@ struct Snapshot {
     nlohmann::json document = nlohmann::json::object();
     PropertyValue::Dictionary values;  // the members that decode; others read as absent
     std::optional<FileIdentity> identity;
+    int error = 0;  // the errno behind `unreadable`
 };
 
 // One cache entry per file for the whole process, so every store object of one file shares one
@@ -68,6 +71,7 @@ std::shared_ptr<const Snapshot> snapshotOf(const StoredFile& file) {
             return snapshot;
         case StoredFile::State::unreadable:
             snapshot->state = Snapshot::State::unreadable;
+            snapshot->error = file.error;
             return snapshot;
         case StoredFile::State::oversized:
             snapshot->state = Snapshot::State::corrupt;
@@ -225,6 +229,20 @@ std::optional<PropertyValue> UserDefaults::object(const std::string& key) const 
     auto it = snapshot->values.find(key);
     if (it == snapshot->values.end()) return std::nullopt;
     return it->second;
+}
+
+Status UserDefaults::readStatus() const {
+    auto snapshot = load(FileStore(path_), *cacheEntry(path_));
+    switch (snapshot->state) {
+        case Snapshot::State::absent:
+        case Snapshot::State::read:
+            return {};
+        case Snapshot::State::unreadable:
+            return Status::error(snapshot->error, std::strerror(snapshot->error));
+        case Snapshot::State::corrupt:
+            return Status::error(EILSEQ, "not a JSON object");
+    }
+    return {};
 }
 
 std::optional<Data> UserDefaults::data(const std::string& key) const {

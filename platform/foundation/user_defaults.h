@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/foundation/property_value.h"
+#include "platform/foundation/result.h"
 
 namespace tolvane {
 
@@ -26,6 +27,11 @@ class UserDefaults {
     static std::shared_ptr<UserDefaults> atPath(const std::filesystem::path& file);
 
     const std::filesystem::path& path() const { return path_; }
+
+    // Why the file's values cannot be trusted and no change can be saved: it is there but could
+    // not be read (the errno and its text), or it does not hold a JSON object. Success when it
+    // was read or is absent. Every getter then reads as absent, and every change is refused.
+    Status readStatus() const;
 
     std::optional<PropertyValue> object(const std::string& key) const;
     std::optional<Data> data(const std::string& key) const;           // only a data value

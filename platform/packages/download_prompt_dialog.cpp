@@ -59,6 +59,16 @@ DownloadPromptDialog::DownloadPromptDialog(const DownloadPrompt& prompt, QWidget
 
 DialogDownloadPromptPresenter::DialogDownloadPromptPresenter(QWidget* parent) : parent_(parent) {}
 
+QWidget* DialogDownloadPromptPresenter::askingWindow() {
+    // The window the user acted in; else the first main window on show.
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && (type == Qt::Window || type == Qt::Dialog)) return window;
+    }
+    return nullptr;
+}
+
 DialogDownloadPromptPresenter::~DialogDownloadPromptPresenter() {
     dismiss();
 }
@@ -66,7 +76,7 @@ DialogDownloadPromptPresenter::~DialogDownloadPromptPresenter() {
 void DialogDownloadPromptPresenter::present(const DownloadPrompt& prompt,
                                             std::function<void(bool download)> answer) {
     dismiss();
-    auto* dialog = new DownloadPromptDialog(prompt, parent_);
+    auto* dialog = new DownloadPromptDialog(prompt, parent_ ? parent_.data() : askingWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog_ = dialog;
     QObject::connect(dialog, &QDialog::finished, dialog,

@@ -31,7 +31,8 @@ class DownloadPromptDialog final : public QDialog {
     QPushButton* cancel_;
 };
 
-// Presents each prompt as a DownloadPromptDialog, window-modal over `parent` when one is given.
+// Presents each prompt as a DownloadPromptDialog, window-modal over `parent` when one is given,
+// else over the window that asked (the active one), centred on it rather than on the screen.
 class DialogDownloadPromptPresenter final : public DownloadPromptPresenter {
   public:
     explicit DialogDownloadPromptPresenter(QWidget* parent = nullptr);
@@ -44,6 +45,8 @@ class DialogDownloadPromptPresenter final : public DownloadPromptPresenter {
     DownloadPromptDialog* currentDialog() const { return dialog_; }
 
   private:
+    static QWidget* askingWindow();
+
     QPointer<QWidget> parent_;
     QPointer<DownloadPromptDialog> dialog_;
 };

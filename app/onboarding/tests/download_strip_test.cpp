@@ -109,30 +109,35 @@ TEST_F(DownloadStripTest, ADownloadThatEndedWithoutItsLanguageSaysWhy) {
     EXPECT_TRUE(problem->isHidden());
 }
 
-// The line is cut to the width its label really has, and cut again (or made whole) when the strip
-// is resized.
-TEST_F(DownloadStripTest, TheLineIsCutToItsRealWidthAndAgainOnResize) {
-    downloads_->track({"ca", "es", "fr"}, "en");
-    for (const char* code : {"ca", "es", "fr"})
-        downloads_->setStatusForTesting(code, Status::ready);
-    DownloadStrip strip(*downloads_, {"ca", "es", "fr"});
-    auto* label = strip.findChild<QLabel*>("downloadStripStatus");
-    const QString full =
-        QString::fromStdString(downloadStatusLine(*downloads_, {"ca", "es", "fr"}));
-    for (int width : {900, 260, 900}) {
+// Five missing languages at the onboarding window's width: no ready mark, the whole line in as
+// many lines as it needs, and every button's title whole, the buttons in rows that fit.
+TEST_F(DownloadStripTest, FiveMissingLanguagesShowWholeTextsAndNoReadyMark) {
+    const std::vector<std::string> codes = {"pt", "ca", "gl", "it", "ro"};
+    downloads_->track(codes, "en");
+    for (const auto& code : codes) downloads_->setStatusForTesting(code, Status::notDownloaded);
+    DownloadStrip strip(*downloads_, codes);
+    for (int width : {620, 900, 620}) {
         SCOPED_TRACE(width);
-        strip.resize(width, 50);
+        strip.resize(width, strip.heightForWidth(width) > 0 ? strip.heightForWidth(width)
+                                                            : strip.sizeHint().height());
         strip.show();
         settle();
-        const bool fits = label->fontMetrics().horizontalAdvance(full) <= label->width();
-        if (fits) {
-            EXPECT_EQ(label->text(), full);
-        } else {
-            EXPECT_NE(label->text(), full);
-            EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width());
+        strip.resize(width, strip.sizeHint().height());
+        settle();
+        EXPECT_TRUE(strip.findChild<QWidget*>("downloadStripCheck")->isHidden());
+        auto* label = strip.findChild<QLabel*>("downloadStripStatus");
+        const QString full = QString::fromStdString(downloadStatusLine(*downloads_, codes));
+        EXPECT_EQ(label->text(), full);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_TRUE(strip.rect().contains(label->geometry()));
+        const auto titles = buttons(strip);
+        ASSERT_EQ(titles.size(), codes.size());
+        for (auto* button : strip.findChildren<QPushButton*>()) {
+            if (button->isHidden()) continue;
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_TRUE(strip.contentsRect().contains(button->geometry()))
+                << button->text().toStdString();
         }
-        EXPECT_EQ(fits, width == 900);
     }
 }
 

@@ -184,6 +184,35 @@ TEST_F(OnboardingScreensTest, PanelContentBeforeAndAtTheProofStep) {
     EXPECT_EQ(closed, 2);
 }
 
+// The panel is the size its content asks for; its status line then has the height of all its
+// wrapped lines, so none is cut at the top or the bottom.
+TEST_F(OnboardingScreensTest, PanelStatusLineShowsEveryLineWhole) {
+    flow_.stateValue.step = Step::mail;
+    flow_.watch.mailIsRunning = true;
+    flow_.stateValue.requestedLanguages = {"es", "fr", "pt", "ca", "it", "gl", "ro", "oc"};
+    const Status statuses[] = {Status::ready,         Status::downloading,  Status::requested,
+                               Status::notDownloaded, Status::downloading,  Status::requested,
+                               Status::requested,     Status::notDownloaded};
+    for (size_t i = 0; i < flow_.stateValue.requestedLanguages.size(); ++i) {
+        flow_.downloads().setStatusForTesting(flow_.stateValue.requestedLanguages[i], statuses[i]);
+    }
+    MailPanelView panel(flow_, flow_.downloads(), nullptr);
+    panel.show();
+    flow_.publish();
+    settle();
+    panel.adjustSize();
+    settle();
+    auto* line = child<QLabel>(panel, "mailPanelStatusLine");
+    ASSERT_TRUE(line->isVisible());
+    const QRect needed = line->fontMetrics().boundingRect(
+        QRect(0, 0, line->contentsRect().width(), 10000), Qt::TextWordWrap, line->text());
+    EXPECT_GE(needed.height(), 3 * line->fontMetrics().lineSpacing()) << "a line that wraps";
+    EXPECT_GE(line->contentsRect().height(), needed.height())
+        << line->text().toStdString() << " " << line->width();
+    EXPECT_GE(line->height(), line->heightForWidth(line->width()));
+    EXPECT_LE(line->mapTo(&panel, QPoint(0, line->height())).y(), panel.height());
+}
+
 TEST_F(OnboardingScreensTest, ProofPanelShowsTheSlowHintOnlyAfterTheWait) {
     flow_.ready = "es";
     ProofPanelContent panel(flow_, flow_.downloads(), nullptr);

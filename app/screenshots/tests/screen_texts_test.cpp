@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QWidget>
@@ -28,6 +29,7 @@
 #include "platform/appkit/testing/catalogue_recorder.h"
 #include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/main_queue.h"
 #include "platform/foundation/operating_system.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/packages/language_packs.h"
@@ -138,6 +140,54 @@ TEST_F(ScreenTextsTest, EveryWindowSheetAndPanelTakesItsTextsFromTheCatalogue) {
     }
     expectEveryLookupCatalogued(recorder);
     QCoreApplication::removeTranslator(&marking);
+}
+
+// The pictures offer what this computer offers: languages the route table brings into English,
+// never one it cannot translate.
+TEST_F(ScreenTextsTest, TheLanguagesPictureOffersOnlyLanguagesThatReachEnglish) {
+    const auto offered = TranslationSettings::offeredLanguages("en");
+    for (const auto& shot : onboardingScreenshots()) {
+        if (shot.fileName != "onboarding-languages.png") continue;
+        std::unique_ptr<QWidget> widget(shot.build());
+        widget->show();
+        QApplication::processEvents();
+        const auto chips = widget->findChildren<QWidget*>(QRegularExpression("^languageChip-"),
+                                                          Qt::FindChildrenRecursively);
+        ASSERT_GE(chips.size(), 5);
+        for (QWidget* chip : chips) {
+            const std::string code = chip->objectName().mid(13).toStdString();
+            EXPECT_NE(std::find(offered.begin(), offered.end(), code), offered.end())
+                << code << " cannot be translated into English here";
+        }
+        return;
+    }
+    FAIL() << "no picture of the Languages step";
+}
+
+// The settings window's and Check Setup's pictures show languages this computer translates
+// into English (and English itself), so none shows a state of a language it cannot translate.
+TEST_F(ScreenTextsTest, TheSettingsAndSetupPicturesShowOnlyLanguagesThatReachEnglish) {
+    auto offered = TranslationSettings::offeredLanguages("en");
+    offered.push_back("en");
+    std::vector<Screenshot> shots = setupScreenshots();
+    for (auto& shot : settingsScreenshots()) shots.push_back(std::move(shot));
+    int rows = 0;
+    for (const auto& shot : shots) {
+        std::unique_ptr<QWidget> widget(shot.build());
+        widget->show();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            MainQueue::drain();
+        }
+        const QRegularExpression languageRow("^(?:languageRow_|checkRow-language-)(.+)$");
+        for (QWidget* row : widget->findChildren<QWidget*>(languageRow)) {
+            ++rows;
+            const std::string code = languageRow.match(row->objectName()).captured(1).toStdString();
+            EXPECT_NE(std::find(offered.begin(), offered.end(), code), offered.end())
+                << shot.fileName << ": " << code << " cannot be translated into English here";
+        }
+    }
+    EXPECT_GE(rows, 4);
 }
 
 TEST_F(ScreenTextsTest, TheUpdateDialogsAndTheRestartMailAlertTakeTheirTextsFromTheCatalogue) {

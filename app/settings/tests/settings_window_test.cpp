@@ -94,6 +94,17 @@ class SettingsWindowTest : public ::testing::Test {
         services.readStorage = readStorage;
         services.askAvailability = [this](TranslationSettingsStore::PairMap pairs, bool,
                                           auto answer) {
+            if (holdAnswers) {
+                heldAnswers.push_back([this, pairs, answer] {
+                    TranslationSettingsStore::StatusMap result;
+                    for (const auto& [code, pair] : pairs) {
+                        auto found = answers.find(pair.source);
+                        result[code] = found == answers.end() ? Status::installed : found->second;
+                    }
+                    answer(result);
+                });
+                return;
+            }
             TranslationSettingsStore::StatusMap result;
             for (const auto& [code, pair] : pairs) {
                 auto found = answers.find(pair.source);
@@ -177,6 +188,9 @@ class SettingsWindowTest : public ::testing::Test {
     std::shared_ptr<FakeClock> clock =
         std::make_shared<FakeClock>(Date::fromTimeIntervalSince1970(1'800'000'000));
     std::map<std::string, Status> answers;
+    // While set, the availability answers wait in `heldAnswers` until the test runs them.
+    bool holdAnswers = false;
+    std::vector<std::function<void()>> heldAnswers;
     std::vector<Event> events;
     bool needsRestart = false;
     int restarts = 0;
@@ -486,6 +500,49 @@ TEST_F(SettingsWindowTest, ABaseLanguageChangeDropsThePendingDownload) {
     EXPECT_EQ(store->downloadingCode(), "pt");
 }
 
+TEST_F(SettingsWindowTest, TheHeaderAndRowsFollowABaseLanguageChangeAtOnce) {
+    markSeen(60);
+    answers = {{"pt", Status::supported}};
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+    ASSERT_EQ(find<QLabel>("fixItTitle")->text(), "Portuguese isn't downloaded");
+    ASSERT_EQ(find<QLabel>("languagesTileValue")->text(), "2 of 3");
+
+    // The availability service takes its time for the new base (seconds, on a real computer).
+    holdAnswers = true;
+    auto* picker = visible<QComboBox>("baseLanguagePicker");
+    ASSERT_TRUE(picker);
+    const int swedish = picker->findData("sv");
+    ASSERT_GE(swedish, 0);
+    picker->setCurrentIndex(swedish);
+    emit picker->activated(swedish);
+    settle();
+    ASSERT_EQ(store->settings().baseLanguage, "sv");
+    // Nothing of the old base is left: no card about its missing language, no count of its
+    // languages.
+    EXPECT_FALSE(visible<QWidget>("fixItCard"));
+    // None of the new base's answers is in yet: English, French, Portuguese and Spanish count.
+    EXPECT_EQ(find<QLabel>("languagesTileValue")->text(), "0 of 4");
+    // The rows are those of the new base, each with the mode the record gives it.
+    view->setTab(HomeTab::languages);
+    settle();
+    for (const std::string code : {"en", "fr", "pt", "es"}) {
+        auto* mode = visible<QComboBox>(QString::fromStdString("languageMode_" + code));
+        ASSERT_TRUE(mode) << code;
+        EXPECT_EQ(mode->currentText().toStdString(),
+                  LanguageModes::title(store->settings().mode(code)))
+            << code;
+    }
+
+    holdAnswers = false;
+    for (auto& answer : heldAnswers) answer();
+    settle();
+    EXPECT_EQ(find<QLabel>("fixItTitle")->text(), "Portuguese isn't downloaded");
+    EXPECT_EQ(find<QLabel>("languagesTileValue")->text(), "3 of 4");
+}
+
 TEST_F(SettingsWindowTest, ANewWindowStartsOnTheSettingsTabWithoutSheets) {
     makeStore();
     makeView();
@@ -549,6 +606,58 @@ TEST_F(SettingsWindowTest, TheSettingsTabsSwitchesSaveForOtherProcesses) {
     }
     EXPECT_EQ(settings,
               (std::vector<std::string>{"enabled", "always_show_banner", "in_email_banner"}));
+}
+
+TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotShownAsSaved) {
+    markSeen(60);
+    // Something the program may not read stands at the record's path (as a file of another user
+    // does): its settings are kept aside here and put back at the end.
+    const auto file = shared->path();
+    const auto kept = file.string() + ".test-kept";
+    std::filesystem::rename(file, kept);
+    std::filesystem::create_directory(file);
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+
+    auto* card = visible<QWidget>("fixItCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(find<QLabel>("fixItTitle")->text(), "Tolvane can't read its settings");
+    const QString body = find<QLabel>("fixItBody")->text();
+    EXPECT_TRUE(body.contains(QString::fromStdString(file.string()))) << body.toStdString();
+    EXPECT_TRUE(body.contains("Is a directory")) << body.toStdString();
+    EXPECT_FALSE(find<QPushButton>("fixItButton")->isVisible());
+    // The tiles do not claim the defaults as facts.
+    for (const char* tile : {"mailTileValue", "languagesTileValue", "monthTileValue"})
+        EXPECT_EQ(find<QLabel>(tile)->text(), "Unknown") << tile;
+
+    // The switches cannot save: they are off, and the line above the tabs says why.
+    auto* note = visible<QLabel>("settingsLockedNote");
+    ASSERT_TRUE(note);
+    EXPECT_GT(note->height(), note->fontMetrics().height() - 1);
+    auto* translate = visible<QCheckBox>("translateEmailsSwitch");
+    ASSERT_TRUE(translate);
+    EXPECT_FALSE(translate->isEnabled());
+    // A change asked all the same is not shown as made.
+    const bool enabled = store->settings().enabled;
+    store->update([](TranslationSettings& s) { s.enabled = !s.enabled; });
+    settle();
+    EXPECT_EQ(store->settings().enabled, enabled);
+    EXPECT_EQ(translate->isChecked(), enabled);
+    EXPECT_FALSE(store->settingsFileStatus().ok());
+
+    // Once the file reads again, the window follows it within a sync.
+    std::filesystem::remove(file);
+    std::filesystem::rename(kept, file);
+    clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+    settle();
+    EXPECT_TRUE(store->settingsFileStatus().ok());
+    EXPECT_FALSE(visible<QLabel>("settingsLockedNote"));
+    EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
+    EXPECT_EQ(find<QLabel>("mailTileValue")->text(), "Active in Mail");
+    EXPECT_EQ(store->settings().detectLanguages,
+              (std::vector<std::string>{"fr", "pt", "es", "en"}));
 }
 
 TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {

@@ -174,6 +174,22 @@ TEST_F(MailSetupPanelTest, ClosingGivesTheMainWindowBack) {
     }
 }
 
+// Shown again, a window the program does not place is placed anew by the window manager (one put
+// it at the bottom right, over the mail client): the main window comes back placed where it was.
+TEST_F(MailSetupPanelTest, TheMainWindowComesBackWhereItWas) {
+    const QPoint where(260, 140);
+    mainWindow->move(where);
+    // As the window manager left it: where it stands was not the program's choice.
+    mainWindow->setAttribute(Qt::WA_Moved, false);
+    panel->show(mainWindow);
+    ASSERT_FALSE(mainWindow->isVisible());
+    panel->close();
+    MainQueue::drain();
+    ASSERT_TRUE(mainWindow->isVisible());
+    EXPECT_TRUE(mainWindow->testAttribute(Qt::WA_Moved));
+    EXPECT_EQ(mainWindow->pos(), where);
+}
+
 TEST_F(MailSetupPanelTest, WithoutARememberedWindowTheApplicationsWindowComesBack) {
     panel->show();  // nothing remembered: the main window stays where it is
     EXPECT_TRUE(mainWindow->isVisible());

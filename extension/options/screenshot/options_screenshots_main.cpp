@@ -26,9 +26,10 @@ namespace {
 void saveFixedSettings() {
     auto settings = TranslationSettings::defaultValue();
     settings.baseLanguage = "en";
-    settings.detectLanguages = {"en", "es", "de", "fr", "pt"};
+    // Languages this computer translates into English.
+    settings.detectLanguages = {"en", "es", "fr", "pt", "it"};
     settings.translateLanguages = {"es"};
-    settings.onRequestLanguages = std::vector<std::string>{"de", "fr", "pt"};
+    settings.onRequestLanguages = std::vector<std::string>{"fr", "pt", "it"};
     settings.neverLanguages = std::vector<std::string>{};
     TranslationSettings::save(settings, *TranslationSettings::sharedDefaults(),
                               [](const std::string&) { return true; });
@@ -67,9 +68,9 @@ int main(int argc, char** argv) {
         {"score", 0.97},          {"translated", true},
         {"lowConfidence", false}, {"cacheKey", "mid-4f1c#9a0b"}};
     const nlohmann::json onRequest = {{"key", "mid-7d22"},
-                                      {"sender", "jonas.keller@example.de"},
-                                      {"plan", "not_switched_on:de"},
-                                      {"language", "de"},
+                                      {"sender", "joao.pereira@example.pt"},
+                                      {"plan", "not_switched_on:pt"},
+                                      {"language", "pt"},
                                       {"score", 0.91},
                                       {"translated", false}};
     const std::vector<Shot> shots = {

@@ -107,8 +107,10 @@ TEST_F(OptionsMotionTest, ThePopupOpenedByTheBannerShowsItsNoteWithoutAFade) {
     EXPECT_DOUBLE_EQ(opacity(note), 1.0);
 }
 
-// A sender rule's sentence names the sender: with a long address it needs more than two lines.
-TEST_F(OptionsMotionTest, ALongHeadlineEndsInAnEllipsisAndTheFooterStays) {
+// A sender rule's sentence names the sender: with a long address it needs four lines. It shows
+// whole, the popup grows so that the footer stays inside it, and a shorter sentence afterwards
+// moves nothing back.
+TEST_F(OptionsMotionTest, ALongHeadlineShowsWholeAndThePopupKeepsTheFooterInside) {
     const std::string sender =
         "notifications-and-announcements-from-the-parents-association@lists.riverside-primary-"
         "school.example.org";
@@ -116,9 +118,9 @@ TEST_F(OptionsMotionTest, ALongHeadlineEndsInAnEllipsisAndTheFooterStays) {
     controller->resize(controller->preferredContentSize());
     controller->show();
     settle();
+    const int openedHeight = controller->height();
     auto* view = controller->optionsView();
     auto* footerLink = view->findChild<QPushButton*>("settingsLinkButton");
-    const QPoint footerBefore = footerLink->mapTo(controller.get(), QPoint());
 
     view->senderSegments()->segment(1)->click();  // "Always translate" for this sender
     settle();
@@ -126,21 +128,21 @@ TEST_F(OptionsMotionTest, ALongHeadlineEndsInAnEllipsisAndTheFooterStays) {
     const QString full =
         QString::fromStdString("Emails from " + sender + " will always be translated.");
     EXPECT_EQ(headline->fullText(), full);
-    EXPECT_TRUE(headline->isCut());
-    EXPECT_TRUE(headline->text().endsWith(QChar(0x2026))) << headline->text().toStdString();
-    EXPECT_LE(headline->text().count('\n') + 1, 2);
-    EXPECT_LE(headline->height(), 2 * headline->fontMetrics().lineSpacing() + 2);
-    EXPECT_EQ(headline->toolTip(), full);
+    EXPECT_FALSE(headline->isCut()) << headline->text().toStdString();
+    EXPECT_GE(headline->height(), headline->heightForWidth(headline->width()));
+    EXPECT_TRUE(headline->toolTip().isEmpty());
     EXPECT_EQ(headline->accessibleName(), full);
-    EXPECT_EQ(footerLink->mapTo(controller.get(), QPoint()), footerBefore);
+    EXPECT_GT(controller->height(), openedHeight);
+    EXPECT_EQ(controller->preferredContentSize().height(), controller->height());
+    const QPoint footerAfter = footerLink->mapTo(controller.get(), QPoint());
+    EXPECT_LE(footerAfter.y() + footerLink->height(), controller->height());
     EXPECT_EQ(test_support::layoutFaults(*controller), std::vector<std::string>{});
 
-    // Back to a short sentence: whole again, without a tooltip.
+    // Back to a short sentence: nothing moves back.
     view->senderSegments()->segment(0)->click();
     settle();
     EXPECT_FALSE(headline->isCut());
-    EXPECT_TRUE(headline->toolTip().isEmpty());
-    EXPECT_EQ(footerLink->mapTo(controller.get(), QPoint()), footerBefore);
+    EXPECT_EQ(footerLink->mapTo(controller.get(), QPoint()), footerAfter);
 }
 
 }  // namespace

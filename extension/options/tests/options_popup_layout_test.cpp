@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -166,6 +168,70 @@ TEST_F(OptionsPopupLayoutTest, RowsStayInPlaceAcrossStatesAndTheContentKeepsItsH
             EXPECT_EQ(places(), opened) << c.what << ", after " << step;
             EXPECT_EQ(layoutFaults(popup), none) << c.what << ", after " << step;
         }
+        popup.hide();
+    }
+}
+
+// The header takes the room its texts need in each state: the grid follows it at the layout's
+// spacing, with no empty band under the texts, and the reason is shown whole, wrapped within
+// the popup's width.
+TEST_F(OptionsPopupLayoutTest, TheHeaderFitsItsTextsAndShowsTheReasonWhole) {
+    struct Case {
+        const char* what;
+        nlohmann::json message;
+    };
+    const Case cases[] = {
+        {"translated",
+         {{"key", "k1"},
+          {"sender", "ann@example.org"},
+          {"plan", "translate:es"},
+          {"language", "es"},
+          {"score", 0.97},
+          {"translated", true}}},
+        {"asks why",
+         {{"key", "k2"},
+          {"sender", "ann@example.org"},
+          {"plan", "not_switched_on:de"},
+          {"language", "de"},
+          {"score", 0.91}}},
+        {"too long",
+         {{"key", "k3"},
+          {"sender", "ann@example.org"},
+          {"plan", "too_long:es"},
+          {"language", "es"},
+          {"score", 0.91}}},
+        {"nothing known", {{"key", "k4"}}},
+    };
+    for (const auto& c : cases) {
+        TranslationOptionsViewController popup(record(c.message), false, services());
+        popup.loadViewIfNeeded();
+        popup.resize(popup.preferredContentSize());
+        popup.show();
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            MainQueue::drain();
+        }
+        auto* view = popup.optionsView();
+        auto bottomOf = [&](QWidget* widget) {
+            return widget->isVisible() ? widget->mapTo(&popup, QPoint(0, widget->height())).y() : 0;
+        };
+        const int headerBottom = std::max(
+            {bottomOf(view->findChild<QWidget*>("whyNotTranslatedLabel")),
+             bottomOf(view->headlineLabel()), bottomOf(view->detailLabel()),
+             bottomOf(view->toggleButton()), bottomOf(view->findChild<QWidget*>("brandMark"))});
+        auto* grid = view->findChild<QWidget*>("choiceBlock");
+        const int gridTop = grid->mapTo(&popup, QPoint()).y();
+        const int spacing = view->contentWidget()->layout()->spacing();
+        EXPECT_LE(gridTop - headerBottom, spacing) << c.what;
+
+        LineLimitedLabel* headline = view->headlineLabel();
+        EXPECT_FALSE(headline->isCut()) << c.what << ": " << headline->text().toStdString();
+        EXPECT_EQ(headline->text().toStdString(), headline->fullText().toStdString()) << c.what;
+        EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << c.what;
+        EXPECT_LE(headline->mapTo(&popup, QPoint(headline->width(), 0)).x(), popup.width())
+            << c.what;
+        EXPECT_EQ(layoutFaults(popup), none) << c.what;
         popup.hide();
     }
 }

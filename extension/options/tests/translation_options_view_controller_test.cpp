@@ -216,7 +216,7 @@ TEST_F(OptionsPopupTest, LanguagePickerCorrectsTheLanguage) {
               name("es") + " emails:");
     EXPECT_EQ(view->languageSegments()->selectedSegment(),
               0);  // Spanish is translated automatically
-    EXPECT_EQ(view->detailLabel()->text(), " ");
+    EXPECT_TRUE(view->detailLabel()->isHidden());
 }
 
 TEST_F(OptionsPopupTest, DownloadOfferAndSettingsLinkOpenTheApplication) {

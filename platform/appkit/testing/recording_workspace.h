@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ class RecordingWorkspace : public Workspace {
     std::vector<RunningApplication> running;
     // Schemes for which the desktop names no program (every other one has one).
     std::vector<std::string> schemesWithoutHandler;
+    // What the opener of links says went wrong (none: they open).
+    std::optional<std::string> urlProblem;
     // Runs when an application is opened (a test may turn it into a reopen).
     std::function<void(const std::filesystem::path&)> onOpenApplication;
 
@@ -35,6 +38,13 @@ class RecordingWorkspace : public Workspace {
         if (!isOpenableURL(url)) return false;
         openedURLs.push_back(url);
         return true;
+    }
+    void openURLWithOutcome(const std::string& url, OpenOutcome done) override {
+        if (!openURL(url)) {
+            done(std::string("it could not be opened"));
+            return;
+        }
+        done(urlProblem);
     }
     bool hasURLHandler(const std::string& scheme) const override {
         return std::find(schemesWithoutHandler.begin(), schemesWithoutHandler.end(), scheme) ==

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 #include <memory>
 
 #include "platform/appkit/application_menu.h"
@@ -155,6 +156,18 @@ TEST_F(ApplicationTest, LinksWithNoWindowOpenOneInTheRegularPolicyOnly) {
     EXPECT_EQ(group->windows().size(), 1u);
 }
 
+// The window manager would place a window the program does not place (one put it at the bottom
+// right, over the mail client): a new window is placed by the program, centred on its screen.
+TEST_F(ApplicationTest, ANewWindowOpensCentredOnItsScreen) {
+    QMainWindow* window = group->openWindow();
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->testAttribute(Qt::WA_Moved));
+    const QPoint offset =
+        window->frameGeometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 6) << offset.x() << "," << offset.y();
+}
+
 TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
     ApplicationMenu menu(*application, "Tolvane", "1.0");
     menu.addCommandAfterAbout([](QObject* parent) {
@@ -179,6 +192,20 @@ TEST_F(ApplicationTest, AccessoryPolicyHidesTheMenuBar) {
 
     appMenu->actions()[3]->trigger();
     EXPECT_TRUE(application->isTerminating());
+}
+
+// The setup panel hides the main window while the application is an accessory and brings it back
+// after the policy is regular again: the window comes back with its menu bar.
+TEST_F(ApplicationTest, AWindowHiddenWhileAnAccessoryComesBackWithItsMenuBar) {
+    ApplicationMenu menu(*application, "Tolvane", "1.0");
+    group->setDecorator([&](QMainWindow& window) { menu.install(window); });
+    application->finishLaunching({});
+    auto* window = group->windows().front();
+    application->setActivationPolicy(ActivationPolicy::accessory);
+    window->hide();
+    application->setActivationPolicy(ActivationPolicy::regular);
+    window->show();
+    EXPECT_TRUE(window->menuBar()->isVisible());
 }
 
 TEST_F(ApplicationTest, CtrlQQuitsFromEveryWindowOfTheApplication) {

@@ -97,6 +97,29 @@ TEST(WorkspaceTest, AFolderThatCannotBeOpenedTellsWhy) {
     EXPECT_EQ(failed.problem,
               "Failed to find default application for content type 'inode/directory'");
 
+    // A web link with no browser set up: the opener's own words, without the link it names.
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\necho \"gio: $1: Operation not supported\" >&2\nexit 4\n";
+    }
+    auto outcome = std::make_shared<Outcome>();
+    DesktopWorkspace links;
+    links.openURLWithOutcome("https://example.com/a?b=1",
+                             [outcome](std::optional<std::string> problem) {
+                                 outcome->answered = true;
+                                 outcome->problem = std::move(problem);
+                             });
+    QDeadlineTimer linkDeadline(10'000);
+    while (!outcome->answered && !linkDeadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(outcome->answered);
+    EXPECT_EQ(outcome->problem, "Operation not supported");
+    {
+        std::ofstream opener(bin / "xdg-open");
+        opener << "#!/bin/sh\necho \"gio: $1: Failed to find default application for content "
+                  "type 'inode/directory'\" >&2\nexit 4\n";
+    }
+
     const Outcome missing = open(home.root() / "not-there");
     ASSERT_TRUE(missing.answered);
     ASSERT_TRUE(missing.problem);

@@ -1,9 +1,11 @@
 #include "platform/foundation/user_defaults.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <cmath>
 #include <fstream>
@@ -104,6 +106,7 @@ TEST_F(UserDefaultsTest, AFileThatDoesNotDecodeReadsEmptyAndIsNeverWrittenOver) 
         { std::ofstream(file()) << content; }
         auto defaults = UserDefaults::atPath(file());
         EXPECT_FALSE(defaults->object("anything").has_value()) << content;
+        EXPECT_EQ(defaults->readStatus().code(), EILSEQ) << content;
         LogCapture capture;
         // Writing one key over it would lose every other setting the user may still have there.
         EXPECT_FALSE(defaults->set("fresh", "value")) << content;
@@ -118,6 +121,7 @@ TEST_F(UserDefaultsTest, AFileThatDoesNotDecodeReadsEmptyAndIsNeverWrittenOver) 
     // Once the file reads again, writes go on from what it holds.
     ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"kept": 1})"));
     auto defaults = UserDefaults::atPath(file());
+    EXPECT_TRUE(defaults->readStatus().ok());
     ASSERT_TRUE(defaults->set("fresh", "value"));
     EXPECT_EQ(defaults->integer("kept"), 1);
     EXPECT_EQ(defaults->string("fresh"), "value");
@@ -232,8 +236,10 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
         auto attempt = [&] {
             auto defaults = UserDefaults::atPath(file());
             bool refused = !defaults->set("c", 3) && !defaults->remove("a");
-            // It reads as the defaults meanwhile.
-            return refused && !defaults->object("a").has_value();
+            // It reads as the defaults meanwhile, and says why.
+            const Status why = defaults->readStatus();
+            return refused && !defaults->object("a").has_value() && !why.ok() && why.code() > 0 &&
+                   !why.message().empty();
         };
         if (c.inChildProcess) {
             int status = inChild([&] {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScreen>
 
 #include "bus_fixture.h"
 
@@ -56,6 +58,30 @@ TEST_F(DownloadPromptDialogTest, TheTitleIsNeverCut) {
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text(), title);
     EXPECT_GE(heading->width(), heading->fontMetrics().horizontalAdvance(title));
+    presenter.dismiss();
+}
+
+// Asked from a window (the one the user acted in), the prompt belongs to it and opens centred
+// over it, not in the middle of the screen.
+TEST_F(DownloadPromptDialogTest, OpensCentredOverTheWindowThatAsked) {
+    QMainWindow window;
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    window.setGeometry(area.left() + 20, area.top() + 30, 460, 300);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    ASSERT_GT((window.geometry().center() - area.center()).manhattanLength(), 100);
+
+    presenter.present(prompt, [](bool) {});
+    auto* dialog = presenter.currentDialog();
+    ASSERT_NE(dialog, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    const QPoint offset = dialog->frameGeometry().center() - window.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
     presenter.dismiss();
 }
 
