@@ -269,7 +269,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>OnboardingTexts</name>
     <message>
-        <location filename="../../app/onboarding/languages_screen.cpp" line="+31"/>
+        <location filename="../../app/onboarding/languages_screen.cpp" line="+33"/>
         <source>Always translate</source>
         <extracomment>A picked language&apos;s choice: its emails are translated as they arrive.</extracomment>
         <translation type="unfinished"></translation>
@@ -281,7 +281,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+67"/>
         <source>Choose When I ask for languages you read yourself: their emails stay as written, with a Translate button.</source>
         <extracomment>Onboarding, Languages step: explanation of the When I ask choice.</extracomment>
         <translation type="unfinished"></translation>
@@ -436,7 +436,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location filename="../../app/onboarding/mail_setup_views.cpp" line="+12"/>
-        <location filename="../../app/onboarding/proof_views.cpp" line="+188"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="+216"/>
         <source>Back to Tolvane</source>
         <extracomment>Setup panel beside Mail: button that brings back the full window.</extracomment>
         <translation type="unfinished"></translation>
@@ -632,13 +632,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/proof_views.cpp" line="-111"/>
+        <location filename="../../app/onboarding/proof_views.cpp" line="-117"/>
         <source>Options</source>
         <extracomment>Button on the banner preview (the banner&apos;s Options button).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+61"/>
         <source>Skip</source>
         <extracomment>Onboarding: button that skips this step.</extracomment>
         <translation type="unfinished"></translation>
@@ -704,7 +704,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/download_strip_model.cpp" line="+37"/>
+        <location filename="../../app/onboarding/download_strip_model.cpp" line="+47"/>
         <source>Retry %@</source>
         <extracomment>Onboarding: button that starts a stalled language download again; %@ is the language&apos;s name.</extracomment>
         <translation type="unfinished"></translation>
@@ -756,7 +756,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+276"/>
+        <location line="+278"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -764,19 +764,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location line="+27"/>
+        <location line="+35"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-25"/>
+        <location line="+13"/>
         <source>Couldn&apos;t translate from %@. Its language pack may not be downloaded yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-70"/>
+        <location line="-116"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -848,7 +848,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+33"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>
@@ -860,7 +860,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+45"/>
         <source>Emails from %@ will always be translated.</source>
         <extracomment>Options popup: saved note after a sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>
@@ -890,7 +890,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_view.cpp" line="+119"/>
+        <location filename="../../extension/options/translation_options_view.cpp" line="+103"/>
         <source>This email</source>
         <extracomment>Options popup: title of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -908,7 +908,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+63"/>
+        <location line="+56"/>
         <source>This email:</source>
         <extracomment>Options popup: label of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -974,7 +974,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+60"/>
+        <location line="+67"/>
         <source>Download %@ in Tolvane…</source>
         <extracomment>Options popup: button; %@ is the language to download in Tolvane.</extracomment>
         <translation type="unfinished"></translation>
@@ -1081,20 +1081,32 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_header_model.cpp" line="+14"/>
+        <location filename="../../app/settings/home_header_model.cpp" line="+18"/>
+        <source>Unknown</source>
+        <extracomment>Settings window header: a status tile while the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Settings can&apos;t be read</source>
+        <extracomment>Settings window header: under &quot;Unknown&quot; while the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Paused</source>
         <extracomment>Settings window header: status while translation is off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+89"/>
+        <location line="+91"/>
         <source>Translation is switched off</source>
         <extracomment>Settings window: headline while translation is switched off.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-84"/>
+        <location line="-86"/>
         <source>Restart Mail</source>
         <extracomment>Settings window header: status when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -1131,7 +1143,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>None</source>
         <extracomment>Settings window header: no language is set to be translated.</extracomment>
         <translation type="unfinished"></translation>
@@ -1155,7 +1167,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+8"/>
         <source>emails translated this month</source>
         <extracomment>Settings window header: follows a number other than 1.</extracomment>
         <translation type="unfinished"></translation>
@@ -1223,7 +1235,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+6"/>
+        <source>Tolvane can&apos;t read its settings</source>
+        <extracomment>Problem card title when the settings file can&apos;t be read.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%@ can&apos;t be read (%@). It is kept as it is, and no change can be saved until it reads again. Make the file readable and writable for your user account (for example: chown your name and chmod 600); Tolvane picks it up by itself.</source>
+        <extracomment>Problem card text; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Restart Mail to keep translating</source>
         <extracomment>Problem card title when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -1253,7 +1277,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_problem.cpp" line="+66"/>
+        <location filename="../../app/settings/home_problem.cpp" line="+71"/>
         <source>just now</source>
         <extracomment>When Mail last used Tolvane, for a moment ago.</extracomment>
         <translation type="unfinished"></translation>
@@ -1289,7 +1313,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+34"/>
         <source>Confirm the download in its window to start it.</source>
         <extracomment>Languages tab: a language row while its download waits for the user to confirm it.</extracomment>
         <translation type="unfinished"></translation>
@@ -1534,14 +1558,14 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/translation_settings_view.cpp" line="+83"/>
-        <location line="+111"/>
+        <location filename="../../app/settings/translation_settings_view.cpp" line="+84"/>
+        <location line="+138"/>
         <source>Check Setup</source>
         <extracomment>Title and button of the Check Setup sheet.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-106"/>
+        <location line="-133"/>
         <source>Check that Tolvane is ready and see what to fix</source>
         <extracomment>Tooltip of the Check Setup button.</extracomment>
         <translation type="unfinished"></translation>
@@ -1556,6 +1580,12 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
         <location line="+3"/>
         <source>Languages</source>
         <extracomment>Settings window: tab title.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Changes can&apos;t be saved until the settings file can be read again (see above).</source>
+        <extracomment>Settings window: above the tabs while the settings file can&apos;t be read or saved.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
