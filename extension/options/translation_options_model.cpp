@@ -234,9 +234,21 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
         outcome().expectedResult().kind != OptionsOutcome::Result::Kind::translated) {
         return std::nullopt;
     }
+    // Packs installed since the decode, or never missing (the engine ran and the text still
+    // came back unchanged): no download would help.
+    if (plan->language && !plan->language->empty() && routeInstalledNow(*plan->language)) {
+        return std::nullopt;
+    }
     // A route through another language may miss only the pack of its second leg.
     if (auto missing = missingLanguage()) return missing;
     return plan->language;
+}
+
+bool TranslationOptionsModel::routeInstalledNow(const std::string& code) const {
+    if (!services_.installedNow) return false;
+    const auto service = TranslationSettings::translatableInto(code, settings_.baseLanguage);
+    return service && services_.installedNow(*service, TranslationSettings::normalizedLanguage(
+                                                           settings_.baseLanguage));
 }
 
 std::optional<std::string> TranslationOptionsModel::missingLanguage() const {
@@ -384,6 +396,13 @@ std::string TranslationOptionsModel::headline() const {
         //: Options popup headline; the first %@ is the email's language, the second the language it
         //: was translated into.
         if (wasTranslated()) return OptionsTexts::format("Translated from %@ into %@.", {n, b});
+        // With every pack of the way installed, a download would change nothing: the sentence
+        // does not blame one.
+        if (!downloadLanguage()) {
+            //: Options popup headline when the translation failed although its language packs
+            //: are installed; %@ is the email's language.
+            return OptionsTexts::format("Couldn't translate from %@.", {n});
+        }
         return couldNotTranslateSentence(n);
     }
     if (plan) {
@@ -447,7 +466,7 @@ std::string TranslationOptionsModel::senderSentence(Choice rule) const {
 
 std::optional<std::string> TranslationOptionsModel::detailLine() const {
     auto download = downloadNeeded_;
-    if (!download && !changedHere_) download = missingLanguage();
+    if (!download && !changedHere_ && downloadLanguage()) download = missingLanguage();
     if (download) {
         //: Options popup: %@ is a language that must be downloaded before translating.
         return OptionsTexts::format("%@ needs a one-time download first.",
@@ -656,10 +675,8 @@ void TranslationOptionsModel::foreseePackCheck() {
         downloadNeeded_.reset();
         return;
     }
-    const auto service = TranslationSettings::translatableInto(*language, settings_.baseLanguage);
-    if (!service) return;
-    if (services_.installedNow(*service,
-                               TranslationSettings::normalizedLanguage(settings_.baseLanguage))) {
+    if (!TranslationSettings::translatableInto(*language, settings_.baseLanguage)) return;
+    if (routeInstalledNow(*language)) {
         downloadNeeded_.reset();
     } else {
         downloadNeeded_ = *language;

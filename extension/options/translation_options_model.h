@@ -127,6 +127,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
+    // Whether every pack of the way from code into the base is installed now (false when the
+    // services cannot tell).
+    bool routeInstalledNow(const std::string& code) const;
     static std::optional<std::string> reasonSentence(Kind kind, const std::string& n,
                                                      const std::string& b, bool translatable);
 

@@ -756,7 +756,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+278"/>
+        <location line="+290"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -764,7 +764,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location line="+35"/>
+        <location line="+42"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
@@ -776,7 +776,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-116"/>
+        <location line="-123"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -848,7 +848,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+30"/>
+        <source>Couldn&apos;t translate from %@.</source>
+        <extracomment>Options popup headline when the translation failed although its language packs are installed; %@ is the email&apos;s language.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>

@@ -548,6 +548,52 @@ TEST_F(OptionsModelTest, ATranslationAskedForIsToldAsItWillEnd) {
     EXPECT_EQ(spanish->savedNote(), "Translated");
 }
 
+// A translation that failed with every pack of its way installed (the engine ran and gave the
+// text back unchanged, or the pack came since) is not blamed on a download, and none is offered;
+// a pack still missing is.
+TEST_F(OptionsModelTest, AFailedTranslationBlamesADownloadOnlyWhileAPackIsMissing) {
+    struct Case {
+        std::string name;
+        nlohmann::json summary;
+        bool installed;
+        std::string headline;
+        std::optional<std::string> download;
+    };
+    const Case cases[] = {
+        {"installed: the engine gave the text back",
+         {{"key", "k1"}, {"plan", "translate:es"}, {"language", "ru"}, {"score", 0.9}},
+         true,
+         "Couldn't translate from " + name("es") + ".",
+         std::nullopt},
+        {"installed since a leg was recorded missing",
+         {{"key", "k2"}, {"plan", "translate:fr"}, {"missingLanguage", "es"}},
+         true,
+         "Couldn't translate from " + name("fr") + ".",
+         std::nullopt},
+        {"missing",
+         {{"key", "k3"}, {"plan", "translate:es"}},
+         false,
+         "Couldn't translate from " + name("es") + ". Its language pack may not be downloaded yet.",
+         "es"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptionsServices s = services();
+        s.installedNow = [installed = c.installed](const std::string&, const std::string&) {
+            return installed;
+        };
+        auto m = TranslationOptionsModel::make(record(c.summary), s);
+        EXPECT_EQ(m->headline(), c.headline);
+        EXPECT_EQ(m->downloadLanguage(), c.download);
+        EXPECT_EQ(m->primaryAction() == TranslationOptionsModel::PrimaryAction::download,
+                  c.download.has_value());
+        if (!c.download) {
+            const auto detail = m->detailLine();
+            EXPECT_TRUE(!detail || detail->find("download") == std::string::npos) << *detail;
+        }
+    }
+}
+
 // The picker lists every listed language; a message set to one that cannot reach the base says
 // so, naming it, and offers no translation.
 TEST_F(OptionsModelTest, CorrectingToALanguageWithNoRouteEndsInCantTranslate) {
