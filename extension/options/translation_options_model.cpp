@@ -121,6 +121,11 @@ void TranslationOptionsModel::load(const std::string& context) {
     savedLanguage_ = language_;
     savedSenderChoice_ = senderChoice_;
     savedLanguageChoice_ = languageChoice_;
+
+    // Asked once, as the popup opens: the sentences and the offer read it on every drawing.
+    const std::optional<PlanReason> plan = planReason();
+    planRouteInstalled_ = plan && plan->is(Kind::translate) && plan->language &&
+                          !plan->language->empty() && routeInstalledNow(*plan->language);
 }
 
 TranslationSettings TranslationOptionsModel::loadSettings() const {
@@ -236,9 +241,7 @@ std::optional<std::string> TranslationOptionsModel::downloadLanguage() const {
     }
     // Packs installed since the decode, or never missing (the engine ran and the text still
     // came back unchanged): no download would help.
-    if (plan->language && !plan->language->empty() && routeInstalledNow(*plan->language)) {
-        return std::nullopt;
-    }
+    if (planRouteInstalled_) return std::nullopt;
     // A route through another language may miss only the pack of its second leg.
     if (auto missing = missingLanguage()) return missing;
     return plan->language;

@@ -146,6 +146,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     LanguageMode languageChoice_ = LanguageMode::onRequest;
     std::optional<std::string> savedNote_;
     std::optional<std::string> downloadNeeded_;
+    // Whether every pack of the way the recorded plan names was installed as the popup opened.
+    bool planRouteInstalled_ = false;
     Choice savedChoice_ = Choice::automatic;
     std::string savedLanguage_;
     Choice savedSenderChoice_ = Choice::automatic;

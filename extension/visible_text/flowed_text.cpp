@@ -1,5 +1,7 @@
 #include "extension/visible_text/flowed_text.h"
 
+#include "extension/visible_text/text_units.h"
+
 #include <algorithm>
 #include <map>
 
@@ -8,21 +10,6 @@ namespace tolvane {
 namespace {
 
 constexpr std::string_view kSignatureSeparator = "-- ";
-
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find('\n', start);
-        std::string_view line =
-            text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.emplace_back(line);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 // One of the sender's lines as a flowed reader takes it apart.
 struct FlowedLine {
@@ -62,7 +49,10 @@ std::string fixedLine(std::string_view line) {
 }  // namespace
 
 FlowedText::FlowedText(std::string_view text, bool delSp)
-    : lines_(splitLines(text)),
+    : lines_([text] {
+          const std::vector<std::string_view> lines = TextUnits::lines(text);
+          return std::vector<std::string>(lines.begin(), lines.end());
+      }()),
       lineBreak_(text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n") {
     for (std::size_t i = 0; i < lines_.size();) {
         Paragraph paragraph;
@@ -106,7 +96,7 @@ std::string FlowedText::write(std::string_view changedReaderText) const {
         out.append(line);
         first = false;
     };
-    for (const std::string& line : splitLines(changedReaderText)) {
+    for (const std::string_view line : TextUnits::lines(changedReaderText)) {
         const auto found = byLine.find(line);
         if (found != byLine.end()) {
             const auto& indices = found->second;

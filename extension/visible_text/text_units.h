@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tolvane {
 
@@ -43,6 +44,8 @@ std::string lowercasedPrefix(std::string_view text, std::size_t maxCharacters);
 bool equalsIgnoringCase(std::string_view character, char c);
 
 bool startsWith(std::string_view text, std::string_view prefix);
+// The lines of a text: split at line feeds, each losing one carriage return at its end.
+std::vector<std::string_view> lines(std::string_view text);
 bool contains(std::string_view text, std::string_view part);
 
 }  // namespace TextUnits

@@ -75,22 +75,6 @@ size_t blankRunLength(std::string_view text) {
     return n;
 }
 
-// Lines of the text: split at line feeds, each losing one carriage return at its end.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (true) {
-        size_t feed = text.find('\n', start);
-        std::string_view line = text.substr(
-            start, feed == std::string_view::npos ? std::string_view::npos : feed - start);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        if (feed == std::string_view::npos) break;
-        start = feed + 1;
-    }
-    return lines;
-}
-
 // What a line is to the translator: kept as it stands, or prose that starts a paragraph or
 // continues the one before it.
 struct LineRole {
@@ -242,7 +226,7 @@ namespace PlainTextTranslator {
 
 std::vector<Block> blocks(std::string_view text) {
     const bool forwarded = HtmlTextTransformer::isForwardedHeader(text);
-    const std::vector<std::string_view> lines = splitLines(text);
+    const std::vector<std::string_view> lines = TextUnits::lines(text);
     std::vector<LineRole> roles;
     roles.reserve(lines.size());
 
