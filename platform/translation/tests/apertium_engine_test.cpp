@@ -212,7 +212,9 @@ TEST_F(ApertiumRouteEngineTest, NoLegLeavesAnEmptiedPairOrAnAnalysisTag) {
     ASSERT_EQ(vasY.size(), 1u);
     EXPECT_EQ(vasY[0].find('<'), std::string::npos) << vasY[0];
     // Through both legs the engine's tag goes and the sender's brackets stay.
-    const auto bracketed = translate("fr", "en", {"Vas-y ! \xC3\x89cris ton <nom> ici."});
+    const auto bracketed = translate("fr", "en",
+                                     {"Vas-y ! \xC3\x89"
+                                      "cris ton <nom> ici."});
     ASSERT_EQ(bracketed.size(), 1u);
     EXPECT_NE(bracketed[0].find("<name>"), std::string::npos) << bracketed[0];
     EXPECT_EQ(bracketed[0].find("prn"), std::string::npos) << bracketed[0];
