@@ -1,5 +1,6 @@
 #include "platform/translation/apertium_answer.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -86,52 +87,71 @@ bool isTagCharacter(char c) {
            c == '@' || c == '+' || c == ':' || c == '-';
 }
 
-// Length of an analysis tag ("<prn>", "<*prn>") at pos, or 0. Markers are not tags.
-std::size_t tagLength(std::string_view text, std::size_t pos) {
-    if (pos >= text.size() || text[pos] != '<' || markerAt(text, pos)) return 0;
-    std::size_t i = pos + 1;
-    if (i < text.size() && text[i] == '*') ++i;
-    const std::size_t name = i;
-    while (i < text.size() && isTagCharacter(text[i])) ++i;
-    if (i == name || i >= text.size() || text[i] != '>') return 0;
-    return i + 1 - pos;
-}
-
 bool isMark(char c) {
     return c == '#' || c == '@' || c == '*';
 }
 
+// One piece of an answer in the stream format: a format block ("[...]", the sender's own text
+// or a marker, passed through every stage untouched) or one character, escaped or not.
+struct Unit {
+    std::size_t length = 0;
+    char value = 0;  // the character; 0 for a block or a byte of a longer character
+    bool block = false;
+};
+
+Unit unitAt(std::string_view answer, std::size_t pos) {
+    const char c = answer[pos];
+    if (c == '\\' && pos + 1 < answer.size()) return {2, answer[pos + 1], false};
+    if (c != '[') return {1, c, false};
+    std::size_t i = pos + 1;
+    while (i < answer.size() && answer[i] != ']') i += answer[i] == '\\' ? 2 : 1;
+    return {std::min(i + 1, answer.size()) - pos, 0, true};
+}
+
+// Length of an analysis tag ("<prn>", "<*prn>", escaped or not) at pos, or 0. Every "<" and ">"
+// the leg's input held travelled inside a format block, so one outside a block is the engine's.
+std::size_t tagLength(std::string_view answer, std::size_t pos) {
+    Unit unit = unitAt(answer, pos);
+    if (unit.block || unit.value != '<') return 0;
+    std::size_t i = pos + unit.length;
+    if (i < answer.size() && (unit = unitAt(answer, i)).value == '*' && !unit.block) {
+        i += unit.length;
+    }
+    const std::size_t name = i;
+    while (i < answer.size() && !(unit = unitAt(answer, i)).block && isTagCharacter(unit.value)) {
+        i += unit.length;
+    }
+    if (i == name || i >= answer.size()) return 0;
+    unit = unitAt(answer, i);
+    if (unit.block || unit.value != '>') return 0;
+    return i + unit.length - pos;
+}
+
 }  // namespace
 
-std::string removeAnalysisTags(std::string_view answer, std::string_view input) {
+std::string removeAnalysisTags(std::string_view answer) {
     if (answer.find('<') == std::string_view::npos) return std::string(answer);
-    std::map<std::string_view, int> allowed;  // tags the input held, by how often
-    for (std::size_t pos = input.find('<'); pos != std::string_view::npos;
-         pos = input.find('<', pos + 1)) {
-        if (const std::size_t length = tagLength(input, pos)) ++allowed[input.substr(pos, length)];
-    }
     std::string out;
     out.reserve(answer.size());
     std::size_t pos = 0;
+    std::size_t lastUnit = 0;  // where the last character written to `out` starts
+    bool lastIsMark = false;   // that character is a mark outside any block
     bool afterTag = false;
     while (pos < answer.size()) {
-        const std::size_t length = tagLength(answer, pos);
-        if (length == 0) {
-            out.push_back(answer[pos++]);
-            afterTag = false;
+        if (const std::size_t length = tagLength(answer, pos)) {
+            // The generator's mark for a word it could not form goes with the tags.
+            if (!afterTag && lastIsMark) out.resize(lastUnit);
+            lastIsMark = false;
+            afterTag = true;
+            pos += length;
             continue;
         }
-        const std::string_view tag = answer.substr(pos, length);
-        auto kept = allowed.find(tag);
-        if (kept != allowed.end() && kept->second > 0) {
-            --kept->second;
-            out.append(tag);
-        } else if (!afterTag && !out.empty() && isMark(out.back())) {
-            // The generator's mark for a word it could not form goes with the tags.
-            out.pop_back();
-        }
-        afterTag = true;
-        pos += length;
+        const Unit unit = unitAt(answer, pos);
+        lastUnit = out.size();
+        lastIsMark = !unit.block && isMark(unit.value);
+        afterTag = false;
+        out.append(answer.substr(pos, unit.length));
+        pos += unit.length;
     }
     return out;
 }
@@ -171,10 +191,6 @@ std::string dropEmptiedMarkerPairs(std::string_view answer, std::string_view inp
     }
     out.append(answer.substr(pos));
     return out;
-}
-
-std::string clean(std::string_view answer, std::string_view input) {
-    return dropEmptiedMarkerPairs(removeAnalysisTags(answer, input), input);
 }
 
 }  // namespace ApertiumAnswer

@@ -9,10 +9,11 @@ namespace tolvane {
 namespace ApertiumAnswer {
 
 // Removes the engine's analysis tags ("<prn>", "<n><sg>", with a "#", "@" or "*" mark in front)
-// that a stage let through where it could not generate a word. A tag that the leg's input itself
-// held (a reader's literal "<prn>") is kept as often as the input held it; inline markers ("<xN>",
-// "</xN>") are never tags.
-std::string removeAnalysisTags(std::string_view answer, std::string_view input);
+// that a stage let through where it could not generate a word. Works on the answer as the leg
+// wrote it, in the stream format (before ApertiumStream::decode): every "<" and ">" of the leg's
+// input travelled inside a format block, so a tag outside one is the engine's own, and whatever a
+// block holds (the sender's "<nombre>", translated or not, or an inline marker) is kept.
+std::string removeAnalysisTags(std::string_view answer);
 
 // Drops both markers of every pair ("<xN>" … "</xN>") that held words in the leg's input but comes
 // back with nothing but white space between them: the engine moved its words elsewhere, and a
@@ -20,9 +21,6 @@ std::string removeAnalysisTags(std::string_view answer, std::string_view input);
 // for a translation. A later leg could otherwise fill the empty pair with a word that never
 // belonged to it.
 std::string dropEmptiedMarkerPairs(std::string_view answer, std::string_view input);
-
-// Both of the above, as each leg's answer is read.
-std::string clean(std::string_view answer, std::string_view input);
 
 }  // namespace ApertiumAnswer
 }  // namespace tolvane

@@ -86,12 +86,16 @@ std::string composed(std::string text) {
     return out;
 }
 
-// Text that the engine translates: composed, its reserved characters escaped, and "~", which
-// the post-generator would take as its own mark and drop, as a format block.
+// Text that the engine translates: composed and its reserved characters escaped. "~", which
+// the post-generator would take as its own mark and drop, goes as a format block, and so do "<"
+// and ">": the engine's leftover analysis tags ("<prn>") come back escaped just as the sender's
+// brackets would, and only a bracket outside a block can then be the engine's.
 void appendProse(std::string_view text, std::string& out) {
     for (const char c : composed(readable(text))) {
         if (c == '~') {
             out.append("[~]");
+        } else if (c == '<' || c == '>') {
+            out.append(c == '<' ? "[\\<]" : "[\\>]");
         } else {
             if (isReserved(c)) out.push_back('\\');
             out.push_back(c);

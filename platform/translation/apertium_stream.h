@@ -12,7 +12,7 @@ namespace tolvane {
 //
 // A text is written as one "chunk": the characters that the format reserves ([ ] ^ $ @ \ / < > {
 // } *) are escaped with a backslash, and the chunk ends with the blank "[][\n]" and a NUL, on
-// which every stage flushes its answer. Three things are written as format blocks
+// which every stage flushes its answer. Four things are written as format blocks
 // ("superblanks", text in square brackets that every stage passes through untouched and in
 // place):
 //  - inline markers, exactly "<xN>" or "</xN>" with N decimal digits, become "[<xN>]" and
@@ -20,7 +20,10 @@ namespace tolvane {
 //    again next to the words it belonged to (the HTML translator relies on this);
 //  - e-mail addresses, web addresses and file paths inside the text (VerbatimSpans), with their
 //    own bytes and their reserved characters escaped, so that no word of them is translated;
-//  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]".
+//  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]";
+//  - "<" and ">" become "[\<]" and "[\>]": the engine writes the analysis tags it could not
+//    generate ("\<prn\>") just as it would give back a sender's escaped brackets, so only a
+//    bracket outside a block may be taken for the engine's (ApertiumAnswer).
 // The rest, the text the engine translates, is sent in NFC (its dictionaries hold composed
 // letters); markers and addresses are set apart first, so a combining mark after a marker never
 // fuses with its ">" and an address keeps its bytes.

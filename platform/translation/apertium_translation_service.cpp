@@ -344,13 +344,15 @@ class ApertiumSession final : public TranslationServiceSession {
                 pipeline->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
             bool inStep = true;
             for (size_t i = 0; i < exchange.answers.size(); ++i) {
-                auto text = ApertiumStream::decode(exchange.answers[i], firstSequence + i);
+                // What the leg could not generate, or a pair it emptied, never goes on.
+                auto text = ApertiumStream::decode(
+                    ApertiumAnswer::removeAnalysisTags(exchange.answers[i]), firstSequence + i);
                 if (!text) {
                     inStep = false;
                     break;
                 }
-                // What the leg could not generate, or a pair it emptied, never goes on.
-                answers.push_back(ApertiumAnswer::clean(*text, texts[answers.size()]));
+                answers.push_back(
+                    ApertiumAnswer::dropEmptiedMarkerPairs(*text, texts[answers.size()]));
             }
             if (!inStep) {
                 pipeline->process->stop();

@@ -83,13 +83,14 @@ struct LineRole {
     Kind kind = Kind::verbatim;
     bool startsParagraph = false;
     bool listItem = false;
-    std::string indent;     // prose: written before the paragraph (indentation, list marker)
-    std::string_view text;  // prose: the line's text, trimmed
+    bool mayBeName = false;  // prose: one word under a kept closing line (a title or a name)
+    std::string indent;      // prose: written before the paragraph (indentation, list marker)
+    std::string_view text;   // prose: the line's text, trimmed
 
     static LineRole verbatim() { return {}; }
     static LineRole prose(bool starts, std::string indent, std::string_view text,
                           bool listItem = false) {
-        return {Kind::prose, starts, listItem, std::move(indent), text};
+        return {Kind::prose, starts, listItem, false, std::move(indent), text};
     }
 };
 
@@ -125,11 +126,32 @@ bool beginsLowerCase(std::string_view text) {
     return u_islower(static_cast<UChar32>(TextUnits::firstScalar(text))) != 0;
 }
 
+// The last word ends with an abbreviation's full stop, not a sentence's: a company's "S.L." or
+// "e.V.", or a capitalised word of up to three letters after others ("Acme Inc.", "Pérez Jr.").
+bool endsWithAbbreviation(std::string_view text) {
+    const size_t space = text.find_last_of(" \t");
+    const std::string_view word = space == std::string_view::npos ? text : text.substr(space + 1);
+    if (word.size() < 2 || endsWith(word, "..")) return false;
+    const std::string_view stem = word.substr(0, word.size() - 1);
+    if (stem.find('.') != std::string_view::npos) return true;
+    return space != std::string_view::npos && !beginsLowerCase(stem) && hasLetter(stem) &&
+           characterCount(stem) <= 3;
+}
+
+// A closing line that ends a sentence ("Gracias.", "¿Vienes?", "Hasta luego…") is prose, however
+// it is capitalised.
+bool closesSentence(std::string_view text) {
+    for (std::string_view end : {"!", "?", "\u2026"}) {
+        if (endsWith(text, end)) return true;
+    }
+    return endsWith(text, ".") && !endsWithAbbreviation(text);
+}
+
 // A line holds no prose when it reads as a name, a company or an address: every word with a
 // letter begins with a capital, but for short joining words ("de", "of", "la", "van"), and
-// the line does not end like a sign-off ("Saludos,").
+// the line neither ends like a sign-off ("Saludos,") nor ends a sentence.
 bool holdsNoProse(std::string_view text) {
-    if (endsWith(text, ",") || endsWith(text, "!")) return false;
+    if (endsWith(text, ",") || closesSentence(text)) return false;
     bool capitalised = false;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -188,11 +210,20 @@ void keepClosingLinesApart(std::vector<LineRole>& roles) {
         // A one-line group is a paragraph of its own already.
         if (runStart == end || !proseBefore || end - begin < 2) return;
         for (size_t i = runStart; i < end; ++i) {
+            const bool oneWord = roles[i].text.find(' ') == std::string_view::npos;
             // One word above further closing lines is a sign-off ("Saludos", "Cheers").
-            const bool signOff = i == runStart && end - runStart > 1 &&
-                                 roles[i].text.find(' ') == std::string_view::npos;
+            const bool signOff = i == runStart && end - runStart > 1 && oneWord;
+            // One word under a line kept as written is a title ("Directora" under a name) or
+            // part of the name or the address ("Sevilla"); the translation tells them apart.
+            const bool underKept =
+                i > runStart && (roles[i - 1].kind == Kind::verbatim || roles[i - 1].mayBeName);
             if (!signOff && holdsNoProse(roles[i].text)) {
-                roles[i] = LineRole::verbatim();
+                if (oneWord && underKept) {
+                    roles[i].startsParagraph = true;
+                    roles[i].mayBeName = true;
+                } else {
+                    roles[i] = LineRole::verbatim();
+                }
             } else {
                 roles[i].startsParagraph = true;
             }
@@ -309,6 +340,12 @@ std::vector<Block> blocks(std::string_view text) {
             out.push_back(Block::verbatim(std::string(lines[i])));
             continue;
         }
+        if (role.mayBeName) {
+            closeParagraph();
+            out.push_back(
+                Block::possibleName(std::string(lines[i]), role.indent, std::string(role.text)));
+            continue;
+        }
         if (role.startsParagraph || !openIndent) {
             closeParagraph();
             openIndent = role.indent;
@@ -326,8 +363,11 @@ Result translate(const std::string& text, const std::string& source, const std::
     const std::string lineBreak = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const auto parts = blocks(text);
     std::vector<std::string> paragraphs;
+    std::vector<std::string> spellings;  // the lower-case word of each possible name, in order
     for (const auto& block : parts) {
-        if (block.kind == Block::Kind::paragraph) paragraphs.push_back(block.text);
+        if (block.kind != Block::Kind::paragraph) continue;
+        paragraphs.push_back(block.text);
+        if (block.mayBeName) spellings.push_back(TextUnits::lowercased(block.text));
     }
 
     Result result;
@@ -346,19 +386,40 @@ Result translate(const std::string& text, const std::string& source, const std::
         return result;
     }
 
-    result.outcome = translator.translate(paragraphs, source, target, timeout);
-    if (!result.outcome.texts || result.outcome.texts->size() != paragraphs.size()) return result;
+    // The lower-case spellings ride in the same batch, after the paragraphs: whether the engine
+    // changes "directora" or gives "sevilla" back as it was tells a title from a name.
+    std::vector<std::string> texts = paragraphs;
+    texts.insert(texts.end(), spellings.begin(), spellings.end());
+    result.outcome = translator.translate(texts, source, target, timeout);
+    if (!result.outcome.texts || result.outcome.texts->size() != texts.size()) return result;
+    const std::vector<std::string> spellingAnswers(
+        result.outcome.texts->begin() + static_cast<std::ptrdiff_t>(paragraphs.size()),
+        result.outcome.texts->end());
+    result.outcome.texts->resize(paragraphs.size());
 
     std::string rebuilt;
     size_t next = 0;
+    size_t nextSpelling = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) rebuilt.append(lineBreak);
-        if (parts[i].kind == Block::Kind::verbatim) {
-            rebuilt.append(parts[i].line);
-        } else {
-            rebuilt.append(parts[i].indent);
-            rebuilt.append((*result.outcome.texts)[next++]);
+        const Block& part = parts[i];
+        if (part.kind == Block::Kind::verbatim) {
+            rebuilt.append(part.line);
+            continue;
         }
+        const std::string& translation = (*result.outcome.texts)[next++];
+        if (part.mayBeName) {
+            const std::string& spelling = spellings[nextSpelling];
+            const std::string answer =
+                TextUnits::lowercased(TextUnits::trimSpaces(spellingAnswers[nextSpelling++]));
+            // The engine gave the lower-case word back as it was: no common word, a name.
+            if (answer == spelling) {
+                rebuilt.append(part.line);
+                continue;
+            }
+        }
+        rebuilt.append(part.indent);
+        rebuilt.append(translation);
     }
     result.text = std::move(rebuilt);
     return result;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -14,22 +15,34 @@ struct Case {
     std::string cleaned;
 };
 
+// Answers in the stream format, as a leg writes them: the sender's brackets come back inside
+// format blocks ("[\\<]"), the engine's tags outside them, escaped or not.
 TEST(ApertiumAnswerTest, AnalysisTagsNeverReachTheText) {
-    const std::vector<Case> cases = {
-        {"Vas-y !", "Vas-<prn> !", "Vas- !"},
-        {"Vas-y !", "You go-#<prn> !", "You go- !"},
-        {"Vas-y !", "You go-#<*prn> !", "You go- !"},
-        {"a b", "word@<n><sg> b", "word b"},
-        // a reader's own literal tag is kept, as often as the input held it
-        {"usa <prn> y <prn>", "uses <prn> and <prn> <prn>", "uses <prn> and <prn> "},
-        // markers and ordinary text with angle brackets stay
-        {"<x1>Hola</x1>", "<x1>Hello</x1>", "<x1>Hello</x1>"},
-        {"2 < 3 > 1", "2 < 3 > 1", "2 < 3 > 1"},
-        {"a # b", "a # b", "a # b"},
-        {"sin", "without", "without"},
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Vas-\\<prn\\> !", "Vas- !"},
+        {"Vas-<prn> !", "Vas- !"},
+        {"You go-#\\<prn\\> !", "You go- !"},
+        {"You go-#<*prn> !", "You go- !"},
+        {"You go-#\\<\\*prn\\> !", "You go- !"},
+        {"word\\@\\<n\\>\\<sg\\> b", "word b"},
+        {"word@<n><sg> b", "word b"},
+        // the sender's own brackets, around a translated word or a tag-like one, stay with the
+        // marks in front of them
+        {"your [\\<]name[\\>] and [\\<][\\<]Important[\\>][\\>]",
+         "your [\\<]name[\\>] and [\\<][\\<]Important[\\>][\\>]"},
+        {"#[\\<]house[\\>] \\@[\\<]prn[\\>] *[\\<]n[\\>]",
+         "#[\\<]house[\\>] \\@[\\<]prn[\\>] *[\\<]n[\\>]"},
+        {"uses [\\<]prn[\\>] and \\<prn\\>", "uses [\\<]prn[\\>] and "},
+        // markers, sequence and closing blocks, and a block holding an escaped "]", stay
+        {"[7][<x1>]Hello[</x1>] [a\\]<prn>]b[][\n]", "[7][<x1>]Hello[</x1>] [a\\]<prn>]b[][\n]"},
+        {"2 [\\<] 3 [\\>] 1", "2 [\\<] 3 [\\>] 1"},
+        {"a # b \\< c", "a # b \\< c"},
+        {"without", "without"},
+        {"trailing \\", "trailing \\"},
+        {"[open \\", "[open \\"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ApertiumAnswer::removeAnalysisTags(c.answer, c.input), c.cleaned) << c.answer;
+    for (const auto& [answer, cleaned] : cases) {
+        EXPECT_EQ(ApertiumAnswer::removeAnalysisTags(answer), cleaned) << answer;
     }
 }
 

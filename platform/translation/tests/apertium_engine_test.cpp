@@ -109,6 +109,34 @@ TEST_F(ApertiumEngineTest, TranslatesEnglishToSpanish) {
     EXPECT_NE(answers[1].find("amigo"), std::string::npos) << answers[1];
 }
 
+// A word in angle brackets is the sender's: it comes back translated or as written, brackets
+// and marks around it included; only the engine's own tags are taken out.
+TEST_F(ApertiumEngineTest, WordsInAngleBracketsComeBackTranslatedOrAsWritten) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases = {
+        {"Escribe tu <nombre> y tu <direcci\xC3\xB3n> en el formulario.",
+         {"<name>", "<direction>", "form"}},
+        {"<<Importante>> y <<Xqzvw>>", {"<<Important>>", "<<Xqzvw>>"}},
+        {"Mira #<perro> y @<perro> aqu\xC3\xAD.", {"#<dog>", "@<dog>"}},
+        {"usa <prn> y <n><sg> hoy", {"<prn>", "<n><sg>"}},
+        {"Escribe a <juan@casa.es> o visita <https://www.casa.es/a/b>.",
+         {"<juan@casa.es>", "<https://www.casa.es/a/b>"}},
+    };
+    std::vector<std::string> texts;
+    for (const auto& c : cases) texts.push_back(c.text);
+    const auto answers = translate("es", "en", texts);
+    ASSERT_EQ(answers.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        for (const auto& part : cases[i].kept) {
+            EXPECT_NE(answers[i].find(part), std::string::npos) << part << " in " << answers[i];
+        }
+        EXPECT_EQ(answers[i].find("<>"), std::string::npos) << answers[i];
+    }
+}
+
 // Routes through Spanish: French and Italian into English, as Debian's packages allow.
 class ApertiumRouteEngineTest : public ApertiumEngineTest {
   protected:
@@ -183,6 +211,13 @@ TEST_F(ApertiumRouteEngineTest, NoLegLeavesAnEmptiedPairOrAnAnalysisTag) {
     const auto vasY = translate("fr", "en", {"Vas-y !"});
     ASSERT_EQ(vasY.size(), 1u);
     EXPECT_EQ(vasY[0].find('<'), std::string::npos) << vasY[0];
+    // Through both legs the engine's tag goes and the sender's brackets stay.
+    const auto bracketed = translate("fr", "en",
+                                     {"Vas-y ! \xC3\x89"
+                                      "cris ton <nom> ici."});
+    ASSERT_EQ(bracketed.size(), 1u);
+    EXPECT_NE(bracketed[0].find("<name>"), std::string::npos) << bracketed[0];
+    EXPECT_EQ(bracketed[0].find("prn"), std::string::npos) << bracketed[0];
 }
 
 // The Serbo-Croatian direction reads Latin script: Serbian written in Cyrillic is transliterated

@@ -19,11 +19,15 @@ TEST(ApertiumStreamTest, EncodesReservedCharactersMarkersAndTilde) {
     const std::vector<Case> cases = {
         {"Hola mundo", "Hola mundo"},
         {"", ""},
-        {"[a] ^b$ c@d e\\f g/h <i> {j} *k",
-         "\\[a\\] \\^b\\$ c\\@d e\\\\f g\\/h \\<i\\> \\{j\\} \\*k"},
+        {"[a] ^b$ c@d e\\f g/h {j} *k", "\\[a\\] \\^b\\$ c\\@d e\\\\f g\\/h \\{j\\} \\*k"},
+        // the sender's angle brackets travel as format blocks: a bracket outside one can only
+        // be the engine's (an analysis tag it could not generate)
+        {"<i> <<Importante>> #<casa>",
+         "[\\<]i[\\>] [\\<][\\<]Importante[\\>][\\>] #[\\<]casa[\\>]"},
         {"<x1>Hola</x1> <x12>y</x12>", "[<x1>]Hola[</x1>] [<x12>]y[</x12>]"},
         // only exact markers become format blocks
-        {"<x>a</y1> <x1 > <X1> <x1", "\\<x\\>a\\<\\/y1\\> \\<x1 \\> \\<X1\\> \\<x1"},
+        {"<x>a</y1> <x1 > <X1> <x1",
+         "[\\<]x[\\>]a[\\<]\\/y1[\\>] [\\<]x1 [\\>] [\\<]X1[\\>] [\\<]x1"},
         {"a~b", "a[~]b"},
         {"línea uno\nlínea dos", "línea uno\nlínea dos"},
         {"bad \xC3 byte \xFF\xFE end \xED\xA0\x80",

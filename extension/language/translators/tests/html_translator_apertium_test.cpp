@@ -302,6 +302,30 @@ TEST(HtmlTranslatorApertium, FormattingSurvivesATwoLegRoute) {
     }
 }
 
+// A word the sender set in angle brackets (written "&lt;nombre&gt;") comes back translated in
+// its brackets, in a paragraph of its own and inside a bold one.
+TEST(HtmlTranslatorApertium, WordsInAngleBracketsAreNeverDropped) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    ServiceTextTranslator translator(service, Clock::shared());
+    const std::string html =
+        "<p>Escribe tu &lt;nombre&gt; y tu <b>&lt;direcci\xC3\xB3n&gt;</b> en el "
+        "formulario.</p>\n<p>&lt;&lt;Importante&gt;&gt; #&lt;casa&gt;</p>";
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+    EXPECT_EQ(markup(english), markup(html));
+    for (const char* part : {"your &lt;name&gt; and your <b>&lt;direction&gt;</b> in the form",
+                             "&lt;&lt;Important&gt;&gt;"}) {
+        EXPECT_NE(english.find(part), std::string::npos) << part << " in " << english;
+    }
+    const size_t mark = english.find("#&lt;");
+    ASSERT_NE(mark, std::string::npos) << english;
+    EXPECT_NE(english.substr(mark + 5, 4), "&gt;") << english;
+}
+
 TEST(HtmlTranslatorApertium, ANoncharacterReferenceKeepsTheRestOfItsParagraph) {
     test_support::TemporaryHome home;
     if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";

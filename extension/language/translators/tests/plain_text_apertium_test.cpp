@@ -139,6 +139,58 @@ TEST_F(PlainTextApertiumTest, AddressesLinksAndPathsInsideProseComeBackAsWritten
     }
 }
 
+// A word in angle brackets is part of what the sender wrote: it comes back translated, with its
+// brackets and the marks around it.
+TEST_F(PlainTextApertiumTest, WordsInAngleBracketsAreNeverDropped) {
+    const std::string email =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana para "
+        "una reuni\xC3\xB3n con todo el equipo del proyecto. Escribe tu <nombre> y tu "
+        "<direcci\xC3\xB3n> en el formulario. <<Importante>> #<casa>\n";
+    auto result =
+        PlainTextTranslator::translate(email, "es", "en", 30.0, translator_, std::nullopt);
+    ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
+    const std::string& text = *result.text;
+    for (const char* part : {"your <name> and your <direction> in the form", "<<Important>>"}) {
+        EXPECT_TRUE(has(text, part)) << part << " in " << text;
+    }
+    const size_t mark = text.find("#<");
+    ASSERT_NE(mark, std::string::npos) << text;
+    EXPECT_NE(text[mark + 2], '>') << text;
+}
+
+// Closing lines that end a sentence are prose; a title under a name is translated while names,
+// streets and towns stay as written, each on its own line.
+TEST_F(PlainTextApertiumTest, ClosingLinesThatAreProseAreTranslatedAndNamesKept) {
+    struct Case {
+        std::string email;
+        std::vector<std::string> english, kept, gone;
+    };
+    const std::vector<Case> cases = {
+        {"Te mando el informe.\n\nUn saludo.\nGracias.\n", {"\nThank you.\n"}, {}, {"Gracias"}},
+        {"Te mando el informe.\n\nUn saludo,\nMarta G\xC3\xB3mez\nDirectora\nCalle Mayor "
+         "5\nSevilla\n",
+         {"\nDirector\n"},
+         {"\nMarta G\xC3\xB3mez\nDirector\nCalle Mayor 5\nSevilla\n"},
+         {"Directora"}},
+        {"Te mando el informe.\n\nSaludos,\nRosa\nEstudio de Arquitectura Solana\n",
+         {},
+         {"\nRosa\nEstudio de Arquitectura Solana\n"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        auto result =
+            PlainTextTranslator::translate(c.email, "es", "en", 30.0, translator_, std::nullopt);
+        ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
+        const std::string& text = *result.text;
+        EXPECT_TRUE(has(text, "the report.")) << text;
+        for (const auto& part : c.english) EXPECT_TRUE(has(text, part)) << part << " in " << text;
+        for (const auto& part : c.kept) EXPECT_TRUE(has(text, part)) << part << " in " << text;
+        for (const auto& part : c.gone) EXPECT_FALSE(has(text, part)) << part << " in " << text;
+    }
+}
+
 // The languages without a direct pair into English go through Spanish: two legs, one answer.
 class PlainTextRouteApertiumTest : public PlainTextApertiumTest {
   protected:

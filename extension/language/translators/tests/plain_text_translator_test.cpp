@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 #include "extension/language/translators/service_text_translator.h"
 #include "extension/language/translators/tests/translation_outcome_printer.h"
@@ -16,6 +17,8 @@ namespace PlainTextTranslator {
 static void PrintTo(const Block& block, std::ostream* os) {
     if (block.kind == Block::Kind::verbatim) {
         *os << "V(\"" << block.line << "\")";
+    } else if (block.mayBeName) {
+        *os << "N(\"" << block.line << "\", \"" << block.indent << "\", \"" << block.text << "\")";
     } else {
         *os << "P(\"" << block.indent << "\", \"" << block.text << "\")";
     }
@@ -34,6 +37,9 @@ Block V(std::string line) {
 }
 Block P(std::string indent, std::string text) {
     return Block::paragraph(std::move(indent), std::move(text));
+}
+Block N(std::string line, std::string indent, std::string text) {
+    return Block::possibleName(std::move(line), std::move(indent), std::move(text));
 }
 
 // Answers synchronously: each text in brackets, unless told otherwise; records its calls.
@@ -197,6 +203,27 @@ TEST(PlainTextBlocksTest, ClosingLinesAndSignaturesStayLineByLine) {
         {"one word above a name is a sign-off",
          "Nos vemos.\n\nSaludos\nAna",
          {P("", "Nos vemos."), V(""), P("", "Saludos"), V("Ana")}},
+        // A closing line that ends a sentence is prose, however it is capitalised.
+        {"a thank-you that ends a sentence is translated",
+         "Te mando el informe.\n\nUn saludo.\nGracias.\n",
+         {P("", "Te mando el informe."), V(""), P("", "Un saludo."), P("", "Gracias."), V("")}},
+        {"a question and an ellipsis end sentences too",
+         "Te mando el informe.\n\nSaludos,\nAna\n\u00bfVienes?\nHasta Luego\u2026",
+         {P("", "Te mando el informe."), V(""), P("", "Saludos,"), V("Ana"), P("", "\u00bfVienes?"),
+          P("", "Hasta Luego\u2026")}},
+        {"a company's abbreviation ends no sentence",
+         "Te env\u00edo el presupuesto.\n\nSaludos,\nIrene Casta\u00f1o\nSolana Arquitectos "
+         "S.L.\nAcme Inc.\n",
+         {P("", "Te env\u00edo el presupuesto."), V(""), P("", "Saludos,"), V("Irene Casta\u00f1o"),
+          V("Solana Arquitectos S.L."), V("Acme Inc."), V("")}},
+        // One word under a name or an address may be a title ("Directora") or a city: the
+        // translation decides (see below). One word after a sign-off is a name.
+        {"one word under a name or an address",
+         "Te mando el informe.\n\nUn saludo,\nMarta G\u00f3mez\n  Directora  \nCalle Mayor "
+         "5\nSevilla\n",
+         {P("", "Te mando el informe."), V(""), P("", "Un saludo,"), V("Marta G\u00f3mez"),
+          N("  Directora  ", "  ", "Directora"), V("Calle Mayor 5"), N("Sevilla", "", "Sevilla"),
+          V("")}},
         {"a separator that lost its trailing space",
          "Gracias.\n--\nuna firma larga con prosa",
          {P("", "Gracias."), V("--"), V("una firma larga con prosa")}},
@@ -308,6 +335,42 @@ TEST(PlainTextTranslateTest, AnUnusableOutcomeLeavesThePartUntranslated) {
         EXPECT_EQ(result.paragraphCount, 2) << c.name;
         EXPECT_EQ(result.characterCount, 6) << c.name;
     }
+}
+
+// One word under a name is translated when the engine knows it as a common word: its lower-case
+// spelling, asked in the same batch, comes back changed ("directora" → "director"). A name's
+// comes back as it was ("sevilla"), and the line stays as written.
+TEST(PlainTextTranslateTest, OneWordUnderANameIsTranslatedWhenTheEngineKnowsItAsACommonWord) {
+    RecordingTranslator translator;
+    translator.answer = [](const Texts& texts) {
+        const std::map<std::string, std::string> dictionary = {{"Un saludo,", "Regards,"},
+                                                               {"Directora", "Director"},
+                                                               {"directora", "Director"},
+                                                               {"Sevilla", "Seville"},
+                                                               {"sevilla", "Sevilla"}};
+        Texts out;
+        for (const auto& text : texts) {
+            const auto found = dictionary.find(text);
+            out.push_back(found == dictionary.end() ? "[" + text + "]" : found->second);
+        }
+        return TranslationOutcome(out, "installed", std::nullopt, false, 12);
+    };
+    const std::string text =
+        "Te mando el informe.\n\nUn saludo,\nMarta G\u00f3mez\n  Directora\nCalle Mayor "
+        "5\nSevilla \n";
+    auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, std::nullopt);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text,
+              "[Te mando el informe.]\n\nRegards,\nMarta G\u00f3mez\n  Director\nCalle Mayor "
+              "5\nSevilla \n");
+    EXPECT_EQ(translator.calls,
+              (std::vector<Texts>{{"Te mando el informe.", "Un saludo,", "Directora", "Sevilla",
+                                   "directora", "sevilla"}}));
+    // The outcome holds one text per paragraph; the lower-case spellings count for nothing.
+    EXPECT_EQ(result.paragraphCount, 4);
+    EXPECT_EQ(result.characterCount, 20 + 10 + 9 + 7);
+    ASSERT_TRUE(result.outcome.texts);
+    EXPECT_EQ(result.outcome.texts->size(), 4u);
 }
 
 TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
