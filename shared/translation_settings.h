@@ -98,6 +98,10 @@ struct TranslationSettings {
     // labels less the base and less the detector's umbrella label for Serbo-Croatian ("sh"),
     // whose standards people name (Bosnian, Croatian, Serbian) are offered instead.
     static std::vector<std::string> offeredLanguages(const std::string& base);
+    // The detector's umbrella label for Serbo-Croatian ("sh"): recognised wherever a code is
+    // read, but never offered as a choice, to translate from or into, beside the standards people
+    // name (Bosnian, Croatian, Serbian).
+    static bool isUmbrellaLanguage(const std::string& code);
     // How many languages are offered into `base`: offeredLanguages(base).size().
     static long long translatableLanguageCount(const std::string& base);
     // What a record may keep detecting, whatever its base: the detector's labels and the default

@@ -75,14 +75,17 @@ std::vector<std::string> TranslationSettings::notYetTranslatableLanguages(const 
     return result;
 }
 
-std::vector<std::string> TranslationSettings::offeredLanguages(const std::string& base) {
+bool TranslationSettings::isUmbrellaLanguage(const std::string& code) {
     // "sh" is how the detector names Serbo-Croatian as a whole; nobody looks for it by that name
-    // beside Bosnian, Croatian and Serbian, which reach the base the same way.
-    static const StringSet umbrellas = {"sh"};
+    // beside Bosnian, Croatian and Serbian, which the engine reads and writes the same way.
+    return code == "sh";
+}
+
+std::vector<std::string> TranslationSettings::offeredLanguages(const std::string& base) {
     const std::string own = normalizedLanguage(base);
     Strings result;
     for (const auto& label : translatableLanguages(base)) {
-        if (label != own && !umbrellas.contains(label)) result.push_back(label);
+        if (label != own && !isUmbrellaLanguage(label)) result.push_back(label);
     }
     return result;
 }

@@ -335,9 +335,15 @@ std::vector<std::string> LanguageDownloads::endTexts(const std::vector<std::stri
 }
 
 bool LanguageDownloads::anyDownloading() {
-    return std::any_of(
-        liveInstances().begin(), liveInstances().end(),
-        [](const LanguageDownloads* downloads) { return !downloads->inProgress().empty(); });
+    // Only the languages a tracker follows by list (onboarding's) count: a code asked for without
+    // being listed, and the settings store's downloads, which it answers for itself, do not.
+    auto downloadsAListedCode = [](const LanguageDownloads* downloads) {
+        const std::vector<std::string> running = downloads->inProgress();
+        return std::ranges::any_of(downloads->codes_, [&running](const std::string& code) {
+            return std::ranges::find(running, code) != running.end();
+        });
+    };
+    return std::ranges::any_of(liveInstances(), downloadsAListedCode);
 }
 
 void LanguageDownloads::setStatusForTesting(const std::string& code, Status status) {

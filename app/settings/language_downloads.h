@@ -136,7 +136,7 @@ class LanguageDownloads final : public QObject {
     // names to install by hand among it), in the order of `codes`.
     std::vector<std::string> endTexts(const std::vector<std::string>& codes) const;
 
-    // Some live tracker follows a download that is requested or running.
+    // Some live tracker has a listed code (one of codes()) whose download is requested or running.
     static bool anyDownloading();
 
     // Follows `code` with this status at once, without asking (the owner's tests).

@@ -16,7 +16,9 @@ std::optional<std::string> languageRowDetail(PairStatus status, bool active, boo
         case PairStatus::unknown:
             return std::nullopt;
         case PairStatus::installed:
-            // True of every mode: a "When I ask" language left in no list is ready all the same.
+            // Only a language Tolvane translates is said to be ready: a "Never translate" row, or
+            // one left in no list, has nothing to say about its pack.
+            if (!active) return std::nullopt;
             //: Languages tab: status of a language that is on the computer.
             return SettingsTexts::localized("Downloaded");
         case PairStatus::notDownloaded:

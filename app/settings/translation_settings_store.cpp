@@ -276,6 +276,10 @@ void TranslationSettingsStore::loadBaseLanguageOptions() {
             TranslationSettings::supportedTranslationLanguages(settings_.baseLanguage);
         codes.insert(fixed.begin(), fixed.end());
     }
+    // Serbo-Croatian is offered by the names of its standards, as in every other list.
+    std::erase_if(codes, [](const std::string& code) {
+        return TranslationSettings::isUmbrellaLanguage(code);
+    });
     codes.insert(settings_.baseLanguage);
     std::vector<std::pair<QString, std::string>> named;
     for (const auto& code : codes) {

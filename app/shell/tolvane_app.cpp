@@ -44,8 +44,14 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
     required(environment_.clock, "TolvaneApp::Environment::clock");
     required(environment_.translationService, "TolvaneApp::Environment::translationService");
     if (!environment_.track) environment_.track = &Analytics::track;
-    if (!environment_.anyDownloading)
-        environment_.anyDownloading = &LanguageDownloads::anyDownloading;
+    // The quit waits for onboarding's listed downloads and for the settings window's own: both
+    // run as a package transaction of this process, which would end unreported with it.
+    if (!environment_.anyDownloading) {
+        environment_.anyDownloading = [this] {
+            return LanguageDownloads::anyDownloading() ||
+                   (translationStore_ && translationStore_->downloadingCode().has_value());
+        };
+    }
     application_ = std::make_unique<Application>();
     deepLinkStore_ = std::make_unique<TolvaneDeepLinkStore>();
     windowStore_ = std::make_unique<TolvaneWindowStore>(*application_);

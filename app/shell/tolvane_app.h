@@ -56,7 +56,9 @@ class TolvaneApp {
         std::shared_ptr<Workspace> workspace;
         std::shared_ptr<LoginItemService> loginItems;
         std::vector<std::string> launchArguments;
-        std::function<bool()> anyDownloading;  // null: LanguageDownloads::anyDownloading
+        // Null: onboarding's listed downloads (LanguageDownloads::anyDownloading) or the one the
+        // settings window follows.
+        std::function<bool()> anyDownloading;
         // Records a usage event. Null: Analytics::track.
         std::function<void(const std::string&, const PropertyValue::Dictionary&)> track;
         // The start-up's services, run once launching has finished.

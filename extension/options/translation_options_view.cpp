@@ -1,6 +1,6 @@
 #include "extension/options/translation_options_view.h"
 
-#include <array>
+#include <algorithm>
 
 #include <QComboBox>
 #include <QFont>
@@ -226,14 +226,6 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     languageModeLabel_ = plainLabel(QString(), choiceBlock_, "languageModeLabel");
     languageMode_.control()->setObjectName(QStringLiteral("languageModeSegments"));
     addRow(3, languageModeLabel_, languageMode_.control());
-    // Picking a language shows this row: while the picker offers one, the row's room is kept
-    // when it is hidden, so the rows below and the footer stay where they are.
-    const std::array<QWidget*, 2> languageRow = {languageModeLabel_, languageMode_.control()};
-    for (QWidget* cell : languageRow) {
-        QSizePolicy keep = cell->sizePolicy();
-        keep.setRetainSizeWhenHidden(!model_->languageOptions().empty());
-        cell->setSizePolicy(keep);
-    }
 
     picker_ = new QComboBox(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
@@ -345,6 +337,25 @@ void TranslationOptionsView::buildDetails() {
     text->setPlainText(q(model_->detailsText()));
     column->addWidget(text, 1);
     details_->hide();
+}
+
+void TranslationOptionsView::keepLanguageRowRoom() {
+    const std::initializer_list<QWidget*> row = {languageModeLabel_, languageMode_.control()};
+    for (QWidget* cell : row) {
+        QSizePolicy keep = cell->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        cell->setSizePolicy(keep);
+    }
+}
+
+bool TranslationOptionsView::keepsLanguageRowRoom() const {
+    return languageModeLabel_->sizePolicy().retainSizeWhenHidden();
+}
+
+void TranslationOptionsView::keepRoomOf(const TranslationOptionsView& shown) {
+    headerTexts_->setMinimumHeight(
+        std::max(headerTexts_->minimumHeight(), shown.headerTexts_->minimumHeight()));
+    if (shown.keepsLanguageRowRoom()) keepLanguageRowRoom();
 }
 
 void TranslationOptionsView::setShowDetails(bool show) {
@@ -468,6 +479,10 @@ void TranslationOptionsView::refresh() {
     grid_->setColumnMinimumWidth(0, labelColumn);
     languageModeLabel_->setVisible(language.has_value());
     languageMode_.control()->setVisible(language.has_value());
+    // The row takes room only once shown: a popup for a language with no way into the base opens
+    // without an empty band, and a choice that hides the row later keeps its room, so the
+    // picker below stays under the pointer.
+    if (language) keepLanguageRowRoom();
     if (language) {
         const std::string name = TranslationSettings::displayName(*language);
         //: Options popup: label of the language choice; %@ is the email's language.

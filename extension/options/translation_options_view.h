@@ -39,6 +39,12 @@ class TranslationOptionsView : public QWidget {
     // Redraws from the model.
     void refresh();
 
+    // Takes on the room `shown` keeps for texts and rows it has shown, so that measuring this
+    // instance gives the height the shown one needs.
+    void keepRoomOf(const TranslationOptionsView& shown);
+    // Whether the language row keeps its room while hidden: once it has been shown.
+    bool keepsLanguageRowRoom() const;
+
     bool showsDetails() const { return showDetails_; }
     void setShowDetails(bool show);
     PrimaryAction primaryAction() const { return primaryAction_; }
@@ -61,6 +67,7 @@ class TranslationOptionsView : public QWidget {
     void buildFooter(QWidget* content, std::shared_ptr<Clock> clock);
     void buildDetails();
     void runPrimaryAction();
+    void keepLanguageRowRoom();
 
     std::shared_ptr<TranslationOptionsModel> model_;
     std::shared_ptr<Workspace> workspace_;

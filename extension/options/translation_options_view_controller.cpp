@@ -62,6 +62,7 @@ int TranslationOptionsViewController::measuredHeight(double* measured) {
     // A second view on the same model is measured alone and dropped, so the shown one keeps its
     // own state.
     TranslationOptionsView measuring(model_, /*measuring=*/true, workspace_, clock_);
+    if (view_) measuring.keepRoomOf(*view_);
     const double value = measure_(measuring, OptionsPopupSize::width);
     if (measured) *measured = value;
     return OptionsPopupSize::height(value);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/settings/tests/usage_event.h"
 
 #include "platform/foundation/main_queue.h"
@@ -227,8 +229,9 @@ TEST_F(DownloadsTest, EachDownloadReportsItsOwnSource) {
                   {"language", "fr"}, {"target", "en"}, {"source", "onboarding"}, {"seconds", 7}}));
 }
 
-// An owner that asks availability its own way gives no way to ask: the tracker asks nothing,
-// counts its downloads for the quit wait, and ends them on the owner's answer.
+// An owner that asks availability its own way gives no way to ask: the tracker asks nothing and
+// ends its downloads on the owner's answer. It lists no code, so anyDownloading() leaves them to
+// the owner.
 TEST_F(DownloadsTest, AnOwnerAnsweredTrackerAsksNothingAndEndsOnTheOwnersAnswer) {
     downloads = std::make_unique<LanguageDownloads>(
         LanguageDownloads::Services{clock, nullptr, [this](const std::string& name, auto& p) {
@@ -238,7 +241,7 @@ TEST_F(DownloadsTest, AnOwnerAnsweredTrackerAsksNothingAndEndsOnTheOwnersAnswer)
     const auto request = downloads->start("es", {"settings", std::nullopt});
     ASSERT_TRUE(request);
     EXPECT_FALSE(downloads->isPolling());
-    EXPECT_TRUE(LanguageDownloads::anyDownloading());
+    EXPECT_FALSE(LanguageDownloads::anyDownloading());
     EXPECT_EQ(downloads->inProgress(), std::vector<std::string>{"es"});
     downloads->requestReturned(*request, std::nullopt);
     clock->advance(LanguageDownloads::pollInterval * 2);
@@ -249,6 +252,68 @@ TEST_F(DownloadsTest, AnOwnerAnsweredTrackerAsksNothingAndEndsOnTheOwnersAnswer)
     EXPECT_FALSE(LanguageDownloads::anyDownloading());
     EXPECT_EQ(eventNames(),
               (std::vector<std::string>{"language_download_started", "language_download_ready"}));
+}
+
+// anyDownloading() counts the listed codes whose download is requested or running, of every live
+// tracker, and nothing else: neither a code started without being listed nor another status.
+TEST_F(DownloadsTest, AnyDownloadingCountsOnlyListedCodesThatAreDownloading) {
+    struct Case {
+        const char* name;
+        std::function<void(LanguageDownloads&)> act;
+        bool downloading;
+    };
+    auto listedAt = [this](Status status) {
+        return [this, status](LanguageDownloads& d) {
+            d.track({"es", "fr"}, "en");
+            answerAll({});
+            if (status == Status::requested || status == Status::downloading) {
+                d.request({"es"}, "onboarding");
+                if (status == Status::downloading) d.requestReturned(d.requests().at("es"), {});
+            } else if (status == Status::ready) {
+                d.answer("es", Answer::installed);
+            }
+            ASSERT_EQ(d.status("es"), status);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"listed, requested", listedAt(Status::requested), true},
+        {"listed, downloading", listedAt(Status::downloading), true},
+        {"listed, not downloaded", listedAt(Status::notDownloaded), false},
+        {"listed, ready", listedAt(Status::ready), false},
+        {"started without being listed",
+         [](LanguageDownloads& d) {
+             d.setTarget("en");
+             ASSERT_TRUE(d.start("es", {"settings", std::nullopt}));
+             ASSERT_EQ(d.status("es"), Status::requested);
+         },
+         false},
+        {"running without being listed, beside a listed one that is not",
+         [this](LanguageDownloads& d) {
+             d.track({"fr"}, "en");
+             answerAll({});
+             const auto request = d.start("es", {"settings", std::nullopt});
+             ASSERT_TRUE(request);
+             d.requestReturned(*request, std::nullopt);
+             ASSERT_EQ(d.status("es"), Status::downloading);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        downloads.reset();
+        MainQueue::drain();
+        pending.clear();
+        LanguageDownloads::Services services;
+        services.clock = clock;
+        services.checkAvailability = [this](const std::string& source, const std::string&,
+                                            LanguageDownloads::AvailabilityAnswer answer) {
+            pending.emplace_back(source, std::move(answer));
+        };
+        downloads = std::make_unique<LanguageDownloads>(services);
+        EXPECT_FALSE(LanguageDownloads::anyDownloading());
+        c.act(*downloads);
+        EXPECT_EQ(LanguageDownloads::anyDownloading(), c.downloading);
+    }
 }
 
 // A withdrawn download ends without a word, and what its prompt says later changes nothing.

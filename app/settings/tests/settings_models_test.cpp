@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -58,7 +59,8 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
         {"es", downloadingText, true, true, true, true, true, Mode::automatic},
         // Detected but in no list: "When I ask", no detail, no download control.
         {"it", std::nullopt, false, false, true, true, true, Mode::onRequest},
-        {"pt", "Downloaded", false, false, true, true, true, Mode::never},
+        // Installed but never translated: nothing to say about its pack.
+        {"pt", std::nullopt, false, false, true, true, true, Mode::never},
         {"ja", "Apertium can't translate it into English", false, false, true, false, true,
          Mode::automatic},
         // The base language: "Never translated" in place of the picker, and it cannot be removed.
@@ -160,20 +162,26 @@ TEST_F(SettingsModelsTest, RowsAreChosenLanguagesAndDefaultsThatReachTheBase) {
     }
 }
 
-TEST_F(SettingsModelsTest, AnInstalledLanguageIsDownloadedInEveryMode) {
-    for (const bool active : {true, false}) {
-        EXPECT_EQ(languageRowDetail(PairStatus::installed, active, false, "en"), "Downloaded")
-            << active;
-    }
+// "Downloaded" says a language Tolvane translates is ready; a language it does not translate (set
+// to "Never translate", or detected and left in no list) gets no line, installed or not.
+TEST_F(SettingsModelsTest, AnInstalledLanguageIsDownloadedOnlyWhileItIsTranslated) {
+    EXPECT_EQ(languageRowDetail(PairStatus::installed, true, false, "en"), "Downloaded");
+    EXPECT_EQ(languageRowDetail(PairStatus::installed, false, false, "en"), std::nullopt);
     HomeValues values;
     values.settings.baseLanguage = "en";
-    values.settings.detectLanguages = {"es", "fr", "it"};
+    values.settings.detectLanguages = {"es", "fr", "it", "pt"};
+    values.settings.translateLanguages = {"es"};
     values.settings.onRequestLanguages = std::vector<std::string>{"fr"};
     values.settings.neverLanguages = std::vector<std::string>{"it"};
-    values.statuses = {{"es", PairStatus::installed},
-                       {"fr", PairStatus::installed},
-                       {"it", PairStatus::installed}};
-    for (const auto& row : languageRows(values)) EXPECT_EQ(row.detail, "Downloaded") << row.code;
+    for (const char* code : {"es", "fr", "it", "pt"}) values.statuses[code] = PairStatus::installed;
+    const std::map<std::string, std::optional<std::string>> expected = {
+        {"es", "Downloaded"},   // Always translate
+        {"fr", "Downloaded"},   // When I ask
+        {"it", std::nullopt},   // Never translate
+        {"pt", std::nullopt}};  // in no list: "When I ask" in its picker, but not translated
+    const auto rows = languageRows(values);
+    ASSERT_EQ(rows.size(), expected.size());
+    for (const auto& row : rows) EXPECT_EQ(row.detail, expected.at(row.code)) << row.code;
 }
 
 TEST_F(SettingsModelsTest, AddLanguageCandidates) {

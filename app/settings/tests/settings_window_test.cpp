@@ -755,9 +755,8 @@ TEST_F(SettingsWindowTest, LanguagesTabListsChosenLanguagesAndDefaultsThatReachT
     EXPECT_FALSE(visible<QComboBox>("languageMode_en"));
     ASSERT_TRUE(visible<QToolButton>("languageRemove_en"));
     EXPECT_FALSE(visible<QToolButton>("languageRemove_en")->isEnabled());
-    ASSERT_TRUE(visible<QLabel>("languageDetail_fr"));
-    EXPECT_EQ(visible<QLabel>("languageDetail_fr")->text(), "Downloaded")
-        << "a \"When I ask\" language in no list is downloaded like the others";
+    EXPECT_FALSE(visible<QLabel>("languageDetail_fr"))
+        << "a language in no list is not translated: no line about its pack";
     const QString claim = "Only languages Apertium can translate are listed.";
     ASSERT_TRUE(visible<QLabel>("languagesFooterText0"));
     EXPECT_FALSE(visible<QLabel>("languagesFooterText0")->text().endsWith(claim))

@@ -402,7 +402,8 @@ TEST_F(StoreTest, BaseOptionsMapTraditionalChineseAndKeepTheCurrentBase) {
 }
 
 // The base languages offered are those that something translates into, whatever the base is now;
-// with no answer from the service, the languages that reach the current base stand in.
+// with no answer from the service, the languages that reach the current base stand in. Serbo-
+// Croatian is offered as Bosnian, Croatian and Serbian, never by its umbrella name.
 TEST_F(StoreTest, BaseOptionsAreTheLanguagesSomethingTranslatesInto) {
     struct Case {
         std::string base;
@@ -414,16 +415,22 @@ TEST_F(StoreTest, BaseOptionsAreTheLanguagesSomethingTranslatesInto) {
     const std::vector<Case> cases = {
         {"en",
          true,
-         {"en", "es", "fr", "ca", "sv", "sh", "nb", "pt"},
-         {"de", "eu", "br", "ro", "no"},
-         36},
+         {"en", "es", "fr", "ca", "sv", "bs", "hr", "sr", "nb", "pt"},
+         {"de", "eu", "br", "ro", "no", "sh"},
+         35},
         {"es",
          true,
-         {"en", "es", "fr", "ca", "sv", "sh", "nb", "pt"},
-         {"de", "eu", "br", "ro", "no"},
-         36},
+         {"en", "es", "fr", "ca", "sv", "bs", "hr", "sr", "nb", "pt"},
+         {"de", "eu", "br", "ro", "no", "sh"},
+         35},
         // Nothing from the service: what reaches Spanish, Spanish among it.
-        {"es", false, {"es", "en", "fr", "br", "eu", "ro"}, {"sv", "de", "nb"}, 20},
+        {"es",
+         false,
+         {"es", "en", "fr", "br", "eu", "ro", "bs", "hr", "sr"},
+         {"sv", "de", "nb", "sh"},
+         19},
+        // A record that kept the umbrella as its base still offers its current choice.
+        {"sh", true, {"sh", "bs", "hr", "sr", "en"}, {"no"}, 36},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.base + (c.engine ? " engine" : " fallback"));

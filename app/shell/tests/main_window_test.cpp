@@ -86,17 +86,22 @@ TEST_F(MainWindowTest, QuittingWaitsForDownloadsThenQuitsTwoToFiveSecondsAfterTh
 }
 
 // A download started in the settings window holds the quit as one started in onboarding does,
-// so it can finish and be reported before the program ends.
+// so it can finish and be reported before the program ends, though its tracker lists no code.
 TEST_F(MainWindowTest, QuittingWaitsForADownloadStartedInTheSettingsWindow) {
     launch();
-    LanguageDownloads& settingsDownloads = app->translationStore().downloads();
+    TranslationSettingsStore& store = app->translationStore();
     // A language none of the settings' availability checks asks about, so only the test ends it.
-    settingsDownloads.setStatusForTesting("is", LanguageDownloads::Status::downloading);
+    const auto request = store.startDownload("is", "settings");
+    ASSERT_TRUE(request);
+    store.downloads().requestReturned(*request, std::nullopt);
+    ASSERT_EQ(store.downloadingCode(), "is");
+    EXPECT_FALSE(LanguageDownloads::anyDownloading()) << "the store's tracker lists no code";
     closeMainWindow();
     EXPECT_FALSE(application().isTerminating());
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::waiting);
     advance(10);
-    settingsDownloads.setStatusForTesting("is", LanguageDownloads::Status::ready);
+    EXPECT_FALSE(application().isTerminating());
+    store.downloads().answer("is", LanguageAvailability::Status::installed);
     advance(5);
     EXPECT_TRUE(application().isTerminating());
     EXPECT_EQ(quitOutcome(), QuitAfterDownloadsTask::Outcome::quit);

@@ -72,7 +72,6 @@ class TolvaneAppFixture : public ::testing::Test {
         environment.loginItems = std::make_shared<LoginItemService>(LoginItemService::Configuration{
             home.configHome() / "autostart", "tolvane.desktop", "Tolvane", program, "tolvane"});
         environment.launchArguments = std::move(arguments);
-        environment.anyDownloading = [] { return LanguageDownloads::anyDownloading(); };
         environment.mailClient = mailClient;
         environment.track = track;
         environment.installDate = installDate;
