@@ -301,8 +301,12 @@ extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char*
     return copyString(tolvane::repairUtf8(src, length), out, outLength);
 }
 
-// Eight-bit text that names no charset is UTF-8 when its bytes are, as mail readers read it.
+// Eight-bit text that names no charset, named as the engine reads it: sequence by sequence, so
+// UTF-8 with a stray byte is still UTF-8 (the stray byte alone read as Windows-1252), and only
+// text in which no UTF-8 sequence was read is "iso-8859-1" (read as Windows-1252).
 extern "C" const char* lm_get_default_charset(const uint8_t* data, size_t length) {
     if (data == nullptr || !hasEightBitByte(data, length)) return "us-ascii";
-    return tolvane::charsets::isWellFormedUtf8(data, length) ? "utf-8" : "iso-8859-1";
+    const tolvane::charsets::FallbackReading reading =
+        tolvane::charsets::readUtf8OrWindows1252(data, length);
+    return reading.charset == "windows-1252" ? "iso-8859-1" : "utf-8";
 }
