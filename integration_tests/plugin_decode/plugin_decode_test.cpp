@@ -410,8 +410,9 @@ TEST_F(PluginDecode, EveryCorpusMessageUnderASpanishBaseLanguage) {
 // Reads each message's text part with Python's email module, as a reader that shares no code with
 // the extension does: the charset label and the text that label gives.
 std::vector<std::pair<std::string, std::string>> readByPython(const std::vector<fs::path>& files) {
-    const fs::path reader = fs::path(TOLVANE_SOURCE_DIR) /
-                            "integration_tests/plugin_decode/independent_reader/text_part_as_read.py";
+    const fs::path reader =
+        fs::path(TOLVANE_SOURCE_DIR) /
+        "integration_tests/plugin_decode/independent_reader/text_part_as_read.py";
     std::string command = "/usr/bin/python3 " + quote(reader.string());
     for (const fs::path& file : files) command += " " + quote(file.string());
     std::vector<std::pair<std::string, std::string>> parts;

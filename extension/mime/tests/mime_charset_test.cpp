@@ -186,8 +186,9 @@ TEST(MimeCharset, DefaultsToAsciiUtf8OrLatin1AsTheEngineReadsThePart) {
     } cases[] = {
         {"ASCII", "plain text", "us-ascii"},
         {"Latin-1", "caf\xE9", "iso-8859-1"},
-        {"Windows-1252", "\x93"
-                         "caf\xE9\x94 5 \x80",
+        {"Windows-1252",
+         "\x93"
+         "caf\xE9\x94 5 \x80",
          "iso-8859-1"},
         {"UTF-8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "utf-8"},
         {"UTF-8 with a stray byte at the end", "caf\xC3\xA9 \xF0\x9F\x98\x80\xFF", "utf-8"},

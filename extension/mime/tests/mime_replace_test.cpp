@@ -626,8 +626,10 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
          "Content-Transfer-Encoding: quoted-printable\n\ncafe=\n\n", "caf\xC3\xA9", -1},
         {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
         {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
-        {"ASCII body under a label nobody knows", "Subject: x\nContent-Type: text/plain; "
-         "charset=x-klingon\n\ncafe\n", "caf\xC3\xA9", -1},
+        {"ASCII body under a label nobody knows",
+         "Subject: x\nContent-Type: text/plain; "
+         "charset=x-klingon\n\ncafe\n",
+         "caf\xC3\xA9", -1},
         {"UTF-8 body", "Subject: x\n\ncaf\xC3\xA9 \xF0\x9F\x98\x80\n", "", 0},
         {"other text in a UTF-8 body", "Subject: x\n\ncaf\xC3\xA9\n", "\xD0\x96", 0},
     };
@@ -679,8 +681,8 @@ TEST(MimeReplace, APartWithoutAKnownCharsetGetsOneWhenItsNewTextNeedsIt) {
          "ana\n",
          0, "Hello", false},
         // A label nobody knows names no charset to write the text in.
-        {"ASCII under a label nobody knows", "Content-Type: text/plain; charset=x-klingon\n\nHola\n",
-         0, english, true},
+        {"ASCII under a label nobody knows",
+         "Content-Type: text/plain; charset=x-klingon\n\nHola\n", 0, english, true},
         {"ASCII text under a label nobody knows keeps it",
          "Content-Type: text/plain; charset=unknown-8bit\n\nHola\n", 0, "Hello", false},
     };
