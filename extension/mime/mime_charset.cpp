@@ -17,6 +17,7 @@
 namespace {
 
 using tolvane::mime::GrowingBuffer;
+using tolvane::mime::unknownCharset;
 
 const iconv_t noConverter = reinterpret_cast<iconv_t>(static_cast<intptr_t>(-1));
 
@@ -122,8 +123,6 @@ int readByFallback(const uint8_t* src, size_t length, uint8_t** out, size_t* out
     reading->fallbackCharset = text.charset.data();
     return copyString(text.utf8, out, outLength);
 }
-
-constexpr int unknownCharset = -2;
 
 enum class Conversion { finished, stopped, outOfMemory };
 
@@ -252,30 +251,32 @@ extern "C" int lm_charset_to_utf8(const uint8_t* src, size_t length, const char*
     return tolvane::mime::charsetToUtf8(src, length, charset, out, outLength, &reading);
 }
 
-extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char* charset,
-                                  uint8_t** out, size_t* outLength) {
+namespace tolvane::mime {
+
+int utf8ToLabelledCharset(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                          size_t* outLength) {
     if (out == nullptr || outLength == nullptr || (src == nullptr && length > 0)) return -1;
     *out = nullptr;
     char name[64];
     copyName(name, charset, "us-ascii");
-    const std::optional<tolvane::charsets::Encoding> encoding =
-        tolvane::charsets::encodingForLabel(name);
+    const std::optional<charsets::Encoding> encoding = charsets::encodingForLabel(name);
     // UTF-8 goes out well-formed whatever the text holds.
-    if (encoding && encoding->isUtf8())
-        return copyString(tolvane::repairUtf8(src, length), out, outLength);
+    if (encoding && encoding->isUtf8()) return copyString(repairUtf8(src, length), out, outLength);
     if (encoding && encoding->isReplacement()) return -1;
     if (length > SIZE_MAX / 2 - 16) return -1;
 
     // Written as it is read: the standard's encoding for a label it lists (text under
     // "iso-8859-1" is Windows-1252), except that ASCII stays ASCII; else the label itself when
-    // iconv knows it, else UTF-8.
-    const bool standard = encoding && !tolvane::charsets::isAsciiLabel(name);
+    // iconv knows it.
+    const bool standard = encoding && !charsets::isAsciiLabel(name);
     const std::string converterName =
         standard ? std::string(encoding->converterName) : std::string(name);
     iconv_t cd = openConverter("UTF-8", converterName.c_str(), nullptr);
-    // A label nobody knows is read as UTF-8 when its bytes are: new text goes out that way.
-    if (cd == noConverter && !standard)
-        return copyString(tolvane::repairUtf8(src, length), out, outLength);
+    if (cd == noConverter && !standard) {
+        // A label nobody knows: every reader takes ASCII for ASCII under it, but no other text.
+        if (hasEightBitByte(src, length)) return unknownCharset;
+        return copyUnchanged(src, length, out, outLength);
+    }
     if (cd == noConverter) return -1;
     GrowingBuffer buffer;
     Conversion conversion = Conversion::outOfMemory;
@@ -290,8 +291,22 @@ extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char*
     return 0;
 }
 
-// Eight-bit text that names no charset is UTF-8 when its bytes are, as mail readers read it.
+}  // namespace tolvane::mime
+
+extern "C" int lm_utf8_to_charset(const uint8_t* src, size_t length, const char* charset,
+                                  uint8_t** out, size_t* outLength) {
+    const int result = tolvane::mime::utf8ToLabelledCharset(src, length, charset, out, outLength);
+    if (result != tolvane::mime::unknownCharset) return result;
+    // A label nobody knows is read as UTF-8 when its bytes are: new text goes out that way.
+    return copyString(tolvane::repairUtf8(src, length), out, outLength);
+}
+
+// Eight-bit text that names no charset, named as the engine reads it: sequence by sequence, so
+// UTF-8 with a stray byte is still UTF-8 (the stray byte alone read as Windows-1252), and only
+// text in which no UTF-8 sequence was read is "iso-8859-1" (read as Windows-1252).
 extern "C" const char* lm_get_default_charset(const uint8_t* data, size_t length) {
     if (data == nullptr || !hasEightBitByte(data, length)) return "us-ascii";
-    return tolvane::charsets::isWellFormedUtf8(data, length) ? "utf-8" : "iso-8859-1";
+    const tolvane::charsets::FallbackReading reading =
+        tolvane::charsets::readUtf8OrWindows1252(data, length);
+    return reading.charset == "windows-1252" ? "iso-8859-1" : "utf-8";
 }

@@ -136,6 +136,14 @@ int unlabelledToUtf8(const uint8_t* src, size_t length, uint8_t** out, size_t* o
 // Whether the label names UTF-16 (either byte order).
 bool isUtf16Label(const char* charset);
 
+// What a charset conversion gives for a label that neither the standard's list nor iconv knows.
+constexpr int unknownCharset = -2;
+
+// lm_utf8_to_charset, except that text beyond ASCII under a label nobody knows gives
+// `unknownCharset`: the label names no charset it could be written in.
+int utf8ToLabelledCharset(const uint8_t* src, size_t length, const char* charset, uint8_t** out,
+                          size_t* outLength);
+
 // Decodes one text part into its cache (no-op when already decoded); false on failure.
 bool decodeTextPart(lm_doc* doc, size_t index);
 

@@ -277,7 +277,7 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                 utf16 && decodeTextPart(doc, index) && entry.byteOrderMarkCharset != nullptr
                     ? toUtf16WithByteOrderMark(text, length, entry.byteOrderMarkCharset, &converted,
                                                &convertedLength)
-                    : lm_utf8_to_charset(text, length, target, &converted, &convertedLength);
+                    : utf8ToLabelledCharset(text, length, target, &converted, &convertedLength);
             // Without a charset, text that ASCII does not hold needs the label (readers that
             // take an unlabelled part for ASCII would not read it); when the label may not
             // change, it goes back as the part was read (UTF-8, Windows-1252 or its HTML meta's
@@ -287,9 +287,11 @@ int setTextPartUtf8(lm_doc* doc, size_t index, const uint8_t* text, size_t lengt
                 result = lm_utf8_to_charset(text, length, entry.defaultCharset, &converted,
                                             &convertedLength);
             }
-            // A part read as UTF-8 or Windows-1252 because its label does not say how to read
-            // its eight-bit bytes goes back the same way when its label may not be corrected, so
-            // that its own text comes back as it arrived.
+            // Text beyond ASCII under a label nobody knows is written in another charset than
+            // the label names, so the label must say which (as when the part's charset cannot
+            // hold the text). A part read as UTF-8 or Windows-1252 because its label does not
+            // say how to read its eight-bit bytes goes back the same way when its label may not
+            // be corrected, so that its own text comes back as it arrived.
             if (result != 0 && named && !allowCharsetUpgrade && decodeTextPart(doc, index) &&
                 entry.fallbackCharset != nullptr) {
                 result = lm_utf8_to_charset(text, length, entry.fallbackCharset, &converted,

@@ -32,7 +32,7 @@ std::string html(const std::string& sentence);
 // Byte position where an HTML parser begins the body's content: right after the body start tag
 // when nothing that only a body holds comes before it, else right before the first such thing
 // (an element other than a head element, text other than white space, a body or document end
-// tag); the end of the text when there is none.
+// tag); the end of the text when there is none. A leading UTF-8 byte-order mark stays first.
 std::size_t insertionIndex(std::string_view html);
 
 }  // namespace InEmailBanner

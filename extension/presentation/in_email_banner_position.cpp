@@ -59,7 +59,11 @@ std::size_t insertionIndex(std::string_view text) {
     // Something the text never closes (a comment, a tag, a title) would swallow a banner written
     // after it: the banner then goes right before it, where the body opens as well.
     const auto unclosed = [&](std::size_t at) { return templateDepth > 0 ? templateStart : at; };
-    std::size_t p = 0;
+    // A UTF-8 byte-order mark is no content: decoding takes it away before the parser reads a
+    // character, so the document type after it still opens the document. The banner goes after
+    // both; before the mark it would put the document in quirks mode and the mark into the body.
+    constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+    std::size_t p = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
     while (p < end) {
         if (text[p] != '<') {
             if (templateDepth == 0 && !isSpace(text[p])) return p;

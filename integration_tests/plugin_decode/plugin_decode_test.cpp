@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "extension/mime/lossless_mime_object.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/translation_settings.h"
@@ -403,6 +405,73 @@ TEST_F(PluginDecode, EveryCorpusMessageUnderASpanishBaseLanguage) {
         expectOnlyRenderedPartChanged(input, output);
     }
     RecordProperty("changed", changed);
+}
+
+// Reads each message's text part with Python's email module, as a reader that shares no code with
+// the extension does: the charset label and the text that label gives.
+std::vector<std::pair<std::string, std::string>> readByPython(const std::vector<fs::path>& files) {
+    const fs::path reader =
+        fs::path(TOLVANE_SOURCE_DIR) /
+        "integration_tests/plugin_decode/independent_reader/text_part_as_read.py";
+    std::string command = "/usr/bin/python3 " + quote(reader.string());
+    for (const fs::path& file : files) command += " " + quote(file.string());
+    std::vector<std::pair<std::string, std::string>> parts;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return parts;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+    if (pclose(pipe) != 0) return {};
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const nlohmann::json part = nlohmann::json::parse(line);
+        parts.emplace_back(part["charset"].is_string() ? part["charset"].get<std::string>() : "",
+                           part["text"].get<std::string>());
+    }
+    return parts;
+}
+
+// A label that names no charset anyone knows (Windows-1252 bytes under it, read sequence by
+// sequence): the translation is written in UTF-8, so the label says UTF-8, and a reader that
+// falls back to Windows-1252 for a label it does not know never sees the new text's bytes
+// misread.
+TEST_F(PluginDecode, ATranslationUnderAnUnknownLabelIsLabelledUtf8) {
+    saveSettings("en", {"es"});
+    const std::string spanish =
+        "Jos\xE9, quer\xED"
+        "a saber si est\xE1s disponible ma\xF1"
+        "ana para una reuni\xF3n con todo el equipo del proyecto.\n";
+    std::vector<fs::path> files;
+    for (const std::string label : {"x-klingon", "unknown-8bit", "x-user-defined"}) {
+        const fs::path file = home_.root() / (label + ".eml");
+        std::ofstream(file, std::ios::binary)
+            << "From: a@b.es\nMessage-ID: <" << label << "@y>\nMIME-Version: 1.0\n"
+            << "Content-Type: text/plain; charset=" << label
+            << "\nContent-Transfer-Encoding: 8bit\n\n"
+            << spanish;
+        files.push_back(file);
+    }
+    DecodeRun run = decode(files);
+    ASSERT_EQ(run.status, 0) << run.log;
+    ASSERT_EQ(run.answers.size(), files.size());
+    std::vector<fs::path> written;
+    for (const Answer& answer : run.answers) {
+        EXPECT_TRUE(answer.answered) << answer.file;
+        written.push_back(answer.written);
+    }
+    const auto parts = readByPython(written);
+    ASSERT_EQ(parts.size(), files.size()) << "the reader failed";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        const auto& [charset, text] = parts[i];
+        EXPECT_EQ(charset, "utf-8");
+        EXPECT_NE(text.find("Jos\xC3\xA9"), std::string::npos) << text;
+        EXPECT_NE(text.find("available"), std::string::npos) << text;
+        EXPECT_EQ(text.find("\xC3\x83"), std::string::npos) << text;
+        expectOnlyRenderedPartChanged(readFile(files[i]), readFile(written[i]));
+    }
 }
 
 }  // namespace

@@ -8,15 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/foundation/testing/fuzz_check.h"
 #include "shared/fuzz/fuzz_file.h"
 #include "shared/translation_override.h"
 #include "shared/translation_overrides.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 }  // namespace
 
@@ -28,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TranslationOverrides store(file.path());
     const auto entries = store.sortedEntries();
-    check(entries.size() == store.count());
+    check(entries.size() == store.count(), "the sorted entries are all the entries");
     for (const auto& [key, entry] : entries) {
         const auto again = TranslationOverride::fromJSON(entry.toJSON());
-        check(again.has_value() && again->signature() == entry.signature());
-        check(store.lookup(key).has_value());
+        check(again.has_value() && again->signature() == entry.signature(),
+              "an entry written reads back the same");
+        check(store.lookup(key).has_value(), "every listed entry is found by its key");
     }
     TranslationOverrides emails(file.path());
     TranslationOverrides senders(file.path());

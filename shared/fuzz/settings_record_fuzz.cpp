@@ -6,15 +6,14 @@
 #include <string>
 
 #include "platform/foundation/crypto.h"
+#include "platform/foundation/testing/fuzz_check.h"
 #include "platform/foundation/user_defaults.h"
 #include "shared/fuzz/fuzz_file.h"
 #include "shared/translation_settings.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 }  // namespace
 
@@ -24,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const auto settings = TranslationSettings::fromJSON(bytes)) {
         const auto written = settings->toJSON();
-        check(written.has_value());
+        check(written.has_value(), "settings that read are written");
         const auto again = TranslationSettings::fromJSON(*written);
-        check(again.has_value() && *again == *settings);
+        check(again.has_value() && *again == *settings, "written settings read back the same");
     }
 
     // The same bytes as the whole settings file of the suite, and as the record stored in it.

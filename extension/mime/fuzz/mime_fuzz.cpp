@@ -9,12 +9,11 @@
 
 #include "extension/mime/lossless_mime.h"
 #include "extension/mime/lossless_mime_object.h"
+#include "platform/foundation/testing/fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 // The engine's refusal of new text that would change which lines of a multipart around the part
 // are its delimiter lines.
@@ -97,17 +96,18 @@ std::string throughCharset(const std::string& text, const char* charset) {
 void checkReadsBack(const Output& out, const std::vector<std::string>& before, size_t index,
                     const std::string& text) {
     lm_doc* again = lm_parse(out.bytes, out.length, nullptr);
-    check(again != nullptr);
-    check(lm_text_part_count(again) == before.size());
+    check(again != nullptr, "the output of a replacement parses");
+    check(lm_text_part_count(again) == before.size(), "the output has the same text parts");
     for (size_t i = 0; i < before.size(); ++i) {
         const std::string read = partText(again, i);
         if (i != index) {
-            check(read == before[i]);
+            check(read == before[i], "a part not replaced reads as before");
             continue;
         }
         lm_text_part_info_t info{};
-        check(lm_text_part_info(again, i, &info) == 0);
-        check(asLines(read) == asLines(throughCharset(text, info.charset)));
+        check(lm_text_part_info(again, i, &info) == 0, "the replaced part has its information");
+        check(asLines(read) == asLines(throughCharset(text, info.charset)),
+              "the replaced part reads as the new text through its charset");
     }
     lm_free(again);
 }
@@ -130,8 +130,10 @@ void exerciseEngine(const uint8_t* data, size_t size) {
 
     {
         Output same;
-        check(lm_serialize(doc, &same.bytes, &same.length) == 0);
-        check(same.length == size && std::memcmp(same.bytes, data, size) == 0);
+        check(lm_serialize(doc, &same.bytes, &same.length) == 0,
+              "a document without replacement serializes");
+        check(same.length == size && std::memcmp(same.bytes, data, size) == 0,
+              "a document without replacement serializes to its input");
     }
     lm_decode_all_text_parts(doc, &err);
     const size_t count = lm_text_part_count(doc);
@@ -140,9 +142,11 @@ void exerciseEngine(const uint8_t* data, size_t size) {
         size_t spanCount = 0;
         if (lm_visible_text_spans(doc, i, &spans, &spanCount) == 0) {
             lm_text_part_info_t info{};
-            check(lm_text_part_info(doc, i, &info) == 0);
-            check(info.encodedBodyOffset + info.encodedBodyLength <= size);
-            for (size_t s = 0; s < spanCount; ++s) check(spans[s].start < spans[s].end);
+            check(lm_text_part_info(doc, i, &info) == 0, "a text part has its information");
+            check(info.encodedBodyOffset + info.encodedBodyLength <= size,
+                  "a text part's body lies inside the message");
+            for (size_t s = 0; s < spanCount; ++s)
+                check(spans[s].start < spans[s].end, "a visible span is not empty");
             lm_free_spans(spans);
         }
     }
@@ -158,29 +162,34 @@ void exerciseEngine(const uint8_t* data, size_t size) {
         const int result = lm_text_part_set_utf8(
             doc, index, reinterpret_cast<const uint8_t*>(text.data()), text.size(), &opts, &err);
         lm_text_part_info_t info{};
-        check(lm_text_part_info(doc, index, &info) == 0);
+        check(lm_text_part_info(doc, index, &info) == 0, "the preferred part has its information");
         const bool replaceable =
             info.contentType == LM_CONTENT_TEXT_PLAIN || info.contentType == LM_CONTENT_TEXT_HTML;
-        check(replaceable || result == -1);
+        check(replaceable || result == -1, "only plain text and HTML are replaced");
         Output out;
-        check(lm_serialize(doc, &out.bytes, &out.length) == 0);
+        check(lm_serialize(doc, &out.bytes, &out.length) == 0,
+              "a document serializes after a replacement");
         lm_debug_info_t d{};
-        check(lm_get_debug_info(doc, &d) == 0);
-        check(d.outputBytes == out.length);
+        check(lm_get_debug_info(doc, &d) == 0, "the diagnostics can be read");
+        check(d.outputBytes == out.length, "the diagnostics give the output's length");
         if (d.spliceCount > 0) {
             // Bytes before the first splice and after the last one are the input's.
             const lm_splice_summary_t& first = d.splices[0];
             const lm_splice_summary_t& last =
                 d.splices[(d.spliceCount < 8 ? d.spliceCount : 8) - 1];
             const size_t end = last.offset + last.oldLength;
-            check(end <= size && first.offset <= out.length);
-            check(std::memcmp(out.bytes, data, first.offset) == 0);
-            check(std::memcmp(out.bytes + out.length - (size - end), data + end, size - end) == 0);
+            check(end <= size && first.offset <= out.length,
+                  "the splices lie inside input and output");
+            check(std::memcmp(out.bytes, data, first.offset) == 0,
+                  "the bytes before the first splice are the input's");
+            check(std::memcmp(out.bytes + out.length - (size - end), data + end, size - end) == 0,
+                  "the bytes after the last splice are the input's");
         }
         if (result == 0) {
             checkReadsBack(out, before, index, text);
         } else {
-            check(out.length == size && std::memcmp(out.bytes, data, size) == 0);
+            check(out.length == size && std::memcmp(out.bytes, data, size) == 0,
+                  "a refused replacement leaves the message as it arrived");
         }
         // A second replacement of the same part is always refused (and any of a part that is
         // neither plain text nor HTML). A refused one leaves the part free: "x" fits every
@@ -190,12 +199,15 @@ void exerciseEngine(const uint8_t* data, size_t size) {
         const int again = lm_text_part_set_utf8(doc, index, reinterpret_cast<const uint8_t*>("x"),
                                                 1, &opts, &err);
         if (result == 0 || !replaceable) {
-            check(again == -1);
+            check(again == -1, "a second replacement is refused");
         } else if (again != 0) {
-            check(err.message == treeRefusal);
+            check(err.message == treeRefusal,
+                  "only a change of the parts around refuses a text that fits");
             Output unchanged;
-            check(lm_serialize(doc, &unchanged.bytes, &unchanged.length) == 0);
-            check(unchanged.length == size && std::memcmp(unchanged.bytes, data, size) == 0);
+            check(lm_serialize(doc, &unchanged.bytes, &unchanged.length) == 0,
+                  "a document serializes after a refused replacement");
+            check(unchanged.length == size && std::memcmp(unchanged.bytes, data, size) == 0,
+                  "a refused replacement leaves the message as it arrived");
         }
     }
     lm_free(doc);
@@ -207,10 +219,12 @@ void exerciseEngine(const uint8_t* data, size_t size) {
             lm_debug_info_t d{};
             lm_get_debug_info(transformed, &d);
             if (d.transformApplied)
-                check(lm_transform_visible_text(transformed, upperCase, nullptr, &err) == -1);
+                check(lm_transform_visible_text(transformed, upperCase, nullptr, &err) == -1,
+                      "a second transform is refused");
         }
         Output out;
-        check(lm_serialize(transformed, &out.bytes, &out.length) == 0);
+        check(lm_serialize(transformed, &out.bytes, &out.length) == 0,
+              "a transformed document serializes");
         lm_free(transformed);
     }
 }
@@ -224,13 +238,15 @@ void exerciseCodecs(const uint8_t* data, size_t size) {
     std::string decoded(n, '\0');
     size_t m = 0;
     lm_base64_decode(out, n, reinterpret_cast<uint8_t*>(decoded.data()), &m);
-    check(m == limit && std::memcmp(decoded.data(), data, limit) == 0);
-    check(lm_qp_encode(data, limit, out, buffer.size(), &n, true, true) == 0);
+    check(m == limit && std::memcmp(decoded.data(), data, limit) == 0,
+          "base64 decodes to what was encoded");
+    check(lm_qp_encode(data, limit, out, buffer.size(), &n, true, true) == 0,
+          "quoted-printable fits four bytes per byte");
     std::string qp(n + 1, '\0');
     lm_qp_decode(out, n, reinterpret_cast<uint8_t*>(qp.data()), &m);
-    check(m <= n);
+    check(m <= n, "quoted-printable decodes to no more than its length");
     lm_qp_decode(data, limit, out, &m);
-    check(m <= limit);
+    check(m <= limit, "quoted-printable decodes to no more than its input");
 }
 
 void exerciseObject(const uint8_t* data, size_t size) {
@@ -242,7 +258,7 @@ void exerciseObject(const uint8_t* data, size_t size) {
         if (index) mime->setTextPartUTF8(*index, preferred->text + " \xC3\xBC", true, true);
     }
     const auto output = mime->serialize();
-    check(output.has_value());
+    check(output.has_value(), "the object serializes");
     mime->debugInfo();
 }
 

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "extension/mime/lossless_mime.h"
+#include "platform/foundation/testing/fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 struct Bytes {
     uint8_t* bytes = nullptr;
@@ -43,12 +42,12 @@ struct Shape {
 Shape shapeOf(lm_doc* doc) {
     Shape shape;
     lm_debug_info_t debug{};
-    check(lm_get_debug_info(doc, &debug) == 0);
+    check(lm_get_debug_info(doc, &debug) == 0, "the diagnostics can be read");
     shape.rootContentType = debug.rootContentType;
     shape.rootChildren = debug.rootChildrenCount;
     for (size_t i = 0; i < lm_text_part_count(doc); ++i) {
         lm_text_part_info_t info{};
-        check(lm_text_part_info(doc, i, &info) == 0);
+        check(lm_text_part_info(doc, i, &info) == 0, "a text part has its information");
         shape.partTypes.push_back(info.contentType);
     }
     return shape;
@@ -56,8 +55,9 @@ Shape shapeOf(lm_doc* doc) {
 
 std::string_view encodedBody(lm_doc* doc, size_t index, std::string_view bytes) {
     lm_text_part_info_t info{};
-    check(lm_text_part_info(doc, index, &info) == 0);
-    check(info.encodedBodyOffset + info.encodedBodyLength <= bytes.size());
+    check(lm_text_part_info(doc, index, &info) == 0, "a text part has its information");
+    check(info.encodedBodyOffset + info.encodedBodyLength <= bytes.size(),
+          "a text part's body lies inside the message");
     return bytes.substr(info.encodedBodyOffset, info.encodedBodyLength);
 }
 
@@ -102,18 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         lm_text_part_set_utf8(before.doc, index, reinterpret_cast<const uint8_t*>(text.data()),
                               text.size(), &options, &err);
     Bytes output;
-    check(lm_serialize(before.doc, &output.bytes, &output.length) == 0);
+    check(lm_serialize(before.doc, &output.bytes, &output.length) == 0, "the document serializes");
     if (result != 0) {
-        check(output.view() == input);
+        check(output.view() == input, "a refused replacement leaves the message as it arrived");
         return 0;
     }
 
     Document after(output.view());
-    check(after.doc != nullptr);
-    check(shapeOf(after.doc) == shape);
+    check(after.doc != nullptr, "the output of a replacement parses");
+    check(shapeOf(after.doc) == shape, "the tree keeps its shape");
     for (size_t i = 0; i < count; ++i) {
         if (i == index) continue;
-        check(encodedBody(after.doc, i, output.view()) == bodies[i]);
+        check(encodedBody(after.doc, i, output.view()) == bodies[i],
+              "every other part keeps its bytes");
     }
     return 0;
 }

@@ -174,17 +174,34 @@ TEST(MimeCharset, RejectsMissingOutputPointers) {
     EXPECT_EQ(lm_charset_to_utf8(nullptr, 3, "utf-8", &out, &n), -1);
 }
 
-// Eight-bit text that names no charset is read as UTF-8 when it is UTF-8, as mail readers do.
-TEST(MimeCharset, DefaultsToAsciiUtf8OrLatin1) {
-    const std::string ascii = "plain text";
-    const std::string latin = "caf\xE9";
-    const std::string utf8 = "caf\xC3\xA9 \xF0\x9F\x98\x80";
-    EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), ascii.size()), "us-ascii");
-    EXPECT_STREQ(lm_get_default_charset(bytesOf(ascii), 0), "us-ascii");
+// Eight-bit text that names no charset is read as UTF-8 when it is UTF-8, as mail readers do,
+// and sequence by sequence: the name given for it reads it as the engine reads such a part.
+TEST(MimeCharset, DefaultsToAsciiUtf8OrLatin1AsTheEngineReadsThePart) {
+    EXPECT_STREQ(lm_get_default_charset(bytesOf(std::string("plain")), 0), "us-ascii");
     EXPECT_STREQ(lm_get_default_charset(nullptr, 0), "us-ascii");
-    EXPECT_STREQ(lm_get_default_charset(bytesOf(latin), latin.size()), "iso-8859-1");
-    EXPECT_STREQ(lm_get_default_charset(bytesOf(utf8), utf8.size()), "utf-8");
-    EXPECT_STREQ(lm_get_default_charset(bytesOf(utf8 + "\xFF"), utf8.size() + 1), "iso-8859-1");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* charset;
+    } cases[] = {
+        {"ASCII", "plain text", "us-ascii"},
+        {"Latin-1", "caf\xE9", "iso-8859-1"},
+        {"Windows-1252",
+         "\x93"
+         "caf\xE9\x94 5 \x80",
+         "iso-8859-1"},
+        {"UTF-8", "caf\xC3\xA9 \xF0\x9F\x98\x80", "utf-8"},
+        {"UTF-8 with a stray byte at the end", "caf\xC3\xA9 \xF0\x9F\x98\x80\xFF", "utf-8"},
+        {"UTF-8 with a stray byte first", "\xE9 se\xC3\xB1or", "utf-8"},
+        {"UTF-8 cut inside a sequence", "se\xC3\xB1or \xE2\x82", "utf-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* charset = lm_get_default_charset(bytesOf(c.bytes), c.bytes.size());
+        EXPECT_STREQ(charset, c.charset);
+        Doc unlabelled("Subject: x\n\n" + c.bytes);
+        EXPECT_EQ(toUtf8(c.bytes, charset), partText(unlabelled.get(), 0));
+    }
 }
 
 }  // namespace

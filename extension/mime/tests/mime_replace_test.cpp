@@ -626,6 +626,10 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
          "Content-Transfer-Encoding: quoted-printable\n\ncafe=\n\n", "caf\xC3\xA9", -1},
         {"other Latin-1 text fits", "Subject: x\n\ncaf\xE9\n", "\xC3\xBC", 0},
         {"ASCII body stays us-ascii", "Subject: x\n\ncafe\n", "caf\xC3\xA9", -1},
+        {"ASCII body under a label nobody knows",
+         "Subject: x\nContent-Type: text/plain; "
+         "charset=x-klingon\n\ncafe\n",
+         "caf\xC3\xA9", -1},
         {"UTF-8 body", "Subject: x\n\ncaf\xC3\xA9 \xF0\x9F\x98\x80\n", "", 0},
         {"other text in a UTF-8 body", "Subject: x\n\ncaf\xC3\xA9\n", "\xD0\x96", 0},
     };
@@ -648,10 +652,11 @@ TEST(MimeReplace, OwnTextOfAPartWithoutCharsetGoesBackUnchanged) {
     }
 }
 
-// A part that names no charset is read by what its bytes are (or, in HTML, by its meta); when
-// new text needs more than ASCII and the label may change, the part gets the UTF-8 label, so
-// that every reader, also one that reads an unlabelled part as ASCII, reads the new text.
-TEST(MimeReplace, APartWithoutCharsetGetsOneWhenItsNewTextNeedsIt) {
+// A part that names no charset (or one nobody knows) is read by what its bytes are (or, in HTML,
+// by its meta); when new text needs more than ASCII and the label may change, the part gets the
+// UTF-8 label, so that every reader, also one that reads an unlabelled part as ASCII or an
+// unknown label as Windows-1252, reads the new text.
+TEST(MimeReplace, APartWithoutAKnownCharsetGetsOneWhenItsNewTextNeedsIt) {
     const std::string english = "Hello Juan, do you want to meet se\xC3\xB1or Ruiz?";
     const std::string alternative =
         "Content-Type: multipart/alternative; boundary=B\n\n--B\nContent-Type: text/plain\n\n"
@@ -675,6 +680,11 @@ TEST(MimeReplace, APartWithoutCharsetGetsOneWhenItsNewTextNeedsIt) {
          "Content-Type: text/plain\n\nHola ma\xC3\xB1"
          "ana\n",
          0, "Hello", false},
+        // A label nobody knows names no charset to write the text in.
+        {"ASCII under a label nobody knows",
+         "Content-Type: text/plain; charset=x-klingon\n\nHola\n", 0, english, true},
+        {"ASCII text under a label nobody knows keeps it",
+         "Content-Type: text/plain; charset=unknown-8bit\n\nHola\n", 0, "Hello", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,10 +699,10 @@ TEST(MimeReplace, APartWithoutCharsetGetsOneWhenItsNewTextNeedsIt) {
     }
 }
 
-TEST(MimeReplace, PartDeclaredAsciiWithEightBitBytesKeepsThem) {
-    // Read as UTF-8 when the bytes are UTF-8, else as Windows-1252: its own text goes back byte
-    // for byte while the label stays; when the label may be corrected, the part becomes UTF-8.
-    const std::string header = "Content-Type: text/plain; charset=us-ascii\n\n";
+TEST(MimeReplace, PartWhoseLabelDoesNotExplainItsEightBitBytesKeepsThem) {
+    // Declared ASCII, or under a label nobody knows: read as UTF-8 when the bytes are UTF-8, else
+    // as Windows-1252. Its own text goes back byte for byte while the label stays; when the label
+    // may be corrected, the part becomes UTF-8 and says so.
     struct Case {
         const char* name;
         std::string body;
@@ -709,19 +719,23 @@ TEST(MimeReplace, PartDeclaredAsciiWithEightBitBytesKeepsThem) {
          "s\xC3\xA1"
          "bado, 5 \xE2\x82\xAC"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string message = header + c.body;
-        Doc doc(message);
-        EXPECT_EQ(partText(doc.get(), 0), c.text);
-        ASSERT_EQ(replace(doc.get(), 0, c.text, true, false), 0);
-        EXPECT_EQ(serialize(doc.get()), message);
-        Doc upgraded(message);
-        ASSERT_EQ(replace(upgraded.get(), 0, c.text, true, true), 0);
-        const std::string output = serialize(upgraded.get());
-        EXPECT_NE(output.find("charset=\"UTF-8\""), std::string::npos) << output;
-        Doc reparsed(output);
-        EXPECT_EQ(partText(reparsed.get(), 0), c.text);
+    const std::string labels[] = {"us-ascii", "x-klingon", "unknown-8bit", "x-user-defined"};
+    for (const std::string& label : labels) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " under " + label);
+            const std::string message =
+                "Content-Type: text/plain; charset=" + label + "\n\n" + c.body;
+            Doc doc(message);
+            EXPECT_EQ(partText(doc.get(), 0), c.text);
+            ASSERT_EQ(replace(doc.get(), 0, c.text, true, false), 0);
+            EXPECT_EQ(serialize(doc.get()), message);
+            Doc upgraded(message);
+            ASSERT_EQ(replace(upgraded.get(), 0, c.text, true, true), 0);
+            const std::string output = serialize(upgraded.get());
+            EXPECT_NE(output.find("charset=\"UTF-8\""), std::string::npos) << output;
+            Doc reparsed(output);
+            EXPECT_EQ(partText(reparsed.get(), 0), c.text);
+        }
     }
 }
 

@@ -11,12 +11,11 @@
 
 #include "extension/pipeline/context_record_reader.h"
 #include "extension/pipeline/decoded_message_context.h"
+#include "platform/foundation/testing/fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 }  // namespace
 
@@ -26,11 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::optional<nlohmann::json> parsed = DecodedMessageContext::parse(record);
     if (parsed) {
-        check(parsed->is_object());
+        check(parsed->is_object(), "a parsed record is an object");
         const nlohmann::json* message = ContextRecordReader::object(*parsed, "message");
         const auto summary = DecodedMessageContext::Summary::fromJSON(
             message != nullptr ? *message : nlohmann::json::object());
-        check(DecodedMessageContext::Summary::fromJSON(summary.toJSON()) == summary);
+        check(DecodedMessageContext::Summary::fromJSON(summary.toJSON()) == summary,
+              "a summary written reads back the same");
         ContextRecordReader::integer(*parsed, "elapsedMs", 0, 1'000'000);
         ContextRecordReader::number(*parsed, "score", 0, 1);
     }
@@ -40,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hit.cached = true;
     if (const auto replaced = DecodedMessageContext::replacingSummary(record, hit.toJSON())) {
         const auto again = DecodedMessageContext::parse(*replaced);
-        check(again.has_value());
+        check(again.has_value(), "a record with a replaced summary parses");
         const nlohmann::json* message = ContextRecordReader::object(*again, "message");
-        check(message != nullptr && DecodedMessageContext::Summary::fromJSON(*message) == hit);
+        check(message != nullptr && DecodedMessageContext::Summary::fromJSON(*message) == hit,
+              "the replaced summary is the one put in");
     }
     return 0;
 }

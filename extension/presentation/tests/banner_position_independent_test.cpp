@@ -2,7 +2,8 @@
 // of tests/fixtures/banner_position gets the banner (a message through apply, an HTML text through
 // insert), and tests/independent_reader/banner_position_check.py parses the result as browsers do
 // (html5lib) and checks that the banner is the body's first content, hidden by no ancestor, in no
-// attribute value, and styled so that the sender's style sheets cannot hide it.
+// attribute value, styled so that the sender's style sheets cannot hide it, and behind a leading
+// byte-order mark and document type (which still opens the document).
 #include "extension/presentation/in_email_banner.h"
 
 #include <QDir>

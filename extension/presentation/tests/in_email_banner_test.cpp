@@ -43,6 +43,12 @@ TEST(InEmailBannerTest, InsertionIndexIsWhereTheBodysContentBegins) {
         {"only a head", "<html><head><title>T</title></head></html>",
          "<html><head><title>T</title></head>"},
         {"only a document type", "<!DOCTYPE html>", "<!DOCTYPE html>"},
+        // Decoding takes a byte-order mark away before the parser reads the document type.
+        {"byte-order mark and document type", "\xEF\xBB\xBF<!DOCTYPE html>\n<html><p>Hi",
+         "\xEF\xBB\xBF<!DOCTYPE html>\n<html>"},
+        {"byte-order mark before text", "\xEF\xBB\xBFHola", "\xEF\xBB\xBF"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "\xEF\xBB\xBF"},
+        {"a mark later is text", "<html>\xEF\xBB\xBF<!DOCTYPE html><body>", "<html>"},
         {"template content is no body", "<head><template><div>x</div></template></head><body>Hi",
          "<head><template><div>x</div></template></head><body>"},
         {"unclosed template", "<head><template><p>x", "<head>"},

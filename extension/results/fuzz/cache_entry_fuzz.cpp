@@ -10,12 +10,11 @@
 
 #include "extension/results/translation_cache_entry.h"
 #include "platform/foundation/stored_json.h"
+#include "platform/foundation/testing/fuzz_check.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
-}
+using tolvane::test_support::check;
 
 }  // namespace
 
@@ -25,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (const auto entry = TranslationCacheEntryFile::decode(bytes)) {
         const auto written = TranslationCacheEntryFile::encode(*entry);
-        check(written.has_value());
+        check(written.has_value(), "an entry that reads is written");
         const auto again = TranslationCacheEntryFile::decode(*written);
-        check(again.has_value() && *again == *entry);
+        check(again.has_value() && *again == *entry, "a written entry reads back the same");
     }
     TranslationCacheEntryFile::decodeHeader(bytes);
     if (const auto object = StoredJSON::parse(bytes)) TranslationCacheEntry::fromJSON(*object);

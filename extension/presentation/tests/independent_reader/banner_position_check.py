@@ -4,15 +4,17 @@
 Usage: banner_position_check.py SENTENCE FILE...
 
 Each FILE is a message (.eml, read with Python's email module; its text/html part is checked) or
-an HTML text. The HTML is parsed with html5lib, which builds the tree as browsers do, and the
-banner must be:
+an HTML text in UTF-8. The HTML's bytes are parsed with html5lib, which decodes them (a byte-order
+mark first) and builds the tree as browsers do, and the banner must be:
 - there once, as an element with the id "tolvane-banner" holding SENTENCE;
 - the first content of the body: before it, the body holds only white space, comments, the
   banner's own style element and its checkbox (nothing the sender wrote);
 - under no ancestor that hides it (a "hidden" attribute, display:none, visibility:hidden);
 - in no attribute value and no text (the marker comment is a comment node);
 - styled by inline declarations that are all important, so no style sheet of the sender's can
-  restyle or hide it.
+  restyle or hide it;
+- out of the document type's way: a document type still opens the document (else the page is
+  drawn in quirks mode), and no byte-order mark shows in the body's text.
 Prints one line per file and exits 1 when any check fails (2 when html5lib is missing).
 """
 
@@ -33,14 +35,15 @@ HIDING = re.compile(r"display\s*:\s*none|visibility\s*:\s*hidden", re.IGNORECASE
 
 
 def html_of(path):
+    """The HTML's bytes and the encoding its label names."""
     with open(path, "rb") as handle:
         data = handle.read()
     if not path.endswith(".eml"):
-        return data.decode("utf-8")
+        return data, "utf-8"
     message = email.message_from_bytes(data, policy=email.policy.default)
     for part in message.walk():
         if part.get_content_type() == "text/html":
-            return part.get_content()
+            return part.get_payload(decode=True), part.get_content_charset()
     raise ValueError("the message has no text/html part")
 
 
@@ -74,9 +77,12 @@ def declarations(style):
     return [d.strip() for d in style.split(";") if d.strip()]
 
 
-def problems(html, sentence):
-    document = html5lib.parse(html, treebuilder="dom")
+def problems(html, encoding, sentence):
+    parser = html5lib.HTMLParser(tree=html5lib.getTreeBuilder("dom"))
+    document = parser.parse(html, transport_encoding=encoding)
     found = []
+    if any(error == "unexpected-doctype" for _, error, _ in parser.errors):
+        found.append("a document type no longer opens the document")
     banners = [e for e in elements(document) if e.getAttribute("id") == BANNER_ID]
     if len(banners) != 1:
         return ["%d elements with the banner's id" % len(banners)]
@@ -110,6 +116,9 @@ def problems(html, sentence):
     comments = [n for n in all_nodes(document) if n.nodeType == n.COMMENT_NODE]
     if not any(c.data == MARKER for c in comments):
         found.append("the marker comment is not a comment")
+    for node in all_nodes(body):
+        if node.nodeType == node.TEXT_NODE and "\ufeff" in node.data:
+            found.append("a byte-order mark in the text of <%s>" % node.parentNode.nodeName)
     for node in all_nodes(document):
         if node.nodeType == node.TEXT_NODE and "tolvane-banner" in node.data:
             if node.parentNode.nodeName != "style":
@@ -131,7 +140,7 @@ def main(arguments):
     failed = False
     for path in arguments[1:]:
         try:
-            found = problems(html_of(path), sentence)
+            found = problems(*html_of(path), sentence)
         except Exception as error:  # a file the reader cannot take fails its check
             found = ["unreadable: %s" % error]
         print("%s: %s" % (path, "ok" if not found else "; ".join(found)))
