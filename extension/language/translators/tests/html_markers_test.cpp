@@ -127,10 +127,10 @@ TEST(HtmlMarkers, RestoreMarkersWithoutTagsEscapesText) {
 TEST(HtmlMarkers, AssembleFallbackKeepsTagsInTheirOrder) {
     const Segment segment = onlySegment("[\n El ]<b>[coche]</b>[ rojo ]<i>[&lt;va&gt;]</i>[.]");
     EXPECT_EQ(assembleFallback({"The ", " car", "red", "<goes>", "."}, segment),
-              "\nThe <b>car</b> red <i>&lt;goes&gt;</i>.");
+              "\n The <b>car</b> red <i>&lt;goes&gt;</i>.");
     // Fewer translations: the remaining parts keep their own (decoded) text, escaped again.
     EXPECT_EQ(assembleFallback({"The", "car"}, segment),
-              "\nThe <b>car</b> rojo <i>&lt;va&gt;</i>.");
+              "\n The <b>car</b> rojo <i>&lt;va&gt;</i>.");
     // The result is trimmed of spaces before leading and trailing are added.
     const Segment spaced = onlySegment("[ a ]<b>[ b ]</b>[ c ]");
     EXPECT_EQ(assembleFallback({"  A  ", "B", "C"}, spaced), " A <b> B </b> C ");

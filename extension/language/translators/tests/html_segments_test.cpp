@@ -84,13 +84,18 @@ TEST(HtmlSegments, LeadingAndTrailingWhiteSpace) {
         const char* leading;
         const char* trailing;
     };
+    // The white space goes back as the sender wrote it: an indent of no-break spaces stays one.
     const std::vector<Case> cases = {
-        {"[\n   Hola]", "Hola", "\n", ""},
-        {"[   Hola  ]", "Hola", " ", " "},
-        {"[\xC2\xA0Hola\r\n]", "Hola", " ", "\n"},
-        {"[&nbsp;Hola&#10;]", "Hola", " ", "\n"},
+        {"[\n   Hola]", "Hola", "\n   ", ""},
+        {"[   Hola  ]", "Hola", "   ", "  "},
+        {"[\xC2\xA0Hola\r\n]", "Hola", "\xC2\xA0", "\r\n"},
+        {"[&nbsp;Hola&#10;]", "Hola", "&nbsp;", "&#10;"},
+        {"[&nbsp;&nbsp;&#160;&nbsp Juan Garc&iacute;a&nbsp;&nbsp;]",
+         "Juan Garc\xC3\xAD"
+         "a",
+         "&nbsp;&nbsp;&#160;&nbsp ", "&nbsp;&nbsp;"},
         {"[Hola]", "Hola", "", ""},
-        {"[ \n ]", "", "\n", ""},  // white space only: all of it is leading
+        {"[ \n ]", "", " \n ", ""},  // white space only: all of it is leading
     };
     for (const Case& c : cases) {
         const auto segments = markText(c.notation).segments();
