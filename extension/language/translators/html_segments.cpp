@@ -307,8 +307,11 @@ Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, s
     last.end = trailingWhiteSpaceStart(last.decoded.text, last.begin);
     segment.trailing = last.written.substr(last.decoded.writtenOffset(last.end, true));
 
+    // One run without references holds no address that the service could not give back itself.
+    const bool mayKeep =
+        !segment.rawText && (segmentRuns.size() > 1 || !first.decoded.references.empty());
     const std::vector<KeptStretch> stretches =
-        segment.rawText ? std::vector<KeptStretch>{} : keptStretches(segmentRuns);
+        mayKeep ? keptStretches(segmentRuns) : std::vector<KeptStretch>{};
     PartWriter writer(segment.parts);
     std::size_t runIndex = 0;
     std::size_t nextStretch = 0;
