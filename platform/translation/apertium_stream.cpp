@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/foundation/utf8.h"
-#include "platform/translation/verbatim_spans.h"
+#include "platform/translation/verbatim_spans_as_read.h"
 
 namespace tolvane {
 namespace ApertiumStream {
@@ -119,7 +119,7 @@ std::string encode(std::string_view text, uint64_t sequence) {
     std::string out = sequenceBlock(sequence);
     out.reserve(out.size() + text.size() + text.size() / 8 + kChunkEnd.size() + 1);
     size_t pos = 0;
-    for (const VerbatimSpans::Span& span : VerbatimSpans::find(text)) {
+    for (const VerbatimSpans::Span& span : VerbatimSpans::findAsRead(text)) {
         appendProse(text.substr(pos, span.start - pos), out);
         const std::string_view kept = text.substr(span.start, span.length);
         if (span.kind == VerbatimSpans::Kind::marker) {

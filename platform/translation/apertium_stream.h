@@ -18,8 +18,10 @@ namespace tolvane {
 //  - inline markers, exactly "<xN>" or "</xN>" with N decimal digits, become "[<xN>]" and
 //    "[</xN>]", so a caller can carry formatting through a translation and find each marker
 //    again next to the words it belonged to (the HTML translator relies on this);
-//  - e-mail addresses, web addresses and file paths inside the text (VerbatimSpans), with their
-//    own bytes and their reserved characters escaped, so that no word of them is translated;
+//  - e-mail addresses, web addresses and file paths inside the text as a reader sees it
+//    (VerbatimSpans::findAsRead: a soft hyphen or zero-width space inside a link neither ends
+//    it nor is lost), with their own bytes and their reserved characters escaped, so that no
+//    word of them is translated;
 //  - "~", which the post-generator would otherwise take as its own mark and drop, becomes "[~]";
 //  - "<" and ">" become "[\<]" and "[\>]": the engine writes the analysis tags it could not
 //    generate ("\<prn\>") just as it would give back a sender's escaped brackets, so only a

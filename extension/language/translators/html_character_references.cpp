@@ -165,7 +165,16 @@ const std::map<std::uint32_t, char32_t>& c1Replacements() {
 
 std::string decodeEntities(std::string_view text) {
     if (text.find('&') == std::string_view::npos) return std::string(text);
-    std::string out;
+    return decodeEntitiesMapped(text).text;
+}
+
+DecodedText decodeEntitiesMapped(std::string_view text) {
+    DecodedText decoded;
+    std::string& out = decoded.text;
+    if (text.find('&') == std::string_view::npos) {
+        out = text;
+        return decoded;
+    }
     out.reserve(text.size());
     std::size_t pos = 0;  // everything before pos is in out
     while (pos < text.size()) {
@@ -173,10 +182,13 @@ std::string decodeEntities(std::string_view text) {
         if (amp == std::string_view::npos) break;
         out.append(text.substr(pos, amp - pos));
         const std::size_t p = amp + 1;
+        const std::size_t decodedBegin = out.size();
         std::size_t end = p;
-        const bool decoded = isCharacter(text, p, '#') ? decodeNumeric(text, p, out, end)
-                                                       : decodeNamed(text, p, out, end);
-        if (!decoded) {
+        const bool isReference = isCharacter(text, p, '#') ? decodeNumeric(text, p, out, end)
+                                                           : decodeNamed(text, p, out, end);
+        if (isReference) {
+            decoded.references.push_back({amp, end, decodedBegin, out.size()});
+        } else {
             // Not a reference: the "&" is text, and what follows is scanned again as text.
             out += '&';
             end = p;
@@ -184,7 +196,22 @@ std::string decodeEntities(std::string_view text) {
         pos = end;
     }
     if (pos < text.size()) out.append(text.substr(pos));
-    return out;
+    return decoded;
+}
+
+std::size_t DecodedText::writtenOffset(std::size_t& decodedOffset, bool roundUp) const {
+    // The last reference that starts before the place.
+    const auto after = std::upper_bound(references.begin(), references.end(), decodedOffset,
+                                        [](std::size_t offset, const Reference& reference) {
+                                            return offset <= reference.decodedBegin;
+                                        });
+    if (after == references.begin()) return decodedOffset;
+    const Reference& reference = *(after - 1);
+    if (decodedOffset < reference.decodedEnd) {
+        decodedOffset = roundUp ? reference.decodedEnd : reference.decodedBegin;
+        return roundUp ? reference.end : reference.begin;
+    }
+    return reference.end + (decodedOffset - reference.decodedEnd);
 }
 
 std::string normalizeWhitespace(std::string_view text) {

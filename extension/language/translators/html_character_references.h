@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tolvane {
 
@@ -33,6 +34,27 @@ std::size_t legacyReferenceLength(std::string_view name);
 // "caf&eacute") replaced by their characters. Anything malformed or unknown stays as written; the
 // result is never decoded a second time.
 std::string decodeEntities(std::string_view text);
+
+// A text decoded as decodeEntities decodes it, with where each reference stood, so that a place in
+// the decoded text can be found in the text as written.
+struct DecodedText {
+    struct Reference {
+        std::size_t begin = 0;  // in the text as written
+        std::size_t end = 0;
+        std::size_t decodedBegin = 0;  // its characters in the decoded text
+        std::size_t decodedEnd = 0;
+    };
+
+    std::string text;
+    std::vector<Reference> references;  // in text order
+
+    // The place in the text as written of a place in the decoded text. A place inside the
+    // characters of one reference moves to that reference's start (or, with `roundUp`, its end);
+    // `decodedOffset` is moved along with it.
+    std::size_t writtenOffset(std::size_t& decodedOffset, bool roundUp) const;
+};
+
+DecodedText decodeEntitiesMapped(std::string_view text);
 
 // Every run of white space (line breaks included) becomes one space; U+00A0 is kept and breaks a
 // run. Nothing is trimmed.

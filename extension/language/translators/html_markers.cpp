@@ -20,8 +20,14 @@ namespace {
 using Kind = Segment::Part::Kind;
 
 void appendMarker(std::string& out, const Segment::Part& part) {
+    const std::string id = std::to_string(part.id);
+    if (part.kind == Kind::verbatim) {
+        // An empty pair: the service keeps it in place and has no words of it to translate.
+        out += "<x" + id + "></x" + id + ">";
+        return;
+    }
     out += part.kind == Kind::open ? "<x" : "</x";
-    out += std::to_string(part.id);
+    out += id;
     out += '>';
 }
 
@@ -34,23 +40,6 @@ std::optional<std::size_t> readId(std::string_view digits) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(value);
-}
-
-bool startsWithWhiteSpace(std::string_view text) {
-    if (text.empty()) return false;
-    const CharacterView chars(text);
-    return TextUnits::isWhiteSpace(text.substr(0, chars.next(0)));
-}
-
-bool endsWithWhiteSpace(std::string_view text) {
-    const CharacterView chars(text);
-    std::size_t last = 0;
-    bool any = false;
-    for (std::size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
-        last = pos;
-        any = true;
-    }
-    return any && TextUnits::isWhiteSpace(text.substr(last));
 }
 
 // Text as the segment's place in the document reads it: escaped, or as it stands in raw text.
@@ -143,14 +132,18 @@ std::vector<std::string> runTexts(const Segment& segment) {
 
 std::optional<std::string> restoreMarkers(std::string_view translated, const Segment& segment) {
     // Opening ids run 1 … n without gaps, so the tables are indexed by id.
+    // A verbatim part's pair writes its HTML at the opening marker and nothing at the closing one.
+    static const std::string nothing;
     std::size_t openCount = 0;
     for (const Segment::Part& part : segment.parts) {
-        if (part.kind == Kind::open && part.id > openCount) openCount = part.id;
+        if ((part.kind == Kind::open || part.kind == Kind::verbatim) && part.id > openCount)
+            openCount = part.id;
     }
     std::vector<const std::string*> openRaw(openCount + 1, nullptr);
     std::vector<const std::string*> closeRaw(openCount + 1, nullptr);
     for (const Segment::Part& part : segment.parts) {
-        if (part.kind == Kind::open) openRaw[part.id] = &part.raw;
+        if (part.kind == Kind::open || part.kind == Kind::verbatim) openRaw[part.id] = &part.raw;
+        if (part.kind == Kind::verbatim) closeRaw[part.id] = &nothing;
         if (part.kind == Kind::close && part.id <= openCount) closeRaw[part.id] = &part.raw;
     }
     std::vector<bool> openUsed(openCount + 1, false);
@@ -219,7 +212,7 @@ std::string assembleFallback(const std::vector<std::string>& translations, const
     std::size_t next = 0;
     for (const Segment::Part& part : segment.parts) {
         if (part.kind != Kind::text) {
-            out += part.raw;
+            out += part.raw;  // a tag, or HTML kept as written
             continue;
         }
         const std::string& translation =
@@ -231,13 +224,15 @@ std::string assembleFallback(const std::vector<std::string>& translations, const
                                     : std::string();
         const std::string cased = own.empty() ? inOriginalCase(translation, part.text) : own;
         const std::string_view words = TextUnits::trimSpaces(cased);
-        if (words.empty()) {
-            if (startsWithWhiteSpace(part.text)) out += ' ';  // white space between two tags
-            continue;
-        }
-        if (startsWithWhiteSpace(part.text)) out += ' ';
+        const std::string_view text = part.text;
+        // The run's own white space around its words: line breaks and spaces as one space,
+        // no-break spaces (an indent, a gap) as the sender wrote them.
+        out +=
+            writeText(normalizeWhitespace(text.substr(0, leadingWhiteSpaceEnd(text, 0))), segment);
+        if (words.empty()) continue;  // white space between two tags
         out += writeText(words, segment);
-        if (endsWithWhiteSpace(part.text)) out += ' ';
+        out +=
+            writeText(normalizeWhitespace(text.substr(trailingWhiteSpaceStart(text, 0))), segment);
     }
     return segment.leading + std::string(TextUnits::trimSpaces(out)) + segment.trailing;
 }

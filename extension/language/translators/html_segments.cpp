@@ -3,7 +3,9 @@
 #include "extension/language/translators/html_character_references.h"
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/text_units.h"
+#include "platform/translation/verbatim_spans_as_read.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tolvane::HtmlTranslator {
@@ -35,6 +37,12 @@ Segment::Part Segment::Part::makeClose(std::size_t id, std::string raw) {
     return makeTag(Kind::close, id, std::move(raw));
 }
 
+Segment::Part Segment::Part::makeVerbatim(std::size_t id, std::string raw, std::string text) {
+    Part part = makeTag(Kind::verbatim, id, std::move(raw));
+    part.text = std::move(text);
+    return part;
+}
+
 const std::unordered_set<std::string_view>& inlineTags() {
     static const auto* names = new std::unordered_set<std::string_view>{
         "a",    "abbr",   "b",      "bdi", "bdo",  "big", "cite", "code", "dfn",
@@ -44,40 +52,225 @@ const std::unordered_set<std::string_view>& inlineTags() {
     return *names;
 }
 
+std::size_t leadingWhiteSpaceEnd(std::string_view text, std::size_t from) {
+    const CharacterView chars(text);
+    std::size_t pos = from;
+    while (pos < text.size()) {
+        const std::size_t next = chars.next(pos);
+        if (!TextUnits::isWhiteSpace(text.substr(pos, next - pos))) break;
+        pos = next;
+    }
+    return pos;
+}
+
+std::size_t trailingWhiteSpaceStart(std::string_view text, std::size_t from) {
+    const CharacterView chars(text);
+    std::size_t keep = from;  // end of the last character that is not white space
+    for (std::size_t pos = from; pos < text.size();) {
+        const std::size_t next = chars.next(pos);
+        if (!TextUnits::isWhiteSpace(text.substr(pos, next - pos))) keep = next;
+        pos = next;
+    }
+    return keep;
+}
+
+bool isWordBreak(const Token& token) {
+    return token.kind == Token::Kind::tag && !token.closing && token.name == "wbr";
+}
+
 namespace {
 
 bool isRun(const Token& token) {
     return token.kind == Token::Kind::run;
 }
 
-// The white space that a segment's first text begins with, cut off (in place) and described.
-std::string cutLeadingWhitespace(std::string& text) {
-    const CharacterView chars(text);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        const std::size_t next = chars.next(pos);
-        if (!TextUnits::isWhiteSpace(std::string_view(text).substr(pos, next - pos))) break;
-        pos = next;
+// One run of a segment: its text as written and decoded, and the stretch of it that lies between
+// the segment's leading and trailing white space.
+struct SegmentRun {
+    std::string_view written;
+    DecodedText decoded;
+    std::size_t begin = 0;  // decoded offsets
+    std::size_t end = 0;
+    std::size_t readerStart = 0;  // where its text starts in the segment's reader text
+
+    std::string_view decodedSlice(std::size_t from, std::size_t to) const {
+        return std::string_view(decoded.text).substr(from, to - from);
     }
-    if (pos == 0) return {};
-    const bool lineFeed = text.find('\n') < pos;
-    text.erase(0, pos);
-    return lineFeed ? "\n" : " ";
+    // The written text of the decoded stretch [from, to), widened to whole references (from and
+    // to are moved with it).
+    std::string_view writtenSlice(std::size_t& from, std::size_t& to) const {
+        const std::size_t writtenFrom = decoded.writtenOffset(from, false);
+        const std::size_t writtenTo = decoded.writtenOffset(to, true);
+        return written.substr(writtenFrom, writtenTo - writtenFrom);
+    }
+};
+
+// A stretch of the segment that goes back as written: from decoded offset `from` of run
+// `firstRun` to offset `to` of run `lastRun`.
+struct KeptStretch {
+    std::size_t firstRun = 0;
+    std::size_t from = 0;
+    std::size_t lastRun = 0;
+    std::size_t to = 0;
+};
+
+// The addresses, links and paths of the segment's text, read across its tags, that the service
+// could not give back as written: those that markup stands inside, and those that a character
+// reference spells part of (escaping the decoded text would not write it again).
+std::vector<KeptStretch> keptStretches(std::vector<SegmentRun>& runs) {
+    std::string reader;
+    for (SegmentRun& run : runs) {
+        run.readerStart = reader.size();
+        reader.append(run.decodedSlice(run.begin, run.end));
+    }
+    // The run that holds the reader's character at offset (runs left empty hold none).
+    const auto runAt = [&](std::size_t offset) {
+        const auto after = std::upper_bound(
+            runs.begin(), runs.end(), offset,
+            [](std::size_t at, const SegmentRun& run) { return at < run.readerStart; });
+        return static_cast<std::size_t>(after - runs.begin()) - 1;
+    };
+    std::vector<KeptStretch> stretches;
+    for (const VerbatimSpans::Span& span : VerbatimSpans::findAsRead(reader)) {
+        if (span.kind == VerbatimSpans::Kind::marker) continue;
+        KeptStretch stretch;
+        stretch.firstRun = runAt(span.start);
+        stretch.lastRun = runAt(span.start + span.length - 1);
+        const SegmentRun& first = runs[stretch.firstRun];
+        const SegmentRun& last = runs[stretch.lastRun];
+        stretch.from = span.start - first.readerStart + first.begin;
+        stretch.to = span.start + span.length - last.readerStart + last.begin;
+        first.decoded.writtenOffset(stretch.from, false);  // widened to whole references
+        last.decoded.writtenOffset(stretch.to, true);
+        if (stretch.firstRun == stretch.lastRun) {
+            std::size_t from = stretch.from;
+            std::size_t to = stretch.to;
+            const std::string_view written = first.writtenSlice(from, to);
+            if (written == escapeText(first.decodedSlice(from, to))) continue;
+        }
+        stretches.push_back(stretch);
+    }
+    return stretches;
 }
 
-std::string cutTrailingWhitespace(std::string& text) {
-    const CharacterView chars(text);
-    std::size_t keep = 0;  // end of the last character that is not white space
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t next = chars.next(pos);
-        if (!TextUnits::isWhiteSpace(std::string_view(text).substr(pos, next - pos))) keep = next;
-        pos = next;
+// Writes a segment's parts from its runs and tags, with kept stretches and word-break tags as
+// verbatim parts. Opening tags and verbatim parts are numbered in document order.
+class PartWriter {
+  public:
+    explicit PartWriter(std::vector<Segment::Part>& parts) : parts_(parts) {}
+
+    void text(std::string_view decoded) { pending_.append(decoded); }
+
+    void tag(const Token& token) {
+        if (keeping_) {
+            kept_.push_back({{}, {}, &token});
+            return;
+        }
+        if (isWordBreak(token)) {
+            appendVerbatim(token.raw, {});
+            return;
+        }
+        flushText();
+        if (!token.closing) {
+            open_.push_back(nextId_);
+            parts_.push_back(Segment::Part::makeOpen(nextId_++, token.raw));
+        } else if (!open_.empty()) {
+            parts_.push_back(Segment::Part::makeClose(open_.back(), token.raw));
+            open_.pop_back();
+        }
     }
-    if (keep == text.size()) return {};
-    const bool lineFeed = text.find('\n', keep) != std::string::npos;
-    text.erase(keep);
-    return lineFeed ? "\n" : " ";
-}
+
+    bool keeping() const { return keeping_; }
+
+    void startKeeping() {
+        keeping_ = true;
+        kept_.clear();
+    }
+
+    // Text of a kept stretch: written as it stood, read decoded.
+    void keptText(std::string_view written, std::string_view decoded) {
+        kept_.push_back({std::string(written), std::string(decoded), nullptr});
+    }
+
+    // The kept stretch becomes one verbatim part when the tags inside it pair up among
+    // themselves; otherwise its tags stay parts of their own and the texts between them are
+    // verbatim.
+    void endKeeping() {
+        keeping_ = false;
+        if (paired()) {
+            std::string raw;
+            std::string read;
+            for (const Element& element : kept_) {
+                raw += element.tag != nullptr ? element.tag->raw : element.written;
+                read += element.decoded;
+            }
+            appendVerbatim(raw, read);
+            return;
+        }
+        for (const Element& element : kept_) {
+            if (element.tag != nullptr) {
+                tag(*element.tag);
+            } else {
+                appendVerbatim(element.written, element.decoded);
+            }
+        }
+    }
+
+    // The parts start and end with a text part.
+    void finish() {
+        if (!pending_.empty() || parts_.empty() || parts_.back().kind != Segment::Part::Kind::text)
+            parts_.push_back(Segment::Part::makeText(std::move(pending_)));
+    }
+
+  private:
+    struct Element {
+        std::string written;
+        std::string decoded;
+        const Token* tag = nullptr;
+    };
+
+    bool paired() const {
+        std::size_t depth = 0;
+        for (const Element& element : kept_) {
+            if (element.tag == nullptr || isWordBreak(*element.tag)) continue;
+            if (!element.tag->closing) {
+                ++depth;
+            } else if (depth == 0) {
+                return false;
+            } else {
+                --depth;
+            }
+        }
+        return depth == 0;
+    }
+
+    // The text before a tag or a verbatim part becomes a part; the first part is always text.
+    void flushText() {
+        if (pending_.empty() && !parts_.empty()) return;
+        parts_.push_back(Segment::Part::makeText(std::move(pending_)));
+        pending_.clear();
+    }
+
+    // Next to a verbatim part with no text between, the two become one.
+    void appendVerbatim(std::string_view raw, std::string_view read) {
+        if (pending_.empty() && !parts_.empty() &&
+            parts_.back().kind == Segment::Part::Kind::verbatim) {
+            parts_.back().raw.append(raw);
+            parts_.back().text.append(read);
+            return;
+        }
+        flushText();
+        parts_.push_back(
+            Segment::Part::makeVerbatim(nextId_++, std::string(raw), std::string(read)));
+    }
+
+    std::vector<Segment::Part>& parts_;
+    std::string pending_;
+    std::size_t nextId_ = 1;
+    std::vector<std::size_t> open_;
+    bool keeping_ = false;
+    std::vector<Element> kept_;
+};
 
 // One group whose tags all have partners in it becomes one segment.
 Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, std::size_t end,
@@ -86,8 +279,7 @@ Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, s
     Segment segment;
     segment.firstToken = group[begin];
     segment.lastToken = group[end - 1];
-    std::size_t nextId = 1;
-    std::vector<std::size_t> open;
+    std::vector<SegmentRun> segmentRuns;
     for (std::size_t k = begin; k < end; ++k) {
         const Token& token = tokens[group[k]];
         if (isRun(token)) {
@@ -95,26 +287,69 @@ Segment buildSegment(const std::vector<std::size_t>& group, std::size_t begin, s
             segment.originalHtml.append(run);
             const bool raw = token.index < rawRuns.size() && rawRuns[token.index];
             segment.rawText = segment.rawText || raw;
-            segment.parts.push_back(
-                Segment::Part::makeText(raw ? std::string(run) : decodeEntities(run)));
+            SegmentRun segmentRun;
+            segmentRun.written = run;
+            segmentRun.decoded =
+                raw ? DecodedText{std::string(run), {}} : decodeEntitiesMapped(run);
+            segmentRun.end = segmentRun.decoded.text.size();
+            segmentRuns.push_back(std::move(segmentRun));
         } else if (token.kind == Token::Kind::tag) {
             segment.originalHtml.append(token.raw);
-            if (!token.closing) {
-                open.push_back(nextId);
-                segment.parts.push_back(Segment::Part::makeOpen(nextId, token.raw));
-                ++nextId;
-            } else if (!open.empty()) {
-                segment.parts.push_back(Segment::Part::makeClose(open.back(), token.raw));
-                open.pop_back();
-            }
         }
     }
-    if (!segment.parts.empty() && segment.parts.front().kind == Segment::Part::Kind::text) {
-        segment.leading = cutLeadingWhitespace(segment.parts.front().text);
+    if (segmentRuns.empty()) return segment;
+
+    // The white space around the segment's text goes back as written, references included.
+    SegmentRun& first = segmentRuns.front();
+    first.begin = leadingWhiteSpaceEnd(first.decoded.text, 0);
+    segment.leading = first.written.substr(0, first.decoded.writtenOffset(first.begin, false));
+    SegmentRun& last = segmentRuns.back();
+    last.end = trailingWhiteSpaceStart(last.decoded.text, last.begin);
+    segment.trailing = last.written.substr(last.decoded.writtenOffset(last.end, true));
+
+    // One run without references holds no address that the service could not give back itself.
+    const bool mayKeep =
+        !segment.rawText && (segmentRuns.size() > 1 || !first.decoded.references.empty());
+    const std::vector<KeptStretch> stretches =
+        mayKeep ? keptStretches(segmentRuns) : std::vector<KeptStretch>{};
+    PartWriter writer(segment.parts);
+    std::size_t runIndex = 0;
+    std::size_t nextStretch = 0;
+    for (std::size_t k = begin; k < end; ++k) {
+        const Token& token = tokens[group[k]];
+        if (token.kind == Token::Kind::tag) {
+            writer.tag(token);
+            continue;
+        }
+        if (!isRun(token)) continue;
+        const SegmentRun& run = segmentRuns[runIndex];
+        std::size_t pos = run.begin;
+        while (nextStretch < stretches.size()) {
+            const KeptStretch& stretch = stretches[nextStretch];
+            if (!writer.keeping()) {
+                if (stretch.firstRun != runIndex) break;
+                writer.text(run.decodedSlice(pos, stretch.from));
+                pos = stretch.from;
+                writer.startKeeping();
+            }
+            if (stretch.lastRun != runIndex) break;
+            std::size_t from = pos;
+            std::size_t to = stretch.to;
+            writer.keptText(run.writtenSlice(from, to), run.decodedSlice(from, to));
+            pos = to;
+            writer.endKeeping();
+            ++nextStretch;
+        }
+        if (writer.keeping()) {
+            std::size_t from = pos;
+            std::size_t to = run.end;
+            writer.keptText(run.writtenSlice(from, to), run.decodedSlice(from, to));
+        } else {
+            writer.text(run.decodedSlice(pos, run.end));
+        }
+        ++runIndex;
     }
-    if (!segment.parts.empty() && segment.parts.back().kind == Segment::Part::Kind::text) {
-        segment.trailing = cutTrailingWhitespace(segment.parts.back().text);
-    }
+    writer.finish();
     return segment;
 }
 
@@ -148,7 +383,7 @@ std::vector<Segment> makeSegments(const std::vector<std::size_t>& group,
         bool anyUnmatched = false;
         for (std::size_t k = range.begin; k < range.end; ++k) {
             const Token& token = tokens[group[k]];
-            if (token.kind != Token::Kind::tag) continue;
+            if (token.kind != Token::Kind::tag || isWordBreak(token)) continue;
             if (!token.closing) {
                 stack.emplace_back(token.name, k);
             } else if (stack.empty() || stack.back().first != token.name) {
@@ -200,8 +435,9 @@ std::vector<Segment> groupSegments(const std::vector<Token>& tokens,
         const Token& token = tokens[i];
         if (isRun(token)) {
             group.push_back(i);
-        } else if (token.kind == Token::Kind::tag && !token.selfClosing &&
-                   inline_.count(token.name) > 0) {
+        } else if ((token.kind == Token::Kind::tag && !token.selfClosing &&
+                    inline_.count(token.name) > 0) ||
+                   isWordBreak(token)) {
             if (!group.empty()) group.push_back(i);
         } else {
             endGroup();

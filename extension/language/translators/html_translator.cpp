@@ -40,8 +40,11 @@ std::size_t countCharacters(std::string_view text) {
 // for its tags (formatting must not make a text "too long").
 std::size_t countVisibleCharacters(const Segment& segment) {
     Segment plain = segment;
-    std::erase_if(plain.parts,
-                  [](const Segment::Part& part) { return part.kind != Segment::Part::Kind::text; });
+    std::erase_if(plain.parts, [](const Segment::Part& part) {
+        return part.kind == Segment::Part::Kind::open || part.kind == Segment::Part::Kind::close;
+    });
+    // What a reader sees of a verbatim part counts as its text.
+    for (Segment::Part& part : plain.parts) part.kind = Segment::Part::Kind::text;
     return countCharacters(markerText(plain));
 }
 

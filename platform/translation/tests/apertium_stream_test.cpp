@@ -55,6 +55,9 @@ TEST(ApertiumStreamTest, AddressesLinksAndPathsTravelAsFormatBlocks) {
         {"Está en /home/juan/casa/informe.pdf.", "Está en [\\/home\\/juan\\/casa\\/informe.pdf]."},
         {"C:\\tmp\\a~b y www.x.es/a[1]", "[C:\\\\tmp\\\\a~b] y [www.x.es\\/a\\[1\\]]"},
         {"<x1>juan@x.es</x1> y/o km/h", "[<x1>][juan\\@x.es][</x1>] y\\/o km\\/h"},
+        // a soft hyphen or a zero-width space inside a link is part of it, as a reader sees it
+        {"Mira https://www.casa.es/\xC2\xADpuerta/\xE2\x80\x8Bgrande.html hoy",
+         "Mira [https:\\/\\/www.casa.es\\/\xC2\xADpuerta\\/\xE2\x80\x8Bgrande.html] hoy"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ApertiumStream::encode(c.text, 7), chunk(c.body)) << c.text;

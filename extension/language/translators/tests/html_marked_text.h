@@ -49,7 +49,7 @@ inline MarkedText markText(std::string_view notation) {
     return result;
 }
 
-// A segment's parts written compactly: 'text' <1> </1>.
+// A segment's parts written compactly: 'text' <1> </1>, a verbatim part as 2{its HTML}.
 inline std::string describeParts(const Segment& segment) {
     std::string out;
     for (const Segment::Part& part : segment.parts) {
@@ -63,6 +63,9 @@ inline std::string describeParts(const Segment& segment) {
                 break;
             case Segment::Part::Kind::close:
                 out += "</" + std::to_string(part.id) + ">";
+                break;
+            case Segment::Part::Kind::verbatim:
+                out += std::to_string(part.id) + "{" + part.raw + "}";
                 break;
         }
     }

@@ -124,13 +124,36 @@ TEST(HtmlMarkers, RestoreMarkersWithoutTagsEscapesText) {
     EXPECT_EQ(restoreMarkers("stray <x1> marker", segment), std::nullopt);
 }
 
+// A verbatim part travels as an empty pair of markers and comes back as the HTML it stood for,
+// wherever the service put the pair; the fallback never sends it.
+TEST(HtmlMarkers, VerbatimPartsGoBackAsWritten) {
+    const Segment segment = onlySegment(
+        "[Mira https://www.casa.es/]<wbr>[puerta hoy y escribe a juan@]<b>[casa]</b>[.es]");
+    EXPECT_EQ(markerText(segment), "Mira <x1></x1> hoy y escribe a <x2></x2>");
+    EXPECT_EQ(restoreMarkers("Look <x1></x1> today and write to <x2></x2>", segment),
+              std::optional<std::string>("Look https://www.casa.es/<wbr>puerta today and write "
+                                         "to juan@<b>casa</b>.es"));
+    EXPECT_EQ(restoreMarkers("Look <x1></x1> today and write to", segment), std::nullopt);
+    EXPECT_EQ(runTexts(segment), (std::vector<std::string>{"Mira ", " hoy y escribe a ", ""}));
+    EXPECT_EQ(assembleFallback({"Look ", " today and write to ", ""}, segment),
+              "Look https://www.casa.es/<wbr>puerta today and write to juan@<b>casa</b>.es");
+}
+
+// No-break spaces that set a run in or apart are the sender's layout: the fallback keeps them.
+TEST(HtmlMarkers, AssembleFallbackKeepsTheNoBreakSpacesAroundEachRun) {
+    const Segment segment =
+        onlySegment("[Saludos ]<b>[de]</b>[&nbsp;&nbsp;&nbsp;Juan&nbsp;&nbsp;]<i>[y Ana]</i>[.]");
+    EXPECT_EQ(assembleFallback({"Regards ", "from", "   Juan  ", "and Ana", "."}, segment),
+              "Regards <b>from</b>&nbsp;&nbsp;&nbsp;Juan&nbsp;&nbsp;<i>and Ana</i>.");
+}
+
 TEST(HtmlMarkers, AssembleFallbackKeepsTagsInTheirOrder) {
     const Segment segment = onlySegment("[\n El ]<b>[coche]</b>[ rojo ]<i>[&lt;va&gt;]</i>[.]");
     EXPECT_EQ(assembleFallback({"The ", " car", "red", "<goes>", "."}, segment),
-              "\nThe <b>car</b> red <i>&lt;goes&gt;</i>.");
+              "\n The <b>car</b> red <i>&lt;goes&gt;</i>.");
     // Fewer translations: the remaining parts keep their own (decoded) text, escaped again.
     EXPECT_EQ(assembleFallback({"The", "car"}, segment),
-              "\nThe <b>car</b> rojo <i>&lt;va&gt;</i>.");
+              "\n The <b>car</b> rojo <i>&lt;va&gt;</i>.");
     // The result is trimmed of spaces before leading and trailing are added.
     const Segment spaced = onlySegment("[ a ]<b>[ b ]</b>[ c ]");
     EXPECT_EQ(assembleFallback({"  A  ", "B", "C"}, spaced), " A <b> B </b> C ");

@@ -77,6 +77,47 @@ TEST(HtmlSegments, GroupingTable) {
         EXPECT_EQ(describeSegments(c.notation), c.expected) << c.label;
 }
 
+// An address, a link or a path is read as a reader sees it, across inline markup, word-break tags
+// and references, and where the service could not give it back as written (markup or a reference
+// stands inside it) it becomes a verbatim part: the HTML exactly as written, never translated.
+TEST(HtmlSegments, AddressesSplitByMarkupAreKeptAsWritten) {
+    const std::vector<GroupingCase> cases = {
+        {"a link broken by word-break tags and an address with a bold word",
+         "<p>[Mira https://www.casa.es/]<wbr>[puerta/]<wbr>[grande.html o escribe a juan@]<b>[casa]"
+         "</b>[.es]</p>",
+         {"'Mira ' 1{https://www.casa.es/<wbr>puerta/<wbr>grande.html} ' o escribe a ' "
+          "2{juan@<b>casa</b>.es} ''"}},
+        {"a path split by a span, at the start of the segment",
+         "[~/documentos/]<span>[informe]</span>[.pdf y /home/]<SPAN class=x>[juan]</SPAN>[/a.txt.]",
+         {"'' 1{~/documentos/<span>informe</span>.pdf} ' y ' "
+          "2{/home/<SPAN class=x>juan</SPAN>/a.txt} '.'"}},
+        {"tags that pair outside the address stay tags; its texts are verbatim",
+         "[Escribe a ]<b>[juan@]</b>[casa.es o ]<a href='x'>[https://www.casa.es/]</a>[puerta hoy]",
+         {"'Escribe a ' <1> 2{juan@} </1> 3{casa.es} ' o ' <4> 5{https://www.casa.es/} </4> "
+          "6{puerta} ' hoy'"}},
+        {"a reference inside a link",
+         "[Mira https://www.casa.es/&shy;puerta/&#8203;a hoy]",
+         {"'Mira ' 1{https://www.casa.es/&shy;puerta/&#8203;a} ' hoy'"}},
+        {"a link the service keeps whole itself stays text",
+         "[Mira https://www.casa.es/puerta?a=1&amp;b=2 o juan@casa.es]",
+         {"'Mira https://www.casa.es/puerta?a=1&b=2 o juan@casa.es'"}},
+        {"markup between words of prose stays as it was",
+         "[Hola ]<b>[mundo]</b>[/casa]",
+         {"'Hola ' <1> 'mundo' </1> '/casa'"}},
+        {"a word-break tag in prose stays in the segment",
+         "[una palabra]<wbr>[larga]<wbr/>[.]",
+         {"'una palabra' 1{<wbr>} 'larga' 2{<wbr/>} '.'"}},
+        {"a word-break tag never starts a segment",
+         "<p><wbr>[texto]</wbr>[otro]",
+         {"'texto'", "'otro'"}},
+        {"white space around the segment stays outside the address",
+         "[\n  juan@]<i>[casa]</i>[.es  ]",
+         {"'' 1{juan@<i>casa</i>.es} ''"}},
+    };
+    for (const GroupingCase& c : cases)
+        EXPECT_EQ(describeSegments(c.notation), c.expected) << c.label;
+}
+
 TEST(HtmlSegments, LeadingAndTrailingWhiteSpace) {
     struct Case {
         const char* notation;
@@ -84,13 +125,18 @@ TEST(HtmlSegments, LeadingAndTrailingWhiteSpace) {
         const char* leading;
         const char* trailing;
     };
+    // The white space goes back as the sender wrote it: an indent of no-break spaces stays one.
     const std::vector<Case> cases = {
-        {"[\n   Hola]", "Hola", "\n", ""},
-        {"[   Hola  ]", "Hola", " ", " "},
-        {"[\xC2\xA0Hola\r\n]", "Hola", " ", "\n"},
-        {"[&nbsp;Hola&#10;]", "Hola", " ", "\n"},
+        {"[\n   Hola]", "Hola", "\n   ", ""},
+        {"[   Hola  ]", "Hola", "   ", "  "},
+        {"[\xC2\xA0Hola\r\n]", "Hola", "\xC2\xA0", "\r\n"},
+        {"[&nbsp;Hola&#10;]", "Hola", "&nbsp;", "&#10;"},
+        {"[&nbsp;&nbsp;&#160;&nbsp Juan Garc&iacute;a&nbsp;&nbsp;]",
+         "Juan Garc\xC3\xAD"
+         "a",
+         "&nbsp;&nbsp;&#160;&nbsp ", "&nbsp;&nbsp;"},
         {"[Hola]", "Hola", "", ""},
-        {"[ \n ]", "", "\n", ""},  // white space only: all of it is leading
+        {"[ \n ]", "", " \n ", ""},  // white space only: all of it is leading
     };
     for (const Case& c : cases) {
         const auto segments = markText(c.notation).segments();

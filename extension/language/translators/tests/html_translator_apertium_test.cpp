@@ -145,6 +145,51 @@ TEST(HtmlTranslatorApertium, DecomposedTextIsTranslatedAndAddressesComeBackAsWri
     }
 }
 
+// Mail programs break long links with <wbr>, soft hyphens and zero-width spaces, and senders bold
+// a part of an address: what a reader reads as one link, address or path comes back as written,
+// its markup included, while the sentence around it is translated. A signature set in with
+// no-break spaces keeps its indent.
+TEST(HtmlTranslatorApertium, LinksAddressesAndPathsSplitByMarkupComeBackAsWritten) {
+    test_support::TemporaryHome home;
+    if (!spanishToEnglishInstalled()) GTEST_SKIP() << "the spa-eng engine is not installed";
+    auto service = std::make_shared<ApertiumTranslationService>();
+    ServiceTextTranslator translator(service, Clock::shared());
+
+    std::string indent;
+    for (int i = 0; i < 30; ++i) indent += "&nbsp;";
+    const std::string es =
+        "Hola Juan, quer\xC3\xAD"
+        "a saber si est\xC3\xA1s disponible ma\xC3\xB1"
+        "ana para una reuni\xC3\xB3n con todo el equipo del proyecto.";
+    const std::string html =
+        "<p>" + es +
+        " Mira https://www.casa.es/<wbr>puerta/<wbr>grande.html o escribe a "
+        "juan@<b>casa</b>.es</p>\n"
+        "<p>El informe est\xC3\xA1 en ~/documentos/<span>informe</span>.pdf, la web en "
+        "https://www.casa.es/puerta/&shy;grande.html y el enlace en <a "
+        "href=\"https://www.casa.es/\">https://www.casa.es/</a>puerta/grande.html hoy.</p>\n"
+        "<p>" +
+        indent + "Un saludo cordial<br>" + indent + "Juan Garc&iacute;a</p>";
+    const Result result =
+        translate(html, "es", "en", 60.0, translator, std::nullopt, *Clock::shared());
+    ASSERT_TRUE(result.html) << result.outcome.error.value_or("");
+    const std::string& english = *result.html;
+    EXPECT_EQ(markup(english), markup(html));
+    for (const std::string& kept :
+         {std::string("https://www.casa.es/<wbr>puerta/<wbr>grande.html "),
+          std::string(" juan@<b>casa</b>.es</p>"),
+          std::string(" ~/documentos/<span>informe</span>.pdf,"),
+          std::string(" https://www.casa.es/puerta/&shy;grande.html "),
+          std::string(">https://www.casa.es/</a>puerta/grande.html "), "<p>" + indent + "A",
+          "<br>" + indent + "Juan Garc"}) {
+        EXPECT_NE(english.find(kept), std::string::npos) << kept << " in " << english;
+    }
+    for (const char* translated : {"meeting", "report", "today"}) {
+        EXPECT_NE(english.find(translated), std::string::npos) << translated << " in " << english;
+    }
+    EXPECT_EQ(english.find("saludo"), std::string::npos) << english;
+}
+
 // The first answer loses every marker, as an engine might; the fallback then goes through the
 // real engine run by run, empty run texts included.
 class MarkerDroppingTranslator final : public TextTranslator {

@@ -120,7 +120,7 @@ TEST_F(HtmlTranslatorTest, TranslatesVisibleTextAndKeepsEverythingElseByteForByt
         "<script type=\"text/javascript\">var saludo = \"<b>hola</b>\"; if (a<b) {}</script>\r\n"
         "<p>CAF\xC3\xA9 &amp; T\xC3\xA9 &madeup; GRATIS</p>\r\n"
         "<img alt=\"una foto bonita\" src=\"foto.png\"><br/>\r\n"
-        "<p> PRECIO: 12,50&nbsp;\xE2\x82\xAC </p>\r\n"
+        "<p>   PRECIO: 12,50&nbsp;\xE2\x82\xAC   </p>\r\n"
         "<blockquote type=\"cite\">respuesta <i>citada</i> antigua</blockquote>\r\n"
         "<div class=\"gmail_quote\">texto citado <a "
         "href=\"https://ejemplo.es\">aqu\xC3\xAD</a></div>\r\n"

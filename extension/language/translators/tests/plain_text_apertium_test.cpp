@@ -128,6 +128,13 @@ TEST_F(PlainTextApertiumTest, AddressesLinksAndPathsInsideProseComeBackAsWritten
          "ivan.horvat@primjer.hr.\n",
          {"/home/juan/casa/informe.pdf", "ivan.horvat@primjer.hr."},
          "report"},
+        // a soft hyphen or zero-width space that breaks a long link is part of it
+        {"es",
+         "spa-eng",
+         "Hola,\n\nmira https://www.casa.es/\xC2\xADpuerta/\xC2\xADgrande.html o escribe a "
+         "juan@casa\xE2\x80\x8B.es para el informe.\n",
+         {"https://www.casa.es/\xC2\xADpuerta/\xC2\xADgrande.html", "juan@casa\xE2\x80\x8B.es "},
+         "report"},
     };
     for (const auto& c : cases) {
         if (!std::filesystem::exists("/usr/share/apertium/modes/" + c.mode + ".mode")) continue;
