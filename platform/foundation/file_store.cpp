@@ -173,7 +173,8 @@ void removeLeftOverTemporaries(const std::filesystem::path& folder, const std::s
     }
     std::vector<std::string> leftOvers;
     while (const dirent* entry = readdir(listing)) {
-        if (FileStore::isTemporaryOf(entry->d_name, fileName)) leftOvers.emplace_back(entry->d_name);
+        if (FileStore::isTemporaryOf(entry->d_name, fileName))
+            leftOvers.emplace_back(entry->d_name);
     }
     for (const std::string& name : leftOvers) removeIfLeftOver(dirfd(listing), name.c_str());
     closedir(listing);
@@ -307,7 +308,7 @@ Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     removeLeftOverTemporaries(staging, fileName);
     // Through a link the file is the user's own: it keeps the rights it has.
     std::optional<mode_t> keptMode;
-    if (struct stat target {}; *destination != path_ && ::stat(destination->c_str(), &target) == 0)
+    if (struct stat target{}; *destination != path_ && ::stat(destination->c_str(), &target) == 0)
         keptMode = target.st_mode & 0777;
     const std::filesystem::path temporary =
         staging / ("." + fileName + ".tmp-" + temporaryNameSuffix());

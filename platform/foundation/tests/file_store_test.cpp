@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
 #include "temp_home.h"
 
@@ -385,8 +385,8 @@ TEST_F(FileStoreTest, ALinkAtTheLockIsNeverFollowedAndTheWriteIsRefusedWithItsRe
             store.update([](const StoredFile&) { return FileStore::Update::write("{}"); });
         EXPECT_FALSE(result.ok);
         EXPECT_NE(result.failure.find("it is a link"), std::string::npos) << result.failure;
-        EXPECT_EQ(log.matching("Not locking " + store.lockPath().string() + ": it is a link").size(),
-                  1u);
+        EXPECT_EQ(
+            log.matching("Not locking " + store.lockPath().string() + ": it is a link").size(), 1u);
         FileStore::Lock lock(store.lockPath());
         EXPECT_FALSE(lock.held());
         EXPECT_EQ(lock.status().code(), ELOOP);
@@ -413,9 +413,10 @@ TEST_F(FileStoreTest, AWriteThroughALinkKeepsTheTargetsMode) {
         put(target, "{}");
         ASSERT_EQ(chmod(target.c_str(), mode), 0);
         std::filesystem::create_symlink(target, file());
-        ASSERT_TRUE(FileStore(file())
-                        .update([](const StoredFile&) { return FileStore::Update::write("{\"a\":1}"); })
-                        .ok);
+        ASSERT_TRUE(
+            FileStore(file())
+                .update([](const StoredFile&) { return FileStore::Update::write("{\"a\":1}"); })
+                .ok);
         struct stat info {};
         ASSERT_EQ(stat(target.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 07777, mode);
@@ -471,6 +472,11 @@ TEST_F(FileStoreTest, TheNextWriteRemovesTheTemporaryFilesThatKilledWritesLeft) 
             std::filesystem::create_symlink(dotfiles / "tolvane.json", file());
         }
         const auto besideTarget = throughLink ? dotfiles : folder();
+        // A name a write of the file could have made, with twelve times `digit`.
+        const auto temporaryName = [&](char digit) {
+            const std::string prefix = throughLink ? ".tolvane.json.tmp-" : ".record.json.tmp-";
+            return besideTarget / (prefix + std::string(12, digit));
+        };
         for (const Case& c : cases) {
             const auto path = (c.where == "store" ? folder() : dotfiles) / c.name;
             put(path, "{\"cut");
@@ -478,24 +484,20 @@ TEST_F(FileStoreTest, TheNextWriteRemovesTheTemporaryFilesThatKilledWritesLeft) 
         }
         // What else may carry a leftover's name: a folder, a link (its target stays), a file
         // another writer still holds, and one made a moment ago.
-        const auto folderNamed = besideTarget / (throughLink ? ".tolvane.json.tmp-aaaaaaaaaaaa"
-                                                              : ".record.json.tmp-aaaaaaaaaaaa");
+        const auto folderNamed = temporaryName('a');
         std::filesystem::create_directories(folderNamed);
         oneHourAgo(folderNamed);
         put(home.root() / "precious", "keep");
-        const auto linkNamed = besideTarget / (throughLink ? ".tolvane.json.tmp-bbbbbbbbbbbb"
-                                                            : ".record.json.tmp-bbbbbbbbbbbb");
+        const auto linkNamed = temporaryName('b');
         std::filesystem::create_symlink(home.root() / "precious", linkNamed);
         oneHourAgo(linkNamed);
-        const auto held = besideTarget / (throughLink ? ".tolvane.json.tmp-cccccccccccc"
-                                                       : ".record.json.tmp-cccccccccccc");
+        const auto held = temporaryName('c');
         put(held, "{\"writing");
         oneHourAgo(held);
         const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_GE(writer, 0);
         ASSERT_EQ(flock(writer, LOCK_EX), 0);
-        const auto young = besideTarget / (throughLink ? ".tolvane.json.tmp-dddddddddddd"
-                                                        : ".record.json.tmp-dddddddddddd");
+        const auto young = temporaryName('d');
         put(young, "{\"starting");
 
         ASSERT_TRUE(FileStore(file())
