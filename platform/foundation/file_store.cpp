@@ -350,13 +350,13 @@ FileStore::UpdateResult FileStore::update(
     Lock lock(lockPath());
     if (!lock.held()) return {false, std::nullopt, false, lock.status().message()};
     StoredFile current = read();
-    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true};
+    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true, {}};
     Update update = change(current);
     switch (update.action) {
         case Update::Action::fail:
             return {};
         case Update::Action::leave:
-            return {true, current.identity};
+            return {true, current.identity, false, {}};
         case Update::Action::write:
             break;
     }
@@ -365,7 +365,7 @@ FileStore::UpdateResult FileStore::update(
     if (keepAsideFirst && !keepAside()) return {};
     Result<FileIdentity> identity = replace(update.bytes);
     if (!identity) return {};
-    return {true, *identity};
+    return {true, *identity, false, {}};
 }
 
 FileStore::Lock::Lock(const std::filesystem::path& lockFile) {
