@@ -26,7 +26,6 @@
 #include "mail_client/quit_behaviour.h"
 #include "mail_client/window_report.h"
 #include "platform/appkit/catalogue_translations.h"
-#include "platform/appkit/motion.h"
 #include "platform/foundation/instance_lock.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/peer_credentials.h"
@@ -205,8 +204,6 @@ int runMailClient(int argc, char** argv) {
         QTextStream err(stderr);
         return runHeadlessDecode(decodeArguments, out, err);
     }
-    // The plug-in's animations follow the desktop's own switch for them.
-    Motion::followDesktop(DesktopMotion::ofThisSession());
     return runWindow(application);
 }
 

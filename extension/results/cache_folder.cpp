@@ -12,6 +12,7 @@
 #include <limits>
 #include <numeric>
 #include <utility>
+#include <vector>
 
 #include "platform/foundation/app_group_container.h"
 
@@ -70,7 +71,21 @@ bool removeFile(const std::filesystem::path& path) {
 }
 
 bool makePrivateFolder(const std::filesystem::path& folder) {
-    return UserPaths::privateFolder(folder).has_value();
+    // Ours are the nearest `tolvane` folder above and every level below it; without one, the
+    // folder alone.
+    std::vector<std::filesystem::path> levels{folder};
+    for (std::filesystem::path level = folder.parent_path();
+         level.has_relative_path() && level.filename() != "tolvane"; level = level.parent_path()) {
+        levels.push_back(level);
+    }
+    if (const std::filesystem::path top = levels.back().parent_path(); top.filename() == "tolvane")
+        levels.push_back(top);
+    else
+        levels.resize(1);
+    // From the top down, so that no level is made or used below a link or another user's folder.
+    return std::all_of(levels.rbegin(), levels.rend(), [](const std::filesystem::path& level) {
+        return UserPaths::privateFolder(level).has_value();
+    });
 }
 
 std::optional<std::string> readStart(const std::filesystem::path& path, std::size_t count) {

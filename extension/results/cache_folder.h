@@ -42,8 +42,10 @@ std::vector<std::size_t> itemsToDelete(const std::vector<Item>& items, std::size
 // Deletes one file (never a folder); false when it could not.
 bool removeFile(const std::filesystem::path& path);
 
-// Creates the folder with its parents and makes it the user's alone (0700); false (logged) when
-// it is a link or another user's, as `UserPaths::privateFolder`.
+// Creates the folder with its parents and makes it, and every level below the nearest `tolvane`
+// folder above it (that one included), the user's alone (0700); false (logged) when one of them
+// is a link or another user's, as `UserPaths::privateFolder`. Also makes them again after they
+// were deleted.
 bool makePrivateFolder(const std::filesystem::path& folder);
 
 // The first `count` bytes of a regular file (fewer when it is shorter), never through a link;

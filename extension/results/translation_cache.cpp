@@ -212,7 +212,15 @@ bool TranslationCache::writeEntryFile(const std::string& name, const std::string
     options.stagingFolder = *staging_;
     // An entry needs atomicity, not durability: a file a crash cut short reads as a miss.
     options.durable = false;
-    return FileStore(*directory_ / name, options).replace(bytes).has_value();
+    const FileStore file(*directory_ / name, options);
+    Result<FileIdentity> written = file.replace(bytes);
+    // The folders were deleted while the process ran (the user cleared the cache): made again as
+    // they were at the start, so entries are saved again without a restart.
+    if (!written && written.status().code() == ENOENT &&
+        CacheFolder::makePrivateFolder(*directory_) && CacheFolder::makePrivateFolder(*staging_)) {
+        written = file.replace(bytes);
+    }
+    return written.has_value();
 }
 
 }  // namespace tolvane

@@ -50,6 +50,7 @@ class TranslationCache {
 
     // No folder: memory only. Makes the folder the user's alone and prunes it once; a folder
     // that cannot be made so (a link, another user's) is not used, and the cache is memory only.
+    // A folder deleted later is made again, by the same rules, by the next store.
     // `clock` dates the files that a disk hit reads.
     explicit TranslationCache(std::optional<std::filesystem::path> directory,
                               std::shared_ptr<Clock> clock);

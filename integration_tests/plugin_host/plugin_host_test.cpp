@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QTest>
 #include <QThread>
 
@@ -18,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/foundation/app_group_container.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/mailkit/extension_entry.h"
 #include "shared/translation_settings.h"
@@ -274,6 +277,43 @@ TEST_F(PluginHost, ASlowTranslationIsAnsweredAsTranslatingAndTheBackgroundRunRel
     EXPECT_NE(bytesOf(translated), input);
     EXPECT_EQ(bannerTitle(translated).rfind("Translated from Spanish", 0), 0u)
         << bannerTitle(translated);
+}
+
+// The desktop turned its animations off (KDE's animation speed set to instant): the popup's saved
+// note appears and goes without a fade. The plug-in holds its own copy of the screens' motion
+// rules, which the host's following of the desktop does not reach.
+TEST_F(PluginHost, ThePopupsSavedNoteAppearsAndGoesWithoutAFadeWhenTheDesktopWantsNoMotion) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    std::ofstream(UserPaths::configHome() / "kdeglobals") << "[KDE]\nAnimationDurationFactor=0\n";
+    saveSettings({"es"});
+    LoadedPlugin plugin(TOLVANE_TESTING_PLUGIN_MODULE);
+    ASSERT_TRUE(plugin.loaded()) << dlerror();
+    auto advance = plugin.symbol<AdvanceFunction>("tolvane_testing_advance_clock");
+    ASSERT_TRUE(advance);
+    auto answer = plugin.decode(demo("02-es-asturias-plain.eml"));
+    ASSERT_TRUE(answer && answer->context());
+    auto popup = plugin.handler()->extensionViewControllerForMessageContext(*answer->context());
+    ASSERT_TRUE(isOptionsPopup(popup.get()));
+    auto* note = popup->findChild<QLabel*>(QStringLiteral("savedNote"));
+    auto* choices = popup->findChild<QWidget*>(QStringLiteral("emailChoiceSegments"));
+    ASSERT_TRUE(note && choices);
+    auto* opacity = qobject_cast<QGraphicsOpacityEffect*>(note->graphicsEffect());
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(opacity->opacity(), 0.0);
+
+    for (QAbstractButton* segment : choices->findChildren<QAbstractButton*>()) {
+        if (segment->isChecked()) continue;
+        segment->click();
+        break;
+    }
+    ASSERT_FALSE(note->text().isEmpty()) << "the choice was saved";
+    EXPECT_EQ(opacity->opacity(), 1.0) << "shown at once";
+
+    // The note goes after its three seconds, at once too.
+    advance(3.0);
+    ASSERT_TRUE(pumpUntil([&] { return opacity->opacity() < 1.0; }));
+    EXPECT_EQ(opacity->opacity(), 0.0);
+    EXPECT_TRUE(note->text().isEmpty());
 }
 
 }  // namespace

@@ -30,6 +30,32 @@ std::string withoutFlags(std::string name) {
     return trimmed(name);
 }
 
+// The folder whose changes show what happens to `file`: its own folder, or while that is missing
+// (a new account without ~/.config) the nearest folder above it that is there, whose change is
+// how the missing one is seen being made.
+std::filesystem::path nearestFolder(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path folder = file.parent_path();
+    while (!std::filesystem::is_directory(folder, error) && folder.has_relative_path())
+        folder = folder.parent_path();
+    return folder;
+}
+
+// Watches the file, when it is there, and the nearest folder towards it, and nothing else. KDE
+// writes a new file and renames it over the old one, which ends a watch of the file alone: the
+// folder's watch sees the rename and the file is watched again.
+void watchTowards(QFileSystemWatcher& watcher, const std::filesystem::path& file) {
+    const QString folder = QString::fromStdString(nearestFolder(file).string());
+    for (const QString& watched : watcher.directories()) {
+        if (watched != folder) watcher.removePath(watched);
+    }
+    if (!watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+        watcher.addPath(folder);
+    const QString filePath = QString::fromStdString(file.string());
+    if (!watcher.files().contains(filePath) && QFileInfo::exists(filePath))
+        watcher.addPath(filePath);
+}
+
 }  // namespace
 
 DesktopMotion::DesktopMotion(Switches switches) : switches_(std::move(switches)) {}
@@ -103,15 +129,11 @@ std::optional<bool> KdeMotionSwitch::fromText(const std::string& text) {
 std::shared_ptr<void> KdeMotionSwitch::watchFile(const std::filesystem::path& file,
                                                  std::function<void()> changed) {
     auto watcher = std::make_shared<QFileSystemWatcher>();
-    const QString filePath = QString::fromStdString(file.string());
-    const QString folder = QString::fromStdString(file.parent_path().string());
-    // KDE writes a new file and renames it over the old one, which ends a watch of the file
-    // alone: the folder's watch sees the rename and the file is watched again.
-    if (std::filesystem::is_directory(file.parent_path())) watcher->addPath(folder);
-    if (std::filesystem::exists(file)) watcher->addPath(filePath);
-    auto again = [watcher = watcher.get(), filePath, changed = std::move(changed)] {
-        if (!watcher->files().contains(filePath) && QFileInfo::exists(filePath))
-            watcher->addPath(filePath);
+    watchTowards(*watcher, file);
+    // Every notice may have made or ended a folder on the way, or replaced the file: the watches
+    // are set again before the file is read, so a file made meanwhile is read all the same.
+    auto again = [watcher = watcher.get(), file, changed = std::move(changed)] {
+        watchTowards(*watcher, file);
         changed();
     };
     QObject::connect(watcher.get(), &QFileSystemWatcher::fileChanged, watcher.get(), again);

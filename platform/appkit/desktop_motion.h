@@ -58,7 +58,9 @@ class KdeMotionSwitch : public MotionSwitch {
     // The answer a kdeglobals text gives: false for a factor of 0, true for any other number, none
     // without the key or with something that is not a number.
     static std::optional<bool> fromText(const std::string& text);
-    // A watch of the file and of its folder with QFileSystemWatcher.
+    // A watch of the file and of its folder with QFileSystemWatcher; while the folder is missing,
+    // of the nearest folder above it that is there, so a file written later in folders made
+    // later (a new account's ~/.config) is followed too.
     static std::shared_ptr<void> watchFile(const std::filesystem::path& file,
                                            std::function<void()> changed);
 

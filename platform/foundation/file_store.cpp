@@ -1,5 +1,6 @@
 #include "platform/foundation/file_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,10 +11,18 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <vector>
+
+#include "platform/foundation/logger.h"
 
 namespace tolvane {
 
 namespace {
+
+const Logger& fileStoreLogger() {
+    static const Logger instance("app.tolvane.foundation", "FileStore");
+    return instance;
+}
 
 // A link whose target is missing: the settings it stood for are elsewhere (a folder not mounted
 // yet, a file being restored), so the store must not read as empty and be written over.
@@ -128,7 +137,64 @@ std::optional<std::filesystem::path> writeDestination(const std::filesystem::pat
     return std::nullopt;
 }
 
+int64_t nanosecondsOf(const timespec& time) {
+    return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+// Removes one leftover temporary file when it is still one: a regular file of this user, older
+// than a write takes to lock its temporary file, that no writer holds locked, and still the file
+// at that name once locked.
+void removeIfLeftOver(int folderFd, const char* name) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t cutoff =
+        nanosecondsOf(now) - FileStore::temporaryGraceSeconds * int64_t{1'000'000'000};
+    struct stat info {};
+    struct stat named {};
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+        nanosecondsOf(info.st_mtim) < cutoff && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == info.st_dev &&
+        named.st_ino == info.st_ino) {
+        ::unlinkat(folderFd, name, 0);
+    }
+    ::close(fd);
+}
+
+// What writes of `fileName` killed before their rename left in `folder`.
+void removeLeftOverTemporaries(const std::filesystem::path& folder, const std::string& fileName) {
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    DIR* listing = fdopendir(folderFd);
+    if (!listing) {
+        ::close(folderFd);
+        return;
+    }
+    std::vector<std::string> leftOvers;
+    while (const dirent* entry = readdir(listing)) {
+        if (FileStore::isTemporaryOf(entry->d_name, fileName))
+            leftOvers.emplace_back(entry->d_name);
+    }
+    for (const std::string& name : leftOvers) removeIfLeftOver(dirfd(listing), name.c_str());
+    closedir(listing);
+}
+
 }  // namespace
+
+bool FileStore::isTemporaryOf(std::string_view name, std::string_view fileName) {
+    constexpr std::string_view marker = ".tmp-";
+    constexpr size_t digits = 12;
+    if (name.size() != 1 + fileName.size() + marker.size() + digits || !name.starts_with('.'))
+        return false;
+    name.remove_prefix(1);
+    if (!name.starts_with(fileName)) return false;
+    name.remove_prefix(fileName.size());
+    if (!name.starts_with(marker)) return false;
+    name.remove_prefix(marker.size());
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
 
 FileStore::FileStore(std::filesystem::path file) : FileStore(std::move(file), Options{}) {}
 
@@ -238,14 +304,26 @@ Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     // another file system than the target's.
     const std::filesystem::path staging =
         *destination == path_ ? options_.stagingFolder.value_or(folder) : folder;
+    const std::string fileName = destination->filename().string();
+    removeLeftOverTemporaries(staging, fileName);
+    // Through a link the file is the user's own: it keeps the rights it has.
+    std::optional<mode_t> keptMode;
+    if (struct stat target{}; *destination != path_ && ::stat(destination->c_str(), &target) == 0)
+        keptMode = target.st_mode & 0777;
     const std::filesystem::path temporary =
-        staging / ("." + destination->filename().string() + ".tmp-" + temporaryNameSuffix());
+        staging / ("." + fileName + ".tmp-" + temporaryNameSuffix());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return systemFailure("Could not create", temporary);
+    // Locked until the rename, through a second descriptor that outlives the first's close: a
+    // later write takes only temporary files that nobody holds for leftovers.
+    flock(fd, LOCK_EX | LOCK_NB);
+    const int holder = ::dup(fd);
     struct stat info {};
     Status failed;
     if (!writeAll(fd, bytes))
         failed = systemFailure("Could not write", temporary);
+    else if (keptMode && fchmod(fd, *keptMode) != 0)
+        failed = systemFailure("Could not set the rights of", temporary);
     else if (!stampLaterThan(fd, path_))
         failed = systemFailure("Could not set the modification time of", temporary);
     else if (options_.durable && fsync(fd) != 0)
@@ -255,10 +333,9 @@ Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
     if (failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
         failed = systemFailure("Could not rename the new version to", *destination);
-    if (!failed.ok()) {
-        ::unlink(temporary.c_str());
-        return failed;
-    }
+    if (!failed.ok()) ::unlink(temporary.c_str());
+    if (holder >= 0) ::close(holder);
+    if (!failed.ok()) return failed;
     // The rename itself is made durable with the folder.
     if (options_.durable) syncFolder(folder);
     return identityOf(info);
@@ -271,15 +348,15 @@ bool FileStore::keepAside() const {
 FileStore::UpdateResult FileStore::update(
     const std::function<Update(const StoredFile&)>& change) const {
     Lock lock(lockPath());
-    if (!lock.held()) return {};
+    if (!lock.held()) return {false, std::nullopt, false, lock.status().message()};
     StoredFile current = read();
-    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true};
+    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true, {}};
     Update update = change(current);
     switch (update.action) {
         case Update::Action::fail:
             return {};
         case Update::Action::leave:
-            return {true, current.identity};
+            return {true, current.identity, false, {}};
         case Update::Action::write:
             break;
     }
@@ -288,14 +365,26 @@ FileStore::UpdateResult FileStore::update(
     if (keepAsideFirst && !keepAside()) return {};
     Result<FileIdentity> identity = replace(update.bytes);
     if (!identity) return {};
-    return {true, *identity};
+    return {true, *identity, false, {}};
 }
 
 FileStore::Lock::Lock(const std::filesystem::path& lockFile) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return;
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd_ < 0) {
+        const int error = errno;
+        struct stat info {};
+        if (error == ELOOP && lstat(lockFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            status_ = Status::error(error, "Not locking " + lockFile.string() + ": it is a link");
+            fileStoreLogger().error("%{public}s", {status_.message()});
+        } else {
+            errno = error;
+            status_ = systemFailure("Could not open the lock", lockFile);
+        }
+        return;
+    }
     while (flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            status_ = systemFailure("Could not lock", lockFile);
             ::close(fd_);
             fd_ = -1;
             return;

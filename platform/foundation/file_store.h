@@ -83,9 +83,17 @@ class FileStore {
 
     // Replaces the file with `bytes` atomically: other readers see the old or the new version,
     // never a part. Created 0600. When the path is a link, the file at the end of its links is
-    // replaced (its temporary file beside it) and the link stays. Returns the new version's
-    // identity; on failure the errno and the step that failed, the old file then unchanged.
+    // replaced (its temporary file beside it, the rights it had kept) and the link stays. Returns
+    // the new version's identity; on failure the errno and the step that failed, the old file
+    // then unchanged. First removes what writes of this file that were killed before their rename
+    // left beside it (`isTemporaryOf`), once no writer holds them.
     Result<FileIdentity> replace(std::string_view bytes) const;
+    // Whether `name` is one a replace of a file named `fileName` gives its temporary file:
+    // "." + fileName + ".tmp-" + twelve lowercase hexadecimal digits.
+    static bool isTemporaryOf(std::string_view name, std::string_view fileName);
+    // A temporary file younger than this may belong to a write that has made it but not yet
+    // locked it, so it is never taken for a leftover.
+    static constexpr int64_t temporaryGraceSeconds = 10;
     // Renames the file to `asidePath()` (replacing an older one there). False on failure.
     bool keepAside() const;
 
@@ -108,6 +116,7 @@ class FileStore {
         bool ok = false;                       // false: nothing was written
         std::optional<FileIdentity> identity;  // of the version now there (written or left)
         bool unreadable = false;  // the file could not be read, so nothing was written over it
+        std::string failure;      // why nothing was written, when the store knows (the lock)
     };
     // Locked read-change-write: takes the lock, reads the file and hands it to `change` (never
     // an unreadable one: the update then fails without calling it). An oversized file is kept
@@ -115,17 +124,22 @@ class FileStore {
     // processes that update the same file lose none of each other's changes.
     UpdateResult update(const std::function<Update(const StoredFile&)>& change) const;
 
+    // The lock file is opened where it stands, never through a link (a link there could have us
+    // create or open a file anywhere): such a link is refused, "Not locking <file>: it is a link"
+    // logged and given as the reason.
     class Lock {
       public:
         explicit Lock(const std::filesystem::path& lockFile);
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
-        // False when the lock file could not be opened or locked.
+        // False when the lock file could not be opened or locked; `status` then says why.
         bool held() const { return fd_ >= 0; }
+        const Status& status() const { return status_; }
 
       private:
         int fd_ = -1;
+        Status status_;
     };
     std::filesystem::path lockPath() const;
 

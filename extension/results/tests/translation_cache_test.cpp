@@ -416,6 +416,34 @@ TEST_F(TranslationCacheFiles, AFolderThatIsALinkIsNotUsed) {
     EXPECT_EQ(permissions(elsewhere), 0755u);
 }
 
+// The folder deleted while the process runs (the user clears ~/.cache): the next store makes it
+// again, every level of ours private, and entries are saved once more; a link put in a deleted
+// folder's place is still not followed.
+TEST_F(TranslationCacheFiles, AFolderDeletedWhileTheCacheRunsIsMadeAgainAtTheNextStore) {
+    std::unique_ptr<TranslationCache> cache = makeCache();
+    cache->store(translatedEntry(), "k#1", kExample);
+    ASSERT_TRUE(fs::exists(entryPath("k#1", kExample)));
+    fs::remove_all(root_ / "tolvane");
+
+    cache->store(translatedEntry("again"), "k#2", kExample);
+    EXPECT_TRUE(fs::exists(entryPath("k#2", kExample)));
+    EXPECT_EQ(makeCache()->lookup("k#2", kExample), translatedEntry("again"));
+    EXPECT_EQ(permissions(root_ / "tolvane"), 0700u);
+    EXPECT_EQ(permissions(folder_), 0700u);
+    EXPECT_EQ(permissions(*cache->stagingDirectory()), 0700u);
+    EXPECT_EQ(fileCount(*cache->stagingDirectory()), 0u);
+
+    fs::remove_all(root_ / "tolvane");
+    const fs::path elsewhere = root_ / "V";
+    fs::create_directories(elsewhere);
+    fs::permissions(elsewhere, fs::perms(0755));
+    fs::create_symlink(elsewhere, root_ / "tolvane");
+    cache->store(translatedEntry("kept in memory"), "k#3", kExample);
+    EXPECT_EQ(fileCount(elsewhere), 0u);
+    EXPECT_EQ(permissions(elsewhere), 0755u);
+    EXPECT_EQ(cache->lookup("k#3", kExample), translatedEntry("kept in memory"));
+}
+
 // ---- Pruning -------------------------------------------------------------------------------
 
 TEST_F(TranslationCacheFiles, TwoThousandAndOneFilesLoseTheOldest) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -185,6 +188,43 @@ TEST(DesktopMotionTest, KdeglobalsIsReadAtStartAndAgainWhenItChanges) {
     changed();
     EXPECT_EQ(present.animationsEnabled(), std::nullopt);
     EXPECT_EQ(watches, 2);
+}
+
+// Runs the events until `done` holds or five seconds passed: file-system notices come from the
+// kernel, on no clock a test can drive.
+bool eventsUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// A session that starts without ~/.config (a new account): the file KDE writes later, in folders
+// made later, is followed all the same, also when KDE then replaces it.
+TEST(DesktopMotionTest, AKdeglobalsWrittenLaterInFoldersMadeLaterIsFollowed) {
+    test_support::ensureOffscreenApplication();
+    test_support::TemporaryHome home;
+    const std::filesystem::path config = home.root() / "new" / "config";
+    const std::filesystem::path file = config / "kdeglobals";
+    KdeMotionSwitch kde(file, &KdeMotionSwitch::watchFile);
+    EXPECT_EQ(kde.animationsEnabled(), std::nullopt);
+
+    std::filesystem::create_directories(config);
+    std::ofstream(file) << "[KDE]\nAnimationDurationFactor=0\n";
+    EXPECT_TRUE(eventsUntil([&] { return kde.animationsEnabled() == false; }));
+
+    // KDE writes a new file and renames it over the old one.
+    std::ofstream(config / "kdeglobals.new") << "[KDE]\nAnimationDurationFactor=1\n";
+    std::filesystem::rename(config / "kdeglobals.new", file);
+    EXPECT_TRUE(eventsUntil([&] { return kde.animationsEnabled() == true; }));
+
+    // The folders removed and made again: still followed.
+    std::filesystem::remove_all(home.root() / "new");
+    EXPECT_TRUE(eventsUntil([&] { return kde.animationsEnabled() == std::nullopt; }));
+    std::filesystem::create_directories(config);
+    std::ofstream(file) << "[KDE]\nAnimationDurationFactor=0.0\n";
+    EXPECT_TRUE(eventsUntil([&] { return kde.animationsEnabled() == false; }));
 }
 
 TEST(DesktopMotionTest, GSettingsIsReadAtEveryQuestion) {

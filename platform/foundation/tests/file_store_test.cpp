@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/logger.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
 #include "temp_home.h"
@@ -364,6 +366,165 @@ TEST_F(FileStoreTest, ALockIsHeldUntilItGoes) {
     other.join();
     EXPECT_TRUE(otherHasIt);
     EXPECT_FALSE(FileStore::Lock(folder() / "missing" / "x.lock").held());
+}
+
+// A lock file is opened where it stands, never through a link: a link there (to a file that is
+// missing, or to one that exists) would have the lock create or open the file it names, outside
+// our folders. The write is refused and says why.
+TEST_F(FileStoreTest, ALinkAtTheLockIsNeverFollowedAndTheWriteIsRefusedWithItsReason) {
+    const auto elsewhere = home.root() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    put(elsewhere / "existing", "theirs");
+    for (const std::string target : {"missing", "existing"}) {
+        SCOPED_TRACE(target);
+        FileStore store(file());
+        std::filesystem::remove(store.lockPath());
+        std::filesystem::create_symlink(elsewhere / target, store.lockPath());
+        LogCapture log;
+        const FileStore::UpdateResult result =
+            store.update([](const StoredFile&) { return FileStore::Update::write("{}"); });
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.failure.find("it is a link"), std::string::npos) << result.failure;
+        EXPECT_EQ(
+            log.matching("Not locking " + store.lockPath().string() + ": it is a link").size(), 1u);
+        FileStore::Lock lock(store.lockPath());
+        EXPECT_FALSE(lock.held());
+        EXPECT_EQ(lock.status().code(), ELOOP);
+        EXPECT_EQ(namesIn(elsewhere), std::vector<std::string>{"existing"});
+        EXPECT_EQ(fileContents(elsewhere / "existing"), "theirs");
+        EXPECT_FALSE(std::filesystem::exists(file()));
+        EXPECT_TRUE(std::filesystem::is_symlink(store.lockPath()));
+    }
+    // A lock that could not be made says why as well.
+    FileStore::Lock missing(folder() / "missing" / "x.lock");
+    EXPECT_EQ(missing.status().code(), ENOENT);
+}
+
+// The user's own file, linked into place, keeps the rights the user gave it; a file of ours
+// (no link) is made private to the user.
+TEST_F(FileStoreTest, AWriteThroughALinkKeepsTheTargetsMode) {
+    const auto dotfiles = home.root() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    for (const mode_t mode : {0644, 0640, 0600, 0444, 0664}) {
+        SCOPED_TRACE(mode);
+        const auto target = dotfiles / "tolvane.json";
+        std::filesystem::remove(target);
+        std::filesystem::remove(file());
+        put(target, "{}");
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        std::filesystem::create_symlink(target, file());
+        ASSERT_TRUE(
+            FileStore(file())
+                .update([](const StoredFile&) { return FileStore::Update::write("{\"a\":1}"); })
+                .ok);
+        struct stat info {};
+        ASSERT_EQ(stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(fileContents(target), "{\"a\":1}");
+    }
+    std::filesystem::remove(file());
+    put(file(), "{}");
+    ASSERT_EQ(chmod(file().c_str(), 0644), 0);
+    ASSERT_TRUE(FileStore(file()).replace("{}"));
+    struct stat own {};
+    ASSERT_EQ(stat(file().c_str(), &own), 0);
+    EXPECT_EQ(own.st_mode & 07777, 0600u);
+}
+
+// A write killed before its rename leaves its temporary file behind. The next write removes such
+// leftovers of the same file, and only those: exactly the names a write makes, regular files of
+// this user that no writer still holds and that are older than a write takes to start.
+TEST_F(FileStoreTest, TheNextWriteRemovesTheTemporaryFilesThatKilledWritesLeft) {
+    const auto dotfiles = home.root() / "dotfiles";
+    std::filesystem::create_directories(dotfiles);
+    const auto oneHourAgo = [](const std::filesystem::path& path) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        timespec times[2] = {{now.tv_sec - 3600, 0}, {now.tv_sec - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+    };
+    struct Case {
+        std::string where;  // "store" beside the file, "dotfiles" beside a link's target
+        std::string name;
+        bool removed;
+    };
+    const std::string own = ".record.json.tmp-0123456789ab";
+    const std::vector<Case> cases = {
+        {"store", own, true},
+        {"store", ".record.json.tmp-fedcba987654", true},
+        {"dotfiles", ".tolvane.json.tmp-00aa11bb22cc", true},
+        {"store", ".record.json.tmp-0123456789AB", false},   // not a name a write makes
+        {"store", ".record.json.tmp-0123456789a", false},    // one digit short
+        {"store", ".record.json.tmp-0123456789abc", false},  // one digit more
+        {"store", "record.json.tmp-0123456789ab", false},    // not hidden
+        {"store", ".other.json.tmp-0123456789ab", false},    // another file's
+        {"store", ".record.json.tmp-0123456789ab.x", false},
+        {"dotfiles", ".record.json.tmp-0123456789ab", false},  // not beside this file
+    };
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "through a link" : "the file itself");
+        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::create_directories(folder());
+        std::filesystem::create_directories(dotfiles);
+        if (throughLink) {
+            put(dotfiles / "tolvane.json", "{}");
+            std::filesystem::create_symlink(dotfiles / "tolvane.json", file());
+        }
+        const auto besideTarget = throughLink ? dotfiles : folder();
+        // A name a write of the file could have made, with twelve times `digit`.
+        const auto temporaryName = [&](char digit) {
+            const std::string prefix = throughLink ? ".tolvane.json.tmp-" : ".record.json.tmp-";
+            return besideTarget / (prefix + std::string(12, digit));
+        };
+        for (const Case& c : cases) {
+            const auto path = (c.where == "store" ? folder() : dotfiles) / c.name;
+            put(path, "{\"cut");
+            oneHourAgo(path);
+        }
+        // What else may carry a leftover's name: a folder, a link (its target stays), a file
+        // another writer still holds, and one made a moment ago.
+        const auto folderNamed = temporaryName('a');
+        std::filesystem::create_directories(folderNamed);
+        oneHourAgo(folderNamed);
+        put(home.root() / "precious", "keep");
+        const auto linkNamed = temporaryName('b');
+        std::filesystem::create_symlink(home.root() / "precious", linkNamed);
+        oneHourAgo(linkNamed);
+        const auto held = temporaryName('c');
+        put(held, "{\"writing");
+        oneHourAgo(held);
+        const int writer = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(flock(writer, LOCK_EX), 0);
+        const auto young = temporaryName('d');
+        put(young, "{\"starting");
+
+        ASSERT_TRUE(FileStore(file())
+                        .update([](const StoredFile&) { return FileStore::Update::write("{}"); })
+                        .ok);
+        for (const Case& c : cases) {
+            const auto path = (c.where == "store" ? folder() : dotfiles) / c.name;
+            // Beside the file itself only the store's leftovers go; through the link only the
+            // target's.
+            const bool gone = c.removed && (c.where == "store") != throughLink;
+            EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(path)), !gone)
+                << c.where << "/" << c.name;
+        }
+        EXPECT_TRUE(std::filesystem::is_directory(folderNamed));
+        EXPECT_TRUE(std::filesystem::is_symlink(linkNamed));
+        EXPECT_EQ(fileContents(home.root() / "precious"), "keep");
+        EXPECT_TRUE(std::filesystem::exists(held)) << "its writer still holds it";
+        EXPECT_TRUE(std::filesystem::exists(young)) << "its writer may not hold it yet";
+        close(writer);
+        // Once its writer is gone, the next write takes it.
+        ASSERT_TRUE(FileStore(file()).replace("{}"));
+        EXPECT_FALSE(std::filesystem::exists(held));
+        if (throughLink) {
+            EXPECT_EQ(fileContents(dotfiles / "tolvane.json"), "{}");
+            EXPECT_TRUE(std::filesystem::is_symlink(file()));
+        }
+    }
 }
 
 }  // namespace
