@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QString>
 
@@ -103,6 +104,7 @@ void TranslationOptionsModel::load(const std::string& context) {
     messageKey_ = summaryText("key");
     detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
+    if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
     sender_ = summaryText("sender");
 
     std::optional<TranslationOverride> entry;
@@ -129,6 +131,8 @@ void TranslationOptionsModel::load(const std::string& context) {
 }
 
 TranslationSettings TranslationOptionsModel::loadSettings() const {
+    // What the defaults give while the file cannot be read is no one's choice: settingsProblem
+    // says so, read in the same load.
     if (!services_.defaults) return TranslationSettings::defaultValue();
     return TranslationSettings::load(*services_.defaults);
 }
@@ -497,6 +501,15 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
         {TranslationSettings::displayName(*code), std::to_string(static_cast<long long>(percent))});
 }
 
+std::optional<std::string> TranslationOptionsModel::settingsNote() const {
+    if (!settingsProblem_) return std::nullopt;
+    //: Options popup: note under the header while the settings file can't be read; names the
+    //: footer's "Tolvane Settings…" link.
+    return OptionsTexts::localized(
+        "Tolvane can't read its settings, so a choice for a language can't be saved. Tolvane "
+        "Settings\u2026 says why.");
+}
+
 // --- Changes ---------------------------------------------------------------------------------
 
 TranslationOptionsModel::ObserverId TranslationOptionsModel::observe(
@@ -533,8 +546,11 @@ void TranslationOptionsModel::setSenderChoice(Choice value) {
 }
 
 void TranslationOptionsModel::setLanguageChoice(LanguageMode value) {
-    if (value == languageChoice_) return;
+    // While the stored mode is not known, a click on the mode the defaults give is a choice too.
+    const bool asked = !languageChoiceKnown() && !batching_;
+    if (value == languageChoice_ && !asked) return;
     languageChoice_ = value;
+    languageAsked_ = asked;
     changed();
     apply("Saved");
 }
@@ -561,7 +577,8 @@ void TranslationOptionsModel::apply(const std::string& note) {
 
     bool savedLanguageMode = false;
     auto code = effectiveLanguage();
-    if (languageChoice_ != savedLanguageChoice_ && code) {
+    const bool asked = std::exchange(languageAsked_, false);
+    if ((languageChoice_ != savedLanguageChoice_ || asked) && code) {
         // The mode is set on the record stored at the moment of the write, under the suite's
         // lock, so a change the application saved meanwhile is kept.
         std::optional<TranslationSettings> stored;
@@ -576,9 +593,19 @@ void TranslationOptionsModel::apply(const std::string& note) {
             savedLanguageChoice_ = languageChoice_;
             downloadNeeded_.reset();
             savedLanguageMode = true;
+            settingsProblem_.reset();  // it reads again
         } else {
             reached = false;
-            optionsPopupLogger().error("Could not save the language mode of %{public}s", {*code});
+            if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
+            if (settingsProblem_) {
+                // The mode stored is not known: the row goes back to showing none as made.
+                languageChoice_ = savedLanguageChoice_;
+                optionsPopupLogger().error("Could not save the language mode of %{public}s: %{public}s",
+                                           {*code, settingsProblem_->sentence()});
+            } else {
+                optionsPopupLogger().error("Could not save the language mode of %{public}s",
+                                           {*code});
+            }
         }
     }
 
