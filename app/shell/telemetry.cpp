@@ -160,7 +160,13 @@ void Telemetry::scheduleShareRetry() {
     clock().schedule(clock().monotonicNow() + secondsToMonotonic(shareRetryInterval), [weak] {
         onMain(weak, [](Telemetry& self) {
             self.shareRetryArmed_ = false;
-            if (self.sharePending_) self.shareEnabled();
+            if (!self.sharePending_) return;
+            // Only a file that reads is written to: a refused write is logged by the suite.
+            if (self.dependencies_.shared->readStatus().ok()) {
+                self.shareEnabled();
+            } else {
+                self.scheduleShareRetry();
+            }
         });
     });
 }
