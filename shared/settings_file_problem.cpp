@@ -4,8 +4,7 @@
 
 namespace tolvane {
 
-std::optional<SettingsFileProblem> SettingsFileProblem::of(const Status& status,
-                                                           std::string file) {
+std::optional<SettingsFileProblem> SettingsFileProblem::of(const Status& status, std::string file) {
     if (status.ok()) return std::nullopt;
     // UserDefaults::readStatus reports a file it read but could not take as settings with
     // EILSEQ; every other code is the system's refusal to read it.

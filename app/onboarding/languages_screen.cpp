@@ -15,8 +15,8 @@
 #include "app/onboarding/onboarding_flow.h"
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
-#include "app/onboarding/settings_problem_note.h"
 #include "app/onboarding/rounded_box.h"
+#include "app/onboarding/settings_problem_note.h"
 #include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
@@ -302,7 +302,8 @@ void LanguagesScreen::confirm() {
         if (!saved.ok()) {
             //: Onboarding, Languages step: said first when the chosen languages could not be
             //: saved; the settings problem follows.
-            settingsProblem_->setRefused(OnboardingTexts::localized("Your languages weren't saved."));
+            settingsProblem_->setRefused(
+                OnboardingTexts::localized("Your languages weren't saved."));
         }
         render();
     }));

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/onboarding/mail_setup_content.h"
-#include "platform/foundation/result.h"
 #include "app/onboarding/onboarding_state.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/result.h"
 
 namespace tolvane {
 

@@ -31,8 +31,8 @@ struct HomeProblem {
     };
 
     Case kind = Case::translationOff;
-    std::optional<Date> lastSeen;  // mailQuiet
-    std::string code;              // notDownloaded
+    std::optional<Date> lastSeen;      // mailQuiet
+    std::string code;                  // notDownloaded
     SettingsFileProblem settingsFile;  // settingsUnreadable: the file and why it can't be used
 
     static HomeProblem mailQuiet(Date lastSeen) {

@@ -17,8 +17,8 @@
 #include "platform/foundation/required.h"
 #include "platform/updates/http_client.h"
 #include "platform/updates/qt_http_client.h"
-#include "shared/translation_settings.h"
 #include "shared/settings_file_problem.h"
+#include "shared/translation_settings.h"
 #include "shared/usage_counters.h"
 
 namespace tolvane {
@@ -143,9 +143,9 @@ void Telemetry::shareEnabled() {
     }
     if (!sharePending_) {
         const auto problem = SettingsFileProblem::of(*dependencies_.shared);
-        const std::string why = problem ? problem->sentence()
-                                        : dependencies_.shared->path().string() +
-                                              " could not be written";
+        const std::string why =
+            problem ? problem->sentence()
+                    : dependencies_.shared->path().string() + " could not be written";
         logger_.error("Usage statistics switch not shared, tried again until it is: %{public}s",
                       {why});
     }

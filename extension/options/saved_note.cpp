@@ -93,9 +93,8 @@ void SavedNote::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text());
     const int size = markSize();
-    const QPixmap mark = SymbolImage::pixmap(this->mark(), size,
-                                             kind_ == Kind::failed ? markOrange : markGreen,
-                                             devicePixelRatioF());
+    const QPixmap mark = SymbolImage::pixmap(
+        this->mark(), size, kind_ == Kind::failed ? markOrange : markGreen, devicePixelRatioF());
     const QPoint markAt(textArea.left() - markSpacing - size,
                         area.top() + (area.height() - size) / 2);
     painter.drawPixmap(markAt, mark);

@@ -12,10 +12,10 @@ namespace tolvane {
 
 // The footer's short confirmation ("Saved", "Translated"): a green filled check circle and the note
 // in the secondary colour (a note that a change was not saved has an orange warning triangle
-// instead: a check would tell the opposite), trailing-aligned in the width of the widest of `reserved`, so the footer
-// does not move when a note comes or goes. A note fades in, and fades out before its text goes,
-// over 0.3 s ease-in-out (at once when the desktop wants no motion). It is one accessible element
-// whose name is the note.
+// instead: a check would tell the opposite), trailing-aligned in the width of the widest of
+// `reserved`, so the footer does not move when a note comes or goes. A note fades in, and fades out
+// before its text goes, over 0.3 s ease-in-out (at once when the desktop wants no motion). It is
+// one accessible element whose name is the note.
 class SavedNote : public QLabel {
   public:
     static constexpr int fadeMilliseconds = 300;

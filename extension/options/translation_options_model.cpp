@@ -600,8 +600,9 @@ void TranslationOptionsModel::apply(const std::string& note) {
             if (settingsProblem_) {
                 // The mode stored is not known: the row goes back to showing none as made.
                 languageChoice_ = savedLanguageChoice_;
-                optionsPopupLogger().error("Could not save the language mode of %{public}s: %{public}s",
-                                           {*code, settingsProblem_->sentence()});
+                optionsPopupLogger().error(
+                    "Could not save the language mode of %{public}s: %{public}s",
+                    {*code, settingsProblem_->sentence()});
             } else {
                 optionsPopupLogger().error("Could not save the language mode of %{public}s",
                                            {*code});

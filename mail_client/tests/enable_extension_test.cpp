@@ -68,7 +68,8 @@ TEST(EnableExtensionCommand, ASettingsFileThatCannotBeReadIsKeptAndTheRunFails) 
 TEST(EnableExtensionCommand, ATickAlreadyThereIsNotWrittenAgain) {
     test_support::TemporaryHome home;
     const std::filesystem::path file = MailClientPaths::settingsFile().toStdString();
-    ASSERT_TRUE(ExtensionSettings(MailClientPaths::settingsFile()).setEnabled("A.app/B.appex", true));
+    ASSERT_TRUE(
+        ExtensionSettings(MailClientPaths::settingsFile()).setEnabled("A.app/B.appex", true));
     const auto before = std::filesystem::last_write_time(file);
     const auto size = std::filesystem::file_size(file);
 

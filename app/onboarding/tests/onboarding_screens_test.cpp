@@ -380,7 +380,8 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
         picker->setCurrentIndex(french);
         emit picker->activated(french);
         settle();
-        EXPECT_EQ(picker->currentData().toString(), QString::fromStdString(store_->settings().baseLanguage));
+        EXPECT_EQ(picker->currentData().toString(),
+                  QString::fromStdString(store_->settings().baseLanguage));
         EXPECT_NE(store_->settings().baseLanguage, "fr");
         EXPECT_EQ(text(welcome, "settingsProblemTitle"),
                   "French wasn't saved. Tolvane can't read its settings");

@@ -1,7 +1,7 @@
 // tolvane-first-settings, run as scripts/run runs it: a record is stored once, and a settings
 // file it cannot write is reported, never announced as saved.
-#include <spawn.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,7 +53,8 @@ ProgramRun runFirstSettings(const std::filesystem::path& folder) {
         close(errPipe[1]);
         errPipe[1] = -1;
         char buffer[4096];
-        for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;) run.err.append(buffer, n);
+        for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+            run.err.append(buffer, n);
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
@@ -150,7 +151,8 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
         }
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out.find("settings saved"), std::string::npos);
-        const std::string said = "tolvane-first-settings: settings not saved: " + file.string() + c.says;
+        const std::string said =
+            "tolvane-first-settings: settings not saved: " + file.string() + c.says;
         EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
         EXPECT_EQ(std::filesystem::status(file).type(), kind);
         if (std::filesystem::is_regular_file(file)) {

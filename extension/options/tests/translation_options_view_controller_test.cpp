@@ -172,7 +172,8 @@ TEST_F(OptionsPopupTest, WithASettingsFileThatCannotBeReadNoModeIsShownAndNoFail
     auto* view = controller->optionsView();
     auto* note = view->settingsNoteLabel();
     ASSERT_TRUE(note->isVisibleTo(view));
-    EXPECT_TRUE(note->text().startsWith("Tolvane can't read its settings")) << note->text().toStdString();
+    EXPECT_TRUE(note->text().startsWith("Tolvane can't read its settings"))
+        << note->text().toStdString();
     ASSERT_FALSE(view->languageSegments()->isHidden());
     EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
 
