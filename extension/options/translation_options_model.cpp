@@ -412,6 +412,16 @@ std::string TranslationOptionsModel::headline() const {
         }
         return couldNotTranslateSentence(n);
     }
+    // A reason that names a setting is not the user's choice while the file cannot be read: the
+    // decode followed the defaults.
+    if (plan && settingsProblem_ &&
+        (plan->is(Kind::notSwitchedOn) || plan->is(Kind::neverLanguage) ||
+         plan->is(Kind::translationOff))) {
+        //: Options popup headline when the email was left as written by the default settings,
+        //: the settings file being unreadable.
+        return OptionsTexts::localized(
+            "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+    }
     if (plan) {
         const bool translatable =
             !detail || TranslationSettings::translatableInto(*detail, settings_.baseLanguage);

@@ -305,7 +305,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+41"/>
+        <location line="+42"/>
         <source>Your languages weren&apos;t saved.</source>
         <extracomment>Onboarding, Languages step: said first when the chosen languages could not be saved; the settings problem follows.</extracomment>
         <translation type="unfinished"></translation>
@@ -776,7 +776,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location line="+42"/>
+        <location line="+52"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
@@ -788,7 +788,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-133"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -866,7 +866,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
+        <source>Not translated: Tolvane&apos;s settings can&apos;t be read, so the defaults were used.</source>
+        <extracomment>Options popup headline when the email was left as written by the default settings, the settings file being unreadable.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>

@@ -817,6 +817,9 @@ TEST_F(OptionsModelTest, ASettingsFileThatCannotBeReadIsToldAndNoModeIsShownAsMa
         EXPECT_EQ(m->settingsProblem()->kind, c.kind);
         EXPECT_EQ(m->settingsProblem()->file, file.string());
         EXPECT_FALSE(m->languageChoiceKnown());
+        // The decode's "when you ask" came from the defaults, not from the user.
+        EXPECT_EQ(m->headline(),
+                  "Not translated: Tolvane's settings can't be read, so the defaults were used.");
         EXPECT_EQ(m->settingsNote(),
                   "Tolvane can't read its settings, so a choice for a language can't be saved. "
                   "Tolvane Settings\u2026 says why.");
