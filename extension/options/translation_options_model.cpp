@@ -105,6 +105,7 @@ void TranslationOptionsModel::load(const std::string& context) {
     detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
     if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
+    openedOnDefaults_ = settingsProblem_.has_value();
     sender_ = summaryText("sender");
 
     std::optional<TranslationOverride> entry;
@@ -412,15 +413,8 @@ std::string TranslationOptionsModel::headline() const {
         }
         return couldNotTranslateSentence(n);
     }
-    // A reason that names a setting is not the user's choice while the file cannot be read: the
-    // decode followed the defaults.
-    if (plan && settingsProblem_ &&
-        (plan->is(Kind::notSwitchedOn) || plan->is(Kind::neverLanguage) ||
-         plan->is(Kind::translationOff))) {
-        //: Options popup headline when the email was left as written by the default settings,
-        //: the settings file being unreadable.
-        return OptionsTexts::localized(
-            "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+    if (plan) {
+        if (auto sentence = defaultsSentence(plan->kind)) return *sentence;
     }
     if (plan) {
         const bool translatable =
@@ -461,8 +455,21 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
+    if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever))) return *sentence;
     return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
         .value_or(reasonSentence(Kind::userNever, n, b, true).value());
+}
+
+std::optional<std::string> TranslationOptionsModel::defaultsSentence(Kind kind) const {
+    // A reason that names a setting is not the user's choice while the file cannot be read: the
+    // decode followed the defaults.
+    if (!settingsProblem_ || !openedOnDefaults_) return std::nullopt;
+    if (kind != Kind::notSwitchedOn && kind != Kind::neverLanguage && kind != Kind::translationOff)
+        return std::nullopt;
+    //: Options popup headline when the email was left as written by the default settings, the
+    //: settings file being unreadable.
+    return OptionsTexts::localized(
+        "Not translated: Tolvane's settings can't be read, so the defaults were used.");
 }
 
 std::string TranslationOptionsModel::couldNotTranslateSentence(const std::string& n) {

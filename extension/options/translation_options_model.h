@@ -132,6 +132,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
     static std::string couldNotTranslateSentence(const std::string& n);
+    // The headline for a reason that names a setting while the settings file cannot be read.
+    std::optional<std::string> defaultsSentence(Kind kind) const;
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
@@ -165,6 +167,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     int64_t noteToken_ = 0;
     bool lastSaveReachedStore_ = true;
     std::optional<SettingsFileProblem> settingsProblem_;
+    // The settings file could not be read as the popup opened: what it read were the defaults.
+    bool openedOnDefaults_ = false;
     // A language mode chosen while the stored one is not known, to be tried at the next apply.
     bool languageAsked_ = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;

@@ -776,19 +776,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location line="+52"/>
+        <location line="+45"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+26"/>
         <source>Couldn&apos;t translate from %@. Its language pack may not be downloaded yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-133"/>
+        <location line="-139"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -866,13 +866,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+59"/>
         <source>Not translated: Tolvane&apos;s settings can&apos;t be read, so the defaults were used.</source>
         <extracomment>Options popup headline when the email was left as written by the default settings, the settings file being unreadable.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-46"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>
@@ -884,7 +884,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+58"/>
         <source>Emails from %@ will always be translated.</source>
         <extracomment>Options popup: saved note after a sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>

@@ -832,6 +832,9 @@ TEST_F(OptionsModelTest, ASettingsFileThatCannotBeReadIsToldAndNoModeIsShownAsMa
             EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
             EXPECT_FALSE(m->languageChoiceKnown());
             EXPECT_EQ(m->languageChoice(), m->savedLanguageChoice());
+            EXPECT_EQ(m->headline(),
+                      "Not translated: Tolvane's settings can't be read, so the defaults were "
+                      "used.");
         }
         EXPECT_TRUE(posted.empty());
         if (c.contents) {
