@@ -371,6 +371,7 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
         welcome.show();
         settle();
         ASSERT_TRUE(shown(welcome, "settingsProblemNote"));
+        EXPECT_FALSE(shown(welcome, "sampleEmailCard")) << "the note takes the sample's place";
         EXPECT_EQ(text(welcome, "settingsProblemTitle"), "Tolvane can't read its settings");
         EXPECT_TRUE(text(welcome, "settingsProblemBody").contains(c.remedy))
             << text(welcome, "settingsProblemBody").toStdString();
@@ -405,6 +406,7 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
         store_->syncTick();
         settle();
         EXPECT_FALSE(shown(welcome, "settingsProblemNote"));
+        EXPECT_TRUE(shown(welcome, "sampleEmailCard"));
         EXPECT_FALSE(shown(languages, "settingsProblemNote"));
         flow_.pendingConfirmation = nullptr;
     }
