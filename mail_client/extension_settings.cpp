@@ -30,6 +30,14 @@ QStringList ExtensionSettings::enabledIdentifiers() const {
     return identifiersIn(defaults_->object(kEnabledKey));
 }
 
+Status ExtensionSettings::readStatus() const {
+    return defaults_->readStatus();
+}
+
+const std::filesystem::path& ExtensionSettings::path() const {
+    return defaults_->path();
+}
+
 bool ExtensionSettings::isEnabled(const QString& identifier) const {
     return enabledIdentifiers().contains(identifier);
 }
@@ -39,6 +47,7 @@ bool ExtensionSettings::setEnabled(const QString& identifier, bool enabled) {
     // several set-up runs ticking extensions at once each keep their tick.
     return defaults_->update(kEnabledKey, [&](const std::optional<PropertyValue>& current) {
         QStringList identifiers = identifiersIn(current);
+        if (identifiers.contains(identifier) == enabled) return std::optional<PropertyValue>();
         identifiers.removeAll(identifier);
         if (enabled) identifiers << identifier;
         PropertyValue::Array array;

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <memory>
+
+#include "platform/foundation/result.h"
 
 namespace tolvane {
 class UserDefaults;
@@ -17,8 +20,13 @@ class ExtensionSettings {
     explicit ExtensionSettings(const QString& file);
 
     bool isEnabled(const QString& identifier) const;
+    // Why the file cannot be read (success when it reads or is absent): every extension then
+    // reads as off, and nothing is written to it.
+    Status readStatus() const;
+    const std::filesystem::path& path() const;
     QStringList enabledIdentifiers() const;
-    // False when the setting could not be written.
+    // False when the setting could not be written. A setting already as asked is not written
+    // again (a file that can be read but not written keeps an extension that is on, on).
     bool setEnabled(const QString& identifier, bool enabled);
 
   private:

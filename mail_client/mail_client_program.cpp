@@ -181,9 +181,27 @@ int runMailClient(int argc, char** argv) {
     // Ticks an extension as "Mail" > "Settings…" > "Extensions" does (for set-up scripts).
     if (argc == 3 && std::strcmp(argv[1], "enable-extension") == 0) {
         ExtensionSettings settings(MailClientPaths::settingsFile());
-        if (settings.setEnabled(QString::fromLocal8Bit(argv[2]), true)) return 0;
-        std::fprintf(stderr, "enable-extension: cannot write %s\n",
-                     MailClientPaths::settingsFile().toLocal8Bit().constData());
+        const QString identifier = QString::fromLocal8Bit(argv[2]);
+        const std::string file = settings.path().string();
+        // Already ticked: nothing to write, so a file that cannot be written does not matter.
+        if (settings.isEnabled(identifier)) {
+            std::printf("enable-extension: %s is already on\n", argv[2]);
+            return 0;
+        }
+        if (settings.setEnabled(identifier, true)) {
+            std::printf("enable-extension: %s is on\n", argv[2]);
+            return 0;
+        }
+        const Status read = settings.readStatus();
+        if (!read.ok()) {
+            std::fprintf(stderr,
+                         "enable-extension: %s not ticked: %s could not be read (%s); it is kept "
+                         "as it is\n",
+                         argv[2], file.c_str(), read.message().c_str());
+        } else {
+            std::fprintf(stderr, "enable-extension: %s not ticked: %s could not be written\n",
+                         argv[2], file.c_str());
+        }
         return 1;
     }
     const bool decode = argc > 1 && std::strcmp(argv[1], "decode") == 0;

@@ -16,6 +16,7 @@
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/rounded_box.h"
+#include "app/onboarding/settings_problem_note.h"
 #include "app/settings/language_downloads.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
@@ -251,6 +252,9 @@ LanguagesScreen::LanguagesScreen(OnboardingFlow& model, TranslationSettingsStore
     column->addStretch(1);
     scroll->setWidget(body);
     screen->addWidget(scroll, 1);
+    // Beside the buttons, where the refused Continue was clicked.
+    settingsProblem_ = new SettingsProblemNote(store_, 520, this);
+    screen->addWidget(settingsProblem_, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(32, 8, 32, 32);
@@ -293,8 +297,14 @@ void LanguagesScreen::confirm() {
     if (confirming_) return;
     confirming_ = true;
     render();
-    model_.confirmLanguages(store_, liveness_.guard([this] {
+    model_.confirmLanguages(store_, liveness_.guard([this](const ::tolvane::Status& saved) {
         confirming_ = false;
+        if (!saved.ok()) {
+            //: Onboarding, Languages step: said first when the chosen languages could not be
+            //: saved; the settings problem follows.
+            settingsProblem_->setRefused(
+                OnboardingTexts::localized("Your languages weren't saved."));
+        }
         render();
     }));
 }

@@ -15,6 +15,8 @@ class QVBoxLayout;
 
 namespace tolvane {
 
+class SettingsProblemNote;
+
 class LanguageDownloads;
 class OnboardingFlow;
 class TranslationSettingsStore;
@@ -86,6 +88,7 @@ class LanguagesScreen : public QWidget {
     Liveness liveness_;
 
     QLabel* explanation_ = nullptr;
+    SettingsProblemNote* settingsProblem_ = nullptr;
     QGridLayout* chips_ = nullptr;
     QPushButton* more_ = nullptr;
     LanguageModeRows* modeRows_ = nullptr;

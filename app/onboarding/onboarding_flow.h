@@ -10,6 +10,7 @@
 #include "app/onboarding/mail_setup_content.h"
 #include "app/onboarding/onboarding_state.h"
 #include "platform/foundation/date.h"
+#include "platform/foundation/result.h"
 
 namespace tolvane {
 
@@ -52,8 +53,10 @@ class OnboardingFlow : public QObject {
     virtual void toggle(const std::string& code) = 0;
     virtual void addExtra(const std::string& code) = 0;
     virtual std::vector<std::string> pendingDownloads() const = 0;
-    // `done` runs once the confirmation has been handled (after the flow moved on).
-    virtual void confirmLanguages(TranslationSettingsStore& store, std::function<void()> done) = 0;
+    // `done` runs once the confirmation has been handled, with success after the flow moved on,
+    // or with why the languages were not saved (the flow then stays on the step).
+    virtual void confirmLanguages(TranslationSettingsStore& store,
+                                  std::function<void(const ::tolvane::Status& saved)> done) = 0;
 
     // The mail watch.
     virtual MailSetupContent::Watch mailWatch() const = 0;

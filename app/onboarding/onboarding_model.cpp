@@ -253,10 +253,10 @@ std::vector<std::string> OnboardingModel::pendingDownloads() const {
     return pending;
 }
 
-void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
+::tolvane::Status OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
     const std::vector<std::string> codes = selected();
     const std::set<std::string> asked = whenAsked_;
-    store.update(
+    ::tolvane::Status saved = store.update(
         [&](TranslationSettings& settings) {
             for (const auto& code : codes) {
                 settings.setMode(asked.contains(code)
@@ -266,6 +266,11 @@ void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
             }
         },
         /*track=*/false);
+    if (!saved.ok()) {
+        // Nothing is asked for or recorded as chosen: the languages were not kept (the store
+        // logged why).
+        return saved;
+    }
 
     OnboardingState next = state_;
     next.requestedLanguages = codes;
@@ -294,12 +299,13 @@ void OnboardingModel::confirmLanguages(TranslationSettingsStore& store) {
     downloads_->track(codes, target);
     downloads_->request(codes, onboardingDownloadOrigin);
     advance(Step::mail);
+    return {};
 }
 
 void OnboardingModel::confirmLanguages(TranslationSettingsStore& store,
-                                       std::function<void()> done) {
-    confirmLanguages(store);
-    if (done) done();
+                                       std::function<void(const ::tolvane::Status& saved)> done) {
+    const ::tolvane::Status saved = confirmLanguages(store);
+    if (done) done(saved);
 }
 
 // MARK: Mail connection

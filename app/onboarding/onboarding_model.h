@@ -143,10 +143,14 @@ class OnboardingModel final : public OnboardingFlow, public Published<Onboarding
     void toggle(const std::string& code) override;
     void addExtra(const std::string& code) override;
     std::vector<std::string> pendingDownloads() const override;
-    void confirmLanguages(TranslationSettingsStore& store);
+    // Saves the chosen modes, then records the languages, asks for their downloads and moves on
+    // to the mail step; when the store refuses the save none of that happens, and the answer is
+    // why (the step stays, its choices as the user left them).
+    ::tolvane::Status confirmLanguages(TranslationSettingsStore& store);
     // The model confirms at once (only the permission question may answer later), then runs
     // `done`.
-    void confirmLanguages(TranslationSettingsStore& store, std::function<void()> done) override;
+    void confirmLanguages(TranslationSettingsStore& store,
+                          std::function<void(const ::tolvane::Status& saved)> done) override;
 
     // Mail connection.
     MailSetupContent::Watch mailWatch() const override;

@@ -10,6 +10,7 @@
 #include "app/onboarding/onboarding_texts.h"
 #include "app/onboarding/onboarding_widgets.h"
 #include "app/onboarding/sample_email_card.h"
+#include "app/onboarding/settings_problem_note.h"
 #include "app/onboarding/welcome_screen_model.h"
 #include "app/settings/translation_settings_store.h"
 #include "platform/appkit/symbol_image.h"
@@ -67,10 +68,18 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     pickerRow->addWidget(picker_);
     pickerRow->addStretch(1);
     column->addLayout(pickerRow);
+    settingsProblem_ = new SettingsProblemNote(store_, 520, this);
+    column->addWidget(settingsProblem_, 0, Qt::AlignHCenter);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         const std::string code = picker_->itemData(index).toString().toStdString();
         if (code.empty() || code == store_.settings().baseLanguage) return;
-        store_.update([code](TranslationSettings& settings) { settings.baseLanguage = code; });
+        // A refused change leaves the picker on the language the store has (render()).
+        if (!store_.update([code](TranslationSettings& s) { s.baseLanguage = code; }).ok()) {
+            //: Onboarding, Welcome step: said first when the language chosen under "Translate
+            //: into" could not be saved; %@ is that language. The settings problem follows.
+            settingsProblem_->setRefused(OnboardingTexts::format(
+                "%@ wasn't saved.", {TranslationSettings::displayName(code)}));
+        }
     });
 
     column->addStretch(1);
@@ -93,7 +102,9 @@ void WelcomeScreen::render() {
     const std::string base = store_.settings().baseLanguage;
     // Only a language that really reaches the base is shown translated; else no sample at all.
     const auto source = WelcomeScreenModel::sampleSource(base, model_.suggestions(base));
-    card_->setVisible(source.has_value());
+    // While the settings cannot be read, their note takes the sample's place, so the step's
+    // buttons stay in view.
+    card_->setVisible(source.has_value() && store_.settingsFileStatus().ok());
     if (source) card_->setLanguages(*source, base);
 
     const auto entries = WelcomeScreenModel::pickerEntries(store_.baseLanguageOptions(), base);

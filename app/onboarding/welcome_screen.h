@@ -12,6 +12,8 @@ class QComboBox;
 
 namespace tolvane {
 
+class SettingsProblemNote;
+
 class OnboardingFlow;
 class SampleEmailCard;
 class TranslationSettingsStore;
@@ -32,6 +34,7 @@ class WelcomeScreen : public QWidget {
     TranslationSettingsStore& store_;
     SampleEmailCard* card_ = nullptr;
     QComboBox* picker_ = nullptr;
+    SettingsProblemNote* settingsProblem_ = nullptr;
     // What the picker lists now: it is refilled only when that changes, never under an open popup
     // for a change elsewhere in the store.
     std::vector<std::string> shownEntries_;

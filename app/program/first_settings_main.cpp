@@ -3,7 +3,8 @@
 // language) when none exists yet. A stored
 // record, whatever it holds, is left alone. Used by scripts/run before the first start.
 // Exit status 0 when the record was stored or one was there already, 1 when nothing could be
-// written (the settings file could not be read or replaced: a folder, a FIFO, no rights...).
+// stored; standard error then says which: the settings file could not be read (a folder, a FIFO,
+// no rights, or it holds no settings: it is kept as it is) or could not be written.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/foundation/notify.h"
 #include "platform/translation/apertium_translation_service.h"
+#include "shared/settings_file_problem.h"
 #include "shared/translation_settings.h"
 
 int main() {
@@ -46,9 +48,14 @@ int main() {
                 return PropertyValue(tolvane::Data(json->begin(), json->end()));
             });
     if (!reached) {
-        std::fprintf(stderr,
-                     "tolvane-first-settings: settings not saved: %s could not be written\n",
-                     defaults->path().c_str());
+        if (const auto problem = tolvane::SettingsFileProblem::of(*defaults)) {
+            std::fprintf(stderr, "tolvane-first-settings: settings not saved: %s\n",
+                         problem->sentence().c_str());
+        } else {
+            std::fprintf(stderr,
+                         "tolvane-first-settings: settings not saved: %s could not be written\n",
+                         defaults->path().c_str());
+        }
         return 1;
     }
     if (present) return 0;

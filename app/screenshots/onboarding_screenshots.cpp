@@ -69,8 +69,9 @@ class FixedFlow final : public OnboardingFlow {
     void toggle(const std::string&) override {}
     void addExtra(const std::string&) override {}
     std::vector<std::string> pendingDownloads() const override { return {"fr"}; }
-    void confirmLanguages(TranslationSettingsStore&, std::function<void()> done) override {
-        if (done) done();
+    void confirmLanguages(TranslationSettingsStore&,
+                          std::function<void(const ::tolvane::Status&)> done) override {
+        if (done) done(::tolvane::Status());
     }
     MailSetupContent::Watch mailWatch() const override { return watch; }
     void startPolling() override {}

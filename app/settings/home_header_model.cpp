@@ -134,9 +134,25 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                                              "Settings → Extensions."),
                     SettingsTexts::localized("Show Me How"),
                     {}};
-        case Case::settingsUnreadable:
+        case Case::settingsUnreadable: {
+            const SettingsFileProblem& file = problem.settingsFile;
             //: Problem card title when the settings file can't be read.
-            return {SettingsTexts::localized("Tolvane can't read its settings"),
+            const std::string title = SettingsTexts::localized("Tolvane can't read its settings");
+            if (file.damaged()) {
+                return {title,
+                        //: Problem card text when the settings file is damaged (not valid JSON);
+                        //: the first %@ is the file's path, the second the path to move it to.
+                        SettingsTexts::format(
+                            "%@ is damaged: it doesn't hold settings Tolvane can read. It is kept "
+                            "as it is, and no change can be saved until it reads again. To start "
+                            "afresh, move it aside (for example to %@) and Tolvane makes new "
+                            "settings; to keep your choices, repair its JSON. Tolvane picks it up "
+                            "by itself.",
+                            {file.file, file.asidePath()}),
+                        {},
+                        {}};
+            }
+            return {title,
                     //: Problem card text; the first %@ is the settings file's path, the second
                     //: the system's reason (for example "Permission denied").
                     SettingsTexts::format(
@@ -144,9 +160,10 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                         "until it reads again. Make the file readable and writable for your user "
                         "account (for example: chown your name and chmod 600); Tolvane picks it "
                         "up by itself.",
-                        {problem.file, problem.reason}),
+                        {file.file, file.reason}),
                     {},
                     {}};
+        }
         case Case::mailNeedsRestart: {
             FixItCardModel card{
                 //: Problem card title when Mail needs a restart.

@@ -44,9 +44,8 @@ std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {
 }
 
 std::optional<HomeProblem> currentHomeProblem(const HomeValues& values, Date now) {
-    if (!values.settingsFileStatus.ok())
-        return HomeProblem::settingsUnreadable(values.settingsFile,
-                                               values.settingsFileStatus.message());
+    if (auto problem = SettingsFileProblem::of(values.settingsFileStatus, values.settingsFile))
+        return HomeProblem::settingsUnreadable(std::move(*problem));
     if (!values.settings.enabled) return HomeProblem::translationOff();
     const auto& lastSeen = values.extensionStatus.lastSeen;
     if (!lastSeen) return HomeProblem::notInMail();

@@ -10,6 +10,7 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/property_value.h"
 #include "shared/extension_status.h"
+#include "shared/settings_file_problem.h"
 #include "shared/translation_settings.h"
 
 namespace tolvane {
@@ -30,10 +31,9 @@ struct HomeProblem {
     };
 
     Case kind = Case::translationOff;
-    std::optional<Date> lastSeen;  // mailQuiet
-    std::string code;              // notDownloaded
-    std::string file;              // settingsUnreadable: the settings record's path
-    std::string reason;            // settingsUnreadable: why it cannot be read or saved
+    std::optional<Date> lastSeen;      // mailQuiet
+    std::string code;                  // notDownloaded
+    SettingsFileProblem settingsFile;  // settingsUnreadable: the file and why it can't be used
 
     static HomeProblem mailQuiet(Date lastSeen) {
         HomeProblem problem = of(Case::mailQuiet);
@@ -48,10 +48,9 @@ struct HomeProblem {
     static HomeProblem translationOff() { return of(Case::translationOff); }
     static HomeProblem notInMail() { return of(Case::notInMail); }
     static HomeProblem mailNeedsRestart() { return of(Case::mailNeedsRestart); }
-    static HomeProblem settingsUnreadable(std::string file, std::string reason) {
+    static HomeProblem settingsUnreadable(SettingsFileProblem file) {
         HomeProblem problem = of(Case::settingsUnreadable);
-        problem.file = std::move(file);
-        problem.reason = std::move(reason);
+        problem.settingsFile = std::move(file);
         return problem;
     }
 

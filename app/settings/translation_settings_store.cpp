@@ -293,8 +293,8 @@ void TranslationSettingsStore::loadBaseLanguageOptions() {
     publish(baseLanguageOptions_, std::move(sorted));
 }
 
-void TranslationSettingsStore::update(const std::function<void(TranslationSettings&)>& transform,
-                                      bool track) {
+Status TranslationSettingsStore::update(const std::function<void(TranslationSettings&)>& transform,
+                                        bool track) {
     // The transform applies to the record stored at the moment of the write (read under the
     // suite's lock), so a change the options popup saved meanwhile is never lost. Nothing else
     // runs under that lock: the usage events go out once it is released.
@@ -312,7 +312,7 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
             // The record stays as it is on disk and on screen: showing the change would only
             // make it vanish at the next sync.
             noteSaveFailure();
-            return;
+            return settingsFileStatus_;
         }
         publish(settingsFileStatus_, Status());
     }
@@ -335,6 +335,7 @@ void TranslationSettingsStore::update(const std::function<void(TranslationSettin
         followBaseLanguage();
         runOnMain([](TranslationSettingsStore& store) { store.refreshStatuses(); });
     }
+    return {};
 }
 
 void TranslationSettingsStore::reportSettingChanges(const TranslationSettings& old,

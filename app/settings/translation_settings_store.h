@@ -131,7 +131,10 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     void syncTick();
 
     // Changes.
-    void update(const std::function<void(TranslationSettings&)>& transform, bool track = true);
+    // Success when the change was saved (or there is no suite); else why not, as
+    // settingsFileStatus() then tells it, and nothing is shown as changed.
+    ::tolvane::Status update(const std::function<void(TranslationSettings&)>& transform,
+                             bool track = true);
     void setMode(TranslationSettings::LanguageMode mode, const std::string& code);
     void addLanguage(const std::string& code);
     void removeLanguage(const std::string& code);

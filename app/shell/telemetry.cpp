@@ -17,6 +17,7 @@
 #include "platform/foundation/required.h"
 #include "platform/updates/http_client.h"
 #include "platform/updates/qt_http_client.h"
+#include "shared/settings_file_problem.h"
 #include "shared/translation_settings.h"
 #include "shared/usage_counters.h"
 
@@ -75,7 +76,10 @@ Telemetry::Environment Telemetry::Environment::current() {
 }
 
 std::shared_ptr<Telemetry> Telemetry::make(Dependencies dependencies) {
-    return std::shared_ptr<Telemetry>(new Telemetry(std::move(dependencies)));
+    std::shared_ptr<Telemetry> telemetry(new Telemetry(std::move(dependencies)));
+    // The constructor's copy could not arm its retry before the service had an owner.
+    if (telemetry->sharePending_) telemetry->scheduleShareRetry();
+    return telemetry;
 }
 
 std::shared_ptr<Telemetry> Telemetry::makeForApplication(std::shared_ptr<Clock> clock) {
@@ -96,7 +100,7 @@ Telemetry::Telemetry(Dependencies dependencies)
         isEnabled_ = storedBoolean(dependencies_.defaults->object(enabledKey)).value_or(true);
         queue_ = storedQueue(*dependencies_.defaults);
     }
-    if (dependencies_.shared) dependencies_.shared->set(UsageCounters::enabledKey, isEnabled_);
+    shareEnabled();
 }
 
 std::string Telemetry::endpointFor(const std::optional<std::string>& variable) {
@@ -130,6 +134,43 @@ bool Telemetry::isAllowed() const {
     return isAllowed(dependencies_.environment.channel, dependencies_.environment.force);
 }
 
+void Telemetry::shareEnabled() {
+    if (!dependencies_.shared) return;
+    if (dependencies_.shared->set(UsageCounters::enabledKey, isEnabled_)) {
+        if (sharePending_) logger_.notice("Usage statistics switch shared again");
+        sharePending_ = false;
+        return;
+    }
+    if (!sharePending_) {
+        const auto problem = SettingsFileProblem::of(*dependencies_.shared);
+        const std::string why =
+            problem ? problem->sentence()
+                    : dependencies_.shared->path().string() + " could not be written";
+        logger_.error("Usage statistics switch not shared, tried again until it is: %{public}s",
+                      {why});
+    }
+    sharePending_ = true;
+    scheduleShareRetry();
+}
+
+void Telemetry::scheduleShareRetry() {
+    std::weak_ptr<Telemetry> weak = weak_from_this();
+    if (shareRetryArmed_ || weak.expired()) return;
+    shareRetryArmed_ = true;
+    clock().schedule(clock().monotonicNow() + secondsToMonotonic(shareRetryInterval), [weak] {
+        onMain(weak, [](Telemetry& self) {
+            self.shareRetryArmed_ = false;
+            if (!self.sharePending_) return;
+            // Only a file that reads is written to: a refused write is logged by the suite.
+            if (self.dependencies_.shared->readStatus().ok()) {
+                self.shareEnabled();
+            } else {
+                self.scheduleShareRetry();
+            }
+        });
+    });
+}
+
 void Telemetry::setEnabled(bool enabled) {
     const bool previous = isEnabled_;
     isEnabled_ = enabled;
@@ -149,7 +190,7 @@ void Telemetry::removeEnabledObserver(int observer) {
 void Telemetry::isEnabledDidSet(bool previous) {
     if (isEnabled_ == previous) return;
     if (dependencies_.defaults) dependencies_.defaults->set(enabledKey, isEnabled_);
-    if (dependencies_.shared) dependencies_.shared->set(UsageCounters::enabledKey, isEnabled_);
+    shareEnabled();
     const Date now = clock().now();
     if (isEnabled_) {
         if (isAllowed()) {

@@ -31,6 +31,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     static constexpr double pingTimeout = 10.0;
     static constexpr double activityInterval = 21'600.0;
     static constexpr double flushInterval = 600.0;
+    // How often a switch the shared suite refused is offered to it again.
+    static constexpr double shareRetryInterval = 2.0;
 
     static constexpr const char* enabledKey = "Telemetry.Enabled";
     static constexpr const char* queueKey = "Telemetry.Queue";
@@ -104,6 +106,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     std::string eventsEndpoint() const;
     bool isPingInFlight() const { return inFlight_; }
     bool isBatchInFlight() const { return batchInFlight_; }
+    // Whether the switch still waits to reach the shared suite (its file could not be used).
+    bool isSharePending() const { return sharePending_; }
     Clock& clock() const { return *dependencies_.clock; }
 
     ~Telemetry();
@@ -117,6 +121,11 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     void finishPing(const std::string& event, const std::string& day, int status,
                     const std::optional<std::string>& error);
     bool onboardingHasBegun() const;
+    // Copies the switch into the shared suite, where the extension reads it. A copy the suite
+    // refuses (its file cannot be read or written) is logged once, with why, and offered again
+    // every shareRetryInterval until it is stored.
+    void shareEnabled();
+    void scheduleShareRetry();
 
     bool isEnabled_ = true;
     Dependencies dependencies_;
@@ -125,6 +134,8 @@ class Telemetry : public std::enable_shared_from_this<Telemetry> {
     bool inFlight_ = false;
     bool batchInFlight_ = false;
     bool started_ = false;
+    bool sharePending_ = false;
+    bool shareRetryArmed_ = false;
     std::vector<Record> queue_;
     struct Repeater;
     std::vector<std::shared_ptr<Repeater>> repeaters_;

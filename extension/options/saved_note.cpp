@@ -13,8 +13,10 @@ namespace tolvane {
 namespace {
 
 const std::string checkMark = "checkmark.circle.fill";
+const std::string warningMark = "exclamationmark.triangle.fill";
 constexpr int markSpacing = 4;
 const QColor markGreen(0x2e, 0xa0, 0x43);
+const QColor markOrange(0xff, 0x95, 0x00);
 
 }  // namespace
 
@@ -35,9 +37,19 @@ SavedNote::SavedNote(const QStringList& reserved, QWidget* parent)
     });
 }
 
-void SavedNote::setNote(const std::optional<QString>& note) {
+const std::string& SavedNote::mark() const {
+    return kind_ == Kind::failed ? warningMark : checkMark;
+}
+
+void SavedNote::setNote(const std::optional<QString>& note, Kind kind) {
     const bool show = note.has_value();
-    if (show) setText(*note);
+    if (show) {
+        setText(*note);
+        if (kind != kind_) {
+            kind_ = kind;
+            update();
+        }
+    }
     if (!drawn_) {
         drawn_ = true;
         shown_ = show;
@@ -81,7 +93,8 @@ void SavedNote::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::PlaceholderText));
     painter.drawText(textArea, Qt::AlignRight | Qt::AlignVCenter, text());
     const int size = markSize();
-    const QPixmap mark = SymbolImage::pixmap(checkMark, size, markGreen, devicePixelRatioF());
+    const QPixmap mark = SymbolImage::pixmap(
+        this->mark(), size, kind_ == Kind::failed ? markOrange : markGreen, devicePixelRatioF());
     const QPoint markAt(textArea.left() - markSpacing - size,
                         area.top() + (area.height() - size) / 2);
     painter.drawPixmap(markAt, mark);

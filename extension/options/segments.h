@@ -21,7 +21,7 @@ struct Binding {
 // Binds a SegmentedControl to a value of a choice type: a click writes the clicked choice through
 // the binding (even when it is the one already selected: suppressing a repeat is the model's
 // concern), and update() moves the selection to the bound value (the first segment when the value
-// is not offered) without writing anything.
+// is not offered, none when the value is not known) without writing anything.
 template <typename T>
 class Segments {
   public:
@@ -44,12 +44,15 @@ class Segments {
     SegmentedControl* control() const { return control_; }
     const std::vector<T>& choices() const { return choices_; }
 
-    void update(Binding<T> selection) {
+    // `known` false shows no segment as selected (the bound value is then only a default that no
+    // one chose); a click still writes through the binding.
+    void update(Binding<T> selection, bool known = true) {
         selection_ = std::move(selection);
         if (!selection_.get) return;
         const T value = selection_.get();
         auto it = std::find(choices_.begin(), choices_.end(), value);
-        const int index = it == choices_.end() ? 0 : static_cast<int>(it - choices_.begin());
+        int index = it == choices_.end() ? 0 : static_cast<int>(it - choices_.begin());
+        if (!known) index = -1;
         if (control_->selectedSegment() != index) control_->setSelectedSegment(index);
     }
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QString>
 
@@ -103,6 +104,8 @@ void TranslationOptionsModel::load(const std::string& context) {
     messageKey_ = summaryText("key");
     detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
+    if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
+    openedOnDefaults_ = settingsProblem_.has_value();
     sender_ = summaryText("sender");
 
     std::optional<TranslationOverride> entry;
@@ -129,6 +132,8 @@ void TranslationOptionsModel::load(const std::string& context) {
 }
 
 TranslationSettings TranslationOptionsModel::loadSettings() const {
+    // What the defaults give while the file cannot be read is no one's choice: settingsProblem
+    // says so, read in the same load.
     if (!services_.defaults) return TranslationSettings::defaultValue();
     return TranslationSettings::load(*services_.defaults);
 }
@@ -409,6 +414,9 @@ std::string TranslationOptionsModel::headline() const {
         return couldNotTranslateSentence(n);
     }
     if (plan) {
+        if (auto sentence = defaultsSentence(plan->kind)) return *sentence;
+    }
+    if (plan) {
         const bool translatable =
             !detail || TranslationSettings::translatableInto(*detail, settings_.baseLanguage);
         if (auto sentence = reasonSentence(plan->kind, n, b, translatable)) return *sentence;
@@ -447,8 +455,21 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
+    if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever))) return *sentence;
     return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
         .value_or(reasonSentence(Kind::userNever, n, b, true).value());
+}
+
+std::optional<std::string> TranslationOptionsModel::defaultsSentence(Kind kind) const {
+    // A reason that names a setting is not the user's choice while the file cannot be read: the
+    // decode followed the defaults.
+    if (!settingsProblem_ || !openedOnDefaults_) return std::nullopt;
+    if (kind != Kind::notSwitchedOn && kind != Kind::neverLanguage && kind != Kind::translationOff)
+        return std::nullopt;
+    //: Options popup headline when the email was left as written by the default settings, the
+    //: settings file being unreadable.
+    return OptionsTexts::localized(
+        "Not translated: Tolvane's settings can't be read, so the defaults were used.");
 }
 
 std::string TranslationOptionsModel::couldNotTranslateSentence(const std::string& n) {
@@ -497,6 +518,15 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
         {TranslationSettings::displayName(*code), std::to_string(static_cast<long long>(percent))});
 }
 
+std::optional<std::string> TranslationOptionsModel::settingsNote() const {
+    if (!settingsProblem_) return std::nullopt;
+    //: Options popup: note under the header while the settings file can't be read; names the
+    //: footer's "Tolvane Settings…" link.
+    return OptionsTexts::localized(
+        "Tolvane can't read its settings, so a choice for a language can't be saved. Tolvane "
+        "Settings\u2026 says why.");
+}
+
 // --- Changes ---------------------------------------------------------------------------------
 
 TranslationOptionsModel::ObserverId TranslationOptionsModel::observe(
@@ -533,8 +563,11 @@ void TranslationOptionsModel::setSenderChoice(Choice value) {
 }
 
 void TranslationOptionsModel::setLanguageChoice(LanguageMode value) {
-    if (value == languageChoice_) return;
+    // While the stored mode is not known, a click on the mode the defaults give is a choice too.
+    const bool asked = !languageChoiceKnown() && !batching_;
+    if (value == languageChoice_ && !asked) return;
     languageChoice_ = value;
+    languageAsked_ = asked;
     changed();
     apply("Saved");
 }
@@ -561,7 +594,8 @@ void TranslationOptionsModel::apply(const std::string& note) {
 
     bool savedLanguageMode = false;
     auto code = effectiveLanguage();
-    if (languageChoice_ != savedLanguageChoice_ && code) {
+    const bool asked = std::exchange(languageAsked_, false);
+    if ((languageChoice_ != savedLanguageChoice_ || asked) && code) {
         // The mode is set on the record stored at the moment of the write, under the suite's
         // lock, so a change the application saved meanwhile is kept.
         std::optional<TranslationSettings> stored;
@@ -576,9 +610,20 @@ void TranslationOptionsModel::apply(const std::string& note) {
             savedLanguageChoice_ = languageChoice_;
             downloadNeeded_.reset();
             savedLanguageMode = true;
+            settingsProblem_.reset();  // it reads again
         } else {
             reached = false;
-            optionsPopupLogger().error("Could not save the language mode of %{public}s", {*code});
+            if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
+            if (settingsProblem_) {
+                // The mode stored is not known: the row goes back to showing none as made.
+                languageChoice_ = savedLanguageChoice_;
+                optionsPopupLogger().error(
+                    "Could not save the language mode of %{public}s: %{public}s",
+                    {*code, settingsProblem_->sentence()});
+            } else {
+                optionsPopupLogger().error("Could not save the language mode of %{public}s",
+                                           {*code});
+            }
         }
     }
 

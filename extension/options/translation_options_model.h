@@ -11,6 +11,7 @@
 
 #include "extension/options/options_outcome.h"
 #include "extension/options/options_services.h"
+#include "shared/settings_file_problem.h"
 #include "shared/text_catalogue.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"
@@ -60,6 +61,11 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     const std::string& savedLanguage() const { return savedLanguage_; }
     // False once a choice could not be written to its file; the footer then says so.
     bool lastSaveReachedStore() const { return lastSaveReachedStore_; }
+    // Why the shared settings file could not be read as the popup opened (or at a language
+    // choice's save since): the language's mode is then not known, so no mode is shown as made
+    // and the popup says so; none while it reads.
+    const std::optional<SettingsFileProblem>& settingsProblem() const { return settingsProblem_; }
+    bool languageChoiceKnown() const { return !settingsProblem_; }
 
     // The view's changes: each saves at once when the value differs from the previous one.
     void setChoice(Choice value);
@@ -98,6 +104,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string senderSentence(Choice rule) const;
     std::optional<std::string> detailLine() const;
     std::optional<std::string> detectedLine() const;
+    // "Tolvane can't read its settings…" while settingsProblem() is set.
+    std::optional<std::string> settingsNote() const;
     static std::string title(Choice choice);
     static const char* rawValue(Choice choice);
     static std::optional<Choice> choiceFromRawValue(const std::string& raw);
@@ -124,6 +132,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
     static std::string couldNotTranslateSentence(const std::string& n);
+    // The headline for a reason that names a setting while the settings file cannot be read.
+    std::optional<std::string> defaultsSentence(Kind kind) const;
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
@@ -156,6 +166,11 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool batching_ = false;
     int64_t noteToken_ = 0;
     bool lastSaveReachedStore_ = true;
+    std::optional<SettingsFileProblem> settingsProblem_;
+    // The settings file could not be read as the popup opened: what it read were the defaults.
+    bool openedOnDefaults_ = false;
+    // A language mode chosen while the stored one is not known, to be tried at the next apply.
+    bool languageAsked_ = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
     ObserverId nextObserver_ = 1;
 };

@@ -164,9 +164,15 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     detail_ = plainLabel(QString(), texts, "detailLabel");
     detail_->setFont(subheadlineFont(font()));
     useSecondaryColour(detail_);
+    // While the settings file cannot be read, the header says so in words of its own, wrapped
+    // whole: the language row then shows no mode as made.
+    settingsNote_ = plainLabel(QString(), texts, "settingsNoteLabel");
+    settingsNote_->setFont(subheadlineFont(font()));
+    settingsNote_->setWordWrap(true);
     column->addWidget(why_);
     column->addWidget(headline_);
     column->addWidget(detail_);
+    column->addWidget(settingsNote_);
     row->addWidget(texts, 1, Qt::AlignTop);
     row->addSpacing(8);
 
@@ -397,6 +403,9 @@ void TranslationOptionsView::refresh() {
     const auto detail = m.detailLine();
     detail_->setText(q(detail.value_or(std::string())));
     detail_->setVisible(detail.has_value());
+    const auto settingsNote = m.settingsNote();
+    settingsNote_->setText(q(settingsNote.value_or(std::string())));
+    settingsNote_->setVisible(settingsNote.has_value());
 
     primaryAction_ = m.primaryAction();
     switch (primaryAction_) {
@@ -498,13 +507,15 @@ void TranslationOptionsView::refresh() {
     languageMode_.update({[model] { return model->languageChoice(); },
                           [weak](const LanguageMode& value) {
                               if (auto model = weak.lock()) model->setLanguageChoice(value);
-                          }});
+                          }},
+                         m.languageChoiceKnown());
 
     // A language the picker does not list leaves it without a selected entry.
     picker_->setCurrentIndex(picker_->findData(q(m.language())));
 
     const auto& note = m.savedNote();
-    note_->setNote(note ? std::optional<QString>(q(*note)) : std::nullopt);
+    note_->setNote(note ? std::optional<QString>(q(*note)) : std::nullopt,
+                   m.lastSaveReachedStore() ? SavedNote::Kind::saved : SavedNote::Kind::failed);
 }
 
 }  // namespace tolvane

@@ -56,6 +56,7 @@ class TranslationOptionsView : public QWidget {
     QPushButton* toggleButton() const { return primary_; }
     LineLimitedLabel* headlineLabel() const { return headline_; }
     QLabel* detailLabel() const { return detail_; }
+    QLabel* settingsNoteLabel() const { return settingsNote_; }
     SavedNote* noteLabel() const { return note_; }
     CopyDiagnosticsButton* copyDiagnosticsButton() const { return copy_; }
     QWidget* contentWidget() const { return content_; }
@@ -80,6 +81,7 @@ class TranslationOptionsView : public QWidget {
     QLabel* why_ = nullptr;
     LineLimitedLabel* headline_ = nullptr;
     QLabel* detail_ = nullptr;
+    QLabel* settingsNote_ = nullptr;
     QPushButton* primary_ = nullptr;
     QWidget* choiceBlock_ = nullptr;
     QGridLayout* grid_ = nullptr;

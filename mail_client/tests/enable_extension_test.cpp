@@ -1,4 +1,7 @@
 // `tolvane-mail enable-extension`, run by set-up scripts, possibly several at once.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QProcess>
 #include <QString>
 #include <filesystem>
@@ -52,6 +55,57 @@ TEST(EnableExtensionCommand, ASettingsFileThatCannotBeReadIsKeptAndTheRunFails) 
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 1);
     EXPECT_EQ(std::filesystem::file_size(file), content.size());
+    const std::string said = process.readAllStandardError().toStdString();
+    EXPECT_NE(said.find("enable-extension: C.app/D.appex not ticked: " + file.string() +
+                        " could not be read ("),
+              std::string::npos)
+        << said;
+}
+
+// A tick already there is not written again: a file that can be read but not written (a full
+// disk here: a file-size limit of one byte, which the run inherits) keeps the extension on, and
+// the run says so and succeeds. A new tick on that file fails and says the file was not written.
+TEST(EnableExtensionCommand, ATickAlreadyThereIsNotWrittenAgain) {
+    test_support::TemporaryHome home;
+    const std::filesystem::path file = MailClientPaths::settingsFile().toStdString();
+    ASSERT_TRUE(
+        ExtensionSettings(MailClientPaths::settingsFile()).setEnabled("A.app/B.appex", true));
+    const auto before = std::filesystem::last_write_time(file);
+    const auto size = std::filesystem::file_size(file);
+
+    struct Run {
+        int exitCode;
+        std::string out, err;
+    };
+    auto run = [](const QString& identifier) {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const sighandler_t previous = signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        QProcess process;
+        process.start(TOLVANE_MAIL_PROGRAM, {"enable-extension", identifier});
+        const bool started = process.waitForStarted(30000);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, previous);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return Run{process.exitCode(), process.readAllStandardOutput().toStdString(),
+                   process.readAllStandardError().toStdString()};
+    };
+
+    const Run again = run("A.app/B.appex");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.out, "enable-extension: A.app/B.appex is already on\n");
+    EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    EXPECT_EQ(std::filesystem::file_size(file), size);
+
+    const Run fresh = run("C.app/D.appex");
+    EXPECT_EQ(fresh.exitCode, 1);
+    EXPECT_EQ(fresh.err, "enable-extension: C.app/D.appex not ticked: " + file.string() +
+                             " could not be written\n");
+    EXPECT_FALSE(ExtensionSettings(MailClientPaths::settingsFile()).isEnabled("C.app/D.appex"));
 }
 
 }  // namespace

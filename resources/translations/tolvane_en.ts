@@ -269,7 +269,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
 <context>
     <name>OnboardingTexts</name>
     <message>
-        <location filename="../../app/onboarding/languages_screen.cpp" line="+33"/>
+        <location filename="../../app/onboarding/languages_screen.cpp" line="+34"/>
         <source>Always translate</source>
         <extracomment>A picked language&apos;s choice: its emails are translated as they arrive.</extracomment>
         <translation type="unfinished"></translation>
@@ -299,9 +299,15 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
         <source>Back</source>
         <extracomment>Onboarding: button that goes back one step.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Your languages weren&apos;t saved.</source>
+        <extracomment>Onboarding, Languages step: said first when the chosen languages could not be saved; the settings problem follows.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -668,7 +674,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/onboarding/welcome_screen.cpp" line="+35"/>
+        <location filename="../../app/onboarding/welcome_screen.cpp" line="+36"/>
         <source>Read any email in your language</source>
         <extracomment>Onboarding, Welcome step: headline.</extracomment>
         <translation type="unfinished"></translation>
@@ -687,6 +693,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+18"/>
+        <source>%@ wasn&apos;t saved.</source>
+        <extracomment>Onboarding, Welcome step: said first when the language chosen under &quot;Translate into&quot; could not be saved; %@ is that language. The settings problem follows.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Set Up · 2 Minutes</source>
         <extracomment>Onboarding, Welcome step: main button; the setup takes about two minutes.</extracomment>
         <translation type="unfinished"></translation>
@@ -738,7 +750,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.cpp" line="+85"/>
+        <location filename="../../extension/options/translation_options_model.cpp" line="+86"/>
         <source>Automatic</source>
         <extracomment>Options popup: choice that follows the automatic rules.</extracomment>
         <translation type="unfinished"></translation>
@@ -756,7 +768,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+290"/>
+        <location line="+296"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -764,19 +776,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+5"/>
-        <location line="+42"/>
+        <location line="+45"/>
         <source>Translated from %@ into %@.</source>
         <extracomment>Options popup headline; the first %@ is the email&apos;s language, the second the language it was translated into.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+26"/>
         <source>Couldn&apos;t translate from %@. Its language pack may not be downloaded yet.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="-123"/>
+        <location line="-139"/>
         <source>This %@ email is too long to translate automatically. Choose Always translate to translate it in the background.</source>
         <extracomment>Options popup headline; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -854,7 +866,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+59"/>
+        <source>Not translated: Tolvane&apos;s settings can&apos;t be read, so the defaults were used.</source>
+        <extracomment>Options popup headline when the email was left as written by the default settings, the settings file being unreadable.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="-46"/>
         <source>Not translated.</source>
         <extracomment>Options popup headline with nothing more to say.</extracomment>
         <translation type="unfinished"></translation>
@@ -866,7 +884,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+58"/>
         <source>Emails from %@ will always be translated.</source>
         <extracomment>Options popup: saved note after a sender choice; %@ is the sender&apos;s address.</extracomment>
         <translation type="unfinished"></translation>
@@ -896,6 +914,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
+        <location line="+9"/>
+        <source>Tolvane can&apos;t read its settings, so a choice for a language can&apos;t be saved. Tolvane Settings… says why.</source>
+        <extracomment>Options popup: note under the header while the settings file can&apos;t be read; names the footer&apos;s &quot;Tolvane Settings…&quot; link.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location filename="../../extension/options/translation_options_view.cpp" line="+103"/>
         <source>This email</source>
         <extracomment>Options popup: title of the choice for this one email.</extracomment>
@@ -914,7 +938,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+56"/>
+        <location line="+62"/>
         <source>This email:</source>
         <extracomment>Options popup: label of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -980,7 +1004,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+70"/>
         <source>Download %@ in Tolvane…</source>
         <extracomment>Options popup: button; %@ is the language to download in Tolvane.</extracomment>
         <translation type="unfinished"></translation>
@@ -1041,7 +1065,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.h" line="+35"/>
+        <location filename="../../extension/options/translation_options_model.h" line="+36"/>
         <source>Couldn&apos;t save this change.</source>
         <extracomment>Options popup: note in the footer when a choice could not be saved.</extracomment>
         <translation type="unfinished"></translation>
@@ -1241,19 +1265,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Tolvane can&apos;t read its settings</source>
         <extracomment>Problem card title when the settings file can&apos;t be read.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+3"/>
+        <location line="+5"/>
+        <source>%@ is damaged: it doesn&apos;t hold settings Tolvane can read. It is kept as it is, and no change can be saved until it reads again. To start afresh, move it aside (for example to %@) and Tolvane makes new settings; to keep your choices, repair its JSON. Tolvane picks it up by itself.</source>
+        <extracomment>Problem card text when the settings file is damaged (not valid JSON); the first %@ is the file&apos;s path, the second the path to move it to.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>%@ can&apos;t be read (%@). It is kept as it is, and no change can be saved until it reads again. Make the file readable and writable for your user account (for example: chown your name and chmod 600); Tolvane picks it up by itself.</source>
         <extracomment>Problem card text; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;).</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Restart Mail to keep translating</source>
         <extracomment>Problem card title when Mail needs a restart.</extracomment>
         <translation type="unfinished"></translation>
@@ -1283,7 +1313,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_problem.cpp" line="+71"/>
+        <location filename="../../app/settings/home_problem.cpp" line="+70"/>
         <source>just now</source>
         <extracomment>When Mail last used Tolvane, for a moment ago.</extracomment>
         <translation type="unfinished"></translation>

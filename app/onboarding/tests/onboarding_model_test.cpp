@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <filesystem>
+#include <fstream>
 
 #include "app/onboarding/tests/onboarding_fixture.h"
 
@@ -443,6 +445,44 @@ TEST_F(OnboardingModelTest, PermissionIsAskedOnlyWhenNotificationsAreWantedAndSo
         model->confirmLanguages(settingsStore);
         settle();
         EXPECT_EQ(authorizationRequests.size(), c.asked ? 1u : 0u) << c.name;
+    }
+}
+
+// A settings file the store cannot read (a folder in its place, as a file the system refuses;
+// or one that holds no settings) refuses the languages: nothing is recorded, asked for or
+// reported as chosen, and the step stays, its choices as the user left them.
+TEST_F(OnboardingModelTest, LanguagesTheStoreRefusesAreNotTakenAsChosen) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "refused by the system");
+        availability = {{"fr", Ready::supported}};
+        make();
+        model->advance(Step::languages);
+        std::filesystem::remove_all(shared->path());
+        if (damaged) {
+            std::ofstream(shared->path()) << "{";
+        } else {
+            std::filesystem::create_directory(shared->path());
+        }
+        TranslationSettingsStore& settingsStore = makeStore();
+        model->toggle("fr");
+        model->prepare(settingsStore.settings());
+        settle();
+        events.clear();
+        authorizationRequests.clear();
+
+        const ::tolvane::Status saved = model->confirmLanguages(settingsStore);
+        settle();
+        EXPECT_FALSE(saved.ok());
+        EXPECT_EQ(saved, settingsStore.settingsFileStatus());
+        EXPECT_EQ(model->step(), Step::languages);
+        EXPECT_EQ(storedState().step, Step::languages);
+        EXPECT_EQ(storedState().requestedLanguages, Strings{});
+        EXPECT_EQ(model->selected(), Strings{"fr"});
+        EXPECT_TRUE(model->downloads().inProgress().empty());
+        EXPECT_EQ(lastEvent("onboarding_languages_chosen"), nullptr);
+        EXPECT_TRUE(authorizationRequests.empty());
+
+        std::filesystem::remove_all(shared->path());
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -339,6 +341,77 @@ TEST_F(OnboardingScreensTest, WelcomeScreenStartsOnReturnAndSavesThePickedLangua
     EXPECT_FALSE(card->translated());
 }
 
+// A settings file that cannot be read is told on the welcome and languages steps in the settings
+// window's words, and a choice the store refuses is said to be unsaved: the picker stays on the
+// language the store has, and a refused confirmation leaves the step.
+TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoiceIsSaidUnsaved) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        const char* remedy;
+    };
+    const Case cases[] = {
+        {"damaged", true, ".damaged"},
+        {"refused by the system", false, "chmod 600"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = shared_->path();
+        const auto kept = file.string() + ".kept";
+        std::filesystem::rename(file, kept);
+        if (c.damaged) {
+            std::ofstream(file) << "{";
+        } else {
+            std::filesystem::create_directory(file);
+        }
+        store_->syncTick();
+        store_->loadBaseLanguageOptions();
+
+        WelcomeScreen welcome(flow_, *store_, clock_);
+        welcome.show();
+        settle();
+        ASSERT_TRUE(shown(welcome, "settingsProblemNote"));
+        EXPECT_FALSE(shown(welcome, "sampleEmailCard")) << "the note takes the sample's place";
+        EXPECT_EQ(text(welcome, "settingsProblemTitle"), "Tolvane can't read its settings");
+        EXPECT_TRUE(text(welcome, "settingsProblemBody").contains(c.remedy))
+            << text(welcome, "settingsProblemBody").toStdString();
+        auto* picker = child<QComboBox>(welcome, "translateIntoPicker");
+        const int french = picker->findData("fr");
+        ASSERT_GE(french, 0);
+        picker->setCurrentIndex(french);
+        emit picker->activated(french);
+        settle();
+        EXPECT_EQ(picker->currentData().toString(),
+                  QString::fromStdString(store_->settings().baseLanguage));
+        EXPECT_NE(store_->settings().baseLanguage, "fr");
+        EXPECT_EQ(text(welcome, "settingsProblemTitle"),
+                  "French wasn't saved. Tolvane can't read its settings");
+
+        flow_.candidates = {"es"};
+        flow_.selectedValue = {"es"};
+        LanguagesScreen languages(flow_, *store_, flow_.downloads(), nullptr, "");
+        languages.show();
+        settle();
+        ASSERT_TRUE(shown(languages, "settingsProblemNote"));
+        child<QPushButton>(languages, "languagesContinueButton")->click();
+        ASSERT_TRUE(flow_.pendingConfirmation);
+        flow_.pendingConfirmation(store_->settingsFileStatus());
+        settle();
+        EXPECT_EQ(text(languages, "settingsProblemTitle"),
+                  "Your languages weren't saved. Tolvane can't read its settings");
+
+        // Once the file reads again the notes go by themselves.
+        std::filesystem::remove_all(file);
+        std::filesystem::rename(kept, file);
+        store_->syncTick();
+        settle();
+        EXPECT_FALSE(shown(welcome, "settingsProblemNote"));
+        EXPECT_TRUE(shown(welcome, "sampleEmailCard"));
+        EXPECT_FALSE(shown(languages, "settingsProblemNote"));
+        flow_.pendingConfirmation = nullptr;
+    }
+}
+
 // The picker is refilled only when its choices change: a store change elsewhere leaves an open
 // popup alone. A base that no sample reaches shows no translated sample.
 TEST_F(OnboardingScreensTest, WelcomePickerStaysUnderItsPopupAndTheSampleIsTrue) {
@@ -443,7 +516,7 @@ TEST_F(OnboardingScreensTest, LanguagesScreenChipsModesAndConfirmation) {
     EXPECT_TRUE(flow_.called("confirm"));
     EXPECT_FALSE(next->isEnabled()) << "no second confirmation while one runs";
     ASSERT_TRUE(flow_.pendingConfirmation);
-    flow_.pendingConfirmation();
+    flow_.pendingConfirmation(::tolvane::Status());
     EXPECT_TRUE(next->isEnabled());
 
     flow_.downloads().setStatusForTesting("fr", Status::ready);

@@ -42,7 +42,8 @@ class ScriptedFlow final : public OnboardingFlow {
 
     // Calls, in order, as text ("advance languages", "toggle fr", ...).
     std::vector<std::string> calls;
-    std::function<void()> pendingConfirmation;  // the last confirmation's completion
+    std::function<void(const ::tolvane::Status&)>
+        pendingConfirmation;  // the last confirmation's completion
 
     void publish() { emit changed(); }
 
@@ -97,7 +98,8 @@ class ScriptedFlow final : public OnboardingFlow {
         }
         return result;
     }
-    void confirmLanguages(TranslationSettingsStore&, std::function<void()> done) override {
+    void confirmLanguages(TranslationSettingsStore&,
+                          std::function<void(const ::tolvane::Status&)> done) override {
         calls.push_back("confirm");
         pendingConfirmation = std::move(done);
     }

@@ -1,10 +1,13 @@
 // tolvane-first-settings, run as scripts/run runs it: a record is stored once, and a settings
 // file it cannot write is reported, never announced as saved.
+#include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -26,27 +29,40 @@ namespace {
 struct ProgramRun {
     int status = -1;  // the exit status; 124 when it did not end within the time allowed
     std::string out;
+    std::string err;
 };
 
 // Runs the program under timeout(1), so that a run blocked on a FIFO fails the test instead of
 // hanging it.
 ProgramRun runFirstSettings(const std::filesystem::path& folder) {
     const std::string outFile = (folder / "out.txt").string();
+    // Standard error through a pipe, which no file-size limit of the run cuts short.
+    int errPipe[2] = {-1, -1};
+    if (pipe(errPipe) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     std::string timeout = "timeout", seconds = "20", program = TOLVANE_FIRST_SETTINGS_PROGRAM;
     char* argv[] = {timeout.data(), seconds.data(), program.data(), nullptr};
     pid_t pid = 0;
     ProgramRun run;
     if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv, environ) == 0) {
+        close(errPipe[1]);
+        errPipe[1] = -1;
+        char buffer[4096];
+        for (ssize_t n; (n = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+            run.err.append(buffer, n);
         int status = 0;
         waitpid(pid, &status, 0);
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = test_support::fileContents(outFile).value_or("");
+    if (errPipe[1] >= 0) close(errPipe[1]);
+    close(errPipe[0]);
     return run;
 }
 
@@ -80,21 +96,38 @@ TEST_F(FirstSettingsTest, StoresTheRecordOnceAndLeavesAStoredOneAlone) {
     EXPECT_EQ(test_support::fileContents(suiteFile()), before);
 }
 
-TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedAndLeftAsItIs) {
+// Each run says what happened to the file: one it could not read (the system refused it, or it
+// holds no settings) is kept as it is and said to be unread, with its remedy; one it read but could
+// not write is said to be unwritten.
+TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAsItIs) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
+        std::string says;  // after the file's path
+        bool fullDisk = false;
     };
     const Case cases[] = {
-        {"a folder", [](const auto& file) { std::filesystem::create_directories(file); }},
-        {"a FIFO", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+        {"a folder", [](const auto& file) { std::filesystem::create_directories(file); },
+         " could not be read (Is a directory); it is kept as it is\n"},
+        {"a FIFO", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); },
+         " could not be read ("},
         {"a value nested 100,000 levels",
          [](const auto& file) {
              std::ofstream(file) << R"({"TolvaneUsage.Enabled":false,"deep":)"
                                  << std::string(100'000, '[') << std::string(100'000, ']') << "}";
-         }},
+         },
+         " holds no settings that can be read (not a JSON object); it is kept as it is: move it "
+         "aside to "},
+        {"not JSON", [](const auto& file) { std::ofstream(file) << "{\"a\":"; },
+         " holds no settings that can be read (not a JSON object); it is kept as it is: move it "
+         "aside to "},
+        // Read, but a full disk (a file-size limit of one byte, which the run inherits) refuses
+        // the write.
+        {"a full disk", [](const auto& file) { std::ofstream(file) << R"({"a":1})"; },
+         " could not be written\n", true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const auto file = suiteFile();
         std::filesystem::remove_all(file);
         std::filesystem::create_directories(file.parent_path());
@@ -102,12 +135,28 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeWrittenIsReportedAndLeftAsItI
         const auto kind = std::filesystem::status(file).type();
         const auto size =
             std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
+        rlimit saved{};
+        sighandler_t previous = SIG_DFL;
+        if (c.fullDisk) {
+            getrlimit(RLIMIT_FSIZE, &saved);
+            previous = signal(SIGXFSZ, SIG_IGN);
+            rlimit tiny = saved;
+            tiny.rlim_cur = 1;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+        }
         ProgramRun run = runFirstSettings(home.root());
-        EXPECT_EQ(run.status, 1) << c.name;
-        EXPECT_EQ(run.out.find("settings saved"), std::string::npos) << c.name;
-        EXPECT_EQ(std::filesystem::status(file).type(), kind) << c.name;
+        if (c.fullDisk) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, previous);
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out.find("settings saved"), std::string::npos);
+        const std::string said =
+            "tolvane-first-settings: settings not saved: " + file.string() + c.says;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        EXPECT_EQ(std::filesystem::status(file).type(), kind);
         if (std::filesystem::is_regular_file(file)) {
-            EXPECT_EQ(std::filesystem::file_size(file), size) << c.name;
+            EXPECT_EQ(std::filesystem::file_size(file), size);
         }
     }
 }

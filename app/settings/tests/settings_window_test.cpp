@@ -627,6 +627,8 @@ TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotSh
     const QString body = find<QLabel>("fixItBody")->text();
     EXPECT_TRUE(body.contains(QString::fromStdString(file.string()))) << body.toStdString();
     EXPECT_TRUE(body.contains("Is a directory")) << body.toStdString();
+    // The system refused the file: the remedy is its rights.
+    EXPECT_TRUE(body.contains("chmod 600")) << body.toStdString();
     EXPECT_FALSE(find<QPushButton>("fixItButton")->isVisible());
     // The tiles do not claim the defaults as facts.
     for (const char* tile : {"mailTileValue", "languagesTileValue", "monthTileValue"})
@@ -658,6 +660,42 @@ TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotSh
     EXPECT_EQ(find<QLabel>("mailTileValue")->text(), "Active in Mail");
     EXPECT_EQ(store->settings().detectLanguages,
               (std::vector<std::string>{"fr", "pt", "es", "en"}));
+}
+
+TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfreshOrRepairIt) {
+    markSeen(60);
+    const auto file = shared->path();
+    std::filesystem::rename(file, file.string() + ".test-kept");
+    std::ofstream(file) << "{\"TolvaneTranslation.Settings\": ";
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+
+    ASSERT_TRUE(visible<QWidget>("fixItCard"));
+    EXPECT_EQ(find<QLabel>("fixItTitle")->text(), "Tolvane can't read its settings");
+    const QString body = find<QLabel>("fixItBody")->text();
+    EXPECT_TRUE(body.contains(QString::fromStdString(file.string() + " is damaged")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains(QString::fromStdString(file.string() + ".damaged")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("repair")) << body.toStdString();
+    // Rights are not what is wrong with it.
+    EXPECT_FALSE(body.contains("chmod")) << body.toStdString();
+
+    // A change asked all the same leaves the file as it was.
+    store->update([](TranslationSettings& s) { s.enabled = !s.enabled; });
+    settle();
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "{\"TolvaneTranslation.Settings\": ");
+
+    // Moved aside as the card says, the window starts afresh within a sync.
+    std::filesystem::rename(file, file.string() + ".damaged");
+    clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+    settle();
+    EXPECT_TRUE(store->settingsFileStatus().ok());
+    EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
 }
 
 TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {

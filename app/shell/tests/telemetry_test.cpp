@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 
 #include "app/shell/analytics.h"
 #include "app/shell/tests/telemetry_fixture.h"
@@ -29,6 +31,38 @@ TEST_F(TelemetryTest, ANewInstallationIsSwitchedOnAndTellsTheExtension) {
     EXPECT_TRUE(telemetry->isEnabled());
     EXPECT_EQ(shared->object(UsageCounters::enabledKey), PropertyValue(true));
     EXPECT_TRUE(telemetry->queue().empty());
+}
+
+// The shared suite's file cannot be used at start (it holds no settings, or a folder stands in its
+// place): the switch is not there, and it reaches the file once the file reads again; a switch
+// changed meanwhile arrives as it is then.
+TEST_F(TelemetryTest, TheSwitchReachesTheSharedSuiteOnceItsFileReadsAgain) {
+    for (const bool damaged : {true, false}) {
+        SCOPED_TRACE(damaged ? "damaged" : "refused by the system");
+        const auto file = shared->path();
+        std::filesystem::remove_all(file);
+        if (damaged) {
+            std::ofstream(file) << "{";
+        } else {
+            std::filesystem::create_directory(file);
+        }
+        make();
+        EXPECT_TRUE(telemetry->isSharePending());
+        clock->advance(Telemetry::shareRetryInterval);
+        MainQueue::drain();
+        EXPECT_TRUE(telemetry->isSharePending()) << "still refused";
+        telemetry->setEnabled(false);
+
+        std::filesystem::remove_all(file);
+        std::ofstream(file) << R"({"other":1})";
+        clock->advance(Telemetry::shareRetryInterval);
+        MainQueue::drain();
+        EXPECT_FALSE(telemetry->isSharePending());
+        EXPECT_EQ(shared->object(UsageCounters::enabledKey), PropertyValue(false));
+        EXPECT_EQ(shared->integer("other"), 1) << "the rest of the file is kept";
+        settle();
+        defaults->remove(Telemetry::enabledKey);
+    }
 }
 
 TEST_F(TelemetryTest, TheStoredSwitchCountsOnlyWhenItReadsAsABoolean) {

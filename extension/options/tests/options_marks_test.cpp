@@ -43,6 +43,31 @@ TEST(OptionsMarksTest, TheSavedNoteShowsAFilledGreenCheckCircleBeforeItsText) {
     EXPECT_LT(green.right(), image.width() - note.fontMetrics().horizontalAdvance("Saved"));
 }
 
+TEST(OptionsMarksTest, ANoteThatAChangeWasNotSavedHasAnOrangeWarningAndNoGreen) {
+    test_support::ensureOffscreenApplication();
+    SavedNote note({QStringLiteral("Translated"), QStringLiteral("Saved")});
+    note.setNote(QStringLiteral("Couldn't save this change."), SavedNote::Kind::failed);
+    note.resize(note.sizeHint());
+    EXPECT_EQ(note.mark(), "exclamationmark.triangle.fill");
+    const QImage image = note.grab().toImage();
+    int green = 0;
+    int orange = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            if (isGreen(colour)) ++green;
+            if (colour.red() > 200 && colour.green() > 100 && colour.green() < 190 &&
+                colour.blue() < 80)
+                ++orange;
+        }
+    }
+    EXPECT_EQ(green, 0) << "a check beside a failure";
+    EXPECT_GT(orange, 10);
+    // A later note that saved has its check again.
+    note.setNote(QStringLiteral("Saved"), SavedNote::Kind::saved);
+    EXPECT_EQ(note.mark(), "checkmark.circle.fill");
+}
+
 TEST(OptionsMarksTest, WithoutABrandImageTheHeaderShowsTheTranslateSymbol) {
     test_support::ensureOffscreenApplication();
     std::unique_ptr<QLabel> symbol(brandMark(std::nullopt, nullptr));

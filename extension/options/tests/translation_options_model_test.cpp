@@ -748,8 +748,19 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
                   versionBefore);
         EXPECT_TRUE(posted.empty());
 
-        m->apply("Saved");
+        // A folder that is a file makes the settings file one that cannot be read: the row then
+        // shows no mode as made, and the user chooses again; otherwise the lost write is tried
+        // again by the next save.
+        const bool unreadable = c.store == Store::settings && blocked;
+        EXPECT_EQ(m->languageChoiceKnown(), !unreadable);
+        if (unreadable) {
+            EXPECT_EQ(m->languageChoice(), LanguageMode::onRequest);
+            m->setLanguageChoice(LanguageMode::never);
+        } else {
+            m->apply("Saved");
+        }
         EXPECT_TRUE(m->lastSaveReachedStore());
+        EXPECT_TRUE(m->languageChoiceKnown());
         EXPECT_EQ(m->savedNote(), "Saved");
         switch (c.store) {
             case Store::email:
@@ -767,6 +778,84 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
                 EXPECT_EQ(posted.size(), 1u);
                 break;
         }
+        MainQueue::drain();
+    }
+}
+
+// A shared settings file the popup cannot read (the system refuses it, or it holds no settings):
+// the popup says so, shows no language mode as made, refuses a mode with a note that says it was
+// not saved (the file kept as it is), still saves the choices kept in files of their own, and
+// follows the file once it reads again.
+TEST_F(OptionsModelTest, ASettingsFileThatCannotBeReadIsToldAndNoModeIsShownAsMade) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // none: a folder stands in the file's place
+        SettingsFileProblem::Kind kind;
+    };
+    const Case cases[] = {
+        {"damaged", std::string("{\"TolvaneTranslation.Settings\": "),
+         SettingsFileProblem::Kind::damaged},
+        {"refused by the system", std::nullopt, SettingsFileProblem::Kind::unreadable},
+    };
+    const auto file = defaults->path();
+    const auto kept = file.string() + ".test-kept";
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = "unread" + std::to_string(++n);
+        std::filesystem::rename(file, kept);
+        if (c.contents) {
+            std::ofstream(file) << *c.contents;
+        } else {
+            std::filesystem::create_directory(file);
+        }
+        // Spanish is set to "Always translate" in the file the popup cannot read.
+        auto m = TranslationOptionsModel::make(
+            record({{"key", key}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}}),
+            services());
+        ASSERT_TRUE(m->settingsProblem());
+        EXPECT_EQ(m->settingsProblem()->kind, c.kind);
+        EXPECT_EQ(m->settingsProblem()->file, file.string());
+        EXPECT_FALSE(m->languageChoiceKnown());
+        // The decode's "when you ask" came from the defaults, not from the user.
+        EXPECT_EQ(m->headline(),
+                  "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+        EXPECT_EQ(m->settingsNote(),
+                  "Tolvane can't read its settings, so a choice for a language can't be saved. "
+                  "Tolvane Settings\u2026 says why.");
+
+        posted.clear();
+        for (const auto mode : {LanguageMode::automatic, LanguageMode::onRequest}) {
+            // Also the mode the defaults happen to give is a choice the user made, and refused.
+            m->setLanguageChoice(mode);
+            EXPECT_FALSE(m->lastSaveReachedStore());
+            EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
+            EXPECT_FALSE(m->languageChoiceKnown());
+            EXPECT_EQ(m->languageChoice(), m->savedLanguageChoice());
+            EXPECT_EQ(m->headline(),
+                      "Not translated: Tolvane's settings can't be read, so the defaults were "
+                      "used.");
+        }
+        EXPECT_TRUE(posted.empty());
+        if (c.contents) {
+            std::ifstream in(file);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), *c.contents);
+        }
+
+        // The per-message choice has a file of its own, and is saved.
+        m->setChoice(Choice::always);
+        EXPECT_TRUE(m->lastSaveReachedStore());
+        EXPECT_EQ(m->savedNote(), "Saved");
+        EXPECT_EQ(emails->lookup(key)->mode, Mode::always);
+        EXPECT_FALSE(m->languageChoiceKnown());
+
+        std::filesystem::remove_all(file);
+        std::filesystem::rename(kept, file);
+        m->setLanguageChoice(LanguageMode::never);
+        EXPECT_TRUE(m->lastSaveReachedStore());
+        EXPECT_TRUE(m->languageChoiceKnown());
+        EXPECT_EQ(m->settingsNote(), std::nullopt);
+        EXPECT_EQ(settings().mode("es"), LanguageMode::never);
         MainQueue::drain();
     }
 }

@@ -16,6 +16,7 @@
 #include "extension/options/copy_diagnostics_button.h"
 #include "extension/options/options_popup_size.h"
 #include "extension/options/options_texts.h"
+#include "extension/options/saved_note.h"
 #include "extension/options/translation_options_view.h"
 #include "options_test_support.h"
 #include "platform/appkit/catalogue_translations.h"
@@ -160,6 +161,33 @@ TEST_F(OptionsPopupTest, ClickingThroughThePopupSavesEachChoiceAndReloads) {
     EXPECT_EQ(posted, std::vector<std::string>{TranslationSettings::changedNotification});
     EXPECT_EQ(reloads, std::vector<std::string>(4, "options"));
     EXPECT_EQ(removed.size(), 4u);
+}
+
+TEST_F(OptionsPopupTest, WithASettingsFileThatCannotBeReadNoModeIsShownAndNoFailureIsChecked) {
+    const auto file = defaults->path();
+    std::filesystem::remove(file);
+    std::ofstream(file) << "{\"TolvaneTranslation.Settings\": ";
+    auto controller =
+        popup({{"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}});
+    auto* view = controller->optionsView();
+    auto* note = view->settingsNoteLabel();
+    ASSERT_TRUE(note->isVisibleTo(view));
+    EXPECT_TRUE(note->text().startsWith("Tolvane can't read its settings"))
+        << note->text().toStdString();
+    ASSERT_FALSE(view->languageSegments()->isHidden());
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
+
+    clickSegment(view->languageSegments(), 0);  // "Always translate"
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
+    EXPECT_EQ(view->noteLabel()->text(), "Couldn't save this change.");
+    EXPECT_EQ(view->noteLabel()->kind(), SavedNote::Kind::failed);
+    EXPECT_TRUE(posted.empty());
+
+    // A choice kept in a file of its own is saved, and checked.
+    clickSegment(view->choiceSegments(), 1);
+    EXPECT_EQ(view->noteLabel()->text(), "Saved");
+    EXPECT_EQ(view->noteLabel()->kind(), SavedNote::Kind::saved);
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
 }
 
 TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {
