@@ -36,25 +36,34 @@ std::string prose(std::size_t size) {
 
 std::string text(int shape, std::size_t size) {
     switch (shape) {
-        case 0: return prose(size);
+        case 0:
+            return prose(size);
         // a path would start at every "/" after a ",": "//" is no path
-        case 1: return repeated(",//", size);
-        case 2: return repeated("(~//", size);
-        case 3: return repeated(",C:\\\\", size);
+        case 1:
+            return repeated(",//", size);
+        case 2:
+            return repeated("(~//", size);
+        case 3:
+            return repeated(",C:\\\\", size);
         // a link or a path followed by closing brackets it does not open
-        case 4: return headThen("http://x/a", ")", size);
-        case 5: return headThen("/home/juan", ".]", size);
+        case 4:
+            return headThen("http://x/a", ")", size);
+        case 5:
+            return headThen("/home/juan", ".]", size);
         // both at once: each start fails after a bracket-closed tail
-        case 6: return repeated(",//", size / 2) + repeated(")", size - size / 2);
+        case 6:
+            return repeated(",//", size / 2) + repeated(")", size - size / 2);
         // addresses that fall apart at the last label, over and over
-        case 7: return repeated(",a.b@c.d1", size);
-        default: return {};
+        case 7:
+            return repeated(",a.b@c.d1", size);
+        default:
+            return {};
     }
 }
 
-const char* const kShapeNames[] = {"prose",        "comma_slashes", "bracket_tilde_slashes",
-                                   "comma_drives", "link_closers",  "path_closers",
-                                   "slashes_then_closers", "failing_addresses"};
+const char* const kShapeNames[] = {
+    "prose",        "comma_slashes", "bracket_tilde_slashes", "comma_drives",
+    "link_closers", "path_closers",  "slashes_then_closers",  "failing_addresses"};
 
 void BM_VerbatimSpans(benchmark::State& state) {
     const auto shape = static_cast<int>(state.range(0));
