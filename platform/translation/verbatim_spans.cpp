@@ -115,7 +115,6 @@ class Scanner {
   private:
     // The run of address characters a start lies in, with what trimming its end needs.
     struct Run {
-        std::size_t from = 0;
         std::size_t end = 0;  // the first character that ends an address, or the text's end
         // The closing tail [tailStart, end): the characters trimming may drop, and where the
         // closing brackets of each kind (")", "]", "}") stand in it, in text order.
@@ -185,7 +184,6 @@ class Scanner {
         }
         run_.emplace();
         Run& run = *run_;
-        run.from = start;
         run.end = start;
         while (run.end < text_.size()) {
             const CodePoint c = at(run.end);
