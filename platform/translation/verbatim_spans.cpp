@@ -60,6 +60,22 @@ bool isLabelCharacter(UChar32 c) {
     return isAlnum(c) || c == '-';
 }
 
+// The run of address characters a start lies in, with what trimming its end needs.
+struct Run {
+    std::size_t end = 0;  // the first character that ends an address, or the text's end
+    // The closing tail [tailStart, end): the characters trimming may drop, and where the
+    // closing brackets of each kind (")", "]", "}") stand in it, in text order.
+    std::size_t tailStart = 0;
+    std::array<std::vector<std::size_t>, 3> closers;
+    // Opened minus closed brackets of each kind in [balanceFrom, tailStart).
+    std::size_t balanceFrom = 0;
+    std::array<long, 3> balance{};
+    // No "/" followed by another character in [segmentsFrom, nextSegment): where a path's
+    // next segment starts (`end` when none does).
+    std::size_t segmentsFrom = 0;
+    std::size_t nextSegment = 0;
+};
+
 // One pass over a text for its stretches. A web address or a path runs to the end of its run of
 // address characters, then gives back its closing punctuation and the closing brackets it does
 // not open; every start inside the same run shares that end, so the run, its closing tail and
@@ -113,22 +129,6 @@ class Scanner {
     }
 
   private:
-    // The run of address characters a start lies in, with what trimming its end needs.
-    struct Run {
-        std::size_t end = 0;  // the first character that ends an address, or the text's end
-        // The closing tail [tailStart, end): the characters trimming may drop, and where the
-        // closing brackets of each kind (")", "]", "}") stand in it, in text order.
-        std::size_t tailStart = 0;
-        std::array<std::vector<std::size_t>, 3> closers;
-        // Opened minus closed brackets of each kind in [balanceFrom, tailStart).
-        std::size_t balanceFrom = 0;
-        std::array<long, 3> balance{};
-        // No "/" followed by another character in [segmentsFrom, nextSegment): where a path's
-        // next segment starts (`end` when none does).
-        std::size_t segmentsFrom = 0;
-        std::size_t nextSegment = 0;
-    };
-
     static bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
     char byte(std::size_t pos) {
