@@ -58,7 +58,8 @@ TEST(VerbatimSpansTest, FindsAddressesLinksAndPathsInProse) {
          {"<x1>", "juan@x.es", "</x1>", "<x2>", "www.x.es", "</x2>"}},
         {"Hola mundo", {}},
         {"", {}},
-        // shapes that once made the scan read the same characters again and again
+        // shapes that make a scan that starts over at every start read the same characters
+        // again and again
         {",//,//,//,//", {}},
         {"(~//(~//,C:\\\\,C:\\\\", {}},
         {"http://x/a))))).).]]}", {"http://x/a"}},
