@@ -338,6 +338,13 @@ class ApertiumSession final : public TranslationServiceSession {
             const uint64_t firstSequence = pipeline->nextSequence;
             std::vector<std::string> chunks;
             for (size_t i = answers.size(); i < texts.size(); ++i) {
+                // A batch given up while its texts are being prepared stops between two of them
+                // (its pipeline goes, as it does when a batch is given up while it runs).
+                if (cancel && cancel->isCancelled()) {
+                    pipeline.reset();
+                    error = "Translation was cancelled";
+                    return std::nullopt;
+                }
                 chunks.push_back(ApertiumStream::encode(texts[i], pipeline->nextSequence++));
             }
             auto exchange =

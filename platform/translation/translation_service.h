@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/cancellation.h"
+#include "platform/translation/batches_in_flight.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/translation_session.h"
 
@@ -79,6 +80,13 @@ class TranslationService {
     static std::shared_ptr<TranslationService> shared();
     // Installs `service` as the shared one (entry points, tests); null takes it away again.
     static void setShared(std::shared_ptr<TranslationService> service);
+
+    // The batches this service's sessions are translating: a session's batch waits while the
+    // same one is still in flight (TranslationSession::translations).
+    BatchesInFlight& batchesInFlight() { return batchesInFlight_; }
+
+  private:
+    BatchesInFlight batchesInFlight_;
 };
 
 }  // namespace tolvane

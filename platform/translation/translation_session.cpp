@@ -28,6 +28,15 @@ TranslationSession::Result TranslationSession::translations(const std::vector<Re
         result.error = "The translation service is not available";
         return result;
     }
+    // The same batch still in flight elsewhere (an attempt given up at its deadline whose engine
+    // has not stopped yet) is waited for, never translated beside it.
+    const auto place =
+        service_->batchesInFlight().enter(BatchesInFlight::key(source_, target_, requests), cancel);
+    if (!place) {
+        Result result;
+        result.error = "Translation was cancelled";
+        return result;
+    }
     return backend_->translate(requests, cancel);
 }
 

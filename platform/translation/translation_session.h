@@ -57,7 +57,9 @@ class TranslationSession {
     std::optional<Strategy> preferredStrategy() const { return strategy_; }
 
     // Translates the batch and blocks until every text is answered, the batch failed, or
-    // `cancel` fired (then the result is an error and the engine's work is abandoned).
+    // `cancel` fired (then the result is an error and the engine's work is abandoned). While a
+    // session of the same service still translates the same batch (the same languages and texts),
+    // this one waits for it to end first, so the same work never runs twice at once.
     Result translations(const std::vector<Request>& requests,
                         const CancellationToken* cancel = nullptr);
 

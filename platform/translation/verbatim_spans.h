@@ -40,6 +40,10 @@ struct Span {
 // The stretches in text order; they never overlap.
 std::vector<Span> find(std::string_view text);
 
+// find(), adding to `charactersRead` each character it looked at, as often as it looked at it:
+// a few times the text's length at most, whatever the text.
+std::vector<Span> find(std::string_view text, std::size_t& charactersRead);
+
 // Length of an inline marker "<xN>" or "</xN>" (N decimal digits) at pos, or 0.
 std::size_t markerLength(std::string_view text, std::size_t pos);
 

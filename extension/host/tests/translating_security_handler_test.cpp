@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -110,7 +111,8 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     const std::string input = pipeline_test::fixture("newsletter_es.eml");
     service_->setHold(true);
     auto first = std::async(std::launch::async, [&] { return handler_->decode(input, settings_); });
-    // The translator waits 3.0 s on the clock for the held batch.
+    // The translator waits 3.0 s on the clock for the batch held in the engine.
+    ASSERT_TRUE(service_->waitForBatches(1));
     ASSERT_TRUE(clock_->waitUntil([&] { return clock_->pendingTimers() > 0; }));
     clock_->advance(MimeBridge::defaultTimeout);
     auto answer = first.get();
@@ -118,7 +120,7 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     EXPECT_EQ(bytesOf(*answer), input);
     EXPECT_EQ(summaryOf(answer).value("plan", ""), "translating:es");
     EXPECT_EQ(summaryOf(answer).value("translated", true), false);
-    // The held batch ends with its cancellation (it may even start after the time-out).
+    // The held batch ends with its cancellation.
     ASSERT_TRUE(service_->waitForFinishedBatches(1));
     const size_t batches = service_->batches().size();
 
@@ -141,6 +143,41 @@ TEST_F(HandlerTest, ASlowTranslationFinishesInTheBackgroundAndTheNextDecodeIsTra
     EXPECT_EQ(summaryOf(translated).value("plan", ""), "translate:es");
     EXPECT_EQ(summaryOf(translated).value("cached", false), true);
     EXPECT_EQ(capture.matching("Decode cache hit").size(), 1u);
+}
+
+// The foreground attempt gives up at its deadline, but its engine may still be busy where it does
+// not look at the cancellation. The background run of the same message then waits for that work
+// to end instead of translating the same text beside it, and finishes the message after it.
+TEST_F(HandlerTest, TheBackgroundRunNeverTranslatesBesideTheForegroundAttemptItTakesOver) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    const std::string input = pipeline_test::fixture("newsletter_es.eml");
+    service_->setHold(true);
+    service_->setIgnoresCancellation(true);
+    auto first = std::async(std::launch::async, [&] { return handler_->decode(input, settings_); });
+    ASSERT_TRUE(service_->waitForBatches(1));
+    ASSERT_TRUE(clock_->waitUntil([&] { return clock_->pendingTimers() > 0; }));
+    clock_->advance(MimeBridge::defaultTimeout);
+    auto answer = first.get();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(summaryOf(answer).value("plan", ""), "translating:es");
+
+    auto background = std::async(std::launch::async, [&] { return backgroundQueue_->runAll(); });
+    EXPECT_TRUE(service_->batchesInFlight().waitForWaiting(1, std::chrono::seconds(10)));
+    EXPECT_EQ(service_->batches().size(), 1u);
+    EXPECT_EQ(service_->finishedBatches(), 0u);
+
+    service_->release();
+    EXPECT_EQ(background.get(), 1u);
+    const auto batches = service_->batches();
+    ASSERT_GE(batches.size(), 2u);
+    ASSERT_EQ(batches[1].requests.size(), batches[0].requests.size());
+    for (size_t i = 0; i < batches[0].requests.size(); ++i)
+        EXPECT_EQ(batches[1].requests[i].sourceText, batches[0].requests[i].sourceText);
+    EXPECT_EQ(reloads_.load(), 1);
+    auto translated = handler_->decode(input, settings_);
+    ASSERT_TRUE(translated);
+    EXPECT_NE(bytesOf(*translated), input);
+    EXPECT_EQ(summaryOf(translated).value("cached", false), true);
 }
 
 // A message shown as it arrived gets the in-email banner in its HTML part (written into the

@@ -139,6 +139,13 @@ class FakeTranslationService final : public TranslationService {
         std::lock_guard lock(state_->mutex);
         return state_->cancelled;
     }
+    // Waits (real time, bounded) until `count` batches have reached the service.
+    bool waitForBatches(size_t count,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10)) const {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, limit,
+                                        [&] { return state_->batches.size() >= count; });
+    }
     // Waits (real time, bounded) until `count` batches have finished, so that a test can show
     // that no worker stays blocked after its caller gave up.
     bool waitForFinishedBatches(size_t count,
@@ -244,6 +251,7 @@ class FakeTranslationService final : public TranslationService {
                 hold = s.hold;
                 if (s.ignoresCancellation) cancel = nullptr;
             }
+            s.changed.notify_all();
             bool wasCancelled = false;
             if (delay > 0 && !sleepFor(delay, cancel, s.clock)) wasCancelled = true;
             if (hold && !wasCancelled) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/testing/fake_translation_service.h"
@@ -35,6 +38,89 @@ TEST(TranslationSessionTest, ReportsTheServiceFailure) {
     auto result = session.translations({{"hola", "0"}});
     EXPECT_EQ(result.error, "engine broke");
     EXPECT_TRUE(result.responses.empty());
+}
+
+// A caller that gives up at its deadline cancels its batch, but an engine may go on until it
+// notices; the attempt that takes the message over sends the very same batch. It waits for the
+// first one to end rather than translating the same texts beside it, and then translates them.
+TEST(TranslationSessionTest, TheSameBatchStillInFlightIsWaitedForNotTranslatedTwiceAtOnce) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setHold(true);
+    fake->setIgnoresCancellation(true);  // an engine busy where it does not look at the token
+    const std::vector<TranslationSession::Request> batch = {{"hola", "0"}, {"mundo", "1"}};
+
+    CancellationToken givenUp;
+    TranslationSession::Result first;
+    std::thread foreground([&] {
+        TranslationSession session("es", "en", std::nullopt, fake);
+        first = session.translations(batch, &givenUp);
+    });
+    EXPECT_TRUE(fake->waitForBatches(1));
+    givenUp.cancel();
+
+    TranslationSession::Result second;
+    std::thread background([&] {
+        TranslationSession session("es", "en", std::nullopt, fake);
+        second = session.translations(batch);
+    });
+    EXPECT_TRUE(fake->batchesInFlight().waitForWaiting(1, std::chrono::seconds(10)));
+    EXPECT_EQ(fake->batches().size(), 1u);
+
+    fake->release();
+    foreground.join();
+    background.join();
+    ASSERT_TRUE(second.succeeded());
+    ASSERT_EQ(second.responses.size(), 2u);
+    EXPECT_EQ(second.responses[1].targetText, "MUNDO");
+    EXPECT_EQ(fake->batches().size(), 2u);
+    EXPECT_EQ(fake->finishedBatches(), 2u);
+}
+
+TEST(TranslationSessionTest, OnlyTheSameBatchIsWaitedFor) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setHold(true);
+    std::thread held([&] {
+        TranslationSession session("es", "en", std::nullopt, fake);
+        session.translations({{"hola", "0"}});
+    });
+    EXPECT_TRUE(fake->waitForBatches(1));
+    // Other texts, or the same ones between other languages, go straight to the engine.
+    std::thread otherText([&] {
+        TranslationSession("es", "en", std::nullopt, fake).translations({{"adiós", "0"}});
+    });
+    std::thread otherPair([&] {
+        TranslationSession("es", "fr", std::nullopt, fake).translations({{"hola", "0"}});
+    });
+    EXPECT_TRUE(fake->waitForBatches(3));
+    fake->release();
+    held.join();
+    otherText.join();
+    otherPair.join();
+    EXPECT_EQ(fake->finishedBatches(), 3u);
+}
+
+// Waiting for the same batch ends when the waiting caller gives up in turn.
+TEST(TranslationSessionTest, AWaitForTheSameBatchEndsWithItsCancellation) {
+    auto fake = std::make_shared<FakeTranslationService>();
+    fake->setHold(true);
+    std::thread held([&] {
+        TranslationSession session("es", "en", std::nullopt, fake);
+        session.translations({{"hola", "0"}});
+    });
+    EXPECT_TRUE(fake->waitForBatches(1));
+    CancellationToken token;
+    TranslationSession::Result waited;
+    std::thread waiting([&] {
+        TranslationSession session("es", "en", std::nullopt, fake);
+        waited = session.translations({{"hola", "0"}}, &token);
+    });
+    EXPECT_TRUE(fake->batchesInFlight().waitForWaiting(1, std::chrono::seconds(10)));
+    token.cancel();
+    waiting.join();
+    EXPECT_EQ(waited.error, "Translation was cancelled");
+    EXPECT_EQ(fake->batches().size(), 1u);
+    fake->release();
+    held.join();
 }
 
 TEST(LanguageAvailabilityTest, AsksTheGivenServiceWithTheStrategy) {

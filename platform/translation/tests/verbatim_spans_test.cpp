@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace tolvane {
 namespace {
 
@@ -55,9 +58,68 @@ TEST(VerbatimSpansTest, FindsAddressesLinksAndPathsInProse) {
          {"<x1>", "juan@x.es", "</x1>", "<x2>", "www.x.es", "</x2>"}},
         {"Hola mundo", {}},
         {"", {}},
+        // shapes that make a scan that starts over at every start read the same characters
+        // again and again
+        {",//,//,//,//", {}},
+        {"(~//(~//,C:\\\\,C:\\\\", {}},
+        {"http://x/a))))).).]]}", {"http://x/a"}},
+        {"(http://x/(a)b))))", {"http://x/(a)b"}},
+        {"((/a/b)]))", {"/a/b"}},
+        {"(/a(b(c]/d)))]}", {"/a(b(c]/d))"}},
+        {"{http://x/{a}}/b}}}.", {"http://x/{a}}/b"}},
+        {"[/a/b]]]", {"/a/b"}},
+        {",//,//,/a/b))", {"/a/b"}},
+        {",/a,/,/))", {"/a,/,/"}},
+        {"www.....", {}},
+        {",a.b@c.d1,a.b@c.d1,x@y.es", {"x@y.es"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(spansOf(c.text), c.spans) << c.text;
+    }
+}
+
+// Every start inside a long run without white space shares the run's end: the scan reads each
+// character a bounded number of times, so a megabyte of any shape costs what prose of that size
+// costs. Counted, not timed: the reads per byte stay the same from 4 KB to 256 KB.
+TEST(VerbatimSpansTest, ReadsEachCharacterABoundedNumberOfTimes) {
+    const auto repeated = [](std::string_view unit, std::size_t size) {
+        std::string text;
+        while (text.size() < size) text.append(unit);
+        return text;
+    };
+    struct Shape {
+        const char* name;
+        std::function<std::string(std::size_t)> make;
+    };
+    const std::vector<Shape> shapes = {
+        {"prose",
+         [&](std::size_t n) {
+             return repeated(
+                 "Hola, mira https://www.casa.es/a/(b) o /home/juan/x.pdf, o "
+                 "escribe a juan@casa.es. ",
+                 n);
+         }},
+        {"comma slashes", [&](std::size_t n) { return repeated(",//", n); }},
+        {"bracket tilde slashes", [&](std::size_t n) { return repeated("(~//", n); }},
+        {"comma drives", [&](std::size_t n) { return repeated(",C:\\\\", n); }},
+        {"comma slash letter", [&](std::size_t n) { return repeated(",/a,/", n) + "))"; }},
+        {"link closers", [&](std::size_t n) { return "http://x/a" + repeated(")", n); }},
+        {"path closers", [&](std::size_t n) { return "/home/juan" + repeated(".]", n); }},
+        {"link in brackets",
+         [&](std::size_t n) { return repeated("(", n) + "http://x/a" + repeated(")", n); }},
+        {"slashes then closers",
+         [&](std::size_t n) { return repeated(",//", n / 2) + repeated(")", n / 2); }},
+        {"links without letters", [&](std::size_t n) { return repeated(",http://(", n); }},
+        {"failing addresses", [&](std::size_t n) { return repeated(",a.b@c.d1", n); }},
+        {"markers", [&](std::size_t n) { return "<x" + repeated("1", n) + repeated("<x1", n); }},
+    };
+    for (const Shape& shape : shapes) {
+        for (const std::size_t size : {std::size_t{4} << 10, std::size_t{256} << 10}) {
+            const std::string text = shape.make(size);
+            std::size_t reads = 0;
+            VerbatimSpans::find(text, reads);
+            EXPECT_LE(reads, 10 * text.size()) << shape.name << ", " << text.size() << " bytes";
+        }
     }
 }
 

@@ -145,6 +145,7 @@ TEST_F(ServiceTextTranslatorTest, ATimeOutReturnsAtTheDeadlineAndEndsTheTask) {
     fake_->setStatus("es", "en", Status::installed);
     fake_->setHold(true);  // the service would answer only when released
     auto pending = start({"hola"}, "es", "en", 3.0);
+    ASSERT_TRUE(fake_->waitForBatches(1));  // held in the service
     waitForTimers(1);
     clock_->advance(3.0);
     EXPECT_EQ(pending.get(), TranslationOutcome(std::nullopt, "unknown", "timeout", true, 3000.0));
@@ -158,6 +159,7 @@ TEST_F(ServiceTextTranslatorTest, AnAnswerAfterTheTimeOutChangesNothing) {
     fake_->setHold(true);
     fake_->setIgnoresCancellation(true);  // this service finishes its call regardless
     auto pending = start({"hola"}, "es", "en", 2.0);
+    ASSERT_TRUE(fake_->waitForBatches(1));
     waitForTimers(1);
     clock_->advance(2.0);
     auto outcome = pending.get();
