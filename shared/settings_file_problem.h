@@ -28,16 +28,17 @@ struct SettingsFileProblem {
     bool outOfSpace = false;
 
     // None when `status` is success.
-    static std::optional<SettingsFileProblem> of(const Status& status, std::string file);
+    static std::optional<SettingsFileProblem> of(const ::tolvane::Status& status, std::string file);
     // `readStatus` first (what the file holds cannot be trusted), then `writeStatus`, why a
     // change to a file that reads was not written; none when both are success.
-    static std::optional<SettingsFileProblem> of(const Status& readStatus,
-                                                 const Status& writeStatus, std::string file);
+    static std::optional<SettingsFileProblem> of(const ::tolvane::Status& readStatus,
+                                                 const ::tolvane::Status& writeStatus,
+                                                 std::string file);
     // The store's file as it reads now; none when it reads (or is absent).
     static std::optional<SettingsFileProblem> of(const UserDefaults& defaults);
     // The store's file as it reads now, else why `writeStatus` says a change was not written.
     static std::optional<SettingsFileProblem> of(const UserDefaults& defaults,
-                                                 const Status& writeStatus);
+                                                 const ::tolvane::Status& writeStatus);
 
     bool damaged() const { return kind == Kind::damaged; }
     // The file reads: the settings shown are the user's, only changes are not kept.
