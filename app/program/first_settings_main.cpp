@@ -40,14 +40,15 @@ int main() {
     // Looked at and written under the file's lock, so a record another process stores meanwhile
     // is never replaced.
     const tolvane::Status written =
-        json ? defaults->tryUpdate(
-                   TranslationSettings::defaultsKey,
-                   [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
-                       present = current.has_value();
-                       if (present) return std::nullopt;
-                       return PropertyValue(tolvane::Data(json->begin(), json->end()));
-                   })
-             : tolvane::Status::error(EINVAL, "the settings have no JSON form");
+        json
+            ? defaults->tryUpdate(
+                  TranslationSettings::defaultsKey,
+                  [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
+                      present = current.has_value();
+                      if (present) return std::nullopt;
+                      return PropertyValue(tolvane::Data(json->begin(), json->end()));
+                  })
+            : tolvane::Status::error(EINVAL, "the settings have no JSON form");
     if (!written.ok()) {
         // What was read comes first; else the write's own reason, never a guess.
         const auto problem = tolvane::SettingsFileProblem::of(*defaults, written);

@@ -31,8 +31,8 @@ struct HomeProblem {
     };
 
     Case kind = Case::translationOff;
-    std::optional<Date> lastSeen;      // mailQuiet
-    std::string code;                  // notDownloaded
+    std::optional<Date> lastSeen;  // mailQuiet
+    std::string code;              // notDownloaded
     // settingsUnreadable: the file and why it can't be used (read, or written to)
     SettingsFileProblem settingsFile;
 

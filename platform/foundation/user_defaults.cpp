@@ -329,9 +329,10 @@ Status UserDefaults::tryUpdate(const std::string& key, const Change& change) {
 }
 
 bool UserDefaults::remove(const std::string& key) {
-    return modify(path_, key, [&](nlohmann::json& document) {
-               return document.erase(key) > 0 ? Outcome::write : Outcome::leave;
-           })
+    return modify(path_, key,
+                  [&](nlohmann::json& document) {
+                      return document.erase(key) > 0 ? Outcome::write : Outcome::leave;
+                  })
         .ok();
 }
 

@@ -38,8 +38,7 @@ TEST_F(SettingsFileProblemTest, TellsAFileTheSystemRefusesFromOneThatHoldsNoSett
         {"empty", "", true, Kind::damaged, "not a JSON object"},
         {"settings that read, a write that fails", R"({"a":1})", true, Kind::unwritable,
          "File too large", true},
-        {"damaged, a write that fails", "{\"a\":", true, Kind::damaged, "not a JSON object",
-         true},
+        {"damaged, a write that fails", "{\"a\":", true, Kind::damaged, "not a JSON object", true},
     };
     int index = 0;
     for (const auto& c : cases) {

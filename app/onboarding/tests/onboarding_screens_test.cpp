@@ -373,8 +373,8 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
         }
         store_->syncTick();
         store_->loadBaseLanguageOptions();
-        const std::string title = c.fullDisk ? "Tolvane couldn't save your change"
-                                             : "Tolvane can't read its settings";
+        const std::string title =
+            c.fullDisk ? "Tolvane couldn't save your change" : "Tolvane can't read its settings";
 
         WelcomeScreen welcome(flow_, *store_, clock_);
         welcome.show();
