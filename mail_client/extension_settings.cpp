@@ -43,9 +43,13 @@ bool ExtensionSettings::isEnabled(const QString& identifier) const {
 }
 
 bool ExtensionSettings::setEnabled(const QString& identifier, bool enabled) {
+    return trySetEnabled(identifier, enabled).ok();
+}
+
+Status ExtensionSettings::trySetEnabled(const QString& identifier, bool enabled) {
     // The list is changed as it stands in the file at the moment of the write, under its lock:
     // several set-up runs ticking extensions at once each keep their tick.
-    return defaults_->update(kEnabledKey, [&](const std::optional<PropertyValue>& current) {
+    return defaults_->tryUpdate(kEnabledKey, [&](const std::optional<PropertyValue>& current) {
         QStringList identifiers = identifiersIn(current);
         if (identifiers.contains(identifier) == enabled) return std::optional<PropertyValue>();
         identifiers.removeAll(identifier);

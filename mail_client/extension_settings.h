@@ -28,6 +28,8 @@ class ExtensionSettings {
     // False when the setting could not be written. A setting already as asked is not written
     // again (a file that can be read but not written keeps an extension that is on, on).
     bool setEnabled(const QString& identifier, bool enabled);
+    // As setEnabled(), with why nothing was written (the system's errno, as the store gives it).
+    Status trySetEnabled(const QString& identifier, bool enabled);
 
   private:
     std::shared_ptr<UserDefaults> defaults_;

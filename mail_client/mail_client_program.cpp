@@ -188,7 +188,8 @@ int runMailClient(int argc, char** argv) {
             std::printf("enable-extension: %s is already on\n", argv[2]);
             return 0;
         }
-        if (settings.setEnabled(identifier, true)) {
+        const Status written = settings.trySetEnabled(identifier, true);
+        if (written.ok()) {
             std::printf("enable-extension: %s is on\n", argv[2]);
             return 0;
         }
@@ -199,8 +200,13 @@ int runMailClient(int argc, char** argv) {
                          "as it is\n",
                          argv[2], file.c_str(), read.message().c_str());
         } else {
-            std::fprintf(stderr, "enable-extension: %s not ticked: %s could not be written\n",
-                         argv[2], file.c_str());
+            // The system's reason alone: the write's message names a temporary file.
+            const std::string reason =
+                written.code() > 0 ? std::strerror(written.code()) : written.message();
+            std::fprintf(stderr,
+                         "enable-extension: %s not ticked: %s could not be written (%s); it is "
+                         "kept as it is\n",
+                         argv[2], file.c_str(), reason.c_str());
         }
         return 1;
     }

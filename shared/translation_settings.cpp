@@ -1,6 +1,7 @@
 #include "shared/translation_settings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -211,16 +212,18 @@ TranslationSettings TranslationSettings::save(const TranslationSettings& setting
 std::optional<TranslationSettings> TranslationSettings::trySave(const TranslationSettings& settings,
                                                                 UserDefaults& defaults,
                                                                 const Poster& post) {
-    return update(
+    auto stored = update(
         defaults, [&](TranslationSettings& record) { record = settings; }, post);
+    if (!stored) return std::nullopt;
+    return *stored;
 }
 
-std::optional<TranslationSettings> TranslationSettings::update(
+Result<TranslationSettings> TranslationSettings::update(
     UserDefaults& defaults, const std::function<void(TranslationSettings&)>& transform,
     const Poster& post) {
     std::optional<TranslationSettings> stored;
-    const bool reached =
-        defaults.update(defaultsKey, [&](const std::optional<PropertyValue>& current) {
+    const Status reached =
+        defaults.tryUpdate(defaultsKey, [&](const std::optional<PropertyValue>& current) {
             const TranslationSettings before = decodeStored(current);
             TranslationSettings after = before;
             transform(after);
@@ -233,9 +236,10 @@ std::optional<TranslationSettings> TranslationSettings::update(
             return std::optional<PropertyValue>(Data(json->begin(), json->end()));
         });
     // Nothing changed for other processes when the record did not reach the file.
-    if (!reached || !stored) return std::nullopt;
+    if (!reached.ok()) return reached;
+    if (!stored) return Status::error(EINVAL, "The settings have no JSON form");
     post(changedNotification);
-    return stored;
+    return *stored;
 }
 
 TranslationSettings::LanguageMode TranslationSettings::mode(const std::string& code) const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/notify.h"
+#include "platform/foundation/result.h"
 #include "platform/foundation/user_defaults.h"
 
 namespace tolvane {
@@ -48,9 +49,10 @@ struct TranslationSettings {
     // default when none), applies `transform` to it, and stores the normalised result with a
     // version one above both the stored one and the transformed one, so a change made meanwhile
     // by another process is never lost and no two records share a version. Posts the change
-    // notification and returns the record as stored; none when it did not reach the file (then
-    // nothing is posted). `transform` is called once.
-    static std::optional<TranslationSettings> update(
+    // notification and returns the record as stored; when it did not reach the file, why not
+    // (as UserDefaults::tryUpdate tells it), and then nothing is posted. `transform` is called
+    // once.
+    static Result<TranslationSettings> update(
         UserDefaults& defaults, const std::function<void(TranslationSettings&)>& transform,
         const Poster& post = Notify::post);
     // Stores a normalised copy of `settings` in place of the stored record (an update whose

@@ -52,8 +52,7 @@ void SettingsProblemNote::setRefused(const std::string& sentence) {
 }
 
 void SettingsProblemNote::render() {
-    const auto problem =
-        SettingsFileProblem::of(store_.settingsFileStatus(), store_.settingsFile().string());
+    const auto problem = store_.settingsFileProblem();
     if (!problem) refused_.clear();
     setVisible(problem.has_value());
     if (!problem) return;

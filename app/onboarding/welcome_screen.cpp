@@ -102,9 +102,9 @@ void WelcomeScreen::render() {
     const std::string base = store_.settings().baseLanguage;
     // Only a language that really reaches the base is shown translated; else no sample at all.
     const auto source = WelcomeScreenModel::sampleSource(base, model_.suggestions(base));
-    // While the settings cannot be read, their note takes the sample's place, so the step's
-    // buttons stay in view.
-    card_->setVisible(source.has_value() && store_.settingsFileStatus().ok());
+    // While the settings cannot be read or saved, their note takes the sample's place, so the
+    // step's buttons stay in view.
+    card_->setVisible(source.has_value() && !store_.settingsFileProblem());
     if (source) card_->setLanguages(*source, base);
 
     const auto entries = WelcomeScreenModel::pickerEntries(store_.baseLanguageOptions(), base);

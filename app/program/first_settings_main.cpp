@@ -6,6 +6,7 @@
 // stored; standard error then says which: the settings file could not be read (a folder, a FIFO,
 // no rights, or it holds no settings: it is kept as it is) or could not be written.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,24 +39,21 @@ int main() {
     bool present = false;
     // Looked at and written under the file's lock, so a record another process stores meanwhile
     // is never replaced.
-    const bool reached =
-        json &&
-        defaults->update(
-            TranslationSettings::defaultsKey,
-            [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
-                present = current.has_value();
-                if (present) return std::nullopt;
-                return PropertyValue(tolvane::Data(json->begin(), json->end()));
-            });
-    if (!reached) {
-        if (const auto problem = tolvane::SettingsFileProblem::of(*defaults)) {
-            std::fprintf(stderr, "tolvane-first-settings: settings not saved: %s\n",
-                         problem->sentence().c_str());
-        } else {
-            std::fprintf(stderr,
-                         "tolvane-first-settings: settings not saved: %s could not be written\n",
-                         defaults->path().c_str());
-        }
+    const tolvane::Status written =
+        json
+            ? defaults->tryUpdate(
+                  TranslationSettings::defaultsKey,
+                  [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
+                      present = current.has_value();
+                      if (present) return std::nullopt;
+                      return PropertyValue(tolvane::Data(json->begin(), json->end()));
+                  })
+            : tolvane::Status::error(EINVAL, "the settings have no JSON form");
+    if (!written.ok()) {
+        // What was read comes first; else the write's own reason, never a guess.
+        const auto problem = tolvane::SettingsFileProblem::of(*defaults, written);
+        std::fprintf(stderr, "tolvane-first-settings: settings not saved: %s\n",
+                     problem->sentence().c_str());
         return 1;
     }
     if (present) return 0;

@@ -136,6 +136,37 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                     {}};
         case Case::settingsUnreadable: {
             const SettingsFileProblem& file = problem.settingsFile;
+            if (file.readable()) {
+                //: Problem card title when a change could not be written to the settings file.
+                const std::string title =
+                    SettingsTexts::localized("Tolvane couldn't save your change");
+                if (file.outOfSpace) {
+                    return {title,
+                            //: Problem card text when the disk is full; the first %@ is the
+                            //: settings file's path, the second the system's reason (for example
+                            //: "No space left on device").
+                            SettingsTexts::format(
+                                "%@ couldn't be written (%@), so your last change wasn't saved. "
+                                "The file is kept as it is, with the settings shown here. Free "
+                                "some space on its disk, then make the change again.",
+                                {file.file, file.reason}),
+                            {},
+                            {}};
+                }
+                return {title,
+                        //: Problem card text when the settings file can't be written; the first
+                        //: %@ is its path, the second the system's reason (for example
+                        //: "Read-only file system" or "Permission denied").
+                        SettingsTexts::format(
+                            "%@ couldn't be written (%@), so your last change wasn't saved. The "
+                            "file is kept as it is, with the settings shown here. Give your user "
+                            "account write rights to the file and its folder (for example: chown "
+                            "your name, chmod 600 the file and 700 the folder), then make the "
+                            "change again.",
+                            {file.file, file.reason}),
+                        {},
+                        {}};
+            }
             //: Problem card title when the settings file can't be read.
             const std::string title = SettingsTexts::localized("Tolvane can't read its settings");
             if (file.damaged()) {

@@ -26,9 +26,10 @@ std::string HomeProblem::key() const {
 }
 
 HomeValues HomeValues::of(const TranslationSettingsStore& store) {
-    return {store.settings(),        store.statuses(),           store.downloadingCode(),
-            store.extensionStatus(), store.mailNeedsRestart(),   store.downloadConfirmed(),
-            store.downloadEnd(),     store.settingsFileStatus(), store.settingsFile().string()};
+    return {store.settings(),          store.statuses(),           store.downloadingCode(),
+            store.extensionStatus(),   store.mailNeedsRestart(),   store.downloadConfirmed(),
+            store.downloadEnd(),       store.settingsFileStatus(), store.settingsFile().string(),
+            store.settingsSaveStatus()};
 }
 
 std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {
@@ -44,7 +45,8 @@ std::vector<std::string> languagesNeedingAttention(const HomeValues& values) {
 }
 
 std::optional<HomeProblem> currentHomeProblem(const HomeValues& values, Date now) {
-    if (auto problem = SettingsFileProblem::of(values.settingsFileStatus, values.settingsFile))
+    if (auto problem = SettingsFileProblem::of(values.settingsFileStatus, values.settingsSaveStatus,
+                                               values.settingsFile))
         return HomeProblem::settingsUnreadable(std::move(*problem));
     if (!values.settings.enabled) return HomeProblem::translationOff();
     const auto& lastSeen = values.extensionStatus.lastSeen;

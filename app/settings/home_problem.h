@@ -31,9 +31,10 @@ struct HomeProblem {
     };
 
     Case kind = Case::translationOff;
-    std::optional<Date> lastSeen;      // mailQuiet
-    std::string code;                  // notDownloaded
-    SettingsFileProblem settingsFile;  // settingsUnreadable: the file and why it can't be used
+    std::optional<Date> lastSeen;  // mailQuiet
+    std::string code;              // notDownloaded
+    // settingsUnreadable: the file and why it can't be used (read, or written to)
+    SettingsFileProblem settingsFile;
 
     static HomeProblem mailQuiet(Date lastSeen) {
         HomeProblem problem = of(Case::mailQuiet);
@@ -80,6 +81,8 @@ struct HomeValues {
     // Not success: every other value is a default, not what the user has.
     ::tolvane::Status settingsFileStatus;
     std::string settingsFile;
+    // Not success: the values are the user's, but the last change to them was not written.
+    ::tolvane::Status settingsSaveStatus;
 
     static HomeValues of(const TranslationSettingsStore& store);
 };
@@ -88,8 +91,8 @@ struct HomeValues {
 // those that cannot be translated or are the base language.
 std::vector<std::string> languagesNeedingAttention(const HomeValues& values);
 
-// The problem to show at `now`, by a fixed priority (a settings record that cannot be read
-// first: nothing else shown is then true); none when all is well.
+// The problem to show at `now`, by a fixed priority (a settings record that cannot be read or
+// saved first: nothing else shown is then true, or no change is kept); none when all is well.
 std::optional<HomeProblem> currentHomeProblem(const HomeValues& values, Date now);
 std::optional<HomeProblem> currentHomeProblem(const TranslationSettingsStore& store, Date now);
 

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cerrno>
 #include <set>
 
 #include "platform/foundation/logger.h"
@@ -133,9 +132,33 @@ void TranslationSettingsStore::setDownloadRequest(std::optional<std::string> cod
     emit changed();
 }
 
+std::optional<SettingsFileProblem> TranslationSettingsStore::settingsFileProblem() const {
+    return SettingsFileProblem::of(settingsFileStatus_, settingsSaveStatus_,
+                                   settingsFile().string());
+}
+
+void TranslationSettingsStore::checkSettingsFile() {
+    publish(settingsFileStatus_, shared_->readStatus());
+    // A file that cannot be read tells its own problem; a failed write is then no longer news.
+    if (!settingsFileStatus_.ok()) {
+        publish(settingsSaveStatus_, Status());
+        return;
+    }
+    if (settingsSaveStatus_.ok()) return;
+    // Tried only while a failed write is shown, so the card goes once space or rights are back.
+    const Status now = shared_->writeStatus();
+    if (now.ok()) {
+        storeLog().notice("Settings can be saved to %{public}s again", {shared_->path().string()});
+        publish(settingsSaveStatus_, Status());
+    } else if (now.code() != settingsSaveStatus_.code()) {
+        // Each try names its own temporary file: only another reason is news.
+        publish(settingsSaveStatus_, now);
+    }
+}
+
 void TranslationSettingsStore::syncTick() {
     if (shared_) {
-        publish(settingsFileStatus_, shared_->readStatus());
+        checkSettingsFile();
         publish(extensionStatus_, ExtensionStatus::load(*shared_));
     }
     updateMailNeedsRestart();
@@ -307,14 +330,16 @@ Status TranslationSettingsStore::update(const std::function<void(TranslationSett
     };
     std::optional<TranslationSettings> stored;
     if (shared_) {
-        stored = TranslationSettings::update(*shared_, change);
-        if (!stored) {
+        Result<TranslationSettings> written = TranslationSettings::update(*shared_, change);
+        if (!written) {
             // The record stays as it is on disk and on screen: showing the change would only
             // make it vanish at the next sync.
-            noteSaveFailure();
-            return settingsFileStatus_;
+            noteSaveFailure(written.status());
+            return settingsFileStatus_.ok() ? settingsSaveStatus_ : settingsFileStatus_;
         }
+        stored = std::move(*written);
         publish(settingsFileStatus_, Status());
+        publish(settingsSaveStatus_, Status());
     }
     if (!before) {
         // Nothing could be stored: the change applies to what a reader sees now.
@@ -413,20 +438,24 @@ void TranslationSettingsStore::resetPerEmailChoices() {
     refreshStorageInfo();
 }
 
-void TranslationSettingsStore::noteSaveFailure() {
-    Status why = shared_->readStatus();
-    if (why.ok()) why = Status::error(EIO, "could not be written");
+void TranslationSettingsStore::noteSaveFailure(const Status& written) {
+    const Status read = shared_->readStatus();
     storeLog().error("Settings not saved to %{public}s: %{public}s",
-                     {shared_->path().string(), why.message()});
-    publish(settingsFileStatus_, std::move(why));
+                     {shared_->path().string(), read.ok() ? written.message() : read.message()});
+    publish(settingsFileStatus_, read);
+    publish(settingsSaveStatus_, read.ok() ? written : Status());
     // Controls that showed the refused change go back to what is stored.
     emit changed();
 }
 
 void TranslationSettingsStore::setUseInEmailBanner(bool value) {
-    if (shared_ && !shared_->set(BannerSettings::defaultsKey, value)) {
-        noteSaveFailure();
-        return;
+    if (shared_) {
+        const Status written = shared_->trySet(BannerSettings::defaultsKey, value);
+        if (!written.ok()) {
+            noteSaveFailure(written);
+            return;
+        }
+        publish(settingsSaveStatus_, Status());
     }
     track("setting_changed", {{"setting", "in_email_banner"}, {"value", value}});
     publish(useInEmailBanner_, value);

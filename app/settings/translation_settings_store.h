@@ -19,6 +19,7 @@
 #include "platform/foundation/user_defaults.h"
 #include "platform/packages/language_pack_error.h"
 #include "shared/extension_status.h"
+#include "shared/settings_file_problem.h"
 #include "shared/translation_availability.h"
 #include "shared/translation_override.h"
 #include "shared/translation_settings.h"
@@ -96,9 +97,16 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     const LanguageDownloads& downloads() const { return *downloads_; }
     const std::vector<std::string>& baseLanguageOptions() const { return baseLanguageOptions_; }
     const ExtensionStatus& extensionStatus() const { return extensionStatus_; }
-    // Why the shared settings record cannot be read or saved (success while it can): the
-    // window then shows defaults it cannot trust and refuses changes, so it says why.
+    // Why the shared settings record cannot be read (success while it can): the window then
+    // shows defaults it cannot trust and refuses changes, so it says why.
     const ::tolvane::Status& settingsFileStatus() const { return settingsFileStatus_; }
+    // Why the last change to a record that reads was not written (success once a change is
+    // written, or the 2 s tick finds the file writable again): what is shown is the user's, but
+    // changes are not kept.
+    const ::tolvane::Status& settingsSaveStatus() const { return settingsSaveStatus_; }
+    // The file's problem as every screen tells it: a record that cannot be read first, then a
+    // change that could not be written; none while it reads and saves.
+    std::optional<SettingsFileProblem> settingsFileProblem() const;
     // The shared settings record's file; empty without a suite.
     std::filesystem::path settingsFile() const {
         return shared_ ? shared_->path() : std::filesystem::path();
@@ -132,7 +140,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
 
     // Changes.
     // Success when the change was saved (or there is no suite); else why not, as
-    // settingsFileStatus() then tells it, and nothing is shown as changed.
+    // settingsFileProblem() then tells it, and nothing is shown as changed.
     ::tolvane::Status update(const std::function<void(TranslationSettings&)>& transform,
                              bool track = true);
     void setMode(TranslationSettings::LanguageMode mode, const std::string& code);
@@ -169,8 +177,12 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     // The downloads follow the base: a new one drops the followed download and its end, silently.
     void followBaseLanguage();
     void cancelPoll();
-    // A change could not be saved: publishes why (the record stays as stored).
-    void noteSaveFailure();
+    // A change could not be saved, `written` saying why: publishes it (the record stays as
+    // stored).
+    void noteSaveFailure(const ::tolvane::Status& written);
+    // The tick's look at the file: what it reads, and whether a change that failed can be
+    // written now.
+    void checkSettingsFile();
     void runOnMain(std::function<void(TranslationSettingsStore&)> work);
 
     std::shared_ptr<UserDefaults> shared_;
@@ -185,6 +197,7 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     std::vector<std::string> baseLanguageOptions_;
     ExtensionStatus extensionStatus_;
     ::tolvane::Status settingsFileStatus_;
+    ::tolvane::Status settingsSaveStatus_;
     bool mailNeedsRestart_ = false;
     bool restartingMail_ = false;
     bool restartNeedsUser_ = false;

@@ -136,18 +136,25 @@ bool Telemetry::isAllowed() const {
 
 void Telemetry::shareEnabled() {
     if (!dependencies_.shared) return;
-    if (dependencies_.shared->set(UsageCounters::enabledKey, isEnabled_)) {
+    // A switch the file already holds is not written again: a file that reads but cannot be
+    // written then has nothing to refuse.
+    const Status written = dependencies_.shared->tryUpdate(
+        UsageCounters::enabledKey,
+        [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
+            const bool* stored = current ? current->get<bool>() : nullptr;
+            if (stored && *stored == isEnabled_) return std::nullopt;
+            return PropertyValue(isEnabled_);
+        });
+    if (written.ok()) {
         if (sharePending_) logger_.notice("Usage statistics switch shared again");
         sharePending_ = false;
         return;
     }
     if (!sharePending_) {
-        const auto problem = SettingsFileProblem::of(*dependencies_.shared);
-        const std::string why =
-            problem ? problem->sentence()
-                    : dependencies_.shared->path().string() + " could not be written";
+        // What was read comes first, else the write's own reason.
+        const auto problem = SettingsFileProblem::of(*dependencies_.shared, written);
         logger_.error("Usage statistics switch not shared, tried again until it is: %{public}s",
-                      {why});
+                      {problem->sentence()});
     }
     sharePending_ = true;
     scheduleShareRetry();

@@ -520,6 +520,28 @@ std::optional<std::string> TranslationOptionsModel::detectedLine() const {
 
 std::optional<std::string> TranslationOptionsModel::settingsNote() const {
     if (!settingsProblem_) return std::nullopt;
+    if (settingsProblem_->readable()) {
+        // The settings window learns of it only at a change of its own: the note gives the
+        // reason and the remedy itself.
+        const SettingsFileProblem& file = *settingsProblem_;
+        if (file.outOfSpace) {
+            //: Options popup: note after a language choice could not be written to the settings
+            //: file; the first %@ is the file's path, the second the system's reason (for
+            //: example "No space left on device").
+            return OptionsTexts::format(
+                "Tolvane couldn't save this choice: %@ can't be written (%@). The file is kept "
+                "as it is. Free some space on its disk, then choose again.",
+                {file.file, file.reason});
+        }
+        //: Options popup: note after a language choice could not be written to the settings
+        //: file; the first %@ is the file's path, the second the system's reason (for example
+        //: "Permission denied").
+        return OptionsTexts::format(
+            "Tolvane couldn't save this choice: %@ can't be written (%@). The file is kept as "
+            "it is. Give your user account write rights to the file and its folder, then "
+            "choose again.",
+            {file.file, file.reason});
+    }
     //: Options popup: note under the header while the settings file can't be read; names the
     //: footer's "Tolvane Settings…" link.
     return OptionsTexts::localized(
@@ -599,24 +621,34 @@ void TranslationOptionsModel::apply(const std::string& note) {
         // The mode is set on the record stored at the moment of the write, under the suite's
         // lock, so a change the application saved meanwhile is kept.
         std::optional<TranslationSettings> stored;
+        Status written;
         if (services_.defaults) {
             const auto mode = languageChoice_;
-            stored = TranslationSettings::update(
+            Result<TranslationSettings> result = TranslationSettings::update(
                 *services_.defaults,
                 [&](TranslationSettings& record) { record.setMode(mode, *code); },
                 services_.postNotification ? services_.postNotification : Notify::post);
+            if (result) {
+                stored = std::move(*result);
+            } else {
+                written = result.status();
+            }
         }
         if (stored) {
             savedLanguageChoice_ = languageChoice_;
             downloadNeeded_.reset();
             savedLanguageMode = true;
-            settingsProblem_.reset();  // it reads again
+            settingsProblem_.reset();  // it reads and saves again
         } else {
             reached = false;
-            if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
-            if (settingsProblem_) {
-                // The mode stored is not known: the row goes back to showing none as made.
+            if (services_.defaults)
+                settingsProblem_ = SettingsFileProblem::of(*services_.defaults, written);
+            // A file that cannot be read leaves the mode stored unknown: the row goes back to
+            // showing none as made. One that reads keeps its mode, and the next save tries the
+            // lost one again.
+            if (settingsProblem_ && !settingsProblem_->readable())
                 languageChoice_ = savedLanguageChoice_;
+            if (settingsProblem_) {
                 optionsPopupLogger().error(
                     "Could not save the language mode of %{public}s: %{public}s",
                     {*code, settingsProblem_->sentence()});

@@ -63,9 +63,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool lastSaveReachedStore() const { return lastSaveReachedStore_; }
     // Why the shared settings file could not be read as the popup opened (or at a language
     // choice's save since): the language's mode is then not known, so no mode is shown as made
-    // and the popup says so; none while it reads.
+    // and the popup says so; or why a language choice could not be written to a file that
+    // reads (the mode stored is known). None while it reads and the last choice was saved.
     const std::optional<SettingsFileProblem>& settingsProblem() const { return settingsProblem_; }
-    bool languageChoiceKnown() const { return !settingsProblem_; }
+    bool languageChoiceKnown() const { return !settingsProblem_ || settingsProblem_->readable(); }
 
     // The view's changes: each saves at once when the value differs from the previous one.
     void setChoice(Choice value);
@@ -104,7 +105,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string senderSentence(Choice rule) const;
     std::optional<std::string> detailLine() const;
     std::optional<std::string> detectedLine() const;
-    // "Tolvane can't read its settings…" while settingsProblem() is set.
+    // "Tolvane can't read its settings…" while settingsProblem() is set; for a choice that was
+    // not written, "Tolvane couldn't save this choice…" with the reason and the remedy.
     std::optional<std::string> settingsNote() const;
     static std::string title(Choice choice);
     static const char* rawValue(Choice choice);

@@ -104,7 +104,7 @@ TEST(EnableExtensionCommand, ATickAlreadyThereIsNotWrittenAgain) {
     const Run fresh = run("C.app/D.appex");
     EXPECT_EQ(fresh.exitCode, 1);
     EXPECT_EQ(fresh.err, "enable-extension: C.app/D.appex not ticked: " + file.string() +
-                             " could not be written\n");
+                             " could not be written (File too large); it is kept as it is\n");
     EXPECT_FALSE(ExtensionSettings(MailClientPaths::settingsFile()).isEnabled("C.app/D.appex"));
 }
 

@@ -292,6 +292,14 @@ bool FileStore::unchangedSince(const std::optional<FileIdentity>& identity) cons
 }
 
 Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
+    return writeVersion(bytes, true);
+}
+
+Status FileStore::probeReplace(std::string_view bytes) const {
+    return writeVersion(bytes, false).status();
+}
+
+Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit) const {
     int destinationError = 0;
     const std::optional<std::filesystem::path> destination =
         writeDestination(path_, destinationError);
@@ -331,13 +339,13 @@ Result<FileIdentity> FileStore::replace(std::string_view bytes) const {
     else if (fstat(fd, &info) != 0)
         failed = systemFailure("Could not read the identity of", temporary);
     if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
-    if (failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
+    if (commit && failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
         failed = systemFailure("Could not rename the new version to", *destination);
-    if (!failed.ok()) ::unlink(temporary.c_str());
+    if (!commit || !failed.ok()) ::unlink(temporary.c_str());
     if (holder >= 0) ::close(holder);
     if (!failed.ok()) return failed;
     // The rename itself is made durable with the folder.
-    if (options_.durable) syncFolder(folder);
+    if (commit && options_.durable) syncFolder(folder);
     return identityOf(info);
 }
 
@@ -348,9 +356,12 @@ bool FileStore::keepAside() const {
 FileStore::UpdateResult FileStore::update(
     const std::function<Update(const StoredFile&)>& change) const {
     Lock lock(lockPath());
-    if (!lock.held()) return {false, std::nullopt, false, lock.status().message()};
+    if (!lock.held()) return {false, std::nullopt, false, lock.status()};
     StoredFile current = read();
-    if (current.state == StoredFile::State::unreadable) return {false, std::nullopt, true, {}};
+    if (current.state == StoredFile::State::unreadable) {
+        errno = current.error;
+        return {false, std::nullopt, true, systemFailure("Could not read", path_)};
+    }
     Update update = change(current);
     switch (update.action) {
         case Update::Action::fail:
@@ -362,9 +373,10 @@ FileStore::UpdateResult FileStore::update(
     }
     bool keepAsideFirst = current.state == StoredFile::State::oversized ||
                           (current.state == StoredFile::State::read && update.keepCurrentAside);
-    if (keepAsideFirst && !keepAside()) return {};
+    if (keepAsideFirst && !keepAside())
+        return {false, std::nullopt, false, systemFailure("Could not move aside", path_)};
     Result<FileIdentity> identity = replace(update.bytes);
-    if (!identity) return {};
+    if (!identity) return {false, std::nullopt, false, identity.status()};
     return {true, *identity, false, {}};
 }
 

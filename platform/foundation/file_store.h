@@ -88,6 +88,10 @@ class FileStore {
     // then unchanged. First removes what writes of this file that were killed before their rename
     // left beside it (`isTemporaryOf`), once no writer holds them.
     Result<FileIdentity> replace(std::string_view bytes) const;
+    // Whether a replace with `bytes` could be made now, tried without touching the file: the
+    // temporary file is written and flushed where a replace would write it, then removed. Success
+    // when it could; else the step that failed and the errno, as replace() gives them.
+    Status probeReplace(std::string_view bytes) const;
     // Whether `name` is one a replace of a file named `fileName` gives its temporary file:
     // "." + fileName + ".tmp-" + twelve lowercase hexadecimal digits.
     static bool isTemporaryOf(std::string_view name, std::string_view fileName);
@@ -116,7 +120,9 @@ class FileStore {
         bool ok = false;                       // false: nothing was written
         std::optional<FileIdentity> identity;  // of the version now there (written or left)
         bool unreadable = false;  // the file could not be read, so nothing was written over it
-        std::string failure;      // why nothing was written, when the store knows (the lock)
+        // Why nothing was written, when the store knows: the lock, the read, or the step of the
+        // replace that failed, with the system's errno. Success when `change` failed it.
+        Status failure;
     };
     // Locked read-change-write: takes the lock, reads the file and hands it to `change` (never
     // an unreadable one: the update then fails without calling it). An oversized file is kept
@@ -144,6 +150,10 @@ class FileStore {
     std::filesystem::path lockPath() const;
 
   private:
+    // A replace's steps; the rename (and the folder's flush) only when `commit`, else the
+    // temporary file is removed once written.
+    Result<FileIdentity> writeVersion(std::string_view bytes, bool commit) const;
+
     std::filesystem::path path_;
     Options options_;
 };

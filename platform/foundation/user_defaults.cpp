@@ -121,6 +121,11 @@ bool containsNonFiniteNumber(const PropertyValue& value) {
     return false;
 }
 
+// Why a file that was read is not taken as settings; the code tells it from a refused read.
+Status corruptStatus() {
+    return Status::error(EILSEQ, "not a JSON object");
+}
+
 const Logger& logger() {
     static const Logger instance("app.tolvane.foundation", "UserDefaults");
     return instance;
@@ -135,14 +140,15 @@ enum class Outcome { write, leave, fail };
 // object (or is too large or too deep to be read) is never replaced by a change of one key, which
 // would drop every other setting it holds; the change is skipped and the file kept as it is. A
 // file that could not be read refuses the write the same way.
-bool modify(const std::filesystem::path& file, const std::string& key,
-            const std::function<Outcome(nlohmann::json&)>& change) {
+Status modify(const std::filesystem::path& file, const std::string& key,
+              const std::function<Outcome(nlohmann::json&)>& change) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     FileStore store(file);
     auto entry = cacheEntry(file);
     std::optional<nlohmann::json> written;
     bool unreadable = false;
+    bool noJSONForm = false;
     auto result = store.update([&](const StoredFile& current) {
         std::shared_ptr<const Snapshot> snapshot;
         {
@@ -158,6 +164,7 @@ bool modify(const std::filesystem::path& file, const std::string& key,
             case Outcome::leave:
                 return FileStore::Update::leave();
             case Outcome::fail:
+                noJSONForm = true;
                 return FileStore::Update::fail();
             case Outcome::write:
                 break;
@@ -166,7 +173,8 @@ bool modify(const std::filesystem::path& file, const std::string& key,
         try {
             bytes = document.dump();
         } catch (const nlohmann::json::exception&) {
-            return FileStore::Update::fail();  // a string that is not UTF-8 has no JSON form
+            noJSONForm = true;  // a string that is not UTF-8 has no JSON form
+            return FileStore::Update::fail();
         }
         written = std::move(document);
         return FileStore::Update::write(std::move(bytes));
@@ -176,15 +184,17 @@ bool modify(const std::filesystem::path& file, const std::string& key,
             logger().error(
                 "Not writing %{public}s: %{public}s could not be read and is kept as it is",
                 {key, file.string()});
-        return false;
+        if (unreadable) return corruptStatus();
+        if (noJSONForm) return Status::error(EINVAL, "The value of " + key + " has no JSON form");
+        return result.failure;
     }
-    if (!written) return true;
+    if (!written) return {};
 
     // The new version is known, so no reader in this process has to parse it again.
     auto snapshot = snapshotOf(std::move(*written), result.identity);
     std::lock_guard entryLock(entry->mutex);
     entry->snapshot = std::move(snapshot);
-    return true;
+    return {};
 }
 
 // The stored form of `value`; none when it has no JSON form that reads back.
@@ -240,9 +250,23 @@ Status UserDefaults::readStatus() const {
         case Snapshot::State::unreadable:
             return Status::error(snapshot->error, std::strerror(snapshot->error));
         case Snapshot::State::corrupt:
-            return Status::error(EILSEQ, "not a JSON object");
+            return corruptStatus();
     }
     return {};
+}
+
+Status UserDefaults::writeStatus() const {
+    FileStore store(path_);
+    FileStore::Lock lock(store.lockPath());
+    if (!lock.held()) return lock.status();
+    const StoredFile current = store.read();
+    if (current.state == StoredFile::State::unreadable) {
+        return Status::error(current.error, "Could not read " + path_.string() + ": " +
+                                                std::strerror(current.error));
+    }
+    // As many bytes as a write of what the file holds now: a disk or a size limit that stops
+    // the one stops the other.
+    return store.probeReplace(current.bytes);
 }
 
 std::optional<Data> UserDefaults::data(const std::string& key) const {
@@ -274,8 +298,12 @@ bool UserDefaults::boolean(const std::string& key) const {
 }
 
 bool UserDefaults::set(const std::string& key, PropertyValue value) {
+    return trySet(key, std::move(value)).ok();
+}
+
+Status UserDefaults::trySet(const std::string& key, PropertyValue value) {
     auto encoded = storableForm(value);
-    if (!encoded) return false;
+    if (!encoded) return Status::error(EINVAL, "The value of " + key + " has no JSON form");
     return modify(path_, key, [&](nlohmann::json& document) {
         document[key] = std::move(*encoded);
         return Outcome::write;
@@ -283,6 +311,10 @@ bool UserDefaults::set(const std::string& key, PropertyValue value) {
 }
 
 bool UserDefaults::update(const std::string& key, const Change& change) {
+    return tryUpdate(key, change).ok();
+}
+
+Status UserDefaults::tryUpdate(const std::string& key, const Change& change) {
     return modify(path_, key, [&](nlohmann::json& document) {
         std::optional<PropertyValue> current;
         if (auto it = document.find(key); it != document.end())
@@ -297,9 +329,11 @@ bool UserDefaults::update(const std::string& key, const Change& change) {
 }
 
 bool UserDefaults::remove(const std::string& key) {
-    return modify(path_, key, [&](nlohmann::json& document) {
-        return document.erase(key) > 0 ? Outcome::write : Outcome::leave;
-    });
+    return modify(path_, key,
+                  [&](nlohmann::json& document) {
+                      return document.erase(key) > 0 ? Outcome::write : Outcome::leave;
+                  })
+        .ok();
 }
 
 }  // namespace tolvane

@@ -32,6 +32,10 @@ class UserDefaults {
     // not be read (the errno and its text), or it does not hold a JSON object. Success when it
     // was read or is absent. Every getter then reads as absent, and every change is refused.
     Status readStatus() const;
+    // Whether a change could be written now, tried without changing the file: the lock taken and
+    // a copy of the file written where a write would put it, then removed. Success when it could;
+    // else why not (the step and the system's errno, as a failed write gives them).
+    Status writeStatus() const;
 
     std::optional<PropertyValue> object(const std::string& key) const;
     std::optional<Data> data(const std::string& key) const;           // only a data value
@@ -55,6 +59,13 @@ class UserDefaults {
     // in between and have its change lost. True when the new value reached the file or `change`
     // left it; false when nothing could be written (as for set).
     bool update(const std::string& key, const Change& change);
+
+    // As set() and update(), with why nothing was written: the step that failed and the system's
+    // errno ("No space left on device", "Read-only file system"...), EILSEQ for a file that holds
+    // no JSON object, the read's errno for one that could not be read, EINVAL for a value with
+    // no JSON form. Success when the value reached the file or `change` left it.
+    Status trySet(const std::string& key, PropertyValue value);
+    Status tryUpdate(const std::string& key, const Change& change);
 
     explicit UserDefaults(std::filesystem::path file);
 

@@ -172,7 +172,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/shell/tolvane_app.cpp" line="+102"/>
+        <location filename="../../app/shell/tolvane_app.cpp" line="+108"/>
         <location line="+6"/>
         <source>Tolvane</source>
         <extracomment>The application&apos;s name, as its menu and windows show it.</extracomment>
@@ -768,7 +768,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+296"/>
+        <location line="+297"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -914,7 +914,19 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+15"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). The file is kept as it is. Free some space on its disk, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written to the settings file; the first %@ is the file&apos;s path, the second the system&apos;s reason (for example &quot;No space left on device&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). The file is kept as it is. Give your user account write rights to the file and its folder, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written to the settings file; the first %@ is the file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Tolvane can&apos;t read its settings, so a choice for a language can&apos;t be saved. Tolvane Settings… says why.</source>
         <extracomment>Options popup: note under the header while the settings file can&apos;t be read; names the footer&apos;s &quot;Tolvane Settings…&quot; link.</extracomment>
         <translation type="unfinished"></translation>
@@ -950,7 +962,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+19"/>
         <source>Language</source>
         <extracomment>Options popup: accessibility name of the picker of the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1004,7 +1016,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+89"/>
         <source>Download %@ in Tolvane…</source>
         <extracomment>Options popup: button; %@ is the language to download in Tolvane.</extracomment>
         <translation type="unfinished"></translation>
@@ -1047,7 +1059,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+18"/>
-        <location line="+9"/>
+        <location line="+13"/>
         <source>%@ emails:</source>
         <extracomment>Options popup: label of the language choice; %@ is the email&apos;s language.</extracomment>
         <translation type="unfinished"></translation>
@@ -1265,7 +1277,25 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+9"/>
+        <source>Tolvane couldn&apos;t save your change</source>
+        <extracomment>Problem card title when a change could not be written to the settings file.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. The file is kept as it is, with the settings shown here. Free some space on its disk, then make the change again.</source>
+        <extracomment>Problem card text when the disk is full; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;No space left on device&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. The file is kept as it is, with the settings shown here. Give your user account write rights to the file and its folder (for example: chown your name, chmod 600 the file and 700 the folder), then make the change again.</source>
+        <extracomment>Problem card text when the settings file can&apos;t be written; the first %@ is its path, the second the system&apos;s reason (for example &quot;Read-only file system&quot; or &quot;Permission denied&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Tolvane can&apos;t read its settings</source>
         <extracomment>Problem card title when the settings file can&apos;t be read.</extracomment>
         <translation type="unfinished"></translation>
@@ -1313,13 +1343,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_problem.cpp" line="+70"/>
+        <location filename="../../app/settings/home_problem.cpp" line="+72"/>
         <source>just now</source>
         <extracomment>When Mail last used Tolvane, for a moment ago.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/languages_tab_model.cpp" line="+21"/>
+        <location filename="../../app/settings/languages_tab_model.cpp" line="+23"/>
         <source>Downloaded</source>
         <extracomment>Languages tab: status of a language that is on the computer.</extracomment>
         <translation type="unfinished"></translation>
@@ -1970,7 +2000,7 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../shared/translation_settings.cpp" line="+307"/>
+        <location filename="../../shared/translation_settings.cpp" line="+311"/>
         <source>Always translate</source>
         <extracomment>Language mode: emails in this language are translated automatically</extracomment>
         <translation type="unfinished"></translation>

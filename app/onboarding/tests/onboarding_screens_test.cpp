@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "app/setup/download_status_line.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/file_size_limit.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/translation_settings.h"
 
@@ -343,49 +345,72 @@ TEST_F(OnboardingScreensTest, WelcomeScreenStartsOnReturnAndSavesThePickedLangua
 
 // A settings file that cannot be read is told on the welcome and languages steps in the settings
 // window's words, and a choice the store refuses is said to be unsaved: the picker stays on the
-// language the store has, and a refused confirmation leaves the step.
+// language the store has, and a refused confirmation leaves the step. A file that reads but cannot
+// be written (a disk with no room) is told once a choice is refused, with its reason.
 TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoiceIsSaidUnsaved) {
     struct Case {
         const char* name;
         bool damaged;
         const char* remedy;
+        bool fullDisk = false;
     };
     const Case cases[] = {
         {"damaged", true, ".damaged"},
         {"refused by the system", false, "chmod 600"},
+        {"a full disk", false, "Free some space", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = shared_->path();
         const auto kept = file.string() + ".kept";
-        std::filesystem::rename(file, kept);
-        if (c.damaged) {
-            std::ofstream(file) << "{";
-        } else {
-            std::filesystem::create_directory(file);
+        if (!c.fullDisk) {
+            std::filesystem::rename(file, kept);
+            if (c.damaged) {
+                std::ofstream(file) << "{";
+            } else {
+                std::filesystem::create_directory(file);
+            }
         }
         store_->syncTick();
         store_->loadBaseLanguageOptions();
+        const std::string title =
+            c.fullDisk ? "Tolvane couldn't save your change" : "Tolvane can't read its settings";
 
         WelcomeScreen welcome(flow_, *store_, clock_);
         welcome.show();
         settle();
-        ASSERT_TRUE(shown(welcome, "settingsProblemNote"));
-        EXPECT_FALSE(shown(welcome, "sampleEmailCard")) << "the note takes the sample's place";
-        EXPECT_EQ(text(welcome, "settingsProblemTitle"), "Tolvane can't read its settings");
-        EXPECT_TRUE(text(welcome, "settingsProblemBody").contains(c.remedy))
-            << text(welcome, "settingsProblemBody").toStdString();
+        // A file that reads is not known to refuse writes until one is refused.
+        ASSERT_EQ(shown(welcome, "settingsProblemNote"), !c.fullDisk);
+        EXPECT_EQ(shown(welcome, "sampleEmailCard"), c.fullDisk)
+            << "the note takes the sample's place";
+        if (!c.fullDisk) {
+            EXPECT_EQ(text(welcome, "settingsProblemTitle"), QString::fromStdString(title));
+            EXPECT_TRUE(text(welcome, "settingsProblemBody").contains(c.remedy))
+                << text(welcome, "settingsProblemBody").toStdString();
+        }
         auto* picker = child<QComboBox>(welcome, "translateIntoPicker");
         const int french = picker->findData("fr");
         ASSERT_GE(french, 0);
-        picker->setCurrentIndex(french);
-        emit picker->activated(french);
-        settle();
+        {
+            std::optional<test_support::FileSizeLimit> full;
+            if (c.fullDisk) full.emplace();
+            picker->setCurrentIndex(french);
+            emit picker->activated(french);
+            settle();
+        }
         EXPECT_EQ(picker->currentData().toString(),
                   QString::fromStdString(store_->settings().baseLanguage));
         EXPECT_NE(store_->settings().baseLanguage, "fr");
+        ASSERT_TRUE(shown(welcome, "settingsProblemNote"));
+        EXPECT_FALSE(shown(welcome, "sampleEmailCard"));
         EXPECT_EQ(text(welcome, "settingsProblemTitle"),
-                  "French wasn't saved. Tolvane can't read its settings");
+                  QString::fromStdString("French wasn't saved. " + title));
+        EXPECT_TRUE(text(welcome, "settingsProblemBody").contains(c.remedy))
+            << text(welcome, "settingsProblemBody").toStdString();
+        if (c.fullDisk) {
+            EXPECT_TRUE(text(welcome, "settingsProblemBody").contains("File too large"))
+                << text(welcome, "settingsProblemBody").toStdString();
+        }
 
         flow_.candidates = {"es"};
         flow_.selectedValue = {"es"};
@@ -395,14 +420,17 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
         ASSERT_TRUE(shown(languages, "settingsProblemNote"));
         child<QPushButton>(languages, "languagesContinueButton")->click();
         ASSERT_TRUE(flow_.pendingConfirmation);
-        flow_.pendingConfirmation(store_->settingsFileStatus());
+        flow_.pendingConfirmation(c.fullDisk ? store_->settingsSaveStatus()
+                                             : store_->settingsFileStatus());
         settle();
         EXPECT_EQ(text(languages, "settingsProblemTitle"),
-                  "Your languages weren't saved. Tolvane can't read its settings");
+                  QString::fromStdString("Your languages weren't saved. " + title));
 
-        // Once the file reads again the notes go by themselves.
-        std::filesystem::remove_all(file);
-        std::filesystem::rename(kept, file);
+        // Once the file reads (and can be written) again the notes go by themselves.
+        if (!c.fullDisk) {
+            std::filesystem::remove_all(file);
+            std::filesystem::rename(kept, file);
+        }
         store_->syncTick();
         settle();
         EXPECT_FALSE(shown(welcome, "settingsProblemNote"));

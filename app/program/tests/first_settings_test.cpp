@@ -98,7 +98,7 @@ TEST_F(FirstSettingsTest, StoresTheRecordOnceAndLeavesAStoredOneAlone) {
 
 // Each run says what happened to the file: one it could not read (the system refused it, or it
 // holds no settings) is kept as it is and said to be unread, with its remedy; one it read but could
-// not write is said to be unwritten.
+// not write is said to be unwritten, with the system's reason and its remedy.
 TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAsItIs) {
     struct Case {
         const char* name;
@@ -124,7 +124,9 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
         // Read, but a full disk (a file-size limit of one byte, which the run inherits) refuses
         // the write.
         {"a full disk", [](const auto& file) { std::ofstream(file) << R"({"a":1})"; },
-         " could not be written\n", true},
+         " could not be written (File too large); the change was not saved and the file is kept "
+         "as it is: free some space on its disk\n",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

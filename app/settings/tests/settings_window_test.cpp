@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <cerrno>
 #include <fstream>
 
 #include "app/settings/add_language_sheet.h"
@@ -23,6 +24,8 @@
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
+#include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_size_limit.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/extension_status.h"
 #include "shared/translation_overrides.h"
@@ -696,6 +699,79 @@ TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfr
     settle();
     EXPECT_TRUE(store->settingsFileStatus().ok());
     EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
+}
+
+// A file that reads but cannot be written (a disk with no room, here a file-size limit): the card
+// says the change was not saved, with the system's reason and the remedy for room, the tiles and
+// switches keep the settings the file holds, and the card goes once the file can be written again
+// (found by the sync) or a later change is saved.
+TEST_F(SettingsWindowTest, ASettingsFileThatReadsButCannotBeWrittenIsToldWithItsReason) {
+    markSeen(60);
+    const auto file = shared->path();
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+    const std::string before = *test_support::fileContents(file);
+    auto* translate = visible<QCheckBox>("translateEmailsSwitch");
+    ASSERT_TRUE(translate);
+    const bool enabled = store->settings().enabled;
+
+    auto cardSaysNotSaved = [&] {
+        return visible<QWidget>("fixItCard") &&
+               find<QLabel>("fixItTitle")->text() == "Tolvane couldn't save your change";
+    };
+    auto refuseAChange = [&] {
+        test_support::FileSizeLimit full;
+        translate->click();
+        settle();
+    };
+    refuseAChange();
+    auto* card = visible<QWidget>("fixItCard");
+    ASSERT_TRUE(card);
+    EXPECT_EQ(find<QLabel>("fixItTitle")->text(), "Tolvane couldn't save your change");
+    const QString body = find<QLabel>("fixItBody")->text();
+    EXPECT_TRUE(body.contains(QString::fromStdString(file.string() + " couldn't be written")))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("File too large")) << body.toStdString();
+    EXPECT_TRUE(body.contains("Free some space")) << body.toStdString();
+    // Neither the read remedy nor the damaged file's.
+    EXPECT_FALSE(body.contains("can't be read")) << body.toStdString();
+    EXPECT_FALSE(body.contains("chmod")) << body.toStdString();
+    EXPECT_FALSE(body.contains("repair")) << body.toStdString();
+    // What is shown is what the file holds: true tiles, switches that can be tried again, the
+    // refused change not shown as made, and the file as it was.
+    EXPECT_EQ(find<QLabel>("mailTileValue")->text(), "Active in Mail");
+    EXPECT_FALSE(visible<QLabel>("settingsLockedNote"));
+    EXPECT_TRUE(translate->isEnabled());
+    EXPECT_EQ(translate->isChecked(), enabled);
+    EXPECT_EQ(store->settings().enabled, enabled);
+    EXPECT_TRUE(store->settingsFileStatus().ok());
+    EXPECT_EQ(store->settingsSaveStatus().code(), EFBIG);
+    EXPECT_EQ(test_support::fileContents(file), before);
+
+    // The sync keeps the card while the file still cannot be written, and drops it once it can.
+    {
+        test_support::FileSizeLimit full;
+        clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+        settle();
+    }
+    EXPECT_TRUE(cardSaysNotSaved());
+    clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+    settle();
+    EXPECT_TRUE(store->settingsSaveStatus().ok());
+    EXPECT_FALSE(cardSaysNotSaved());
+    EXPECT_EQ(test_support::fileContents(file), before);
+
+    // Refused again, then saved: the card goes with the change that was saved.
+    refuseAChange();
+    EXPECT_TRUE(cardSaysNotSaved());
+    translate->click();
+    settle();
+    EXPECT_TRUE(store->settingsSaveStatus().ok());
+    EXPECT_FALSE(cardSaysNotSaved());
+    EXPECT_EQ(store->settings().enabled, !enabled);
+    EXPECT_EQ(TranslationSettings::load(*UserDefaults::atPath(file)).enabled, !enabled);
 }
 
 TEST(ChildProcess, ReadsTheSettingsWindowsSwitches) {

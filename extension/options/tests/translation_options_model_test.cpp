@@ -747,6 +747,19 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
         EXPECT_EQ(TranslationSettings::load(*UserDefaults::atPath(s.defaults->path())).version,
                   versionBefore);
         EXPECT_TRUE(posted.empty());
+        // A language mode that a file that reads could not take is told with the system's reason
+        // and the remedy for room; the mode stored stays known.
+        const bool unwritten = c.store == Store::settings && !blocked;
+        EXPECT_EQ(m->settingsProblem() &&
+                      m->settingsProblem()->kind == SettingsFileProblem::Kind::unwritable,
+                  unwritten);
+        if (unwritten) {
+            EXPECT_EQ(m->settingsProblem()->reason, "File too large");
+            EXPECT_EQ(m->settingsNote(),
+                      "Tolvane couldn't save this choice: " + s.defaults->path().string() +
+                          " can't be written (File too large). The file is kept as it is. Free "
+                          "some space on its disk, then choose again.");
+        }
 
         // A folder that is a file makes the settings file one that cannot be read: the row then
         // shows no mode as made, and the user chooses again; otherwise the lost write is tried
@@ -761,6 +774,7 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
         }
         EXPECT_TRUE(m->lastSaveReachedStore());
         EXPECT_TRUE(m->languageChoiceKnown());
+        EXPECT_FALSE(m->settingsProblem());
         EXPECT_EQ(m->savedNote(), "Saved");
         switch (c.store) {
             case Store::email:

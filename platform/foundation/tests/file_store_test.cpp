@@ -384,7 +384,8 @@ TEST_F(FileStoreTest, ALinkAtTheLockIsNeverFollowedAndTheWriteIsRefusedWithItsRe
         const FileStore::UpdateResult result =
             store.update([](const StoredFile&) { return FileStore::Update::write("{}"); });
         EXPECT_FALSE(result.ok);
-        EXPECT_NE(result.failure.find("it is a link"), std::string::npos) << result.failure;
+        EXPECT_NE(result.failure.message().find("it is a link"), std::string::npos)
+            << result.failure.message();
         EXPECT_EQ(
             log.matching("Not locking " + store.lockPath().string() + ": it is a link").size(), 1u);
         FileStore::Lock lock(store.lockPath());

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@
 #include "platform/foundation/stored_json.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_size_limit.h"
 #include "temp_home.h"
 
 namespace tolvane {
@@ -254,6 +256,66 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
             EXPECT_TRUE(std::filesystem::is_directory(file())) << c.name;
         }
         EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << c.name;
+    }
+}
+
+// A file that reads but cannot be written: the write and a try of it say why, as the system gave
+// it, the file keeps what it holds, no temporary file is left, and the try succeeds once the
+// write can be made again.
+TEST_F(UserDefaultsTest, AWriteThatFailsOnAFileThatReadsSaysWhy) {
+    const std::string settings = R"({"a":1,"b":2})";
+    struct Case {
+        const char* name;
+        int error;
+        bool asNobody;  // else under a file-size limit (root is not stopped by a folder's rights)
+    };
+    const Case cases[] = {
+        {"a file-size limit (a full disk)", EFBIG, false},
+        // Readable to nobody, in a folder nobody may not write: its lock cannot be made.
+        {"a folder the process may not write", EACCES, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file().parent_path());
+        std::filesystem::create_directories(file().parent_path());
+        ASSERT_TRUE(test_support::replaceFileContents(file(), settings));
+        auto attempt = [&]() -> int {
+            auto defaults = UserDefaults::atPath(file());
+            if (!defaults->readStatus().ok()) return 2;
+            const Status set = defaults->trySet("c", int64_t{3});
+            const Status updated = defaults->tryUpdate(
+                "a", [](const auto&) { return std::optional<PropertyValue>(int64_t{5}); });
+            const Status tried = defaults->writeStatus();
+            if (set.code() != c.error || updated.code() != c.error || tried.code() != c.error)
+                return 3;
+            if (set.message().find(std::strerror(c.error)) == std::string::npos) return 4;
+            if (defaults->integer("a") != 1 || defaults->object("c")) return 5;
+            return 0;
+        };
+        if (c.asNobody) {
+            ASSERT_EQ(chmod(home.root().c_str(), 0711), 0);
+            ASSERT_EQ(chmod(file().parent_path().c_str(), 0755), 0);
+            ASSERT_EQ(chown(file().c_str(), 65534, 65534), 0);
+            ASSERT_EQ(chmod(file().c_str(), 0444), 0);
+            EXPECT_EQ(inChild([&] {
+                          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                              return 10;
+                          return attempt();
+                      }),
+                      0);
+        } else {
+            test_support::FileSizeLimit full;
+            EXPECT_EQ(attempt(), 0);
+        }
+        EXPECT_EQ(test_support::fileContents(file()), settings);
+        for (const auto& entry : std::filesystem::directory_iterator(file().parent_path())) {
+            EXPECT_FALSE(FileStore::isTemporaryOf(entry.path().filename().string(),
+                                                  file().filename().string()))
+                << entry.path();
+        }
+        // Writable again: the try succeeds and leaves the file as it is.
+        EXPECT_TRUE(UserDefaults::atPath(file())->writeStatus().ok());
+        EXPECT_EQ(test_support::fileContents(file()), settings);
     }
 }
 
