@@ -73,7 +73,8 @@ TEST_F(OptionsCatalogueTest, EveryTextThePopupLooksUpIsInTheCatalogue) {
                            "unavailable:eu"};
     int message = 0;
     for (const char* plan : plans) {
-        walk({{"key", "k" + std::to_string(++message)},
+        ++message;
+        walk({{"key", "k" + std::to_string(message)},
               {"sender", "ann@example.org"},
               {"plan", plan},
               {"language", "es"},
