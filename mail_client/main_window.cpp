@@ -207,6 +207,11 @@ void MainWindow::applyOutcome(uint64_t generation, const DecodeOutcome& outcome)
     if (!shown_ || shown_->generation != generation) return;
     shown_->context = outcome.context;
     view_->present(outcome);
+    // An open popover about this message tells what the message shows now, not what it foresaw.
+    if (popover_ && popoverPath_ == shown_->path && outcome.context) {
+        if (mailkit::ExtensionViewController* controller = popover_->controller())
+            controller->messageReloaded(*outcome.context);
+    }
     finishReloads();
     emit messagePresented();
 }
@@ -229,17 +234,21 @@ void MainWindow::onBannerAction() {
     if (!handler) return;
     QPointer<MainWindow> self(this);
     QPointer<QWidget> anchor(view_->banner()->actionButton());
+    const QString path = shown_->path;
     // The extension may answer on any thread and at any time; the view is made and shown (or
     // destroyed, when the window is gone) on the user-interface thread.
-    auto completion = [self, anchor, host](std::unique_ptr<mailkit::ExtensionViewController> view) {
+    auto completion = [self, anchor, host,
+                       path](std::unique_ptr<mailkit::ExtensionViewController> view) {
         auto shared =
             std::make_shared<std::unique_ptr<mailkit::ExtensionViewController>>(std::move(view));
         QMetaObject::invokeMethod(
             qApp,
-            [self, anchor, shared]() {
-                if (self && *shared)
-                    ExtensionPopover::show(std::move(*shared),
-                                           anchor ? anchor.data() : self.data());
+            [self, anchor, shared, path]() {
+                if (self && *shared) {
+                    self->keepPopover(ExtensionPopover::show(std::move(*shared),
+                                                             anchor ? anchor.data() : self.data()),
+                                      path);
+                }
                 shared->reset();
             },
             Qt::QueuedConnection);
@@ -261,7 +270,12 @@ void MainWindow::onExtensionIcon() {
     } catch (...) {
         return;
     }
-    ExtensionPopover::show(std::move(view), view_->extensionIcon());
+    keepPopover(ExtensionPopover::show(std::move(view), view_->extensionIcon()), shown_->path);
+}
+
+void MainWindow::keepPopover(ExtensionPopover* popover, const QString& path) {
+    popover_ = popover;
+    popoverPath_ = path;
 }
 
 }  // namespace tolvane::mail_client

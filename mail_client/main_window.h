@@ -18,6 +18,7 @@ class QTreeWidgetItem;
 namespace tolvane::mail_client {
 
 class ExtensionController;
+class ExtensionPopover;
 class MessageView;
 class SettingsDialog;
 
@@ -62,12 +63,18 @@ class MainWindow : public QMainWindow {
     void onReloadRequested(std::function<void(bool)> finished);
     void onBannerAction();
     void onExtensionIcon();
+    // Remembers the open popover of the extension and the message it is about.
+    void keepPopover(ExtensionPopover* popover, const QString& path);
 
     ExtensionController* extensions_;
     QString mailbox_;
     QTreeWidget* list_;
     MessageView* view_;
     QPointer<SettingsDialog> settings_;
+    // The extension's popover and the message it was opened for: told when that message's
+    // decode ends, so that it shows what the message shows.
+    QPointer<ExtensionPopover> popover_;
+    QString popoverPath_;
     std::optional<Shown> shown_;
     uint64_t nextGeneration_ = 1;
     std::vector<std::function<void(bool)>> pendingReloads_;

@@ -162,6 +162,40 @@ TEST_F(MainWindowTest, TheHeaderIconShowsTheContextViewAtItsPreferredSize) {
     EXPECT_EQ(popover->controller()->size(), QSize(320, 140));
 }
 
+// A popover left open while its message is decoded again is handed the new decode's record.
+TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
+    tick(true);
+    show("Hola");
+    QTest::mouseClick(window->messageView()->extensionIcon(), Qt::LeftButton);
+    ExtensionPopover* popover = openPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* label = popover->findChild<QLabel*>("fakeContextLabel");
+    ASSERT_NE(label, nullptr);
+    const QString opened = label->text();
+    const QString latest = QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    EXPECT_TRUE(opened.contains(latest)) << opened.toStdString();
+
+    bool reloaded = false;
+    controller->reloadVisibleMessages([&](std::optional<mailkit::MailKitError> error) {
+        EXPECT_FALSE(error);
+        reloaded = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 10000));
+    EXPECT_EQ(openPopover(), popover);
+    const QString again = QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    EXPECT_NE(again, latest);
+    EXPECT_TRUE(label->text().contains(again)) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(R"("plan":"fake")"));
+
+    // Another message shown meanwhile is not the popover's.
+    const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
+    writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    ASSERT_EQ(window->openFiles({extra}), 1);
+    ASSERT_TRUE(presented.wait(10000));
+    if (openPopover() == popover) EXPECT_TRUE(label->text().contains(again));
+}
+
 TEST_F(MainWindowTest, TheHeaderIconsPopoverClosesOnAClickIntoTheListWhichSelectsTheRowClicked) {
     tick(true);
     show("Hola");
