@@ -145,6 +145,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
 }
 
 void MessageView::clear() {
+    body_->hideUntilNextDocument();
     showHeader(MailMessage{});
     subject_->clear();
     banner_->present(std::nullopt);
@@ -156,6 +157,9 @@ void MessageView::clear() {
 
 void MessageView::beginOtherMessage() {
     body_->forgetRemoteContentChoice();
+    // The new header shows at once; the old body must not stay under it until the engine has
+    // the new page.
+    body_->hideUntilNextDocument();
 }
 
 }  // namespace tolvane::mail_client

@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -68,7 +70,7 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QUrl url = job->requestUrl();
-        if (url == bodyURL()) {
+        if (url == view_->pageURL()) {
             reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
             return;
         }
@@ -133,7 +135,7 @@ class MessageWebView::Page : public QWebEnginePage {
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeLinkClicked) {
             // A jump to an anchor of the message stays in the message.
-            if (isMainFrame && url.adjusted(QUrl::RemoveFragment) == bodyURL() &&
+            if (isMainFrame && url.adjusted(QUrl::RemoveFragment) == view_->pageURL() &&
                 url.hasFragment()) {
                 return true;
             }
@@ -143,7 +145,7 @@ class MessageWebView::Page : public QWebEnginePage {
         // The engine reports loading the same page again as a reload.
         if (isMainFrame) {
             return (type == NavigationTypeTyped || type == NavigationTypeReload) &&
-                   url == bodyURL();
+                   url == view_->pageURL();
         }
         // Frames inside the message load as its images do.
         return MessagePagePolicy::decide(url, view_->remoteContentAllowed()) ==
@@ -157,7 +159,16 @@ class MessageWebView::Page : public QWebEnginePage {
 };
 
 MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
-    : QWebEngineView(parent), workspace_(workspace ? workspace : &desktopWorkspace()) {
+    : QWebEngineView(parent),
+      workspace_(workspace ? workspace : &desktopWorkspace()),
+      cover_(new QWidget(this)) {
+    // The colour of the engine's empty page, so a covered body looks like one still loading.
+    cover_->setObjectName(QStringLiteral("messageBodyCover"));
+    cover_->setAutoFillBackground(true);
+    QPalette blank = cover_->palette();
+    blank.setColor(QPalette::Window, Qt::white);
+    cover_->setPalette(blank);
+    cover_->hide();
     MessageEngine::prepare();
     profile_ = new QWebEngineProfile(this);  // no storage name: off the record
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -187,7 +198,15 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setPage(page_);
     setAcceptDrops(false);
-    connect(page_, &QWebEnginePage::loadFinished, this, &MessageWebView::documentLoaded);
+    // The report that names the page, so the cover goes only for the right one, and before
+    // anyone hears that the page is in.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                const auto status = info.status();
+                if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                if (status != QWebEngineLoadingInfo::LoadStoppedStatus) noteLoaded(info.url());
+                emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
+            });
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
     clear();
 }
@@ -221,7 +240,36 @@ void MessageWebView::forgetRemoteContentChoice() {
 
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
-    page_->load(bodyURL());
+    ++pageNumber_;
+    page_->load(pageURL());
+}
+
+QUrl MessageWebView::pageURL() const {
+    QUrl url = bodyURL();
+    url.setQuery(QStringLiteral("page=%1").arg(pageNumber_));
+    return url;
+}
+
+void MessageWebView::hideUntilNextDocument() {
+    coveredBefore_ = pageNumber_ + 1;
+    cover_->setGeometry(rect());
+    cover_->show();
+    // Above the engine's own drawing surface, which it may have made since.
+    cover_->raise();
+}
+
+bool MessageWebView::isCovered() const {
+    return !cover_->isHidden();
+}
+
+void MessageWebView::noteLoaded(const QUrl& url) {
+    // Only the page given last, and only one given since the cover went up, may show.
+    if (url == pageURL() && pageNumber_ >= coveredBefore_) cover_->hide();
+}
+
+void MessageWebView::resizeEvent(QResizeEvent* event) {
+    QWebEngineView::resizeEvent(event);
+    cover_->setGeometry(rect());
 }
 
 void MessageWebView::noteBlockedRemote() {

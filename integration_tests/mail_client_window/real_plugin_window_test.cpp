@@ -125,6 +125,8 @@ class RealPluginWindow : public ::testing::Test {
         }
         window = std::make_unique<MainWindow>(controller.get(), box);
         window->show();
+        QSignalSpy read(window.get(), &MainWindow::mailboxRead);
+        ASSERT_TRUE(!window->isReadingMailbox() || read.wait(30000));
     }
 
     // Selects the message stored as `name` and waits until it is on screen.
