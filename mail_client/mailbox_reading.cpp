@@ -15,14 +15,20 @@ CancellationToken read(const QString& folder, QObject* receiver,
                        std::function<void()> done) {
     CancellationToken token;
     QPointer<QObject> target(receiver);
+    // One batch on its way at a time: the reading is faster than the list takes the messages in,
+    // and batches piled up would be taken in one turn of the event loop, holding it up.
+    auto taken = std::make_shared<DispatchSemaphore>(1);
     // On the main thread, and only while the reading is still wanted there. Posted through the
     // application, as the receiver may go while a batch is on its way.
-    auto deliver = [target, token](std::function<void()> work) {
+    auto deliver = [target, token, taken](std::function<void()> work) {
+        while (!token.isCancelled() && !taken->wait(1.0, &token)) {
+        }
         if (token.isCancelled()) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [target, token, work = std::move(work)]() {
+            [target, token, taken, work = std::move(work)]() {
                 if (target && !token.isCancelled()) work();
+                taken->signal();
             },
             Qt::QueuedConnection);
     };
