@@ -110,8 +110,14 @@ class MessageWebView::RemoteBlocker : public QWebEngineUrlRequestInterceptor {
         }
         info.block(true);
         if (MessagePagePolicy::isRemote(url)) {
-            QMetaObject::invokeMethod(view_, &MessageWebView::noteBlockedRemote,
-                                      Qt::QueuedConnection);
+            // Told with the page that asked: a page the view has left since says nothing.
+            QPointer<MessageWebView> view(view_);
+            QMetaObject::invokeMethod(
+                view_,
+                [view, page = info.firstPartyUrl()] {
+                    if (view) view->noteBlockedRemote(page);
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -272,8 +278,8 @@ void MessageWebView::resizeEvent(QResizeEvent* event) {
     cover_->setGeometry(rect());
 }
 
-void MessageWebView::noteBlockedRemote() {
-    if (blockedReported_ || remoteContentAllowed_) return;
+void MessageWebView::noteBlockedRemote(const QUrl& page) {
+    if (page != pageURL() || blockedReported_ || remoteContentAllowed_) return;
     blockedReported_ = true;
     emit remoteContentBlocked();
 }

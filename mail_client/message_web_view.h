@@ -71,7 +71,8 @@ class MessageWebView : public QWebEngineView {
     // finished load says which page it was.
     QUrl pageURL() const;
     void noteLoaded(const QUrl& url);
-    void noteBlockedRemote();
+    // A remote request of `page` was blocked; only the page given last reports it.
+    void noteBlockedRemote(const QUrl& page);
     void openOutside(const QUrl& url);
     void showLinkProblem(const QString& url, const QString& problem);
 
