@@ -5,7 +5,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QUrlQuery>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -23,6 +25,9 @@
 
 namespace tolvane::mail_client {
 namespace {
+
+// How long a page reported loaded stays covered when the engine draws no frame after the report.
+constexpr int kFrameWaitMs = 250;
 
 const QUrl& bodyURL() {
     static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
@@ -258,6 +263,7 @@ QUrl MessageWebView::pageURL() const {
 
 void MessageWebView::hideUntilNextDocument() {
     coveredBefore_ = pageNumber_ + 1;
+    awaitingFrame_ = false;
     cover_->setGeometry(rect());
     cover_->show();
     // Above the engine's own drawing surface, which it may have made since.
@@ -270,7 +276,34 @@ bool MessageWebView::isCovered() const {
 
 void MessageWebView::noteLoaded(const QUrl& url) {
     // Only the page given last, and only one given since the cover went up, may show.
-    if (url == pageURL() && pageNumber_ >= coveredBefore_) cover_->hide();
+    if (!isCovered() || url != pageURL() || pageNumber_ < coveredBefore_) return;
+    // The engine reports the page loaded before its drawing of it reaches the window, so the
+    // cover waits for the next frame drawn; a page drawn before the report brings no further
+    // frame, and the cover then goes a moment later.
+    awaitingFrame_ = true;
+    watchFrames();
+    const quint64 page = pageNumber_;
+    QTimer::singleShot(kFrameWaitMs, this, [this, page] {
+        if (awaitingFrame_ && page == pageNumber_) uncover();
+    });
+}
+
+void MessageWebView::watchFrames() {
+    auto* drawing = qobject_cast<QQuickWidget*>(focusProxy());
+    QQuickWindow* frames = drawing ? drawing->quickWindow() : nullptr;
+    if (!frames || watchedFrames_ == frames) return;
+    watchedFrames_ = frames;
+    connect(
+        frames, &QQuickWindow::afterRendering, this,
+        [this] {
+            if (awaitingFrame_) uncover();
+        },
+        Qt::QueuedConnection);
+}
+
+void MessageWebView::uncover() {
+    awaitingFrame_ = false;
+    cover_->hide();
 }
 
 void MessageWebView::resizeEvent(QResizeEvent* event) {

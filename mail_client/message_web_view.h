@@ -71,6 +71,9 @@ class MessageWebView : public QWebEngineView {
     // finished load says which page it was.
     QUrl pageURL() const;
     void noteLoaded(const QUrl& url);
+    // The engine draws into a widget of its own; its frames say when a loaded page is on screen.
+    void watchFrames();
+    void uncover();
     // A remote request of `page` was blocked; only the page given last reports it.
     void noteBlockedRemote(const QUrl& page);
     void openOutside(const QUrl& url);
@@ -87,6 +90,9 @@ class MessageWebView : public QWebEngineView {
     // The first page that may show once the cover is up.
     quint64 coveredBefore_ = 0;
     QWidget* cover_;
+    // The page given last is in; the cover goes with the next frame the engine draws.
+    bool awaitingFrame_ = false;
+    QPointer<QObject> watchedFrames_;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;
