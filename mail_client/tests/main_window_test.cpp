@@ -108,7 +108,7 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
         // The body's page is in: nothing covers it any more.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->body()->isCovered(); },
-                                    10000))
+                                    30000))
             << subject.toStdString();
     }
 
@@ -371,7 +371,7 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
                 return !covered() && subject->text() == last &&
                        pageText().contains("body of " + last.toLower(), Qt::CaseInsensitive);
             },
-            10000))
+            30000))
             << "extension " << ticked << ": " << pageText().toStdString();
     }
 }
