@@ -11,8 +11,7 @@
 namespace tolvane::mail_client::MailboxReading {
 
 CancellationToken read(const QString& folder, QObject* receiver,
-                       std::function<void(QList<MailboxEntry>)> batch,
-                       std::function<void()> done) {
+                       std::function<void(QList<MailboxEntry>)> batch, std::function<void()> done) {
     CancellationToken token;
     QPointer<QObject> target(receiver);
     // One batch on its way at a time: the reading is faster than the list takes the messages in,

@@ -38,7 +38,7 @@ class MessageItem : public QTreeWidgetItem {
         setText(0, header.from);
         setText(1, header.subject.isEmpty() ? MainWindow::tr("(No Subject)") : header.subject);
         setText(kDateColumn, header.date.isValid() ? QLocale().toString(header.date.toLocalTime(),
-                                                                         QLocale::NarrowFormat)
+                                                                        QLocale::NarrowFormat)
                                                    : header.dateText);
         setData(0, kPathRole, path);
         setToolTip(1, text(1));
@@ -141,7 +141,8 @@ void MainWindow::reloadMailbox() {
 void MainWindow::addMailboxEntries(const QList<MailboxEntry>& entries) {
     QList<QTreeWidgetItem*> items;
     items.reserve(entries.size());
-    for (const MailboxEntry& entry : entries) items.append(new MessageItem(entry.path, entry.header));
+    for (const MailboxEntry& entry : entries)
+        items.append(new MessageItem(entry.path, entry.header));
     // The list sorts them in; the current message stays current wherever it moves.
     if (list_->isSortingEnabled()) {
         list_->addTopLevelItems(items);

@@ -135,7 +135,8 @@ void TranslationOptionsModel::followReload(const std::string& context) {
     if (!record.is_object() || !record.contains("message") || !record["message"].is_object())
         return;
     const auto key = record["message"].find("key");
-    if (key == record["message"].end() || !key->is_string() || key->get<std::string>() != *messageKey_)
+    if (key == record["message"].end() || !key->is_string() ||
+        key->get<std::string>() != *messageKey_)
         return;
     // The record now tells what the saved choices did, and the choices are read back from the
     // stores the decode read: what it shows is what happened, nothing left to foresee.

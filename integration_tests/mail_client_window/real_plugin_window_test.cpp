@@ -285,8 +285,9 @@ TEST_F(RealPluginWindow, AnOpenPopupFollowsTheMessageThroughACorrectionAndBack) 
     EXPECT_TRUE(headline->text().contains("Japanese")) << headline->text().toStdString();
     emit picker->activated(0);  // "Detected automatically"
     ASSERT_TRUE(eventually([&] { return translated(); })) << bannerTitle().toStdString();
-    EXPECT_TRUE(eventually([&] { return headline->text() == "Translated from Spanish into English."; }))
-        << headline->text().toStdString();
+    EXPECT_TRUE(eventually([&] {
+        return headline->text() == "Translated from Spanish into English.";
+    })) << headline->text().toStdString();
     EXPECT_TRUE(detail->text().startsWith("Detected: Spanish")) << detail->text().toStdString();
     EXPECT_EQ(openPopover(), popover);
 }

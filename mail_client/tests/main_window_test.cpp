@@ -107,8 +107,8 @@ class MainWindowTest : public ::testing::Test {
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
         // The body's page is in: nothing covers it any more.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->body()->isCovered(); },
-                                    30000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !window->messageView()->body()->isCovered(); }, 30000))
             << subject.toStdString();
     }
 
@@ -184,7 +184,8 @@ TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
     auto* label = popover->findChild<QLabel*>("fakeContextLabel");
     ASSERT_NE(label, nullptr);
     const QString opened = label->text();
-    const QString latest = QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    const QString latest =
+        QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
     EXPECT_TRUE(opened.contains(latest)) << opened.toStdString();
 
     bool reloaded = false;
@@ -194,7 +195,8 @@ TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 10000));
     EXPECT_EQ(openPopover(), popover);
-    const QString again = QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    const QString again =
+        QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
     EXPECT_NE(again, latest);
     EXPECT_TRUE(label->text().contains(again)) << label->text().toStdString();
     EXPECT_TRUE(label->text().contains(R"("plan":"fake")"));
@@ -303,14 +305,16 @@ TEST_F(MainWindowTest, ABigMailboxFillsTheListWhileTheWindowWorks) {
     const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
     writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
     EXPECT_EQ(window->openFiles({extra}), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return body().trimmed() == "FROM THE COMMAND LINE"; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return body().trimmed() == "FROM THE COMMAND LINE"; }, 10000));
 
     ASSERT_TRUE(read.count() > 0 || read.wait(60000));
     EXPECT_FALSE(window->isReadingMailbox());
     ASSERT_EQ(list->topLevelItemCount(), kMessages + 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), "Opened");
     for (int row = 1; row <= kMessages; ++row) {
-        ASSERT_EQ(list->topLevelItem(row)->text(1), QStringLiteral("Message %1").arg(kMessages - row))
+        ASSERT_EQ(list->topLevelItem(row)->text(1),
+                  QStringLiteral("Message %1").arg(kMessages - row))
             << "row " << row;
     }
 }
@@ -340,8 +344,7 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
         return cover && cover->isVisible();
     };
     auto pageText = [&] {
-        return mail_client::testing::evaluate(*page,
-                                              "document.body ? document.body.innerText : ''")
+        return mail_client::testing::evaluate(*page, "document.body ? document.body.innerText : ''")
             .toString();
     };
     QTreeWidget* list = window->messageList();

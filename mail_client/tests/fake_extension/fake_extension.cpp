@@ -46,8 +46,8 @@ class TextController : public ExtensionViewController {
     // The context view shows the record of the message's latest decode.
     void messageReloaded(const Data& context) override {
         if (label_ && name_ == "fakeContextLabel")
-            label_->setText(QString::fromStdString("Context: " + std::string(context.begin(),
-                                                                             context.end())));
+            label_->setText(
+                QString::fromStdString("Context: " + std::string(context.begin(), context.end())));
     }
 
   private:
