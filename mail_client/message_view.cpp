@@ -133,6 +133,9 @@ void MessageView::showPending(const MailMessage& arrived) {
     extensionIcon_->hide();
     remoteContentBar_->hide();
     body_->clear();
+    // Blank until the answer's page is in: a body that may yet change under the reader stays
+    // covered, as the page of another message does.
+    body_->hideUntilNextDocument();
 }
 
 void MessageView::present(const DecodeOutcome& outcome) {

@@ -75,7 +75,9 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QUrl url = job->requestUrl();
-        if (url == view_->pageURL()) {
+        // Every page of the body gets the document given last: a page the view has left since
+        // is on its way out, and failing its request would upset the engine's next load.
+        if (url.adjusted(QUrl::RemoveQuery) == bodyURL()) {
             reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
             return;
         }
@@ -276,7 +278,11 @@ bool MessageWebView::isCovered() const {
 
 void MessageWebView::noteLoaded(const QUrl& url) {
     // Only the page given last, and only one given since the cover went up, may show.
-    if (!isCovered() || url != pageURL() || pageNumber_ < coveredBefore_) return;
+    if (isCovered() && url == pageURL() && pageNumber_ >= coveredBefore_) awaitFrame();
+}
+
+void MessageWebView::awaitFrame() {
+    if (awaitingFrame_) return;
     // The engine reports the page loaded before its drawing of it reaches the window, so the
     // cover waits for the next frame drawn; a page drawn before the report brings no further
     // frame, and the cover then goes a moment later.

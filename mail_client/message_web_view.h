@@ -71,6 +71,7 @@ class MessageWebView : public QWebEngineView {
     // finished load says which page it was.
     QUrl pageURL() const;
     void noteLoaded(const QUrl& url);
+    void awaitFrame();
     // The engine draws into a widget of its own; its frames say when a loaded page is on screen.
     void watchFrames();
     void uncover();

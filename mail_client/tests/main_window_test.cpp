@@ -354,10 +354,11 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
             list->setCurrentItem(
                 list->findItems(QStringLiteral("Step %1").arg(i), Qt::MatchExactly, 1)[0]);
             for (int turn = 0; turn < 3; ++turn) {
+                // The page is asked only while nothing covers it: a script run into a page the
+                // engine is leaving can hold up the engine's next load.
                 const QString header = subject->text();
-                const bool coveredBefore = covered();
-                const QString text = pageText();
-                if (!coveredBefore && !covered() && subject->text() == header) {
+                const QString text = covered() ? QString() : pageText();
+                if (!text.isNull() && !covered() && subject->text() == header) {
                     // What the page shows is this message's body, or nothing yet.
                     EXPECT_TRUE(text.trimmed().isEmpty() ||
                                 text.contains("body of " + header.toLower(), Qt::CaseInsensitive))
@@ -375,7 +376,9 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
                        pageText().contains("body of " + last.toLower(), Qt::CaseInsensitive);
             },
             30000))
-            << "extension " << ticked << ": " << pageText().toStdString();
+            << "extension " << ticked << ": " << pageText().toStdString() << " covered "
+            << covered() << " on " << page->url().toString().toStdString() << " under "
+            << subject->text().toStdString();
     }
 }
 
