@@ -75,9 +75,10 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QUrl url = job->requestUrl();
-        // Every page of the body gets the document given last: a page the view has left since
-        // is on its way out, and failing its request would upset the engine's next load.
-        if (url.adjusted(QUrl::RemoveQuery) == bodyURL()) {
+        // Only the page given last gets its document: a page the view has left since never
+        // shows, since the engine's report of a finished load may name the newest page while
+        // an older one was the one that came in.
+        if (url == view_->pageURL()) {
             reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
             return;
         }
