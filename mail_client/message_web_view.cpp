@@ -8,6 +8,7 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -28,6 +29,19 @@ namespace {
 
 // How long a page reported loaded stays covered when the engine draws no frame after the report.
 constexpr int kFrameWaitMs = 250;
+
+// What a page fetches once the engine has it: the one sure sign of which page came in, as the
+// engine's own report of a finished load may name a newer page than the one that loaded.
+const QUrl& shownURL() {
+    static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
+                          QStringLiteral(":shown"));
+    return url;
+}
+
+QByteArray shownMarker(quint64 page) {
+    return QByteArrayLiteral("<img hidden alt=\"\" src=\"") + shownURL().toEncoded() +
+           QByteArrayLiteral("?page=") + QByteArray::number(page) + QByteArrayLiteral("\">");
+}
 
 const QUrl& bodyURL() {
     static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
@@ -79,7 +93,14 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
         // shows, since the engine's report of a finished load may name the newest page while
         // an older one was the one that came in.
         if (url == view_->pageURL()) {
-            reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
+            reply(job, "text/html; charset=utf-8",
+                  view_->document_.toUtf8() + shownMarker(view_->pageNumber_));
+            return;
+        }
+        // Asked for only by a page the engine has taken in and read to its end.
+        if (url.adjusted(QUrl::RemoveQuery) == shownURL()) {
+            view_->noteShown(QUrlQuery(url).queryItemValue(QStringLiteral("page")).toULongLong());
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         if (url.scheme() == QLatin1String(MessagePagePolicy::partScheme)) {
@@ -212,13 +233,11 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setPage(page_);
     setAcceptDrops(false);
-    // The report that names the page, so the cover goes only for the right one, and before
-    // anyone hears that the page is in.
+    // Every finished load, the stopped ones too, as the engine's load signal reports them.
     connect(page_, &QWebEnginePage::loadingChanged, this,
             [this](const QWebEngineLoadingInfo& info) {
                 const auto status = info.status();
                 if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
-                if (status != QWebEngineLoadingInfo::LoadStoppedStatus) noteLoaded(info.url());
                 emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
             });
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
@@ -277,9 +296,9 @@ bool MessageWebView::isCovered() const {
     return !cover_->isHidden();
 }
 
-void MessageWebView::noteLoaded(const QUrl& url) {
+void MessageWebView::noteShown(quint64 page) {
     // Only the page given last, and only one given since the cover went up, may show.
-    if (isCovered() && url == pageURL() && pageNumber_ >= coveredBefore_) awaitFrame();
+    if (isCovered() && page == pageNumber_ && pageNumber_ >= coveredBefore_) awaitFrame();
 }
 
 void MessageWebView::awaitFrame() {

@@ -70,7 +70,8 @@ class MessageWebView : public QWebEngineView {
     // The address of the page given last: each page its own, so that the engine's report of a
     // finished load says which page it was.
     QUrl pageURL() const;
-    void noteLoaded(const QUrl& url);
+    // The engine has taken in page `page` and read it to its end.
+    void noteShown(quint64 page);
     void awaitFrame();
     // The engine draws into a widget of its own; its frames say when a loaded page is on screen.
     void watchFrames();
