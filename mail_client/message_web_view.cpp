@@ -5,8 +5,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QQuickWidget>
-#include <QQuickWindow>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
@@ -27,7 +25,7 @@
 namespace tolvane::mail_client {
 namespace {
 
-// How long a page reported loaded stays covered when the engine draws no frame after the report.
+// How long a page the engine has taken in stays covered, for its drawing to reach the window.
 constexpr int kFrameWaitMs = 250;
 
 // What a page fetches once the engine has it: the one sure sign of which page came in, as the
@@ -303,28 +301,13 @@ void MessageWebView::noteShown(quint64 page) {
 
 void MessageWebView::awaitFrame() {
     if (awaitingFrame_) return;
-    // The engine reports the page loaded before its drawing of it reaches the window, so the
-    // cover waits for the next frame drawn; a page drawn before the report brings no further
-    // frame, and the cover then goes a moment later.
+    // The engine has the page before its drawing of it reaches the window, and its frames say
+    // nothing of which page they show: the cover stays a moment longer.
     awaitingFrame_ = true;
-    watchFrames();
     const quint64 page = pageNumber_;
     QTimer::singleShot(kFrameWaitMs, this, [this, page] {
         if (awaitingFrame_ && page == pageNumber_) uncover();
     });
-}
-
-void MessageWebView::watchFrames() {
-    auto* drawing = qobject_cast<QQuickWidget*>(focusProxy());
-    QQuickWindow* frames = drawing ? drawing->quickWindow() : nullptr;
-    if (!frames || watchedFrames_ == frames) return;
-    watchedFrames_ = frames;
-    connect(
-        frames, &QQuickWindow::afterRendering, this,
-        [this] {
-            if (awaitingFrame_) uncover();
-        },
-        Qt::QueuedConnection);
 }
 
 void MessageWebView::uncover() {

@@ -73,8 +73,6 @@ class MessageWebView : public QWebEngineView {
     // The engine has taken in page `page` and read it to its end.
     void noteShown(quint64 page);
     void awaitFrame();
-    // The engine draws into a widget of its own; its frames say when a loaded page is on screen.
-    void watchFrames();
     void uncover();
     // A remote request of `page` was blocked; only the page given last reports it.
     void noteBlockedRemote(const QUrl& page);
@@ -92,9 +90,8 @@ class MessageWebView : public QWebEngineView {
     // The first page that may show once the cover is up.
     quint64 coveredBefore_ = 0;
     QWidget* cover_;
-    // The page given last is in; the cover goes with the next frame the engine draws.
+    // The page given last is in; the cover goes a moment later.
     bool awaitingFrame_ = false;
-    QPointer<QObject> watchedFrames_;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;
