@@ -243,6 +243,9 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
 }
 
 MessageWebView::~MessageWebView() {
+    // Nothing the engine still asks for while the view goes reaches it.
+    profile_->removeAllUrlSchemeHandlers();
+    profile_->setUrlRequestInterceptor(nullptr);
     // The page goes before its profile, as the engine requires.
     delete page_;
 }
