@@ -308,14 +308,28 @@ QString decodeHeaderValue(const QByteArray& raw) {
     return result.simplified();
 }
 
-MailMessage MailMessage::parse(const QByteArray& bytes) {
-    MailMessage message;
-    const Entity entity = splitEntity(bytes);
+namespace {
+
+void readHeader(const Entity& entity, MailMessage& message) {
     message.subject = decodeHeaderValue(entity.header("subject"));
     message.from = decodeHeaderValue(entity.header("from"));
     message.to = decodeHeaderValue(entity.header("to"));
     message.dateText = QString::fromLatin1(entity.header("date")).simplified();
     message.date = QDateTime::fromString(message.dateText, Qt::RFC2822Date);
+}
+
+}  // namespace
+
+MailMessage MailMessage::parseHeader(const QByteArray& bytes) {
+    MailMessage message;
+    readHeader(splitEntity(bytes), message);
+    return message;
+}
+
+MailMessage MailMessage::parse(const QByteArray& bytes) {
+    MailMessage message;
+    const Entity entity = splitEntity(bytes);
+    readHeader(entity, message);
     findBody(entity, 0, message);
     collectContentParts(entity, 0, message.contentParts);
     return message;

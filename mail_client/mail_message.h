@@ -33,6 +33,8 @@ struct MailMessage {
     const ContentPart* contentPart(const QString& contentId) const;
 
     static MailMessage parse(const QByteArray& bytes);
+    // Only the header's fields (subject, sender, recipients, date): what the message list shows.
+    static MailMessage parseHeader(const QByteArray& bytes);
 };
 
 // A header value with its encoded words (=?charset?B|Q?...?=) decoded; other bytes read as UTF-8.

@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <limits>
 #include <memory>
 
 #include "mail_client/banner_view.h"
@@ -29,18 +30,35 @@ namespace {
 constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 700;
 constexpr int kPathRole = Qt::UserRole;
-constexpr int kDateRole = Qt::UserRole + 1;
+constexpr int kDateColumn = 2;
 
 class MessageItem : public QTreeWidgetItem {
   public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    // The date column sorts by time, not by its text.
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (column == 2)
-            return data(2, kDateRole).toDateTime() < other.data(2, kDateRole).toDateTime();
-        return QTreeWidgetItem::operator<(other);
+    MessageItem(const QString& path, const MailMessage& header) {
+        setText(0, header.from);
+        setText(1, header.subject.isEmpty() ? MainWindow::tr("(No Subject)") : header.subject);
+        setText(kDateColumn, header.date.isValid() ? QLocale().toString(header.date.toLocalTime(),
+                                                                        QLocale::NarrowFormat)
+                                                   : header.dateText);
+        setData(0, kPathRole, path);
+        setToolTip(1, text(1));
+        // A message without a readable date sorts as the oldest.
+        time_ = header.date.isValid() ? header.date.toMSecsSinceEpoch()
+                                      : std::numeric_limits<qint64>::min();
     }
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        return lessThan(static_cast<const MessageItem&>(other),
+                        treeWidget() ? treeWidget()->sortColumn() : 0);
+    }
+    // The date column sorts by time, not by its text.
+    bool lessThan(const MessageItem& other, int column) const {
+        if (column == kDateColumn) return time_ < other.time_;
+        return text(column) < other.text(column);
+    }
+
+  private:
+    qint64 time_ = 0;
 };
 
 }  // namespace
@@ -101,35 +119,56 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
 }
 
 MainWindow::~MainWindow() {
+    reading_.cancel();
     extensions_->setReloadHandler(nullptr);
     finishReloads(false);
 }
 
-void MainWindow::addMessageItem(const QString& path, const QByteArray& bytes, int position) {
-    const MailMessage message = MailMessage::parse(bytes);
-    auto* item = new MessageItem;
-    item->setText(0, message.from);
-    item->setText(1, message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
-    item->setText(2, message.date.isValid()
-                         ? QLocale().toString(message.date.toLocalTime(), QLocale::NarrowFormat)
-                         : message.dateText);
-    item->setData(0, kPathRole, path);
-    item->setData(2, kDateRole, message.date);
-    item->setToolTip(1, item->text(1));
-    if (position < 0) {
-        list_->addTopLevelItem(item);
-    } else {
-        list_->insertTopLevelItem(position, item);
-    }
+void MainWindow::reloadMailbox() {
+    reading_.cancel();
+    list_->clear();
+    openedCount_ = 0;
+    readingMailbox_ = !mailbox_.isEmpty();
+    if (!readingMailbox_) return;
+    reading_ = MailboxReading::read(
+        mailbox_, this, [this](const QList<MailboxEntry>& entries) { addMailboxEntries(entries); },
+        [this] {
+            readingMailbox_ = false;
+            emit mailboxRead();
+        });
 }
 
-void MainWindow::reloadMailbox() {
-    list_->clear();
-    if (mailbox_.isEmpty()) return;
-    for (const QString& file : Mailbox::messageFiles(mailbox_)) {
-        if (auto bytes = Mailbox::readMessage(file)) addMessageItem(file, *bytes, -1);
+void MainWindow::addMailboxEntries(const QList<MailboxEntry>& entries) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(entries.size());
+    for (const MailboxEntry& entry : entries)
+        items.append(new MessageItem(entry.path, entry.header));
+    // The list sorts them in; the current message stays current wherever it moves.
+    if (list_->isSortingEnabled()) {
+        list_->addTopLevelItems(items);
+        return;
     }
-    list_->sortItems(list_->sortColumn(), list_->header()->sortIndicatorOrder());
+    // Files opened on their own stay on top; the mailbox's messages go below them in the list's
+    // order.
+    const int column = list_->sortColumn();
+    const bool descending = list_->header()->sortIndicatorOrder() == Qt::DescendingOrder;
+    for (QTreeWidgetItem* added : items) {
+        const auto* item = static_cast<const MessageItem*>(added);
+        int low = openedCount_;
+        int high = list_->topLevelItemCount();
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            const auto* there = static_cast<const MessageItem*>(list_->topLevelItem(middle));
+            const bool before =
+                descending ? there->lessThan(*item, column) : item->lessThan(*there, column);
+            if (before) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        list_->insertTopLevelItem(low, added);
+    }
 }
 
 int MainWindow::openFiles(const QStringList& files) {
@@ -140,10 +179,11 @@ int MainWindow::openFiles(const QStringList& files) {
         const QString path = QFileInfo(file).absoluteFilePath();
         auto bytes = Mailbox::readMessage(path);
         if (!bytes) continue;
-        addMessageItem(path, *bytes, added);
+        list_->insertTopLevelItem(added, new MessageItem(path, MailMessage::parseHeader(*bytes)));
         if (!first) first = list_->topLevelItem(0);
         ++added;
     }
+    openedCount_ += added;
     if (first) list_->setCurrentItem(first);
     return added;
 }
@@ -207,6 +247,11 @@ void MainWindow::applyOutcome(uint64_t generation, const DecodeOutcome& outcome)
     if (!shown_ || shown_->generation != generation) return;
     shown_->context = outcome.context;
     view_->present(outcome);
+    // An open popover about this message tells what the message shows now, not what it foresaw.
+    if (popover_ && popoverPath_ == shown_->path && outcome.context) {
+        if (mailkit::ExtensionViewController* controller = popover_->controller())
+            controller->messageReloaded(*outcome.context);
+    }
     finishReloads();
     emit messagePresented();
 }
@@ -229,17 +274,21 @@ void MainWindow::onBannerAction() {
     if (!handler) return;
     QPointer<MainWindow> self(this);
     QPointer<QWidget> anchor(view_->banner()->actionButton());
+    const QString path = shown_->path;
     // The extension may answer on any thread and at any time; the view is made and shown (or
     // destroyed, when the window is gone) on the user-interface thread.
-    auto completion = [self, anchor, host](std::unique_ptr<mailkit::ExtensionViewController> view) {
+    auto completion = [self, anchor, host,
+                       path](std::unique_ptr<mailkit::ExtensionViewController> view) {
         auto shared =
             std::make_shared<std::unique_ptr<mailkit::ExtensionViewController>>(std::move(view));
         QMetaObject::invokeMethod(
             qApp,
-            [self, anchor, shared]() {
-                if (self && *shared)
-                    ExtensionPopover::show(std::move(*shared),
-                                           anchor ? anchor.data() : self.data());
+            [self, anchor, shared, path]() {
+                if (self && *shared) {
+                    self->keepPopover(ExtensionPopover::show(std::move(*shared),
+                                                             anchor ? anchor.data() : self.data()),
+                                      path);
+                }
                 shared->reset();
             },
             Qt::QueuedConnection);
@@ -261,7 +310,12 @@ void MainWindow::onExtensionIcon() {
     } catch (...) {
         return;
     }
-    ExtensionPopover::show(std::move(view), view_->extensionIcon());
+    keepPopover(ExtensionPopover::show(std::move(view), view_->extensionIcon()), shown_->path);
+}
+
+void MainWindow::keepPopover(ExtensionPopover* popover, const QString& path) {
+    popover_ = popover;
+    popoverPath_ = path;
 }
 
 }  // namespace tolvane::mail_client

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "mail_client/mailbox_reading.h"
 #include "mail_client/message_decoding.h"
+#include "platform/foundation/cancellation.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -18,6 +20,7 @@ class QTreeWidgetItem;
 namespace tolvane::mail_client {
 
 class ExtensionController;
+class ExtensionPopover;
 class MessageView;
 class SettingsDialog;
 
@@ -30,8 +33,11 @@ class MainWindow : public QMainWindow {
     MainWindow(ExtensionController* extensions, QString mailbox, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Lists the mailbox's messages again.
+    // Lists the mailbox's messages again. The list fills as the mailbox is read, off the
+    // user-interface thread; the window works meanwhile.
     void reloadMailbox();
+    // True from the start of a reading until the last message read is listed.
+    bool isReadingMailbox() const { return readingMailbox_; }
     // Adds the files at the top of the list and shows the first; unreadable files are left out.
     // Returns how many were added.
     int openFiles(const QStringList& files);
@@ -45,6 +51,8 @@ class MainWindow : public QMainWindow {
   signals:
     // A message (or the empty view) is on screen with the extension's answer, if any.
     void messagePresented();
+    // Every readable message of the mailbox is listed.
+    void mailboxRead();
 
   private:
     struct Shown {
@@ -54,7 +62,7 @@ class MainWindow : public QMainWindow {
         uint64_t generation = 0;
     };
 
-    void addMessageItem(const QString& path, const QByteArray& bytes, int position);
+    void addMailboxEntries(const QList<MailboxEntry>& entries);
     void showSelected();
     void decodeShown();
     void applyOutcome(uint64_t generation, const DecodeOutcome& outcome);
@@ -62,12 +70,22 @@ class MainWindow : public QMainWindow {
     void onReloadRequested(std::function<void(bool)> finished);
     void onBannerAction();
     void onExtensionIcon();
+    // Remembers the open popover of the extension and the message it is about.
+    void keepPopover(ExtensionPopover* popover, const QString& path);
 
     ExtensionController* extensions_;
     QString mailbox_;
     QTreeWidget* list_;
     MessageView* view_;
     QPointer<SettingsDialog> settings_;
+    // The extension's popover and the message it was opened for: told when that message's
+    // decode ends, so that it shows what the message shows.
+    QPointer<ExtensionPopover> popover_;
+    QString popoverPath_;
+    CancellationToken reading_;
+    bool readingMailbox_ = false;
+    // How many files opened on their own stand at the top of the list, above the mailbox.
+    int openedCount_ = 0;
     std::optional<Shown> shown_;
     uint64_t nextGeneration_ = 1;
     std::vector<std::function<void(bool)>> pendingReloads_;

@@ -133,6 +133,9 @@ void MessageView::showPending(const MailMessage& arrived) {
     extensionIcon_->hide();
     remoteContentBar_->hide();
     body_->clear();
+    // Blank until the answer's page is in: a body that may yet change under the reader stays
+    // covered, as the page of another message does.
+    body_->hideUntilNextDocument();
 }
 
 void MessageView::present(const DecodeOutcome& outcome) {
@@ -145,6 +148,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
 }
 
 void MessageView::clear() {
+    body_->hideUntilNextDocument();
     showHeader(MailMessage{});
     subject_->clear();
     banner_->present(std::nullopt);
@@ -156,6 +160,9 @@ void MessageView::clear() {
 
 void MessageView::beginOtherMessage() {
     body_->forgetRemoteContentChoice();
+    // The new header shows at once; the old body must not stay under it until the engine has
+    // the new page.
+    body_->hideUntilNextDocument();
 }
 
 }  // namespace tolvane::mail_client

@@ -29,7 +29,8 @@ class MessageView : public QWidget {
     // carried a context record.
     void present(const DecodeOutcome& outcome);
     void clear();
-    // The next message shown is another one: its remote content is blocked again.
+    // The next message shown is another one: its remote content is blocked again, and the body
+    // stays blank until its page is in.
     void beginOtherMessage();
 
     BannerView* banner() const { return banner_; }

@@ -5,7 +5,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -21,6 +24,22 @@
 
 namespace tolvane::mail_client {
 namespace {
+
+// How long a page the engine has taken in stays covered, for its drawing to reach the window.
+constexpr int kFrameWaitMs = 250;
+
+// What a page fetches once the engine has it: the one sure sign of which page came in, as the
+// engine's own report of a finished load may name a newer page than the one that loaded.
+const QUrl& shownURL() {
+    static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
+                          QStringLiteral(":shown"));
+    return url;
+}
+
+QByteArray shownMarker(quint64 page) {
+    return QByteArrayLiteral("<img hidden alt=\"\" src=\"") + shownURL().toEncoded() +
+           QByteArrayLiteral("?page=") + QByteArray::number(page) + QByteArrayLiteral("\">");
+}
 
 const QUrl& bodyURL() {
     static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
@@ -68,8 +87,18 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
 
     void requestStarted(QWebEngineUrlRequestJob* job) override {
         const QUrl url = job->requestUrl();
-        if (url == bodyURL()) {
-            reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
+        // Only the page given last gets its document: a page the view has left since never
+        // shows, since the engine's report of a finished load may name the newest page while
+        // an older one was the one that came in.
+        if (url == view_->pageURL()) {
+            reply(job, "text/html; charset=utf-8",
+                  view_->document_.toUtf8() + shownMarker(view_->pageNumber_));
+            return;
+        }
+        // Asked for only by a page the engine has taken in and read to its end.
+        if (url.adjusted(QUrl::RemoveQuery) == shownURL()) {
+            view_->noteShown(QUrlQuery(url).queryItemValue(QStringLiteral("page")).toULongLong());
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
         if (url.scheme() == QLatin1String(MessagePagePolicy::partScheme)) {
@@ -108,8 +137,14 @@ class MessageWebView::RemoteBlocker : public QWebEngineUrlRequestInterceptor {
         }
         info.block(true);
         if (MessagePagePolicy::isRemote(url)) {
-            QMetaObject::invokeMethod(view_, &MessageWebView::noteBlockedRemote,
-                                      Qt::QueuedConnection);
+            // Told with the page that asked: a page the view has left since says nothing.
+            QPointer<MessageWebView> view(view_);
+            QMetaObject::invokeMethod(
+                view_,
+                [view, page = info.firstPartyUrl()] {
+                    if (view) view->noteBlockedRemote(page);
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -133,7 +168,7 @@ class MessageWebView::Page : public QWebEnginePage {
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
         if (type == NavigationTypeLinkClicked) {
             // A jump to an anchor of the message stays in the message.
-            if (isMainFrame && url.adjusted(QUrl::RemoveFragment) == bodyURL() &&
+            if (isMainFrame && url.adjusted(QUrl::RemoveFragment) == view_->pageURL() &&
                 url.hasFragment()) {
                 return true;
             }
@@ -143,7 +178,7 @@ class MessageWebView::Page : public QWebEnginePage {
         // The engine reports loading the same page again as a reload.
         if (isMainFrame) {
             return (type == NavigationTypeTyped || type == NavigationTypeReload) &&
-                   url == bodyURL();
+                   url == view_->pageURL();
         }
         // Frames inside the message load as its images do.
         return MessagePagePolicy::decide(url, view_->remoteContentAllowed()) ==
@@ -157,7 +192,16 @@ class MessageWebView::Page : public QWebEnginePage {
 };
 
 MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
-    : QWebEngineView(parent), workspace_(workspace ? workspace : &desktopWorkspace()) {
+    : QWebEngineView(parent),
+      workspace_(workspace ? workspace : &desktopWorkspace()),
+      cover_(new QWidget(this)) {
+    // The colour of the engine's empty page, so a covered body looks like one still loading.
+    cover_->setObjectName(QStringLiteral("messageBodyCover"));
+    cover_->setAutoFillBackground(true);
+    QPalette blank = cover_->palette();
+    blank.setColor(QPalette::Window, Qt::white);
+    cover_->setPalette(blank);
+    cover_->hide();
     MessageEngine::prepare();
     profile_ = new QWebEngineProfile(this);  // no storage name: off the record
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -187,12 +231,21 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setPage(page_);
     setAcceptDrops(false);
-    connect(page_, &QWebEnginePage::loadFinished, this, &MessageWebView::documentLoaded);
+    // Every finished load, the stopped ones too, as the engine's load signal reports them.
+    connect(page_, &QWebEnginePage::loadingChanged, this,
+            [this](const QWebEngineLoadingInfo& info) {
+                const auto status = info.status();
+                if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
+            });
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
     clear();
 }
 
 MessageWebView::~MessageWebView() {
+    // Nothing the engine still asks for while the view goes reaches it.
+    profile_->removeAllUrlSchemeHandlers();
+    profile_->setUrlRequestInterceptor(nullptr);
     // The page goes before its profile, as the engine requires.
     delete page_;
 }
@@ -221,11 +274,57 @@ void MessageWebView::forgetRemoteContentChoice() {
 
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
-    page_->load(bodyURL());
+    ++pageNumber_;
+    page_->load(pageURL());
 }
 
-void MessageWebView::noteBlockedRemote() {
-    if (blockedReported_ || remoteContentAllowed_) return;
+QUrl MessageWebView::pageURL() const {
+    QUrl url = bodyURL();
+    url.setQuery(QStringLiteral("page=%1").arg(pageNumber_));
+    return url;
+}
+
+void MessageWebView::hideUntilNextDocument() {
+    coveredBefore_ = pageNumber_ + 1;
+    awaitingFrame_ = false;
+    cover_->setGeometry(rect());
+    cover_->show();
+    // Above the engine's own drawing surface, which it may have made since.
+    cover_->raise();
+}
+
+bool MessageWebView::isCovered() const {
+    return !cover_->isHidden();
+}
+
+void MessageWebView::noteShown(quint64 page) {
+    // Only the page given last, and only one given since the cover went up, may show.
+    if (isCovered() && page == pageNumber_ && pageNumber_ >= coveredBefore_) awaitFrame();
+}
+
+void MessageWebView::awaitFrame() {
+    if (awaitingFrame_) return;
+    // The engine has the page before its drawing of it reaches the window, and its frames say
+    // nothing of which page they show: the cover stays a moment longer.
+    awaitingFrame_ = true;
+    const quint64 page = pageNumber_;
+    QTimer::singleShot(kFrameWaitMs, this, [this, page] {
+        if (awaitingFrame_ && page == pageNumber_) uncover();
+    });
+}
+
+void MessageWebView::uncover() {
+    awaitingFrame_ = false;
+    cover_->hide();
+}
+
+void MessageWebView::resizeEvent(QResizeEvent* event) {
+    QWebEngineView::resizeEvent(event);
+    cover_->setGeometry(rect());
+}
+
+void MessageWebView::noteBlockedRemote(const QUrl& page) {
+    if (page != pageURL() || blockedReported_ || remoteContentAllowed_) return;
     blockedReported_ = true;
     emit remoteContentBlocked();
 }

@@ -37,6 +37,12 @@ class MessageWebView : public QWebEngineView {
     void forgetRemoteContentChoice();
     bool remoteContentAllowed() const { return remoteContentAllowed_; }
 
+    // Covers what the page shows until a document given from now on has loaded: the page of
+    // another message never stands under this one's header while the engine is still busy.
+    void hideUntilNextDocument();
+    // Whether the page is covered (see hideUntilNextDocument).
+    bool isCovered() const;
+
     // The message whose body is shown (empty after clear()).
     const MailMessage& message() const { return message_; }
     // The page last given to the engine (the body's HTML, or the page made of its text).
@@ -53,6 +59,7 @@ class MessageWebView : public QWebEngineView {
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     class Page;
@@ -60,7 +67,15 @@ class MessageWebView : public QWebEngineView {
     class RemoteBlocker;
 
     void loadDocument();
-    void noteBlockedRemote();
+    // The address of the page given last: each page its own, so that the engine's report of a
+    // finished load says which page it was.
+    QUrl pageURL() const;
+    // The engine has taken in page `page` and read it to its end.
+    void noteShown(quint64 page);
+    void awaitFrame();
+    void uncover();
+    // A remote request of `page` was blocked; only the page given last reports it.
+    void noteBlockedRemote(const QUrl& page);
     void openOutside(const QUrl& url);
     void showLinkProblem(const QString& url, const QString& problem);
 
@@ -71,6 +86,12 @@ class MessageWebView : public QWebEngineView {
     Page* page_;
     MailMessage message_;
     QString document_;
+    quint64 pageNumber_ = 0;
+    // The first page that may show once the cover is up.
+    quint64 coveredBefore_ = 0;
+    QWidget* cover_;
+    // The page given last is in; the cover goes a moment later.
+    bool awaitingFrame_ = false;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;

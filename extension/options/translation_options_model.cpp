@@ -98,6 +98,7 @@ std::string TranslationOptionsModel::title(Choice choice) {
 
 void TranslationOptionsModel::load(const std::string& context) {
     nlohmann::json record = nlohmann::json::parse(context, nullptr, /*allow_exceptions=*/false);
+    *summary_ = nlohmann::json::object();
     if (record.is_object() && record.contains("message") && record["message"].is_object()) {
         *summary_ = record["message"];
     }
@@ -129,6 +130,23 @@ void TranslationOptionsModel::load(const std::string& context) {
     const std::optional<PlanReason> plan = planReason();
     planRouteInstalled_ = plan && plan->is(Kind::translate) && plan->language &&
                           !plan->language->empty() && routeInstalledNow(*plan->language);
+}
+
+void TranslationOptionsModel::followReload(const std::string& context) {
+    if (!messageKey_) return;
+    nlohmann::json record = nlohmann::json::parse(context, nullptr, /*allow_exceptions=*/false);
+    if (!record.is_object() || !record.contains("message") || !record["message"].is_object())
+        return;
+    const auto key = record["message"].find("key");
+    if (key == record["message"].end() || !key->is_string() ||
+        key->get<std::string>() != *messageKey_)
+        return;
+    // The record now tells what the saved choices did, and the choices are read back from the
+    // stores the decode read: what it shows is what happened, nothing left to foresee.
+    load(context);
+    changedHere_ = false;
+    downloadNeeded_.reset();
+    changed();
 }
 
 TranslationSettings TranslationOptionsModel::loadSettings() const {

@@ -79,6 +79,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     void toggleTranslation(const std::optional<std::string>& note = std::nullopt);
     void showSavedNote(const std::string& text);
     void checkLanguageDownload(const std::string& code);
+    // The record of the message's latest decode, handed over when Mail's reload ends: the popup
+    // reports what happened from then on instead of what its saves foresaw. A record of another
+    // message changes nothing.
+    void followReload(const std::string& context);
     // True when the clipboard took the text ("Copied" is shown only then).
     bool copyDiagnostics();
 

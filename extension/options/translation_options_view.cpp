@@ -340,7 +340,7 @@ void TranslationOptionsView::buildDetails() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(10);
     text->setFont(mono);
-    text->setPlainText(q(model_->detailsText()));
+    detailsText_ = text;
     column->addWidget(text, 1);
     details_->hide();
 }
@@ -512,6 +512,10 @@ void TranslationOptionsView::refresh() {
 
     // A language the picker does not list leaves it without a selected entry.
     picker_->setCurrentIndex(picker_->findData(q(m.language())));
+
+    // The record behind the details changes when Mail decodes the message again.
+    if (const QString details = q(m.detailsText()); detailsText_->toPlainText() != details)
+        detailsText_->setPlainText(details);
 
     const auto& note = m.savedNote();
     note_->setNote(note ? std::optional<QString>(q(*note)) : std::nullopt,

@@ -12,6 +12,7 @@
 class QComboBox;
 class QGridLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace tolvane {
@@ -95,6 +96,7 @@ class TranslationOptionsView : public QWidget {
     CopyDiagnosticsButton* copy_ = nullptr;
     SavedNote* note_ = nullptr;
     QWidget* details_ = nullptr;
+    QPlainTextEdit* detailsText_ = nullptr;
 };
 
 }  // namespace tolvane

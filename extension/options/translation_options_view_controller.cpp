@@ -58,6 +58,10 @@ void TranslationOptionsViewController::loadView() {
         model_->observe([this] { QTimer::singleShot(0, this, [this] { growToContent(); }); });
 }
 
+void TranslationOptionsViewController::messageReloaded(const mailkit::Data& context) {
+    model_->followReload(std::string(context.begin(), context.end()));
+}
+
 int TranslationOptionsViewController::measuredHeight(double* measured) {
     // A second view on the same model is measured alone and dropped, so the shown one keeps its
     // own state.

@@ -27,6 +27,9 @@ class TranslationOptionsViewController : public mailkit::ExtensionViewController
     const std::shared_ptr<TranslationOptionsModel>& model() const { return model_; }
     TranslationOptionsView* optionsView() const { return view_; }
 
+    // Mail decoded the message again: the popup tells what the message shows now.
+    void messageReloaded(const mailkit::Data& context) override;
+
   protected:
     void loadView() override;
 

@@ -4,6 +4,7 @@
 // objects once loaded, so each test expects a process of its own (as CTest runs them).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -125,6 +126,8 @@ class RealPluginWindow : public ::testing::Test {
         }
         window = std::make_unique<MainWindow>(controller.get(), box);
         window->show();
+        QSignalSpy read(window.get(), &MainWindow::mailboxRead);
+        ASSERT_TRUE(!window->isReadingMailbox() || read.wait(30000));
     }
 
     // Selects the message stored as `name` and waits until it is on screen.
@@ -252,6 +255,41 @@ TEST_F(RealPluginWindow, NeverForTheMessageShowsItAsItArrivedAfterTheReload) {
     show(kSpanishHtml);
     show(kSpanishPlain);
     EXPECT_TRUE(asItArrived());
+}
+
+// The popup left open follows Mail: the message set to Japanese, which nothing translates, and
+// opened again, then set back to the detected language; once Mail's reload ends, the popup tells
+// what Mail shows, not what the Japanese record foresaw.
+TEST_F(RealPluginWindow, AnOpenPopupFollowsTheMessageThroughACorrectionAndBack) {
+    saveFirstSettings();
+    open(true);
+    show(kSpanishPlain);
+    ASSERT_TRUE(eventually([&] { return translated(); }));
+    ExtensionPopover* popover = clickForPopover(bannerButton());
+    ASSERT_TRUE(isOptionsPopup(popover));
+    auto* picker = popover->controller()->findChild<QComboBox*>("languagePicker");
+    ASSERT_NE(picker, nullptr);
+    const int japanese = picker->findData(QStringLiteral("ja"));
+    ASSERT_GT(japanese, 0);
+    emit picker->activated(japanese);
+    ASSERT_TRUE(eventually([&] { return asItArrived() && bannerTitle().contains("Japanese"); }))
+        << bannerTitle().toStdString();
+    popover->close();
+
+    popover = clickForPopover(bannerButton());
+    ASSERT_TRUE(isOptionsPopup(popover));
+    picker = popover->controller()->findChild<QComboBox*>("languagePicker");
+    auto* headline = popover->controller()->findChild<QLabel*>("headlineLabel");
+    auto* detail = popover->controller()->findChild<QLabel*>("detailLabel");
+    ASSERT_TRUE(picker && headline && detail);
+    EXPECT_TRUE(headline->text().contains("Japanese")) << headline->text().toStdString();
+    emit picker->activated(0);  // "Detected automatically"
+    ASSERT_TRUE(eventually([&] { return translated(); })) << bannerTitle().toStdString();
+    EXPECT_TRUE(eventually([&] {
+        return headline->text() == "Translated from Spanish into English.";
+    })) << headline->text().toStdString();
+    EXPECT_TRUE(detail->text().startsWith("Detected: Spanish")) << detail->text().toStdString();
+    EXPECT_EQ(openPopover(), popover);
 }
 
 TEST_F(RealPluginWindow, AlwaysForASenderTranslatesThatSendersNextMessage) {

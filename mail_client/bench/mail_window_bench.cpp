@@ -195,6 +195,10 @@ int main(int argc, char** argv) {
 
     MainWindow window(&extensions, mailbox);
     window.show();
+    if (!waitUntil([&] { return !window.isReadingMailbox(); }, kMessageDeadlineMs)) {
+        std::fprintf(stderr, "the mailbox was not read in time\n");
+        return 1;
+    }
     QTreeWidget* list = window.messageList();
     MessageWebView* body = window.messageView()->body();
     bool presented = false;

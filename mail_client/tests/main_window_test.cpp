@@ -28,6 +28,7 @@
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/settings_dialog.h"
+#include "mail_client/testing/page_probe.h"
 #include "platform/appkit/testing/layout_check.h"
 #include "platform/foundation/testing/temp_home.h"
 
@@ -80,6 +81,13 @@ class MainWindowTest : public ::testing::Test {
                                                            MailClientPaths::settingsFile());
         window = std::make_unique<MainWindow>(controller.get(), box);
         window->show();
+        waitForMailbox();
+    }
+
+    // Waits until the list holds every message of the mailbox.
+    void waitForMailbox() {
+        QSignalSpy read(window.get(), &MainWindow::mailboxRead);
+        ASSERT_TRUE(!window->isReadingMailbox() || read.wait(30000));
     }
 
     void TearDown() override {
@@ -98,6 +106,10 @@ class MainWindowTest : public ::testing::Test {
                 list->setCurrentItem(list->topLevelItem(i));
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
+        // The body's page is in: nothing covers it any more.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !window->messageView()->body()->isCovered(); }, 30000))
+            << subject.toStdString();
     }
 
     QString body() const { return window->messageView()->body()->message().body; }
@@ -162,6 +174,42 @@ TEST_F(MainWindowTest, TheHeaderIconShowsTheContextViewAtItsPreferredSize) {
     EXPECT_EQ(popover->controller()->size(), QSize(320, 140));
 }
 
+// A popover left open while its message is decoded again is handed the new decode's record.
+TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
+    tick(true);
+    show("Hola");
+    QTest::mouseClick(window->messageView()->extensionIcon(), Qt::LeftButton);
+    ExtensionPopover* popover = openPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* label = popover->findChild<QLabel*>("fakeContextLabel");
+    ASSERT_NE(label, nullptr);
+    const QString opened = label->text();
+    const QString latest =
+        QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    EXPECT_TRUE(opened.contains(latest)) << opened.toStdString();
+
+    bool reloaded = false;
+    controller->reloadVisibleMessages([&](std::optional<mailkit::MailKitError> error) {
+        EXPECT_FALSE(error);
+        reloaded = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 10000));
+    EXPECT_EQ(openPopover(), popover);
+    const QString again =
+        QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
+    EXPECT_NE(again, latest);
+    EXPECT_TRUE(label->text().contains(again)) << label->text().toStdString();
+    EXPECT_TRUE(label->text().contains(R"("plan":"fake")"));
+
+    // Another message shown meanwhile is not the popover's.
+    const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
+    writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    ASSERT_EQ(window->openFiles({extra}), 1);
+    ASSERT_TRUE(presented.wait(10000));
+    if (openPopover() == popover) EXPECT_TRUE(label->text().contains(again));
+}
+
 TEST_F(MainWindowTest, TheHeaderIconsPopoverClosesOnAClickIntoTheListWhichSelectsTheRowClicked) {
     tick(true);
     show("Hola");
@@ -219,6 +267,121 @@ TEST_F(MainWindowTest, TickingTheExtensionInSettingsDecodesWhatIsOnScreen) {
     EXPECT_FALSE(window->messageView()->banner()->isVisible());
 }
 
+// A big mailbox: the window is there at once and the list fills as the mailbox is read, off the
+// interface thread. Meanwhile the list takes keys, the extension decodes what is shown, and a file
+// opened on its own comes first, the mailbox's messages below it in the list's order.
+TEST_F(MainWindowTest, ABigMailboxFillsTheListWhileTheWindowWorks) {
+    constexpr int kMessages = 5000;
+    const QString big = QString::fromStdString((home.root() / "big").string());
+    QDir().mkpath(big);
+    const QDateTime start(QDate(2026, 1, 1), QTime(8, 0), Qt::UTC);
+    for (int i = 0; i < kMessages; ++i) {
+        writeMessage(big + QStringLiteral("/%1.eml").arg(i, 5, 10, QLatin1Char('0')),
+                     QStringLiteral("From: Sender %1 <s%1@example.org>\r\nSubject: Message %1\r\n"
+                                    "Date: %2\r\n\r\nbody %1\r\n")
+                         .arg(i)
+                         .arg(start.addSecs(60 * i).toString(Qt::RFC2822Date))
+                         .toUtf8());
+    }
+    tick(true);
+    window = std::make_unique<MainWindow>(controller.get(), big);
+    QSignalSpy read(window.get(), &MainWindow::mailboxRead);
+    QTreeWidget* list = window->messageList();
+    EXPECT_TRUE(window->isReadingMailbox());
+    EXPECT_LT(list->topLevelItemCount(), kMessages);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 10000));
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    list->setFocus();
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return presented.count() > 0 && body().startsWith(QStringLiteral("BODY ")); },
+        10000));
+    EXPECT_EQ(list->currentItem()->text(1).mid(8), body().trimmed().mid(5));
+
+    const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
+    writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
+    EXPECT_EQ(window->openFiles({extra}), 1);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return body().trimmed() == "FROM THE COMMAND LINE"; }, 10000));
+
+    ASSERT_TRUE(read.count() > 0 || read.wait(60000));
+    EXPECT_FALSE(window->isReadingMailbox());
+    ASSERT_EQ(list->topLevelItemCount(), kMessages + 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Opened");
+    for (int row = 1; row <= kMessages; ++row) {
+        ASSERT_EQ(list->topLevelItem(row)->text(1),
+                  QStringLiteral("Message %1").arg(kMessages - row))
+            << "row " << row;
+    }
+}
+
+// Stepping through the list faster than the engine draws, as a reader holding the Down key does:
+// the header of one message never stands over the page of another. Until the page of the message
+// the header names is in, the body is covered; then it shows that page.
+TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
+    constexpr int kSteps = 8;
+    for (int i = 0; i < kSteps; ++i) {
+        writeMessage(box + QStringLiteral("/step-%1.eml").arg(i),
+                     QStringLiteral("From: Sender %1 <s%1@example.org>\r\nSubject: Step %1\r\n"
+                                    "Date: Thu, 10 Dec 2026 09:%2:00 +0100\r\n\r\n"
+                                    "body of step %1\r\n")
+                         .arg(i)
+                         .arg(10 + i)
+                         .toUtf8());
+    }
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    MessageWebView* page = view->body();
+    auto* subject = view->findChild<QLabel*>("subjectLabel");
+    ASSERT_NE(subject, nullptr);
+    auto covered = [&] {
+        auto* cover = page->findChild<QWidget*>("messageBodyCover");
+        return cover && cover->isVisible();
+    };
+    auto pageText = [&] {
+        return mail_client::testing::evaluate(*page, "document.body ? document.body.innerText : ''")
+            .toString();
+    };
+    QTreeWidget* list = window->messageList();
+    for (const bool ticked : {false, true}) {
+        tick(ticked);
+        for (int i = 0; i < kSteps; ++i) {
+            list->setCurrentItem(
+                list->findItems(QStringLiteral("Step %1").arg(i), Qt::MatchExactly, 1)[0]);
+            for (int turn = 0; turn < 3; ++turn) {
+                // The page is asked only while nothing covers it: a script run into a page the
+                // engine is leaving can hold up the engine's next load.
+                const QString header = subject->text();
+                const QString text = covered() ? QString() : pageText();
+                if (!text.isNull() && !covered() && subject->text() == header) {
+                    // What the page shows is this message's body, or nothing yet.
+                    EXPECT_TRUE(text.trimmed().isEmpty() ||
+                                text.contains("body of " + header.toLower(), Qt::CaseInsensitive))
+                        << "extension " << ticked << ": header " << header.toStdString()
+                        << " over the page " << text.toStdString();
+                }
+                QCoreApplication::processEvents();
+            }
+        }
+        // Once the engine has caught up, the body is there under its own header.
+        const QString last = QStringLiteral("Step %1").arg(kSteps - 1);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !covered() && subject->text() == last &&
+                       pageText().contains("body of " + last.toLower(), Qt::CaseInsensitive);
+            },
+            30000))
+            << "extension " << ticked << ": " << pageText().toStdString() << " covered "
+            << covered() << " on " << page->url().toString().toStdString() << " under "
+            << subject->text().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
     const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
     writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
@@ -260,6 +423,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
                  "Content-Type: text/html; charset=utf-8\r\n\r\n"
                  "<p>See <img src=\"http://127.0.0.1:9/pixel.png\"></p>\r\n");
     window->reloadMailbox();
+    waitForMailbox();
     tick(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_EQ(window->size(), QSize(1100, 700));
@@ -376,6 +540,7 @@ TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
     } release;
     writeMessage(box + "/3-wait.eml", "Subject: Waiting\r\nX-Fake-Extension: wait\r\n\r\nslow\r\n");
     window->reloadMailbox();
+    waitForMailbox();
     tick(true);
     QTreeWidget* list = window->messageList();
     for (int i = 0; i < list->topLevelItemCount(); ++i) {

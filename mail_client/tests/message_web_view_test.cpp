@@ -193,7 +193,7 @@ TEST_F(MessageWebViewTest, ClickedLinksGoToTheDesktopAndTheMessageStays) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.openedURLs.size() >= 2; }, 10000));
     EXPECT_EQ(workspace.openedURLs,
               (std::vector<std::string>{"https://example.com/news?a=1", "https://example.org/"}));
-    EXPECT_EQ(view->url().toString(), "x-tolvane-message:body");
+    EXPECT_EQ(view->url().toString(QUrl::RemoveQuery), "x-tolvane-message:body");
     EXPECT_EQ(evaluate(*view, "document.getElementById('web').textContent").toString(), "web");
 }
 
@@ -214,7 +214,7 @@ TEST_F(MessageWebViewTest, ALinkTheDesktopCannotOpenIsToldInTheWindow) {
     EXPECT_EQ(problem->text(), "The link couldn't be opened");
     EXPECT_TRUE(problem->informativeText().contains("https://example.com/news"));
     EXPECT_TRUE(problem->informativeText().contains("Operation not supported"));
-    EXPECT_EQ(view->url().toString(), "x-tolvane-message:body");
+    EXPECT_EQ(view->url().toString(QUrl::RemoveQuery), "x-tolvane-message:body");
 }
 
 }  // namespace

@@ -14,4 +14,6 @@ void ExtensionViewController::loadViewIfNeeded() {
 
 void ExtensionViewController::loadView() {}
 
+void ExtensionViewController::messageReloaded(const Data&) {}
+
 }  // namespace tolvane::mailkit

@@ -3,6 +3,8 @@
 #include <QSize>
 #include <QWidget>
 
+#include "platform/mailkit/mailkit_types.h"
+
 namespace tolvane::mailkit {
 
 // A view that the extension hands to the mail client: the signers view, the message-context view
@@ -24,6 +26,12 @@ class ExtensionViewController : public QWidget {
     // Builds the view through loadView() the first time; later calls do nothing.
     void loadViewIfNeeded();
     bool isViewLoaded() const { return viewLoaded_; }
+
+    // The client decoded the message this view is about again (a reload ended) and hands over
+    // the new decode's context record, so that a view which tells what happened to the message
+    // tells what the message shows now. Called on the user-interface thread while the view is
+    // shown; the default ignores it.
+    virtual void messageReloaded(const Data& context);
 
   protected:
     // Subclasses build their widgets here (and may set the preferred size). The default adds

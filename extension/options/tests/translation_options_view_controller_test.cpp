@@ -247,6 +247,65 @@ TEST_F(OptionsPopupTest, LanguagePickerCorrectsTheLanguage) {
     EXPECT_TRUE(view->detailLabel()->isHidden());
 }
 
+// The popup left open after a correction: the message was set to Japanese, which nothing
+// translates, then back to the detected language. Until Mail's reload ends the popup can only go
+// by the record it opened with; then it tells what the new decode did.
+TEST_F(OptionsPopupTest, AnOpenPopupFollowsTheOutcomeOfMailsReload) {
+    ASSERT_TRUE(emails->set(TranslationOverride{std::nullopt, "ja", clock->now()}, "k1"));
+    auto controller = popup({{"key", "k1"},
+                             {"sender", "ana@example.org"},
+                             {"plan", "unsupported:ja"},
+                             {"language", "ja"},
+                             {"score", 1.0}});
+    auto* view = controller->optionsView();
+    auto* picker = view->languagePicker();
+    ASSERT_EQ(picker->currentIndex(), picker->findData(QString("ja")));
+    picker->activated(0);  // "Detected automatically"
+    ASSERT_EQ(emails->lookup("k1"), std::nullopt);
+    ASSERT_EQ(reloads.size(), 1u);
+
+    const nlohmann::json spanish = {{"key", "k1"},
+                                    {"sender", "ana@example.org"},
+                                    {"plan", "translate:es"},
+                                    {"language", "es"},
+                                    {"score", 0.994},
+                                    {"translated", true}};
+    struct Case {
+        const char* name;
+        nlohmann::json message;
+        std::string headline;
+        std::string detail;
+        Primary primary;
+    };
+    const Case cases[] = {
+        // A record of another message leaves the popup as it was.
+        {"another message",
+         {{"key", "k2"}, {"plan", "translate:es"}, {"language", "es"}, {"translated", true}},
+         view->headlineLabel()->text().toStdString(),
+         view->detailLabel()->text().toStdString(),
+         view->primaryAction()},
+        {"translated from Spanish", spanish,
+         "Translated from " + name("es") + " into " + name("en") + ".",
+         "Detected: " + name("es") + ", 99% sure", Primary::showOriginal},
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = record(c.message);
+        controller->messageReloaded(mailkit::Data(bytes.begin(), bytes.end()));
+        EXPECT_EQ(view->headlineLabel()->text().toStdString(), c.headline) << c.name;
+        EXPECT_EQ(view->detailLabel()->text().toStdString(), c.detail) << c.name;
+        EXPECT_EQ(view->primaryAction(), c.primary) << c.name;
+        EXPECT_EQ(picker->currentIndex(), 0) << c.name;
+    }
+    EXPECT_NE(view->findChild<QPlainTextEdit*>("detailsText")->toPlainText().indexOf("es"), -1);
+    EXPECT_TRUE(view->findChild<QLabel*>("whyNotTranslatedLabel")->isHidden());
+    EXPECT_EQ(reloads.size(), 1u);  // following a reload asks for none
+
+    // From then on a choice foresees from the new record: "Don't translate" shows the original.
+    clickSegment(view->choiceSegments(), 2);
+    EXPECT_EQ(view->headlineLabel()->text(), "You chose not to translate this email.");
+    EXPECT_EQ(view->primaryAction(), Primary::translate);
+}
+
 TEST_F(OptionsPopupTest, DownloadOfferAndSettingsLinkOpenTheApplication) {
     auto codes = TranslationSettings::translatableLanguages("en");
     std::erase(codes, "en");

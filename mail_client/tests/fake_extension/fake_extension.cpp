@@ -35,18 +35,26 @@ class TextController : public ExtensionViewController {
 
   protected:
     void loadView() override {
-        auto* label = new QLabel(QString::fromStdString(text_), this);
-        label->setObjectName(QString::fromStdString(name_));
-        label->setWordWrap(true);
+        label_ = new QLabel(QString::fromStdString(text_), this);
+        label_->setObjectName(QString::fromStdString(name_));
+        label_->setWordWrap(true);
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(label);
+        layout->addWidget(label_);
         setPreferredContentSize(size_);
+    }
+
+    // The context view shows the record of the message's latest decode.
+    void messageReloaded(const Data& context) override {
+        if (label_ && name_ == "fakeContextLabel")
+            label_->setText(
+                QString::fromStdString("Context: " + std::string(context.begin(), context.end())));
     }
 
   private:
     std::string name_;
     std::string text_;
     QSize size_;
+    QLabel* label_ = nullptr;
 };
 
 std::string text(const Data& data) {
@@ -134,7 +142,8 @@ class FakeHandler : public MessageSecurityHandler {
         }
         message = decoded;
         const std::string context =
-            "{\"message\":{\"plan\":\"fake\",\"bytes\":" + std::to_string(data.size()) + "}}";
+            "{\"message\":{\"plan\":\"fake\",\"bytes\":" + std::to_string(data.size()) +
+            ",\"decode\":" + std::to_string(decode) + "}}";
         DecodedMessageBanner banner{"Upper-cased by Fake (decode " + std::to_string(decode) + ")",
                                     "Options", false};
         return DecodedMessage(Data(message.begin(), message.end()),

@@ -145,6 +145,11 @@ int main(int argc, char** argv) {
     }
     MainWindow window(&extensions, QStringLiteral(TOLVANE_SOURCE_DIR "/resources/mail"));
     window.show();
+    if (window.isReadingMailbox()) {
+        QEventLoop reading;
+        QObject::connect(&window, &MainWindow::mailboxRead, &reading, &QEventLoop::quit);
+        reading.exec();
+    }
 
     QTreeWidget* list = window.messageList();
     QTreeWidgetItem* target = nullptr;
