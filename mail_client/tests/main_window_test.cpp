@@ -207,7 +207,9 @@ TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
     QSignalSpy presented(window.get(), &MainWindow::messagePresented);
     ASSERT_EQ(window->openFiles({extra}), 1);
     ASSERT_TRUE(presented.wait(10000));
-    if (openPopover() == popover) EXPECT_TRUE(label->text().contains(again));
+    if (openPopover() == popover) {
+        EXPECT_TRUE(label->text().contains(again));
+    }
 }
 
 TEST_F(MainWindowTest, TheHeaderIconsPopoverClosesOnAClickIntoTheListWhichSelectsTheRowClicked) {
