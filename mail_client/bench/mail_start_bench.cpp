@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "mail_client/bench/private_home.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_engine.h"
@@ -140,17 +141,7 @@ int main(int argc, char** argv) {
     if (sizes.empty()) sizes = {1000, 10000};
 
     QTemporaryDir home;
-    for (const char* folder : {"home", "config", "data", "cache", "run"}) {
-        QDir().mkpath(home.filePath(QString::fromLatin1(folder)));
-    }
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("HOME", home.filePath(QStringLiteral("home")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    usePrivateHome(home);
     MessageEngine::prepare();
     QApplication application(argc, argv);
     ExtensionController extensions({}, home.filePath(QStringLiteral("config/mail-settings.json")));
