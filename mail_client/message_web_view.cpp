@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -236,6 +237,9 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
             [this](const QWebEngineLoadingInfo& info) {
                 const auto status = info.status();
                 if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                // Each page has an address of its own, so the engine would keep every message
+                // shown in its history: only the page on screen is kept.
+                page_->history()->clear();
                 emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
             });
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);

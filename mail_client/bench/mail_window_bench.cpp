@@ -29,6 +29,7 @@
 #include <fstream>
 #include <string>
 
+#include "mail_client/bench/private_home.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_engine.h"
@@ -156,17 +157,7 @@ int main(int argc, char** argv) {
     }
 
     QTemporaryDir home;
-    for (const char* folder : {"home", "config", "data", "cache", "run"}) {
-        QDir().mkpath(home.filePath(QString::fromLatin1(folder)));
-    }
-    QFile::setPermissions(home.filePath(QStringLiteral("run")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    setenv("HOME", home.filePath(QStringLiteral("home")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit().constData(), 1);
-    setenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit().constData(), 1);
-    setenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit().constData(), 1);
-    setenv("XDG_RUNTIME_DIR", home.filePath(QStringLiteral("run")).toLocal8Bit().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    usePrivateHome(home);
     MessageEngine::prepare();
     QApplication application(argc, argv);
 
@@ -217,7 +208,10 @@ int main(int argc, char** argv) {
     for (int shown = 1; shown <= messages; ++shown) {
         presented = false;
         loaded = false;
-        list->setCurrentItem(list->topLevelItem((shown - 1) % list->topLevelItemCount()));
+        QTreeWidgetItem* next = list->topLevelItem((shown - 1) % list->topLevelItemCount());
+        // The list may have made the first row current when it took the focus: show it afresh.
+        if (list->currentItem() == next) list->setCurrentItem(nullptr);
+        list->setCurrentItem(next);
         if (!waitUntil([&] { return presented && loaded && !stillTranslating(window); },
                        kMessageDeadlineMs)) {
             std::fprintf(stderr, "message %d was not shown in time\n", shown);
