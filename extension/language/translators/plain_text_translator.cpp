@@ -83,14 +83,13 @@ struct LineRole {
     Kind kind = Kind::verbatim;
     bool startsParagraph = false;
     bool listItem = false;
-    bool mayBeName = false;  // prose: one word under a kept closing line (a title or a name)
-    std::string indent;      // prose: written before the paragraph (indentation, list marker)
-    std::string_view text;   // prose: the line's text, trimmed
+    std::string indent;     // prose: written before the paragraph (indentation, list marker)
+    std::string_view text;  // prose: the line's text, trimmed
 
     static LineRole verbatim() { return {}; }
     static LineRole prose(bool starts, std::string indent, std::string_view text,
                           bool listItem = false) {
-        return {Kind::prose, starts, listItem, false, std::move(indent), text};
+        return {Kind::prose, starts, listItem, std::move(indent), text};
     }
 };
 
@@ -126,16 +125,31 @@ bool beginsLowerCase(std::string_view text) {
     return u_islower(static_cast<UChar32>(TextUnits::firstScalar(text))) != 0;
 }
 
-// The last word ends with an abbreviation's full stop, not a sentence's: a company's "S.L." or
-// "e.V.", or a capitalised word of up to three letters after others ("Acme Inc.", "Pérez Jr.").
+// The words, lower-cased, whose full stop is their own where a closing line ends: a company's
+// legal ending in the languages offered (English "Inc.", "Ltd.", "Corp.", "Co.", German "GmbH.",
+// Spanish "Cía.", French "Cie.", Portuguese "Lda.", "Ltda.") and a name's "Jr." or "Sr.". Short
+// and closed on purpose: any other capitalised word before a stop ("Ana.", "Año.") is the last
+// word of a sentence. Endings with a stop inside ("S.L.", "S.A.", "e.V.") need no entry.
+constexpr std::array<std::string_view, 11> kAbbreviationsEndingNoSentence = {
+    "inc.", "ltd.", "corp.", "co.", "gmbh.", "c\u00eda.", "cie.", "lda.", "ltda.", "jr.", "sr."};
+
+// A word with a full stop inside it is an abbreviation: "S.L.", "S.A.", "e.V.".
+bool hasInnerStop(std::string_view word) {
+    return word.size() >= 2 && word.substr(0, word.size() - 1).find('.') != std::string_view::npos;
+}
+
+// The last word ends with an abbreviation's full stop, not a sentence's: one with a stop inside
+// it ("S.L.", "e.V.") or a known ending ("Acme Inc.", "Pérez Jr.").
 bool endsWithAbbreviation(std::string_view text) {
     const size_t space = text.find_last_of(" \t");
     const std::string_view word = space == std::string_view::npos ? text : text.substr(space + 1);
     if (word.size() < 2 || endsWith(word, "..")) return false;
-    const std::string_view stem = word.substr(0, word.size() - 1);
-    if (stem.find('.') != std::string_view::npos) return true;
-    return space != std::string_view::npos && !beginsLowerCase(stem) && hasLetter(stem) &&
-           characterCount(stem) <= 3;
+    if (hasInnerStop(word)) return true;
+    const std::string lower = TextUnits::lowercased(word);
+    for (std::string_view known : kAbbreviationsEndingNoSentence) {
+        if (lower == known) return true;
+    }
+    return false;
 }
 
 // A closing line that ends a sentence ("Gracias.", "¿Vienes?", "Hasta luego…") is prose, however
@@ -148,8 +162,9 @@ bool closesSentence(std::string_view text) {
 }
 
 // A line holds no prose when it reads as a name, a company or an address: every word with a
-// letter begins with a capital, but for short joining words ("de", "of", "la", "van"), and
-// the line neither ends like a sign-off ("Saludos,") nor ends a sentence.
+// letter begins with a capital, but for short joining words ("de", "of", "la", "van") and
+// abbreviations ("Musikverein e.V."), and the line neither ends like a sign-off ("Saludos,") nor
+// ends a sentence.
 bool holdsNoProse(std::string_view text) {
     if (endsWith(text, ",") || closesSentence(text)) return false;
     bool capitalised = false;
@@ -162,7 +177,7 @@ bool holdsNoProse(std::string_view text) {
         pos = end;
         if (word.empty() || !hasLetter(word)) continue;
         if (beginsLowerCase(word)) {
-            if (characterCount(word) > 3) return false;
+            if (characterCount(word) > 3 && !hasInnerStop(word)) return false;
         } else {
             capitalised = true;
         }
@@ -209,21 +224,12 @@ void keepClosingLinesApart(std::vector<LineRole>& roles) {
         }
         // A one-line group is a paragraph of its own already.
         if (runStart == end || !proseBefore || end - begin < 2) return;
+        // A line that holds no prose stays as written, one word included: a name, a title, a
+        // company or a town may be a common word too ("Mar", "Directora", "Correos", "Porto"),
+        // and a greeting without its comma ("Saludos") loses little as written.
         for (size_t i = runStart; i < end; ++i) {
-            const bool oneWord = roles[i].text.find(' ') == std::string_view::npos;
-            // One word above further closing lines is a sign-off ("Saludos", "Cheers").
-            const bool signOff = i == runStart && end - runStart > 1 && oneWord;
-            // One word under a line kept as written is a title ("Directora" under a name) or
-            // part of the name or the address ("Sevilla"); the translation tells them apart.
-            const bool underKept =
-                i > runStart && (roles[i - 1].kind == Kind::verbatim || roles[i - 1].mayBeName);
-            if (!signOff && holdsNoProse(roles[i].text)) {
-                if (oneWord && underKept) {
-                    roles[i].startsParagraph = true;
-                    roles[i].mayBeName = true;
-                } else {
-                    roles[i] = LineRole::verbatim();
-                }
+            if (holdsNoProse(roles[i].text)) {
+                roles[i] = LineRole::verbatim();
             } else {
                 roles[i].startsParagraph = true;
             }
@@ -340,12 +346,6 @@ std::vector<Block> blocks(std::string_view text) {
             out.push_back(Block::verbatim(std::string(lines[i])));
             continue;
         }
-        if (role.mayBeName) {
-            closeParagraph();
-            out.push_back(
-                Block::possibleName(std::string(lines[i]), role.indent, std::string(role.text)));
-            continue;
-        }
         if (role.startsParagraph || !openIndent) {
             closeParagraph();
             openIndent = role.indent;
@@ -363,11 +363,8 @@ Result translate(const std::string& text, const std::string& source, const std::
     const std::string lineBreak = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
     const auto parts = blocks(text);
     std::vector<std::string> paragraphs;
-    std::vector<std::string> spellings;  // the lower-case word of each possible name, in order
     for (const auto& block : parts) {
-        if (block.kind != Block::Kind::paragraph) continue;
-        paragraphs.push_back(block.text);
-        if (block.mayBeName) spellings.push_back(TextUnits::lowercased(block.text));
+        if (block.kind == Block::Kind::paragraph) paragraphs.push_back(block.text);
     }
 
     Result result;
@@ -386,40 +383,19 @@ Result translate(const std::string& text, const std::string& source, const std::
         return result;
     }
 
-    // The lower-case spellings ride in the same batch, after the paragraphs: whether the engine
-    // changes "directora" or gives "sevilla" back as it was tells a title from a name.
-    std::vector<std::string> texts = paragraphs;
-    texts.insert(texts.end(), spellings.begin(), spellings.end());
-    result.outcome = translator.translate(texts, source, target, timeout);
-    if (!result.outcome.texts || result.outcome.texts->size() != texts.size()) return result;
-    const std::vector<std::string> spellingAnswers(
-        result.outcome.texts->begin() + static_cast<std::ptrdiff_t>(paragraphs.size()),
-        result.outcome.texts->end());
-    result.outcome.texts->resize(paragraphs.size());
+    result.outcome = translator.translate(paragraphs, source, target, timeout);
+    if (!result.outcome.texts || result.outcome.texts->size() != paragraphs.size()) return result;
 
     std::string rebuilt;
     size_t next = 0;
-    size_t nextSpelling = 0;
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0) rebuilt.append(lineBreak);
-        const Block& part = parts[i];
-        if (part.kind == Block::Kind::verbatim) {
-            rebuilt.append(part.line);
-            continue;
+        if (parts[i].kind == Block::Kind::verbatim) {
+            rebuilt.append(parts[i].line);
+        } else {
+            rebuilt.append(parts[i].indent);
+            rebuilt.append((*result.outcome.texts)[next++]);
         }
-        const std::string& translation = (*result.outcome.texts)[next++];
-        if (part.mayBeName) {
-            const std::string& spelling = spellings[nextSpelling];
-            const std::string answer =
-                TextUnits::lowercased(TextUnits::trimSpaces(spellingAnswers[nextSpelling++]));
-            // The engine gave the lower-case word back as it was: no common word, a name.
-            if (answer == spelling) {
-                rebuilt.append(part.line);
-                continue;
-            }
-        }
-        rebuilt.append(part.indent);
-        rebuilt.append(translation);
     }
     result.text = std::move(rebuilt);
     return result;

@@ -20,22 +20,13 @@ struct Block {
     enum class Kind { verbatim, paragraph };
 
     Kind kind = Kind::verbatim;
-    std::string line;    // verbatim, and a possible name: the whole line, without its line break
+    std::string line;    // verbatim: the whole line, without its line break
     std::string indent;  // paragraph: written before the translation
     std::string text;    // paragraph: its lines, stripped, joined with one space
-    // A paragraph of one word under a closing line kept as written ("Directora" under a name,
-    // "Sevilla" under a street): a title, translated, when the engine knows the word as a common
-    // word, else a name, and `line` stays as it is.
-    bool mayBeName = false;
 
-    static Block verbatim(std::string line) {
-        return {Kind::verbatim, std::move(line), {}, {}, false};
-    }
+    static Block verbatim(std::string line) { return {Kind::verbatim, std::move(line), {}, {}}; }
     static Block paragraph(std::string indent, std::string text) {
-        return {Kind::paragraph, {}, std::move(indent), std::move(text), false};
-    }
-    static Block possibleName(std::string line, std::string indent, std::string text) {
-        return {Kind::paragraph, std::move(line), std::move(indent), std::move(text), true};
+        return {Kind::paragraph, {}, std::move(indent), std::move(text)};
     }
     bool operator==(const Block&) const = default;
 };

@@ -167,28 +167,49 @@ TEST_F(PlainTextApertiumTest, WordsInAngleBracketsAreNeverDropped) {
     EXPECT_NE(text[mark + 2], '>') << text;
 }
 
-// Closing lines that end a sentence are prose; a title under a name is translated while names,
-// streets and towns stay as written, each on its own line.
+// Closing lines that end a sentence are prose, a capitalised name before the stop included;
+// names, titles, companies, streets and towns stay as written, each on its own line, though the
+// engine knows many of them as common words ("Porto" as "I carry", "Iglesias" as "Churches").
 TEST_F(PlainTextApertiumTest, ClosingLinesThatAreProseAreTranslatedAndNamesKept) {
     struct Case {
-        std::string email;
+        std::string closing;
         std::vector<std::string> english, kept, gone;
     };
-    const std::vector<Case> cases = {
-        {"Te mando el informe.\n\nUn saludo.\nGracias.\n", {"\nThank you.\n"}, {}, {"Gracias"}},
-        {"Te mando el informe.\n\nUn saludo,\nMarta G\xC3\xB3mez\nDirectora\nCalle Mayor "
-         "5\nSevilla\n",
-         {"\nDirector\n"},
-         {"\nMarta G\xC3\xB3mez\nDirector\nCalle Mayor 5\nSevilla\n"},
-         {"Directora"}},
-        {"Te mando el informe.\n\nSaludos,\nRosa\nEstudio de Arquitectura Solana\n",
+    std::vector<Case> cases = {
+        {"Un saludo.\nGracias.\n", {"\nA greeting.\nThank you.\n"}, {}, {"Gracias", "saludo"}},
+        {"Un saludo,\nMarta G\xC3\xB3mez\nDirectora\nCalle Mayor 5\nSevilla\n",
+         {},
+         {"\nMarta G\xC3\xB3mez\nDirectora\nCalle Mayor 5\nSevilla\n"},
+         {"Un saludo"}},
+        {"Saludos,\nRosa\nEstudio de Arquitectura Solana\n",
          {},
          {"\nRosa\nEstudio de Arquitectura Solana\n"},
-         {}},
+         {"Saludos"}},
+        {"Gracias, Ana.\nMarta\n", {"\nThank you, Ana.\nMarta\n"}, {}, {"Gracias"}},
+        {"Feliz A\xC3\xB1o.\nMarta\n", {"\nHappy Year.\nMarta\n"}, {}, {"Feliz"}},
+        {"Buen D\u00eda.\nMarta\n", {"\nGood Day.\nMarta\n"}, {}, {"Buen"}},
+        {"Hasta Pronto, Eva.\nMarta\n", {", Eva.\nMarta\n"}, {}, {"Hasta", "Pronto"}},
+        {"Saludos,\nIrene\nSolana Arquitectos S.L.\nAcme Inc.\nM\xC3\xBCller GmbH.\nP\xC3\xA9rez "
+         "Jr.\n",
+         {},
+         {"\nIrene\nSolana Arquitectos S.L.\nAcme Inc.\nM\xC3\xBCller GmbH.\nP\xC3\xA9rez Jr.\n"},
+         {"Saludos"}},
+        // A first name above an address, where a sign-off might stand.
+        {"Mar\nCalle Mayor 5\nSevilla\n", {}, {"\n\nMar\nCalle Mayor 5\nSevilla\n"}, {}},
     };
+    // Each under a name and under an address.
+    for (const std::string word :
+         {"Porto", "Braga", "Faro", "Palma", "Ronda", "Iglesias", "Castillo", "Correos", "Mar"}) {
+        for (const std::string above : {"Luc\u00eda\n", "Luc\u00eda Ruiz\nCalle Real 3\n"}) {
+            cases.push_back({"Un saludo,\n" + above + word + "\n",
+                             {},
+                             {"\n" + above + word + "\n"},
+                             {"Un saludo"}});
+        }
+    }
     for (const auto& c : cases) {
-        auto result =
-            PlainTextTranslator::translate(c.email, "es", "en", 30.0, translator_, std::nullopt);
+        auto result = PlainTextTranslator::translate("Te mando el informe.\n\n" + c.closing, "es",
+                                                     "en", 30.0, translator_, std::nullopt);
         ASSERT_TRUE(result.text) << result.outcome.error.value_or("");
         const std::string& text = *result.text;
         EXPECT_TRUE(has(text, "the report.")) << text;

@@ -17,8 +17,6 @@ namespace PlainTextTranslator {
 static void PrintTo(const Block& block, std::ostream* os) {
     if (block.kind == Block::Kind::verbatim) {
         *os << "V(\"" << block.line << "\")";
-    } else if (block.mayBeName) {
-        *os << "N(\"" << block.line << "\", \"" << block.indent << "\", \"" << block.text << "\")";
     } else {
         *os << "P(\"" << block.indent << "\", \"" << block.text << "\")";
     }
@@ -37,9 +35,6 @@ Block V(std::string line) {
 }
 Block P(std::string indent, std::string text) {
     return Block::paragraph(std::move(indent), std::move(text));
-}
-Block N(std::string line, std::string indent, std::string text) {
-    return Block::possibleName(std::move(line), std::move(indent), std::move(text));
 }
 
 // Answers synchronously: each text in brackets, unless told otherwise; records its calls.
@@ -200,9 +195,14 @@ TEST(PlainTextBlocksTest, ClosingLinesAndSignaturesStayLineByLine) {
         {"a list item ends no text as a closing line",
          "Lo que falta:\n\n- Primero\n- Segundo",
          {P("", "Lo que falta:"), V(""), P("- ", "Primero"), P("- ", "Segundo")}},
-        {"one word above a name is a sign-off",
+        // A one-word line that neither ends a sentence nor ends like a sign-off may be a name as
+        // well as a greeting ("Mar", "Rosa", "Saludos"): it stays as written, first line or not.
+        {"one word above a name stays as written",
          "Nos vemos.\n\nSaludos\nAna",
-         {P("", "Nos vemos."), V(""), P("", "Saludos"), V("Ana")}},
+         {P("", "Nos vemos."), V(""), V("Saludos"), V("Ana")}},
+        {"a first name above an address stays as written",
+         "Te mando el informe.\n\nMar\nCalle Mayor 5\nPorto\n",
+         {P("", "Te mando el informe."), V(""), V("Mar"), V("Calle Mayor 5"), V("Porto"), V("")}},
         // A closing line that ends a sentence is prose, however it is capitalised.
         {"a thank-you that ends a sentence is translated",
          "Te mando el informe.\n\nUn saludo.\nGracias.\n",
@@ -216,20 +216,72 @@ TEST(PlainTextBlocksTest, ClosingLinesAndSignaturesStayLineByLine) {
          "S.L.\nAcme Inc.\n",
          {P("", "Te env\u00edo el presupuesto."), V(""), P("", "Saludos,"), V("Irene Casta\u00f1o"),
           V("Solana Arquitectos S.L."), V("Acme Inc."), V("")}},
-        // One word under a name or an address may be a title ("Directora") or a city: the
-        // translation decides (see below). One word after a sign-off is a name.
+        // One word under a name or an address is a title ("Directora"), part of the name or of
+        // the address ("Iglesias", "Porto"), or a company ("Correos"); many are common words as
+        // well, so none is sent to the engine. One word after a sign-off is a name.
         {"one word under a name or an address",
          "Te mando el informe.\n\nUn saludo,\nMarta G\u00f3mez\n  Directora  \nCalle Mayor "
          "5\nSevilla\n",
          {P("", "Te mando el informe."), V(""), P("", "Un saludo,"), V("Marta G\u00f3mez"),
-          N("  Directora  ", "  ", "Directora"), V("Calle Mayor 5"), N("Sevilla", "", "Sevilla"),
-          V("")}},
+          V("  Directora  "), V("Calle Mayor 5"), V("Sevilla"), V("")}},
         {"a separator that lost its trailing space",
          "Gracias.\n--\nuna firma larga con prosa",
          {P("", "Gracias."), V("--"), V("una firma larga con prosa")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(PlainTextTranslator::blocks(c.text), c.expected) << c.name;
+    }
+}
+
+// A closing line above a name that ends with a full stop ends a sentence, and is translated,
+// unless its last word is an abbreviation: one with a stop inside it, or a company's ending or a
+// name's suffix. A short capitalised word before the stop is no abbreviation ("Ana.", "Año.").
+TEST(PlainTextBlocksTest, AClosingLineEndingASentenceIsProseUnlessItEndsWithAnAbbreviation) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Gracias, Ana.", true},       {"Feliz A\u00f1o.", true},
+        {"Buen D\u00eda.", true},      {"Hasta Pronto, Eva.", true},
+        {"Un Saludo.", true},          {"Solana Arquitectos S.L.", false},
+        {"Obras del Sur S.A.", false}, {"Verein e.V.", false},
+        {"Acme Inc.", false},          {"Acme LTD.", false},
+        {"Smith & Co.", false},        {"Acme Corp.", false},
+        {"M\u00fcller GmbH.", false},  {"Hermanos Ruiz y C\u00eda.", false},
+        {"Dupont et Cie.", false},     {"Silva & Filhos Lda.", false},
+        {"Pedro Souza Ltda.", false},  {"P\u00e9rez Jr.", false},
+        {"P\u00e9rez Sr.", false},
+    };
+    for (const auto& [line, prose] : cases) {
+        const std::string text = "Te mando el informe.\n\n" + line + "\nMarta\n";
+        const Block closing = prose ? P("", line) : V(line);
+        EXPECT_EQ(PlainTextTranslator::blocks(text),
+                  (Blocks{P("", "Te mando el informe."), V(""), closing, V("Marta"), V("")}))
+            << line;
+    }
+}
+
+// Names, towns and companies that are common words as well ("Porto", "Mar", "Correos") stay as
+// written on a line of their own in a closing block: under a name, under an address, or first.
+TEST(PlainTextBlocksTest, OneWordLinesOfAClosingBlockStayAsWritten) {
+    const std::vector<std::string> words = {"Porto", "Braga",    "Faro",     "Palma",
+                                            "Ronda", "Iglesias", "Castillo", "Correos",
+                                            "Mar",   "Directora"};
+    const Blocks body = {P("", "Te mando el informe."), V("")};
+    for (const auto& word : words) {
+        const std::vector<std::pair<std::string, Blocks>> places = {
+            {"Un saludo,\nMarta G\u00f3mez\n" + word + "\n",
+             {P("", "Un saludo,"), V("Marta G\u00f3mez"), V(word), V("")}},
+            {"Un saludo,\nMarta G\u00f3mez\nCalle Mayor 5\n" + word + "\n",
+             {P("", "Un saludo,"), V("Marta G\u00f3mez"), V("Calle Mayor 5"), V(word), V("")}},
+            {"Un saludo,\nMarta\n" + word + "\nCalle Mayor 5\n",
+             {P("", "Un saludo,"), V("Marta"), V(word), V("Calle Mayor 5"), V("")}},
+            {word + "\nCalle Mayor 5\nSevilla\n",
+             {V(word), V("Calle Mayor 5"), V("Sevilla"), V("")}},
+        };
+        for (const auto& [closing, expected] : places) {
+            Blocks all = body;
+            all.insert(all.end(), expected.begin(), expected.end());
+            EXPECT_EQ(PlainTextTranslator::blocks("Te mando el informe.\n\n" + closing), all)
+                << closing;
+        }
     }
 }
 
@@ -337,17 +389,21 @@ TEST(PlainTextTranslateTest, AnUnusableOutcomeLeavesThePartUntranslated) {
     }
 }
 
-// One word under a name is translated when the engine knows it as a common word: its lower-case
-// spelling, asked in the same batch, comes back changed ("directora" → "director"). A name's
-// comes back as it was ("sevilla"), and the line stays as written.
-TEST(PlainTextTranslateTest, OneWordUnderANameIsTranslatedWhenTheEngineKnowsItAsACommonWord) {
+// The engine reads names, towns and companies as common words, capitalised or not. None of them
+// reaches it from a closing block: the batch holds the paragraphs alone, and each comes back as
+// written.
+TEST(PlainTextTranslateTest, OneWordLinesOfAClosingBlockNeverReachTheEngine) {
     RecordingTranslator translator;
     translator.answer = [](const Texts& texts) {
         const std::map<std::string, std::string> dictionary = {{"Un saludo,", "Regards,"},
                                                                {"Directora", "Director"},
-                                                               {"directora", "Director"},
-                                                               {"Sevilla", "Seville"},
-                                                               {"sevilla", "Sevilla"}};
+                                                               {"directora", "director"},
+                                                               {"Porto", "I carry"},
+                                                               {"porto", "I carry"},
+                                                               {"Mar", "Sea"},
+                                                               {"mar", "sea"},
+                                                               {"Correos", "Run you"},
+                                                               {"correos", "run you"}};
         Texts out;
         for (const auto& text : texts) {
             const auto found = dictionary.find(text);
@@ -356,21 +412,17 @@ TEST(PlainTextTranslateTest, OneWordUnderANameIsTranslatedWhenTheEngineKnowsItAs
         return TranslationOutcome(out, "installed", std::nullopt, false, 12);
     };
     const std::string text =
-        "Te mando el informe.\n\nUn saludo,\nMarta G\u00f3mez\n  Directora\nCalle Mayor "
-        "5\nSevilla \n";
+        "Te mando el informe.\n\nUn saludo,\nMar\n  Directora\nCorreos\nRua Direita 5\nPorto \n";
     auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, std::nullopt);
     ASSERT_TRUE(result.text);
     EXPECT_EQ(*result.text,
-              "[Te mando el informe.]\n\nRegards,\nMarta G\u00f3mez\n  Director\nCalle Mayor "
-              "5\nSevilla \n");
-    EXPECT_EQ(translator.calls,
-              (std::vector<Texts>{{"Te mando el informe.", "Un saludo,", "Directora", "Sevilla",
-                                   "directora", "sevilla"}}));
-    // The outcome holds one text per paragraph; the lower-case spellings count for nothing.
-    EXPECT_EQ(result.paragraphCount, 4);
-    EXPECT_EQ(result.characterCount, 20 + 10 + 9 + 7);
+              "[Te mando el informe.]\n\nRegards,\nMar\n  Directora\nCorreos\nRua Direita "
+              "5\nPorto \n");
+    EXPECT_EQ(translator.calls, (std::vector<Texts>{{"Te mando el informe.", "Un saludo,"}}));
+    EXPECT_EQ(result.paragraphCount, 2);
+    EXPECT_EQ(result.characterCount, 20 + 10);
     ASSERT_TRUE(result.outcome.texts);
-    EXPECT_EQ(result.outcome.texts->size(), 4u);
+    EXPECT_EQ(result.outcome.texts->size(), 2u);
 }
 
 TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
