@@ -203,7 +203,8 @@ std::optional<Fields> readFields(std::string_view text) {
         if (!second || !reader.skipSpaceAndComments()) return std::nullopt;
         fields.second = *second;
     }
-    const std::optional<int> offset = readZone(reader);
+    // No zone at all is read as an unknown one, as Mail always read it.
+    const std::optional<int> offset = reader.atEnd() ? 0 : readZone(reader);
     if (!offset || !reader.skipSpaceAndComments() || !reader.atEnd()) return std::nullopt;
     fields.offsetMinutes = *offset;
     return fields;

@@ -13,8 +13,8 @@ namespace tolvane::mail_client {
 //
 // The result carries the header's offset. Where the header does not say where it was written the
 // result is in UTC: "-0000", the one-letter military zones (their signs were published reversed
-// and senders used both, so they tell nothing) and other alphabetic zone names ("CET", "IST":
-// several places share them).
+// and senders used both, so they tell nothing), other alphabetic zone names ("CET", "IST":
+// several places share them) and no zone at all.
 //
 // A day name that does not fit the date is not held against it: senders get it wrong, and the
 // reader is better served by the date than by the raw text.

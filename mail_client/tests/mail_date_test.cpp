@@ -49,6 +49,7 @@ TEST(MailDateTest, ReadsEveryFormMailWritesAsTheRightInstant) {
         {"Tue, 16 Dec 2025 10:00:00 n", utc(2025, 12, 16, 10, 0), 0},
         {"Tue, 16 Dec 2025 10:00:00 Z", utc(2025, 12, 16, 10, 0), 0},
         {"Tue, 16 Dec 2025 10:00:00 CEST", utc(2025, 12, 16, 10, 0), 0},
+        {"Tue, 16 Dec 2025 10:00:00 (no zone)", utc(2025, 12, 16, 10, 0), 0},
         // Two- and three-digit years.
         {"Tue, 16 Dec 25 10:00:00 +0000", utc(2025, 12, 16, 10, 0), 0},
         {"1 Jan 00 00:00:00 +0000", utc(2000, 1, 1, 0, 0), 0},
@@ -73,7 +74,8 @@ TEST(MailDateTest, ReadsEveryFormMailWritesAsTheRightInstant) {
     };
     for (const DateCase& c : cases) {
         const QDateTime date = readMailDate(c.header);
-        ASSERT_TRUE(date.isValid()) << c.header;
+        EXPECT_TRUE(date.isValid()) << c.header;
+        if (!date.isValid()) continue;
         EXPECT_EQ(date.toMSecsSinceEpoch(), c.instant)
             << c.header << " read as " << date.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(date.offsetFromUtc(), c.offsetMinutes * 60) << c.header;
@@ -99,7 +101,6 @@ TEST(MailDateTest, RefusesWhatIsNotADateWithoutCrashing) {
         "16 Dec 2025 10:00:61 +0000",
         "16 Dec 2025 10:00:00 +0160",
         "16 Dec 2025 10:00:00 +01",
-        "16 Dec 2025 10:00:00",
         "16 Dec 2025 10:00:00 J",
         "16 Dec 2025 10:00:00 XY",
         "16 Dec 2025 10:00:00 +0000 later",
