@@ -1,5 +1,6 @@
 #include "mail_client/mail_message.h"
 
+#include "mail_client/mail_date.h"
 #include "platform/foundation/charsets/charset_labels.h"
 #include "platform/foundation/charsets/charset_parameter.h"
 #include "platform/foundation/charsets/html_meta_charset.h"
@@ -315,7 +316,7 @@ void readHeader(const Entity& entity, MailMessage& message) {
     message.from = decodeHeaderValue(entity.header("from"));
     message.to = decodeHeaderValue(entity.header("to"));
     message.dateText = QString::fromLatin1(entity.header("date")).simplified();
-    message.date = QDateTime::fromString(message.dateText, Qt::RFC2822Date);
+    message.date = readMailDate(entity.header("date"));
 }
 
 }  // namespace

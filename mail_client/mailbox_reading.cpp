@@ -1,6 +1,7 @@
 #include "mail_client/mailbox_reading.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
 #include <utility>
@@ -8,7 +9,15 @@
 #include "mail_client/mailbox.h"
 #include "platform/foundation/dispatch.h"
 
-namespace tolvane::mail_client::MailboxReading {
+namespace tolvane::mail_client {
+
+std::optional<MailboxEntry> readMailboxEntry(const QString& file) {
+    const std::optional<QByteArray> bytes = Mailbox::readMessage(file);
+    if (!bytes) return std::nullopt;
+    return MailboxEntry{file, MailMessage::parseHeader(*bytes), QFileInfo(file).lastModified()};
+}
+
+namespace MailboxReading {
 
 CancellationToken read(const QString& folder, QObject* receiver,
                        std::function<void(QList<MailboxEntry>)> batch, std::function<void()> done) {
@@ -37,9 +46,9 @@ CancellationToken read(const QString& folder, QObject* receiver,
             int limit = kFirstBatch;
             for (const QString& file : Mailbox::messageFiles(folder)) {
                 if (token.isCancelled()) return;
-                auto bytes = Mailbox::readMessage(file);
-                if (!bytes) continue;
-                entries.append(MailboxEntry{file, MailMessage::parseHeader(*bytes)});
+                std::optional<MailboxEntry> entry = readMailboxEntry(file);
+                if (!entry) continue;
+                entries.append(std::move(*entry));
                 if (entries.size() >= limit) {
                     deliver([batch, entries = std::exchange(entries, {})] { batch(entries); });
                     limit = kBatch;
@@ -51,4 +60,5 @@ CancellationToken read(const QString& folder, QObject* receiver,
     return token;
 }
 
-}  // namespace tolvane::mail_client::MailboxReading
+}  // namespace MailboxReading
+}  // namespace tolvane::mail_client

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "mail_client/mail_message.h"
 #include "platform/foundation/cancellation.h"
@@ -14,7 +16,11 @@ namespace tolvane::mail_client {
 struct MailboxEntry {
     QString path;
     MailMessage header;
+    QDateTime modified;  // the file's last change: when a message whose date cannot be read came
 };
+
+// The entry of one message file; nothing when it cannot be read (Mailbox::readMessage).
+std::optional<MailboxEntry> readMailboxEntry(const QString& file);
 
 // Reading a whole mailbox without holding up the window: the files are listed, read and their
 // headers parsed on a worker queue, and handed over in batches on the main thread (where

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "mail_client/mailbox.h"
 #include "mail_client/message_view.h"
 #include "mail_client/settings_dialog.h"
+#include "mail_client/shown_date.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -31,20 +33,21 @@ constexpr int kInitialWidth = 1100;
 constexpr int kInitialHeight = 700;
 constexpr int kPathRole = Qt::UserRole;
 constexpr int kDateColumn = 2;
+constexpr QLocale::FormatType kListDateFormat = QLocale::NarrowFormat;
 
 class MessageItem : public QTreeWidgetItem {
   public:
-    MessageItem(const QString& path, const MailMessage& header) {
+    explicit MessageItem(const MailboxEntry& entry) {
+        const MailMessage& header = entry.header;
         setText(0, header.from);
         setText(1, header.subject.isEmpty() ? MainWindow::tr("(No Subject)") : header.subject);
-        setText(kDateColumn, header.date.isValid() ? QLocale().toString(header.date.toLocalTime(),
-                                                                        QLocale::NarrowFormat)
-                                                   : header.dateText);
-        setData(0, kPathRole, path);
+        setText(kDateColumn,
+                header.date.isValid() ? shownDate(header.date, kListDateFormat) : header.dateText);
+        setData(0, kPathRole, entry.path);
         setToolTip(1, text(1));
-        // A message without a readable date sorts as the oldest.
-        time_ = header.date.isValid() ? header.date.toMSecsSinceEpoch()
-                                      : std::numeric_limits<qint64>::min();
+        // A message whose date cannot be read goes where its file's time puts it.
+        const QDateTime& time = header.date.isValid() ? header.date : entry.modified;
+        time_ = time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
     }
 
     bool operator<(const QTreeWidgetItem& other) const override {
@@ -60,6 +63,13 @@ class MessageItem : public QTreeWidgetItem {
   private:
     qint64 time_ = 0;
 };
+
+// The date column's width: the widest date the list writes and the margins the view keeps around
+// an item's text, so that no readable date is ever cut.
+int wholeListDateWidth(const QTreeWidget* list) {
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return widestShownDateWidth(list->fontMetrics(), kListDateFormat) + 2 * margin;
+}
 
 }  // namespace
 
@@ -94,7 +104,7 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     list_->header()->resizeSection(0, 140);
-    list_->header()->resizeSection(2, 125);
+    list_->header()->resizeSection(kDateColumn, wholeListDateWidth(list_));
     connect(list_, &QTreeWidget::currentItemChanged, this, [this] { showSelected(); });
 
     auto* splitter = new QSplitter(this);
@@ -141,8 +151,7 @@ void MainWindow::reloadMailbox() {
 void MainWindow::addMailboxEntries(const QList<MailboxEntry>& entries) {
     QList<QTreeWidgetItem*> items;
     items.reserve(entries.size());
-    for (const MailboxEntry& entry : entries)
-        items.append(new MessageItem(entry.path, entry.header));
+    for (const MailboxEntry& entry : entries) items.append(new MessageItem(entry));
     // The list sorts them in; the current message stays current wherever it moves.
     if (list_->isSortingEnabled()) {
         list_->addTopLevelItems(items);
@@ -177,9 +186,9 @@ int MainWindow::openFiles(const QStringList& files) {
     list_->setSortingEnabled(false);
     for (const QString& file : files) {
         const QString path = QFileInfo(file).absoluteFilePath();
-        auto bytes = Mailbox::readMessage(path);
-        if (!bytes) continue;
-        list_->insertTopLevelItem(added, new MessageItem(path, MailMessage::parseHeader(*bytes)));
+        const std::optional<MailboxEntry> entry = readMailboxEntry(path);
+        if (!entry) continue;
+        list_->insertTopLevelItem(added, new MessageItem(*entry));
         if (!first) first = list_->topLevelItem(0);
         ++added;
     }

@@ -12,6 +12,7 @@
 #include "mail_client/elided_label.h"
 #include "mail_client/extension_icon.h"
 #include "mail_client/message_web_view.h"
+#include "mail_client/shown_date.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -19,17 +20,11 @@ namespace {
 // The narrowest the pane gets: what its banner and its remote-content bar need at least. The
 // pane never asks for more, whatever the message holds, so the list keeps the width it was given.
 constexpr int kMinimumPaneWidth = 360;
-// The date as the header writes it.
-QString headerDate(const QDateTime& date) {
-    return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
-}
-
-// The width of the widest date the header writes (the locale's, for a day and time with wide
-// digits): a date up to this wide is never shortened, a longer one (an unparsed header) is.
+// The width of the widest date the header writes, with room around it: a date up to this wide is
+// never shortened, a longer one (an unparsed header) is.
 int wholeDateWidth(const QFontMetrics& metrics) {
-    const QDateTime widest(QDate(2028, 12, 28), QTime(20, 58, 58));
-    return metrics.horizontalAdvance(QLocale().toString(widest, QLocale::ShortFormat) +
-                                     QStringLiteral("  "));
+    return widestShownDateWidth(metrics, QLocale::ShortFormat) +
+           metrics.horizontalAdvance(QStringLiteral("  "));
 }
 
 template <typename Label>
@@ -124,7 +119,8 @@ void MessageView::showHeader(const MailMessage& message) {
     subject_->setText(message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
     from_->setFullText(message.from);
     to_->setFullText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
-    date_->setFullText(message.date.isValid() ? headerDate(message.date) : message.dateText);
+    date_->setFullText(message.date.isValid() ? shownDate(message.date, QLocale::ShortFormat)
+                                              : message.dateText);
 }
 
 void MessageView::showPending(const MailMessage& arrived) {

@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextDocument>
@@ -394,6 +396,70 @@ TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
     EXPECT_EQ(body().trimmed(), "from the command line");
 }
 
+// A date written in one of mail's older forms is read and shown in the reader's format; a date
+// that cannot be read at all is shown as written and goes where its file's time puts it, not to
+// the bottom of the list.
+TEST_F(MainWindowTest, AMessageWhoseDateCannotBeReadSortsByItsFilesTime) {
+    const QString undated = box + "/3-undated.eml";
+    writeMessage(undated, "Subject: Undated\r\nDate: sometime last week\r\n\r\nbody\r\n");
+    QFile file(undated);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 12, 13), QTime(12, 0), Qt::UTC),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    writeMessage(box + "/4-zone-name.eml",
+                 "Subject: Zone name\r\nDate: Sat, 12 Dec 26 10:00:00 GMT\r\n\r\nbody\r\n");
+    window->reloadMailbox();
+    waitForMailbox();
+
+    QTreeWidget* list = window->messageList();
+    QStringList order;
+    for (int row = 0; row < list->topLevelItemCount(); ++row)
+        order << list->topLevelItem(row)->text(1);
+    // 14 Dec 08:00 UTC; the file's 13 Dec 12:00 UTC; 13 Dec 08:00 UTC; 12 Dec 10:00 UTC.
+    EXPECT_EQ(order, QStringList({"Hola", "Undated", "Left alone", "Zone name"}));
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "sometime last week");
+    EXPECT_EQ(
+        list->topLevelItem(3)->text(2),
+        QLocale().toString(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC).toLocalTime(),
+                           QLocale::NarrowFormat));
+}
+
+// At the window's first size the list's date column shows every date whole, the widest the
+// locale writes included (two-digit days and hours, every month), and the window keeps its size.
+TEST_F(MainWindowTest, TheListShowsEveryDateWholeAtTheDefaultSize) {
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime date(QDate(2027, month, 28), QTime(22, 58, 58));
+        writeMessage(box + QStringLiteral("/month-%1.eml").arg(month),
+                     QStringLiteral("Subject: Month %1\r\nDate: %2\r\n\r\nbody\r\n")
+                         .arg(month)
+                         .arg(date.toString(Qt::RFC2822Date))
+                         .toUtf8());
+    }
+    window->reloadMailbox();
+    waitForMailbox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+
+    QTreeWidget* list = window->messageList();
+    ASSERT_EQ(list->topLevelItemCount(), 14);
+    const int column = list->columnWidth(2);
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = list->topLevelItem(row);
+        const QString text = item->text(2);
+        // What the view needs to draw it unshortened: the text and the margins around it.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const QModelIndex index = list->model()->index(row, 2);
+        EXPECT_LE(list->itemDelegate()->sizeHint(option, index).width(), column)
+            << text.toStdString();
+        EXPECT_LT(list->fontMetrics().horizontalAdvance(text), column) << text.toStdString();
+        EXPECT_EQ(list->visualRect(index).width(), column);
+    }
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+}
+
 // Real mail is wider than the pane: a To: line that is a group with comments (as in RFC 2822's
 // examples), a sender and an unparsed date far longer than usual, a subject with one long word;
 // and the banner and the remote-content bar come and go from message to message. None of them
@@ -412,7 +478,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
                      "\r\nSubject: Long "
                      "header-lines-with-a-single-word-that-is-much-too-long-for-any-pane-at-all-"
                      "really\r\nDate: Thu,\r\n      13\r\n        Feb\r\n          1969\r\n"
-                     "      23:32\r\n               -0330 (Newfoundland Time)\r\n\r\n"
+                     "      23.32\r\n               -0330 (Newfoundland Time)\r\n\r\n"
                      "Testing.\r\n");
     writeMessage(box + "/4-remote.eml",
                  "From: News <news@example.org>\r\nSubject: Remote\r\n"
