@@ -143,7 +143,15 @@ void TranslationOptionsModel::followReload(const std::string& context) {
         return;
     // The record now tells what the saved choices did, and the choices are read back from the
     // stores the decode read: what it shows is what happened, nothing left to foresee.
+    const std::optional<SettingsFileProblem> before = settingsProblem_;
     load(context);
+    // A file that reads says nothing of a write it refused: the reason stays while a write would
+    // still be refused (the reload a refused choice asks for ends a moment later).
+    if (!settingsProblem_ && before && before->readable() && services_.defaults) {
+        settingsProblem_ =
+            SettingsFileProblem::of(*services_.defaults, services_.defaults->writeStatus());
+    }
+    watchSettingsFile();
     changedHere_ = false;
     downloadNeeded_.reset();
     changed();
@@ -666,6 +674,7 @@ void TranslationOptionsModel::apply(const std::string& note) {
             // lost one again.
             if (settingsProblem_ && !settingsProblem_->readable())
                 languageChoice_ = savedLanguageChoice_;
+            watchSettingsFile();
             if (settingsProblem_) {
                 optionsPopupLogger().error(
                     "Could not save the language mode of %{public}s: %{public}s",
@@ -759,6 +768,43 @@ void TranslationOptionsModel::showSavedNote(const std::string& text) {
                                       model->changed();
                                   });
                               });
+}
+
+void TranslationOptionsModel::watchSettingsFile() {
+    if (watchingSettingsFile_ || !settingsProblem_ || !settingsProblem_->readable()) return;
+    watchingSettingsFile_ = true;
+    const int64_t token = ++settingsWatchToken_;
+    std::weak_ptr<TranslationOptionsModel> weak = weak_from_this();
+    auto queue = MainQueue::queue();
+    services_.clock->schedule(
+        services_.clock->monotonicNow() + secondsToMonotonic(settingsCheckSeconds),
+        [weak, token, queue] {
+            queue->async([weak, token] {
+                if (auto model = weak.lock()) model->checkSettingsFile(token);
+            });
+        });
+}
+
+void TranslationOptionsModel::checkSettingsFile(int64_t token) {
+    if (token != settingsWatchToken_) return;
+    watchingSettingsFile_ = false;
+    if (!settingsProblem_ || !settingsProblem_->readable() || !services_.defaults) return;
+    const UserDefaults& defaults = *services_.defaults;
+    const Status read = defaults.readStatus();
+    // A file that can no longer be read is told as such; the mode stored is then not known.
+    std::optional<SettingsFileProblem> now =
+        read.ok() ? SettingsFileProblem::of(defaults, defaults.writeStatus())
+                  : SettingsFileProblem::of(read, defaults.path().string());
+    if (now && now->readable() && now->reason == settingsProblem_->reason) {
+        watchSettingsFile();
+        return;
+    }
+    // The row shows the mode stored, never the refused one, once the reason for it goes; the
+    // remedy asks the user to choose again.
+    languageChoice_ = savedLanguageChoice_;
+    settingsProblem_ = std::move(now);
+    watchSettingsFile();
+    changed();
 }
 
 void TranslationOptionsModel::foreseePackCheck() {

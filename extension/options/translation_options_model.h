@@ -30,6 +30,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     using LanguageMode = TranslationSettings::LanguageMode;
 
     static constexpr double noteSeconds = 3.0;
+    // While a language choice could not be written to a settings file that reads, the popup
+    // tries as often as the settings window's sync whether the file can be written again.
+    static constexpr double settingsCheckSeconds = 2.0;
     // The footer's note when a choice could not be written to its file.
     //: Options popup: note in the footer when a choice could not be saved.
     static constexpr const char* couldNotSaveNote =
@@ -64,7 +67,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // Why the shared settings file could not be read as the popup opened (or at a language
     // choice's save since): the language's mode is then not known, so no mode is shown as made
     // and the popup says so; or why a language choice could not be written to a file that
-    // reads (the mode stored is known). None while it reads and the last choice was saved.
+    // reads (the mode stored is known), kept until a choice is saved or the file can be written
+    // again. None while it reads and the last choice was saved.
     const std::optional<SettingsFileProblem>& settingsProblem() const { return settingsProblem_; }
     bool languageChoiceKnown() const { return !settingsProblem_ || settingsProblem_->readable(); }
 
@@ -143,6 +147,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
+    // While the settings file reads but refused a choice: tries every settingsCheckSeconds
+    // whether it can be written again (the reason then goes) or can no longer be read.
+    void watchSettingsFile();
+    void checkSettingsFile(int64_t token);
     // Whether every pack of the way from code into the base is installed now (false when the
     // services cannot tell).
     bool routeInstalledNow(const std::string& code) const;
@@ -171,6 +179,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool changedHere_ = false;
     bool batching_ = false;
     int64_t noteToken_ = 0;
+    int64_t settingsWatchToken_ = 0;
+    bool watchingSettingsFile_ = false;
     bool lastSaveReachedStore_ = true;
     std::optional<SettingsFileProblem> settingsProblem_;
     // The settings file could not be read as the popup opened: what it read were the defaults.

@@ -145,7 +145,15 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     row->addWidget(brandMark(TolvaneBrand::icon(), content), 0, Qt::AlignTop);
 
     // The texts take the room they need in the state shown, so no empty band stands under them.
-    auto* texts = new QWidget(content);
+    // The settings file's note stands apart from the texts that keep their room: it is there only
+    // while the file cannot be used, and the room it took goes with it.
+    auto* header = new QWidget(content);
+    header->setObjectName(QStringLiteral("headerColumn"));
+    auto* outer = new QVBoxLayout(header);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(3);
+    auto* texts = new QWidget(header);
+    texts->setObjectName(QStringLiteral("headerTexts"));
     headerTexts_ = texts;
     auto* column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
@@ -166,14 +174,15 @@ void TranslationOptionsView::buildHeader(QWidget* content) {
     useSecondaryColour(detail_);
     // While the settings file cannot be read, the header says so in words of its own, wrapped
     // whole: the language row then shows no mode as made.
-    settingsNote_ = plainLabel(QString(), texts, "settingsNoteLabel");
+    settingsNote_ = plainLabel(QString(), header, "settingsNoteLabel");
     settingsNote_->setFont(subheadlineFont(font()));
     settingsNote_->setWordWrap(true);
     column->addWidget(why_);
     column->addWidget(headline_);
     column->addWidget(detail_);
-    column->addWidget(settingsNote_);
-    row->addWidget(texts, 1, Qt::AlignTop);
+    outer->addWidget(texts);
+    outer->addWidget(settingsNote_);
+    row->addWidget(header, 1, Qt::AlignTop);
     row->addSpacing(8);
 
     primary_ = new QPushButton(content);

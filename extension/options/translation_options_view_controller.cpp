@@ -51,11 +51,14 @@ void TranslationOptionsViewController::loadView() {
     setPreferredContentSize(QSize(OptionsPopupSize::width, height));
     optionsPopupLogger().notice("Options popup size %{public}ldx%{public}ld (measured %{public}f)",
                                 {long(OptionsPopupSize::width), long(height), measured});
+    sizedWithSettingsNote_ = model_->settingsNote().has_value();
     // A choice can give the header a longer sentence; the popup then grows so that the rows and
-    // the footer stay inside it. It never shrinks while open, so the footer does not jump back.
+    // the footer stay inside it. Otherwise it never shrinks while open, so the footer does not
+    // jump back; only the settings file's note, which tells of the file and not of a choice,
+    // gives its room back when it goes, so no empty band stays where it was.
     // Measured once the model has told every view, as measuring adds a view to its observers.
     observer_ =
-        model_->observe([this] { QTimer::singleShot(0, this, [this] { growToContent(); }); });
+        model_->observe([this] { QTimer::singleShot(0, this, [this] { fitToContent(); }); });
 }
 
 void TranslationOptionsViewController::messageReloaded(const mailkit::Data& context) {
@@ -72,9 +75,13 @@ int TranslationOptionsViewController::measuredHeight(double* measured) {
     return OptionsPopupSize::height(value);
 }
 
-void TranslationOptionsViewController::growToContent() {
+void TranslationOptionsViewController::fitToContent() {
+    const bool withNote = model_->settingsNote().has_value();
+    const bool noteWent = sizedWithSettingsNote_ && !withNote;
+    sizedWithSettingsNote_ = withNote;
     const int height = measuredHeight(nullptr);
-    if (height <= preferredContentSize().height()) return;
+    const int current = preferredContentSize().height();
+    if (height == current || (height < current && !noteWent)) return;
     setPreferredContentSize(QSize(OptionsPopupSize::width, height));
     if (minimumHeight() == maximumHeight()) {
         setFixedHeight(height);

@@ -14,7 +14,8 @@ class TranslationOptionsView;
 // The options popup of one decoded message, as the mail client shows it. Opened through the
 // banner's button when that button offered "Translate", it translates the message at once, so
 // the popup opens with the result. Its size is measured when the view is loaded: 540 wide, the
-// content's height within fixed bounds; it grows when a choice makes the content taller.
+// content's height within fixed bounds; it grows when a choice makes the content taller, and
+// gives back the room of the settings file's note when the note goes.
 class TranslationOptionsViewController : public mailkit::ExtensionViewController {
   public:
     // Measures a view's height for the popup's width (tests give their own).
@@ -38,11 +39,13 @@ class TranslationOptionsViewController : public mailkit::ExtensionViewController
     std::shared_ptr<Clock> clock_;
     std::shared_ptr<TranslationOptionsModel> model_;
     int measuredHeight(double* measured);
-    void growToContent();
+    void fitToContent();
 
     Measure measure_;
     TranslationOptionsView* view_ = nullptr;
     TranslationOptionsModel::ObserverId observer_ = 0;
+    // Whether the header told of the settings file at the last sizing.
+    bool sizedWithSettingsNote_ = false;
 };
 
 // The handler's factory: a popup for the context bytes the mail client hands back.

@@ -31,10 +31,14 @@ bool isDanglingLink(const std::filesystem::path& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+int64_t nanosecondsOf(const timespec& time) {
+    return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
-                        static_cast<int64_t>(info.st_size),
-                        int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+                        static_cast<int64_t>(info.st_size), nanosecondsOf(info.st_mtim),
+                        nanosecondsOf(info.st_ctim)};
 }
 
 StoredFile unreadable(int error) {
@@ -135,10 +139,6 @@ std::optional<std::filesystem::path> writeDestination(const std::filesystem::pat
     }
     error = ELOOP;
     return std::nullopt;
-}
-
-int64_t nanosecondsOf(const timespec& time) {
-    return int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 // Removes one leftover temporary file when it is still one: a regular file of this user, older
@@ -341,6 +341,9 @@ Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit
     if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
     if (commit && failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
         failed = systemFailure("Could not rename the new version to", *destination);
+    // The rename moves the new version's status-change time: its identity is taken after it,
+    // from the file written (never from the name, which another writer may have taken since).
+    if (commit && failed.ok() && holder >= 0) fstat(holder, &info);
     if (!commit || !failed.ok()) ::unlink(temporary.c_str());
     if (holder >= 0) ::close(holder);
     if (!failed.ok()) return failed;

@@ -15,11 +15,15 @@ namespace tolvane {
 // What identifies one version of a stored file. Every replace gives the new version a
 // modification time later than the one it replaces, so a reused inode number never looks
 // unchanged; the size catches a change within one clock tick made by a writer that does not.
+// The status-change time moves with the file's rights and owner too: a file made unreadable
+// (chmod 000) while it is in use no longer matches what was read of it, so the next read tries
+// to open it again and finds out.
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     int64_t size = 0;
     int64_t modificationNanoseconds = 0;
+    int64_t statusChangeNanoseconds = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 

@@ -14,8 +14,9 @@ namespace tolvane {
 // A user-defaults store: one JSON file of typed values, shared by every process of the user.
 // Writers lock the file (flock on a sidecar lock file), re-read it, change one key, write a
 // temporary file, fsync and rename, all under the lock; readers re-read only when the file's
-// identity or modification time changed, so a write in one process is seen by the next read in
-// another and an unchanged file is never parsed twice.
+// identity changed (its inode, size, modification time, or its rights and owner), so a write in
+// one process is seen by the next read in another, a file made unreadable while in use is told
+// at the next read, and an unchanged file is never parsed twice.
 class UserDefaults {
   public:
     // The suite named `suiteName`: a file in the app-group container of that name

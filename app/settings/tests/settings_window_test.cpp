@@ -25,6 +25,7 @@
 #include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/file_size_limit.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "shared/extension_status.h"
@@ -658,6 +659,71 @@ TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotSh
     clock->advance(TranslationSettingsStore::syncInterval + 0.1);
     settle();
     EXPECT_TRUE(store->settingsFileStatus().ok());
+    EXPECT_FALSE(visible<QLabel>("settingsLockedNote"));
+    EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
+    EXPECT_EQ(find<QLabel>("mailTileValue")->text(), "Active in Mail");
+    EXPECT_EQ(store->settings().detectLanguages,
+              (std::vector<std::string>{"fr", "pt", "es", "en"}));
+}
+
+// Rights taken away while the window is open (chmod 000, for a user whose rights count): the
+// sync tells the file as one that cannot be read, as a start with it so does, a change asked
+// meanwhile is not told as a write the file refused, and the window follows the file within a
+// sync once its rights are back.
+TEST_F(SettingsWindowTest, ASettingsFileMadeUnreadableWhileTheWindowIsOpenIsToldWithinASync) {
+    markSeen(60);
+    const auto file = shared->path();
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+    ASSERT_FALSE(visible<QWidget>("fixItCard"));
+    test_support::FileModesCount::letThrough(home.root(), file);
+    // The window's own reads and writes, as that user.
+    auto asUser = [&](const std::function<void()>& work) {
+        test_support::FileModesCount user;
+        if (!user.active()) GTEST_SKIP() << "root may not change its file-system user here";
+        work();
+    };
+    auto sync = [&] {
+        asUser([&] {
+            clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+            settle();
+        });
+    };
+    auto cardTitle = [&] {
+        return visible<QWidget>("fixItCard") ? find<QLabel>("fixItTitle")->text() : QString();
+    };
+    sync();
+    if (IsSkipped()) return;
+    EXPECT_EQ(cardTitle(), "");
+
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    sync();
+    EXPECT_EQ(store->settingsFileStatus().code(), EACCES);
+    EXPECT_EQ(cardTitle(), "Tolvane can't read its settings");
+    const QString body = find<QLabel>("fixItBody")->text();
+    EXPECT_TRUE(body.contains(QString::fromStdString(file.string()))) << body.toStdString();
+    EXPECT_TRUE(body.contains("Permission denied")) << body.toStdString();
+    EXPECT_TRUE(visible<QLabel>("settingsLockedNote"));
+    auto* translate = visible<QCheckBox>("translateEmailsSwitch");
+    ASSERT_TRUE(translate);
+    EXPECT_FALSE(translate->isEnabled());
+
+    // A change asked all the same is refused for the read, not told as a write refused.
+    asUser([&] {
+        store->update([](TranslationSettings& s) { s.enabled = !s.enabled; });
+        settle();
+    });
+    EXPECT_EQ(store->settingsFileStatus().code(), EACCES);
+    EXPECT_TRUE(store->settingsSaveStatus().ok());
+    EXPECT_EQ(cardTitle(), "Tolvane can't read its settings");
+
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    test_support::FileModesCount::letThrough(home.root(), file);
+    sync();
+    EXPECT_TRUE(store->settingsFileStatus().ok());
+    EXPECT_EQ(cardTitle(), "");
     EXPECT_FALSE(visible<QLabel>("settingsLockedNote"));
     EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
     EXPECT_EQ(find<QLabel>("mailTileValue")->text(), "Active in Mail");

@@ -4,11 +4,16 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "options_test_support.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notify.h"
 #include "platform/foundation/testing/child_processes.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "shared/translation_availability.h"
 
 namespace tolvane {
@@ -872,6 +877,37 @@ TEST_F(OptionsModelTest, ASettingsFileThatCannotBeReadIsToldAndNoModeIsShownAsMa
         EXPECT_EQ(settings().mode("es"), LanguageMode::never);
         MainQueue::drain();
     }
+}
+
+// Rights taken away after the popup opened (chmod 000, for a user whose rights count): a language
+// mode chosen then is refused for the read, so the row shows no mode as made and the header says
+// the settings can't be read, never that a file that reads refused the write.
+TEST_F(OptionsModelTest, ASettingsFileMadeUnreadableAfterThePopupOpenedShowsNoModeAsMade) {
+    const auto file = defaults->path();
+    auto m = model({{"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}});
+    ASSERT_TRUE(m->languageChoiceKnown());
+    ASSERT_EQ(m->languageChoice(), LanguageMode::automatic);  // Spanish: always, in the file
+    test_support::FileModesCount::letThrough(home.root(), file);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    {
+        test_support::FileModesCount asUser;
+        if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+        m->setLanguageChoice(LanguageMode::never);
+    }
+    ASSERT_TRUE(m->settingsProblem());
+    EXPECT_EQ(m->settingsProblem()->kind, SettingsFileProblem::Kind::unreadable);
+    EXPECT_EQ(m->settingsProblem()->reason, std::strerror(EACCES));
+    EXPECT_FALSE(m->languageChoiceKnown());
+    EXPECT_EQ(m->languageChoice(), m->savedLanguageChoice());
+    EXPECT_FALSE(m->lastSaveReachedStore());
+    EXPECT_EQ(m->savedNote(), "Couldn't save this change.");
+    EXPECT_EQ(m->settingsNote(),
+              "Tolvane can't read its settings, so a choice for a language can't be saved. "
+              "Tolvane Settings\u2026 says why.");
+    EXPECT_TRUE(posted.empty());
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(settings().mode("es"), LanguageMode::automatic);
+    MainQueue::drain();
 }
 
 // What the popup saves is what the application reads: a second process finds each choice in the

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/testing/file_size_limit.h"
 
 namespace tolvane {
 namespace {
@@ -188,6 +190,79 @@ TEST_F(OptionsPopupTest, WithASettingsFileThatCannotBeReadNoModeIsShownAndNoFail
     EXPECT_EQ(view->noteLabel()->text(), "Saved");
     EXPECT_EQ(view->noteLabel()->kind(), SavedNote::Kind::saved);
     EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
+}
+
+// A language mode that a settings file that reads refused (a full disk, here a file-size limit):
+// the header tells the reason for as long as the file cannot be written, through Mail's reload
+// that the choice asked for and the popup's checks of the file, and once it can be written again
+// the reason goes and the popup closes up to the size it had before, with no band left.
+TEST_F(OptionsPopupTest, ARefusedLanguageModeIsToldWhileTheFileRefusesAndItsRoomGoesWithIt) {
+    const nlohmann::json message = {
+        {"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}};
+    auto controller = popup(message);
+    auto* view = controller->optionsView();
+    // Sized as Mail's popover sizes it.
+    controller->setFixedSize(controller->preferredContentSize());
+    controller->show();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            MainQueue::drain();
+        }
+    };
+    settle();
+    // The choices are saved once, each followed by Mail's reload: the header has taken the room
+    // of every sentence it will show below.
+    const std::string bytes = record(message);
+    for (int segment : {1, 2}) {  // "When I ask", then "Never translate"
+        clickSegment(view->languageSegments(), segment);
+        settle();
+        controller->messageReloaded(mailkit::Data(bytes.begin(), bytes.end()));
+        settle();
+    }
+    ASSERT_EQ(settings().mode("es"), LanguageMode::never);
+    const int savedHeight = controller->preferredContentSize().height();
+    const int savedHint = view->sizeHint().height();
+    ASSERT_EQ(controller->height(), savedHeight);
+    auto* note = view->settingsNoteLabel();
+    ASSERT_FALSE(note->isVisibleTo(view));
+    auto reasonShown = [&] {
+        return note->isVisibleTo(view) && note->text().startsWith(
+                                              "Tolvane couldn't save this "
+                                              "choice:");
+    };
+
+    test_support::FileSizeLimit full;
+    clickSegment(view->languageSegments(), 1);  // "When I ask"
+    settle();
+    ASSERT_TRUE(reasonShown()) << note->text().toStdString();
+    EXPECT_TRUE(note->text().contains("File too large")) << note->text().toStdString();
+    EXPECT_EQ(view->noteLabel()->kind(), SavedNote::Kind::failed);
+    EXPECT_GT(controller->preferredContentSize().height(), savedHeight);
+    EXPECT_EQ(controller->height(), controller->preferredContentSize().height());
+    ASSERT_EQ(reloads.size(), 3u);
+
+    // Mail's reload ends, and the checks come and go: the file still refuses.
+    controller->messageReloaded(mailkit::Data(bytes.begin(), bytes.end()));
+    settle();
+    EXPECT_TRUE(reasonShown());
+    for (int i = 0; i < 3; ++i) {
+        advance(TranslationOptionsModel::settingsCheckSeconds);
+        settle();
+        EXPECT_TRUE(reasonShown()) << i;
+    }
+
+    // The file can be written again: within one check the reason goes and the popup closes up.
+    full.lift();
+    advance(TranslationOptionsModel::settingsCheckSeconds);
+    settle();
+    EXPECT_FALSE(note->isVisibleTo(view)) << note->text().toStdString();
+    EXPECT_EQ(controller->preferredContentSize().height(), savedHeight);
+    EXPECT_EQ(controller->height(), savedHeight);
+    EXPECT_EQ(view->sizeHint().height(), savedHint);
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), 2);  // the mode stored
+    EXPECT_EQ(settings().mode("es"), LanguageMode::never);
 }
 
 TEST_F(OptionsPopupTest, TranslateThisEmailAndBack) {

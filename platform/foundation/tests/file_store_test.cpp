@@ -172,6 +172,26 @@ TEST_F(FileStoreTest, AChangeByAnotherProcessIsSeenThroughTheIdentity) {
     EXPECT_TRUE(store.unchangedSince(std::nullopt));
 }
 
+// Rights taken away change neither the size, the time nor the inode, yet they decide whether the
+// file can be read: the identity no longer matches, and a replace's identity is the one a later
+// look at the file finds, so a writer does not take its own version for another's.
+TEST_F(FileStoreTest, ChangedRightsAreAChangeAndAReplacesIdentityIsTheOneFoundAfter) {
+    FileStore store(file());
+    Result<FileIdentity> written = store.replace(R"({"key": 1})");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(store.stat().identity, *written);
+    EXPECT_TRUE(store.unchangedSince(*written));
+
+    ASSERT_EQ(chmod(file().c_str(), 0), 0);
+    EXPECT_FALSE(store.unchangedSince(*written));
+    const std::optional<FileIdentity> closed = store.stat().identity;
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->size, written->size);
+    EXPECT_EQ(closed->modificationNanoseconds, written->modificationNanoseconds);
+    ASSERT_EQ(chmod(file().c_str(), 0600), 0);
+    EXPECT_FALSE(store.unchangedSince(closed));
+}
+
 TEST(ChildProcess, AppendsLinesThroughTheStore) {
     CHILD_PROCESS_ONLY();
     FileStore store(std::filesystem::path(getenv("HOME")) / "lines.txt");

@@ -20,6 +20,7 @@
 #include "platform/foundation/stored_json.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/file_size_limit.h"
 #include "temp_home.h"
 
@@ -257,6 +258,44 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
         }
         EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << c.name;
     }
+}
+
+// A file whose rights are taken away while it is in use (chmod 000: its size, time and inode stay
+// as they were) is told as unreadable at the next read, in this process and any other that read
+// it before, and read again once its rights are back; the cached copy is never shown meanwhile.
+TEST_F(UserDefaultsTest, AFileMadeUnreadableWhileInUseIsToldAtTheNextReadAndReadOnceItOpens) {
+    auto defaults = UserDefaults::atPath(file());
+    ASSERT_TRUE(defaults->set("a", 1));
+    test_support::FileModesCount::letThrough(home.root(), file());
+    auto readAsUser = [&](const std::function<void()>& reads) {
+        test_support::FileModesCount asUser;
+        if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+        reads();
+    };
+    readAsUser([&] {
+        EXPECT_TRUE(defaults->readStatus().ok());
+        EXPECT_EQ(defaults->integer("a"), 1);
+    });
+    if (IsSkipped()) return;
+
+    ASSERT_EQ(chmod(file().c_str(), 0), 0);
+    readAsUser([&] {
+        const Status why = defaults->readStatus();
+        EXPECT_EQ(why.code(), EACCES);
+        EXPECT_EQ(why.message(), std::strerror(EACCES));
+        EXPECT_FALSE(defaults->object("a"));
+        // Another store object of the same file shares what was read: it is told the same.
+        EXPECT_EQ(UserDefaults::atPath(file())->readStatus().code(), EACCES);
+        // Nothing is written over a file that cannot be read.
+        EXPECT_EQ(defaults->trySet("b", 2).code(), EACCES);
+    });
+
+    ASSERT_EQ(chmod(file().c_str(), 0644), 0);
+    readAsUser([&] {
+        EXPECT_TRUE(defaults->readStatus().ok());
+        EXPECT_EQ(defaults->integer("a"), 1);
+        EXPECT_FALSE(defaults->object("b"));
+    });
 }
 
 // A file that reads but cannot be written: the write and a try of it say why, as the system gave
