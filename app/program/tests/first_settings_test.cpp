@@ -47,9 +47,18 @@ ProgramRun runFirstSettings(const std::filesystem::path& folder) {
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     std::string timeout = "timeout", seconds = "20", program = TOLVANE_FIRST_SETTINGS_PROGRAM;
     char* argv[] = {timeout.data(), seconds.data(), program.data(), nullptr};
+    // The program starts with SIGXFSZ's default action, as a shell starts it, whatever this
+    // process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     ProgramRun run;
-    if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv, environ) == 0) {
+    if (posix_spawnp(&pid, "timeout", &actions, &attributes, argv, environ) == 0) {
         close(errPipe[1]);
         errPipe[1] = -1;
         char buffer[4096];
@@ -60,6 +69,7 @@ ProgramRun runFirstSettings(const std::filesystem::path& folder) {
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     run.out = test_support::fileContents(outFile).value_or("");
     if (errPipe[1] >= 0) close(errPipe[1]);
     close(errPipe[0]);
