@@ -7,6 +7,7 @@
 // no rights, or it holds no settings: it is kept as it is) or could not be written.
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "shared/translation_settings.h"
 
 int main() {
+    // Under a limit on file sizes (ulimit -f) a write past it would end the program without a
+    // word; ignored, the write fails with EFBIG and the program says why and what mends it.
+    std::signal(SIGXFSZ, SIG_IGN);
     using tolvane::PropertyValue;
     using tolvane::TranslationSettings;
     tolvane::TranslationService::setShared(std::make_shared<tolvane::ApertiumTranslationService>());

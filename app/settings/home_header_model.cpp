@@ -1,6 +1,7 @@
 #include "app/settings/home_header_model.h"
 
 #include "app/settings/download_end_text.h"
+#include "app/settings/settings_file_refusal_text.h"
 #include "app/settings/settings_texts.h"
 #include "platform/foundation/formatters.h"
 
@@ -140,7 +141,7 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                 //: Problem card title when a change could not be written to the settings file.
                 const std::string title =
                     SettingsTexts::localized("Tolvane couldn't save your change");
-                if (file.outOfSpace) {
+                if (file.outOfSpace()) {
                     return {title,
                             //: Problem card text when the disk is full; the first %@ is the
                             //: settings file's path, the second the system's reason (for example
@@ -153,6 +154,7 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
                             {},
                             {}};
                 }
+                if (auto body = settingsFileRefusalText(file)) return {title, *body, {}, {}};
                 return {title,
                         //: Problem card text when the settings file can't be written; the first
                         //: %@ is its path, the second the system's reason (for example

@@ -12,6 +12,7 @@
 
 #include "extension/options/options_log.h"
 #include "extension/options/options_texts.h"
+#include "extension/options/settings_file_refusal_note.h"
 #include "extension/presentation/message_details_view_controller.h"
 #include "platform/foundation/enum_table.h"
 #include "platform/foundation/main_queue.h"
@@ -550,7 +551,8 @@ std::optional<std::string> TranslationOptionsModel::settingsNote() const {
         // The settings window learns of it only at a change of its own: the note gives the
         // reason and the remedy itself.
         const SettingsFileProblem& file = *settingsProblem_;
-        if (file.outOfSpace) {
+        if (auto note = settingsFileRefusalNote(file)) return note;
+        if (file.outOfSpace()) {
             //: Options popup: note after a language choice could not be written to the settings
             //: file; the first %@ is the file's path, the second the system's reason (for
             //: example "No space left on device").

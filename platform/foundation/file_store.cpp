@@ -89,11 +89,14 @@ bool stampLaterThan(int fd, const std::filesystem::path& current) {
     return futimens(fd, times) == 0;
 }
 
-// The errno of the call that just failed, with what was being done.
-Status systemFailure(const char* doing, const std::filesystem::path& path) {
+// The errno of the call that just failed, with what was being done to `path`, on behalf of
+// `concerned` (the file replaced or the lock: what a remedy names), `path` itself when none.
+Status systemFailure(const char* doing, const std::filesystem::path& path,
+                     const std::filesystem::path& concerned = {}) {
     const int error = errno;
     return Status::error(error,
-                         std::string(doing) + " " + path.string() + ": " + std::strerror(error));
+                         std::string(doing) + " " + path.string() + ": " + std::strerror(error),
+                         (concerned.empty() ? path : concerned).string());
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -321,7 +324,7 @@ Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit
     const std::filesystem::path temporary =
         staging / ("." + fileName + ".tmp-" + temporaryNameSuffix());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return systemFailure("Could not create", temporary);
+    if (fd < 0) return systemFailure("Could not create", temporary, *destination);
     // Locked until the rename, through a second descriptor that outlives the first's close: a
     // later write takes only temporary files that nobody holds for leftovers.
     flock(fd, LOCK_EX | LOCK_NB);
@@ -329,16 +332,17 @@ Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit
     struct stat info {};
     Status failed;
     if (!writeAll(fd, bytes))
-        failed = systemFailure("Could not write", temporary);
+        failed = systemFailure("Could not write", temporary, *destination);
     else if (keptMode && fchmod(fd, *keptMode) != 0)
-        failed = systemFailure("Could not set the rights of", temporary);
+        failed = systemFailure("Could not set the rights of", temporary, *destination);
     else if (!stampLaterThan(fd, path_))
-        failed = systemFailure("Could not set the modification time of", temporary);
+        failed = systemFailure("Could not set the modification time of", temporary, *destination);
     else if (options_.durable && fsync(fd) != 0)
-        failed = systemFailure("Could not flush", temporary);
+        failed = systemFailure("Could not flush", temporary, *destination);
     else if (fstat(fd, &info) != 0)
-        failed = systemFailure("Could not read the identity of", temporary);
-    if (::close(fd) != 0 && failed.ok()) failed = systemFailure("Could not close", temporary);
+        failed = systemFailure("Could not read the identity of", temporary, *destination);
+    if (::close(fd) != 0 && failed.ok())
+        failed = systemFailure("Could not close", temporary, *destination);
     if (commit && failed.ok() && ::rename(temporary.c_str(), destination->c_str()) != 0)
         failed = systemFailure("Could not rename the new version to", *destination);
     // The rename moves the new version's status-change time: its identity is taken after it,
@@ -389,7 +393,8 @@ FileStore::Lock::Lock(const std::filesystem::path& lockFile) {
         const int error = errno;
         struct stat info {};
         if (error == ELOOP && lstat(lockFile.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-            status_ = Status::error(error, "Not locking " + lockFile.string() + ": it is a link");
+            status_ = Status::error(error, "Not locking " + lockFile.string() + ": it is a link",
+                                    lockFile.string());
             fileStoreLogger().error("%{public}s", {status_.message()});
         } else {
             errno = error;

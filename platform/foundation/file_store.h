@@ -88,9 +88,10 @@ class FileStore {
     // Replaces the file with `bytes` atomically: other readers see the old or the new version,
     // never a part. Created 0600. When the path is a link, the file at the end of its links is
     // replaced (its temporary file beside it, the rights it had kept) and the link stays. Returns
-    // the new version's identity; on failure the errno and the step that failed, the old file
-    // then unchanged. First removes what writes of this file that were killed before their rename
-    // left beside it (`isTemporaryOf`), once no writer holds them.
+    // the new version's identity; on failure the errno and the step that failed, with the file
+    // replaced as the status's path (the file at the end of the links, in whose folder the write
+    // is made), the old file then unchanged. First removes what writes of this file that were
+    // killed before their rename left beside it (`isTemporaryOf`), once no writer holds them.
     Result<FileIdentity> replace(std::string_view bytes) const;
     // Whether a replace with `bytes` could be made now, tried without touching the file: the
     // temporary file is written and flushed where a replace would write it, then removed. Success
@@ -136,7 +137,7 @@ class FileStore {
 
     // The lock file is opened where it stands, never through a link (a link there could have us
     // create or open a file anywhere): such a link is refused, "Not locking <file>: it is a link"
-    // logged and given as the reason.
+    // logged and given as the reason. A lock that fails gives the lock file as its status's path.
     class Lock {
       public:
         explicit Lock(const std::filesystem::path& lockFile);

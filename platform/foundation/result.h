@@ -7,27 +7,33 @@
 
 namespace tolvane {
 
-// Why something failed: a code (an errno, an engine's error code) and a message a person can read.
-// A default-made status is success. Cheap to copy; carried up until a caller decides what to do.
+// Why something failed: a code (an errno, an engine's error code), a message a person can read
+// and, when a file's use failed, that file. A default-made status is success. Cheap to copy;
+// carried up until a caller decides what to do.
 class Status {
   public:
     Status() = default;
-    static Status error(int code, std::string message) {
-        return Status(code == 0 ? -1 : code, std::move(message));
+    static Status error(int code, std::string message, std::string path = {}) {
+        return Status(code == 0 ? -1 : code, std::move(message), std::move(path));
     }
 
     bool ok() const { return code_ == 0; }
     // Zero on success; never zero on failure (a failure without a code of its own is -1).
     int code() const { return code_; }
     const std::string& message() const { return message_; }
+    // The file the failure concerns, so a remedy can name it; empty when none is known. The
+    // message may name another (a temporary file made on its way).
+    const std::string& path() const { return path_; }
 
     bool operator==(const Status&) const = default;
 
   private:
-    Status(int code, std::string message) : code_(code), message_(std::move(message)) {}
+    Status(int code, std::string message, std::string path)
+        : code_(code), message_(std::move(message)), path_(std::move(path)) {}
 
     int code_ = 0;
     std::string message_;
+    std::string path_;
 };
 
 // A value, or the status that says why there is none. Reads like an optional (`if (result)`,

@@ -180,11 +180,19 @@ Status modify(const std::filesystem::path& file, const std::string& key,
         return FileStore::Update::write(std::move(bytes));
     });
     if (!result.ok) {
-        if (unreadable || result.unreadable)
+        // The line gives the reason the caller is given, so a log never tells another story.
+        if (unreadable) {
             logger().error(
-                "Not writing %{public}s: %{public}s could not be read and is kept as it is",
-                {key, file.string()});
-        if (unreadable) return corruptStatus();
+                "Not writing %{public}s: %{public}s is damaged (%{public}s) and is "
+                "kept as it is",
+                {key, file.string(), corruptStatus().message()});
+            return corruptStatus();
+        }
+        if (result.unreadable)
+            logger().error(
+                "Not writing %{public}s: %{public}s could not be read (%{public}s) and is kept "
+                "as it is",
+                {key, file.string(), std::strerror(result.failure.code())});
         if (noJSONForm) return Status::error(EINVAL, "The value of " + key + " has no JSON form");
         return result.failure;
     }
@@ -261,8 +269,9 @@ Status UserDefaults::writeStatus() const {
     if (!lock.held()) return lock.status();
     const StoredFile current = store.read();
     if (current.state == StoredFile::State::unreadable) {
-        return Status::error(current.error, "Could not read " + path_.string() + ": " +
-                                                std::strerror(current.error));
+        return Status::error(
+            current.error, "Could not read " + path_.string() + ": " + std::strerror(current.error),
+            path_.string());
     }
     // As many bytes as a write of what the file holds now: a disk or a size limit that stops
     // the one stops the other.

@@ -750,7 +750,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.cpp" line="+86"/>
+        <location filename="../../extension/options/translation_options_model.cpp" line="+87"/>
         <source>Automatic</source>
         <extracomment>Options popup: choice that follows the automatic rules.</extracomment>
         <translation type="unfinished"></translation>
@@ -768,7 +768,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+297"/>
+        <location line="+315"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -914,7 +914,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation>Detected: %@, %lld%% sure</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). The file is kept as it is. Free some space on its disk, then choose again.</source>
         <extracomment>Options popup: note after a language choice could not be written to the settings file; the first %@ is the file&apos;s path, the second the system&apos;s reason (for example &quot;No space left on device&quot;).</extracomment>
         <translation type="unfinished"></translation>
@@ -1082,6 +1082,30 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <extracomment>Options popup: note in the footer when a choice could not be saved.</extracomment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <location filename="../../extension/options/settings_file_refusal_note.cpp" line="+15"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written, as its lock %@ is a link, which Tolvane doesn&apos;t follow. The file is kept as it is. Remove the link, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written because a link stands at the settings file&apos;s lock; the first %@ is the settings file&apos;s path, the second the lock&apos;s.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written, as its lock %@ is a folder. The file is kept as it is. Remove the folder, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written because a folder stands at the settings file&apos;s lock; the first %@ is the settings file&apos;s path, the second the lock&apos;s.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). The file is kept as it is. A limit on file sizes refuses a file that large: start Mail without that limit (see ulimit -f), then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written because a limit on file sizes refuses the settings file; the first %@ is its path, the second the system&apos;s reason (&quot;File too large&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). It is a link to %@, which is kept as it is. Give your user account write rights to that file and its folder, %@, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written because the settings file is a link and the file it links to, or that file&apos;s folder, can&apos;t be written; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the file it links to, the fourth that file&apos;s folder.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SettingsTexts</name>
@@ -1123,7 +1147,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../app/settings/home_header_model.cpp" line="+18"/>
+        <location filename="../../app/settings/home_header_model.cpp" line="+19"/>
         <source>Unknown</source>
         <extracomment>Settings window header: a status tile while the settings file can&apos;t be read.</extracomment>
         <translation type="unfinished"></translation>
@@ -1289,7 +1313,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. The file is kept as it is, with the settings shown here. Give your user account write rights to the file and its folder (for example: chown your name, chmod 600 the file and 700 the folder), then make the change again.</source>
         <extracomment>Problem card text when the settings file can&apos;t be written; the first %@ is its path, the second the system&apos;s reason (for example &quot;Read-only file system&quot; or &quot;Permission denied&quot;).</extracomment>
         <translation type="unfinished"></translation>
@@ -1688,6 +1712,30 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
         <location line="+4"/>
         <source>The download of %@ failed: %@</source>
         <extracomment>Why a language download failed; the first %@ is the language, the second the reason.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location filename="../../app/settings/settings_file_refusal_text.cpp" line="+14"/>
+        <source>%@ couldn&apos;t be written, so your last change wasn&apos;t saved: its lock %@ is a link, which Tolvane doesn&apos;t follow. The file is kept as it is, with the settings shown here. Remove the link (Tolvane makes a new lock in its place), then make the change again.</source>
+        <extracomment>Problem card text when a link stands at the settings file&apos;s lock; the first %@ is the settings file&apos;s path, the second the lock&apos;s.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>%@ couldn&apos;t be written, so your last change wasn&apos;t saved: its lock %@ is a folder. The file is kept as it is, with the settings shown here. Remove the folder (Tolvane makes a new lock in its place), then make the change again.</source>
+        <extracomment>Problem card text when a folder stands at the settings file&apos;s lock; the first %@ is the settings file&apos;s path, the second the lock&apos;s.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. The file is kept as it is, with the settings shown here. A limit on file sizes refuses a file that large: start Tolvane without that limit (see ulimit -f), then make the change again.</source>
+        <extracomment>Problem card text when a limit on file sizes refuses the settings file; the first %@ is its path, the second the system&apos;s reason (&quot;File too large&quot;).</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+16"/>
+        <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. It is a link to %@, which is kept as it is, with the settings shown here. Give your user account write rights to that file and its folder, %@ (for example: chown your name, chmod 600 the file and 700 the folder), then make the change again.</source>
+        <extracomment>Problem card text when the settings file is a link and the file it links to, or that file&apos;s folder, can&apos;t be written; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the file it links to, the fourth that file&apos;s folder.</extracomment>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -357,7 +357,8 @@ TEST_F(OnboardingScreensTest, ASettingsFileThatCannotBeReadIsToldAndARefusedChoi
     const Case cases[] = {
         {"damaged", true, ".damaged"},
         {"refused by the system", false, "chmod 600"},
-        {"a full disk", false, "Free some space", true},
+        // A file-size limit refuses the write: the remedy is the limit, not room on a disk.
+        {"a file-size limit", false, "A limit on file sizes refuses a file that large", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

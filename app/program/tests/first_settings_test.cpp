@@ -47,9 +47,18 @@ ProgramRun runFirstSettings(const std::filesystem::path& folder) {
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
     std::string timeout = "timeout", seconds = "20", program = TOLVANE_FIRST_SETTINGS_PROGRAM;
     char* argv[] = {timeout.data(), seconds.data(), program.data(), nullptr};
+    // The program starts with SIGXFSZ's default action, as a shell starts it, whatever this
+    // process does with it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     ProgramRun run;
-    if (posix_spawnp(&pid, "timeout", &actions, nullptr, argv, environ) == 0) {
+    if (posix_spawnp(&pid, "timeout", &actions, &attributes, argv, environ) == 0) {
         close(errPipe[1]);
         errPipe[1] = -1;
         char buffer[4096];
@@ -60,6 +69,7 @@ ProgramRun runFirstSettings(const std::filesystem::path& folder) {
         if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
     }
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     run.out = test_support::fileContents(outFile).value_or("");
     if (errPipe[1] >= 0) close(errPipe[1]);
     close(errPipe[0]);
@@ -98,13 +108,19 @@ TEST_F(FirstSettingsTest, StoresTheRecordOnceAndLeavesAStoredOneAlone) {
 
 // Each run says what happened to the file: one it could not read (the system refused it, or it
 // holds no settings) is kept as it is and said to be unread, with its remedy; one it read but could
-// not write is said to be unwritten, with the system's reason and its remedy.
+// not write is said to be unwritten, with the system's reason and its remedy. What it logs on the
+// way tells the same reason.
 TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAsItIs) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
         std::string says;  // after the file's path
-        bool fullDisk = false;
+        bool fileSizeLimit = false;
+        std::string logs = {};       // a line logged before the message, after the file's path
+        std::string neverSaid = {};  // in any line
+    };
+    const auto lock = [](const std::filesystem::path& file) {
+        return std::filesystem::path(file.string() + ".lock");
     };
     const Case cases[] = {
         {"a folder", [](const auto& file) { std::filesystem::create_directories(file); },
@@ -120,18 +136,39 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
          "aside to "},
         {"not JSON", [](const auto& file) { std::ofstream(file) << "{\"a\":"; },
          " holds no settings that can be read (not a JSON object); it is kept as it is: move it "
-         "aside to "},
-        // Read, but a full disk (a file-size limit of one byte, which the run inherits) refuses
-        // the write.
-        {"a full disk", [](const auto& file) { std::ofstream(file) << R"({"a":1})"; },
+         "aside to ",
+         false, " is damaged (not a JSON object) and is kept as it is\n", "could not be read"},
+        // Read, but a file-size limit of one byte, which the run inherits, refuses the write:
+        // no room on a disk would mend it.
+        {"a file-size limit", [](const auto& file) { std::ofstream(file) << R"({"a":1})"; },
          " could not be written (File too large); the change was not saved and the file is kept "
-         "as it is: free some space on its disk\n",
-         true},
+         "as it is: a limit on file sizes refuses a file that large: raise the limit this "
+         "program runs under (ulimit -f)\n",
+         true, "", "free some space"},
+        {"a link at its lock",
+         [&](const auto& file) {
+             std::ofstream(file) << R"({"a":1})";
+             std::filesystem::create_symlink(file.parent_path() / "elsewhere", lock(file));
+         },
+         " could not be written: its lock " + lock(suiteFile()).string() +
+             " is a link, which is never followed; the change was not saved and the file is "
+             "kept as it is: remove the link (a new lock is made in its place)\n",
+         false, "", "write rights"},
+        {"a folder at its lock",
+         [&](const auto& file) {
+             std::ofstream(file) << R"({"a":1})";
+             std::filesystem::create_directory(lock(file));
+         },
+         " could not be written: its lock " + lock(suiteFile()).string() +
+             " is a folder; the change was not saved and the file is kept as it is: remove the "
+             "folder (a new lock is made in its place)\n",
+         false, "", "write rights"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = suiteFile();
         std::filesystem::remove_all(file);
+        std::filesystem::remove_all(lock(file));
         std::filesystem::create_directories(file.parent_path());
         c.make(file);
         const auto kind = std::filesystem::status(file).type();
@@ -139,7 +176,7 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
             std::filesystem::is_regular_file(file) ? std::filesystem::file_size(file) : 0;
         rlimit saved{};
         sighandler_t previous = SIG_DFL;
-        if (c.fullDisk) {
+        if (c.fileSizeLimit) {
             getrlimit(RLIMIT_FSIZE, &saved);
             previous = signal(SIGXFSZ, SIG_IGN);
             rlimit tiny = saved;
@@ -147,7 +184,7 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
             setrlimit(RLIMIT_FSIZE, &tiny);
         }
         ProgramRun run = runFirstSettings(home.root());
-        if (c.fullDisk) {
+        if (c.fileSizeLimit) {
             setrlimit(RLIMIT_FSIZE, &saved);
             signal(SIGXFSZ, previous);
         }
@@ -156,6 +193,14 @@ TEST_F(FirstSettingsTest, ASettingsFileThatCannotBeUsedIsReportedAsItIsAndLeftAs
         const std::string said =
             "tolvane-first-settings: settings not saved: " + file.string() + c.says;
         EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        if (!c.logs.empty()) {
+            const size_t logged = run.err.find(file.string() + c.logs);
+            EXPECT_NE(logged, std::string::npos) << run.err;
+            EXPECT_LT(logged, run.err.find(said)) << run.err;
+        }
+        if (!c.neverSaid.empty()) {
+            EXPECT_EQ(run.err.find(c.neverSaid), std::string::npos) << run.err;
+        }
         EXPECT_EQ(std::filesystem::status(file).type(), kind);
         if (std::filesystem::is_regular_file(file)) {
             EXPECT_EQ(std::filesystem::file_size(file), size);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "app/settings/tests/fixed_now.h"
 
 #include "platform/foundation/locale.h"
@@ -189,6 +191,61 @@ TEST_F(HomeHeaderModelTest, CardTextsPerProblem) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fixItCard(c.problem, c.restarting, c.needsUser), c.expected) << c.problem.key();
+    }
+}
+
+// A settings file that reads but refused a change: the card names what refused and the remedy
+// that mends it. A link's own folder is not where its write is made, so a link's card names the
+// file it ends at and that file's folder; a link or a folder at the lock is no matter of rights;
+// a limit on file sizes is no matter of room.
+TEST_F(HomeHeaderModelTest, ACardForAChangeNotWrittenNamesWhatRefusedAndItsRemedy) {
+    const std::string kept =
+        ", so your last change wasn't saved. The file is kept as it is, with the settings shown "
+        "here. ";
+    struct Case {
+        const char* name;
+        Status written;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"no rights", Status::error(EACCES, "Could not create /h/.s.json.tmp-0", "/h/s.json"),
+         "/h/s.json couldn't be written (Permission denied)" + kept +
+             "Give your user account write rights to the file and its folder (for example: chown "
+             "your name, chmod 600 the file and 700 the folder), then make the change again."},
+        {"a full disk", Status::error(ENOSPC, "Could not write /h/.s.json.tmp-0", "/h/s.json"),
+         "/h/s.json couldn't be written (No space left on device)" + kept +
+             "Free some space on its disk, then make the change again."},
+        {"a file-size limit", Status::error(EFBIG, "Could not write /h/.s.json.tmp-0", "/h/s.json"),
+         "/h/s.json couldn't be written (File too large)" + kept +
+             "A limit on file sizes refuses a file that large: start Tolvane without that limit "
+             "(see ulimit -f), then make the change again."},
+        {"a link whose target's folder refuses",
+         Status::error(EACCES, "Could not create /d/.s.json.tmp-0", "/d/s.json"),
+         "/h/s.json couldn't be written (Permission denied), so your last change wasn't saved. It "
+         "is a link to /d/s.json, which is kept as it is, with the settings shown here. Give your "
+         "user account write rights to that file and its folder, /d (for example: chown your "
+         "name, chmod 600 the file and 700 the folder), then make the change again."},
+        {"a link at the lock",
+         Status::error(ELOOP, "Not locking /h/s.json.lock: it is a link", "/h/s.json.lock"),
+         "/h/s.json couldn't be written, so your last change wasn't saved: its lock "
+         "/h/s.json.lock is a link, which Tolvane doesn't follow. The file is kept as it is, with "
+         "the settings shown here. Remove the link (Tolvane makes a new lock in its place), then "
+         "make the change again."},
+        {"a folder at the lock",
+         Status::error(EISDIR, "Could not open the lock /h/s.json.lock", "/h/s.json.lock"),
+         "/h/s.json couldn't be written, so your last change wasn't saved: its lock "
+         "/h/s.json.lock is a folder. The file is kept as it is, with the settings shown here. "
+         "Remove the folder (Tolvane makes a new lock in its place), then make the change "
+         "again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto problem = SettingsFileProblem::of(Status(), c.written, "/h/s.json");
+        ASSERT_TRUE(problem);
+        const FixItCardModel card =
+            fixItCard(HomeProblem::settingsUnreadable(*problem), false, false);
+        EXPECT_EQ(card.title, "Tolvane couldn't save your change");
+        EXPECT_EQ(card.body, c.body);
     }
 }
 

@@ -800,7 +800,11 @@ TEST_F(SettingsWindowTest, ASettingsFileThatReadsButCannotBeWrittenIsToldWithIts
     EXPECT_TRUE(body.contains(QString::fromStdString(file.string() + " couldn't be written")))
         << body.toStdString();
     EXPECT_TRUE(body.contains("File too large")) << body.toStdString();
-    EXPECT_TRUE(body.contains("Free some space")) << body.toStdString();
+    // A limit on file sizes, which no room on a disk mends.
+    EXPECT_TRUE(body.contains("A limit on file sizes refuses a file that large"))
+        << body.toStdString();
+    EXPECT_TRUE(body.contains("ulimit -f")) << body.toStdString();
+    EXPECT_FALSE(body.contains("Free some space")) << body.toStdString();
     // Neither the read remedy nor the damaged file's.
     EXPECT_FALSE(body.contains("can't be read")) << body.toStdString();
     EXPECT_FALSE(body.contains("chmod")) << body.toStdString();

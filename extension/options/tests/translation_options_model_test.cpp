@@ -753,7 +753,7 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
                   versionBefore);
         EXPECT_TRUE(posted.empty());
         // A language mode that a file that reads could not take is told with the system's reason
-        // and the remedy for room; the mode stored stays known.
+        // and the remedy for a limit on file sizes; the mode stored stays known.
         const bool unwritten = c.store == Store::settings && !blocked;
         EXPECT_EQ(m->settingsProblem() &&
                       m->settingsProblem()->kind == SettingsFileProblem::Kind::unwritable,
@@ -762,8 +762,9 @@ TEST_F(OptionsModelTest, ChoiceThatCouldNotBeWrittenIsNotSaved) {
             EXPECT_EQ(m->settingsProblem()->reason, "File too large");
             EXPECT_EQ(m->settingsNote(),
                       "Tolvane couldn't save this choice: " + s.defaults->path().string() +
-                          " can't be written (File too large). The file is kept as it is. Free "
-                          "some space on its disk, then choose again.");
+                          " can't be written (File too large). The file is kept as it is. A "
+                          "limit on file sizes refuses a file that large: start Mail without "
+                          "that limit (see ulimit -f), then choose again.");
         }
 
         // A folder that is a file makes the settings file one that cannot be read: the row then

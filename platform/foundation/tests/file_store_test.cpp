@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_size_limit.h"
 #include "temp_home.h"
 
 namespace tolvane {
@@ -366,6 +368,62 @@ TEST_F(FileStoreTest, AWriteThroughALinkReplacesItsTargetAndKeepsTheLink) {
     std::filesystem::create_symlink(file(), folder() / "loop");
     EXPECT_FALSE(store.replace("x"));
     EXPECT_TRUE(std::filesystem::is_symlink(file()));
+}
+
+// A failed write names the file it concerns, so a remedy can name what refused: the file the
+// write replaces (the one a link ends at, whose folder the write is made in), or the lock.
+TEST_F(FileStoreTest, AFailedWriteNamesTheFileItConcerns) {
+    const auto dotfiles = home.root() / "dotfiles";
+    const auto lock = std::filesystem::path(file().string() + ".lock");
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool fileSizeLimit;
+        int error;
+        std::filesystem::path concerned;
+    };
+    const Case cases[] = {
+        {"a file-size limit", [&] { put(file(), "{}"); }, true, EFBIG, file()},
+        {"a file-size limit, through a link",
+         [&] {
+             put(dotfiles / "tolvane.json", "{}");
+             std::filesystem::create_symlink(dotfiles / "tolvane.json", file());
+         },
+         true, EFBIG, dotfiles / "tolvane.json"},
+        {"a link at the lock",
+         [&] {
+             put(file(), "{}");
+             std::filesystem::create_symlink(home.root() / "elsewhere", lock);
+         },
+         false, ELOOP, lock},
+        {"a folder at the lock",
+         [&] {
+             put(file(), "{}");
+             std::filesystem::create_directory(lock);
+         },
+         false, EISDIR, lock},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::create_directories(folder());
+        std::filesystem::create_directories(dotfiles);
+        c.make();
+        std::optional<test_support::FileSizeLimit> limit;
+        if (c.fileSizeLimit) limit.emplace();
+        const FileStore::UpdateResult result = FileStore(file()).update(
+            [](const StoredFile&) { return FileStore::Update::write("{\"a\":1}"); });
+        limit.reset();
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure.code(), c.error) << result.failure.message();
+        EXPECT_EQ(result.failure.path(), c.concerned.string());
+        if (c.fileSizeLimit) {
+            // A try of the write, without the lock, names the same file.
+            test_support::FileSizeLimit again;
+            EXPECT_EQ(FileStore(file()).probeReplace("{\"a\":1}").path(), c.concerned.string());
+        }
+    }
 }
 
 TEST_F(FileStoreTest, ALockIsHeldUntilItGoes) {

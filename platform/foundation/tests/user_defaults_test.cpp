@@ -119,7 +119,13 @@ TEST_F(UserDefaultsTest, AFileThatDoesNotDecodeReadsEmptyAndIsNeverWrittenOver) 
         EXPECT_EQ(test_support::fileContents(file()), content);
         EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << content;
         EXPECT_EQ(capture.matching("Not writing fresh").size(), 2u) << content;
-        EXPECT_EQ(capture.matching("could not be read and is kept as it is").size(), 3u);
+        // Told as damaged, as readStatus() tells it: it was read, it holds no JSON object.
+        EXPECT_EQ(capture
+                      .matching(file().string() + " is damaged (not a JSON object) and is kept "
+                                                  "as it is")
+                      .size(),
+                  3u);
+        EXPECT_TRUE(capture.matching("could not be read").empty());
     }
     // Once the file reads again, writes go on from what it holds.
     ASSERT_TRUE(test_support::replaceFileContents(file(), R"({"kept": 1})"));
@@ -253,8 +259,15 @@ TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsNeverReplaced) {
             ASSERT_EQ(chmod(file().c_str(), 0600), 0);
             EXPECT_EQ(test_support::fileContents(file()), settings) << c.name;
         } else {
+            LogCapture capture;
             EXPECT_TRUE(attempt()) << c.name;
             EXPECT_TRUE(std::filesystem::is_directory(file())) << c.name;
+            // The log gives the system's reason, as readStatus() does.
+            EXPECT_EQ(capture
+                          .matching(file().string() + " could not be read (Is a directory) and "
+                                                      "is kept as it is")
+                          .size(),
+                      2u);
         }
         EXPECT_FALSE(std::filesystem::exists(file().string() + ".corrupt")) << c.name;
     }
