@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -178,6 +179,10 @@ int runWindow(QApplication& application) {
 }  // namespace
 
 int runMailClient(int argc, char** argv) {
+    // Under a limit on file sizes (ulimit -f) a write past it (the extension's settings and
+    // records, Mail's own settings) would end Mail without a word; ignored, the write fails with
+    // EFBIG and what wrote it says why.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Ticks an extension as "Mail" > "Settings…" > "Extensions" does (for set-up scripts).
     if (argc == 3 && std::strcmp(argv[1], "enable-extension") == 0) {
         ExtensionSettings settings(MailClientPaths::settingsFile());

@@ -2,6 +2,7 @@
 // the standard defaults and the shared suite, the desktop, the login item, the services) and hands
 // them to the application.
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -66,6 +67,9 @@ void registerWithDesktop(Workspace& workspace) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Under a limit on file sizes (ulimit -f) a write past it would end the program without a
+    // word; ignored, the write fails with EFBIG and the settings window says why and what mends it.
+    std::signal(SIGXFSZ, SIG_IGN);
     const LaunchArguments launch = LaunchArguments::parse(argc, argv);
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Tolvane");
