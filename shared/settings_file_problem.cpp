@@ -56,6 +56,11 @@ bool SettingsFileProblem::refusedThroughLink() const {
            refusedFile != FileStore(file).lockPath().string();
 }
 
+bool SettingsFileProblem::refusedAtLock() const {
+    return readable() && refusal == Refusal::rights &&
+           refusedFile == FileStore(file).lockPath().string();
+}
+
 std::string SettingsFileProblem::refusedFolder() const {
     const std::filesystem::path folder = std::filesystem::path(refusedFile).parent_path();
     return folder.empty() ? "." : folder.string();
@@ -95,6 +100,11 @@ std::string SettingsFileProblem::sentence() const {
         return file + " could not be written (" + reason + "); " + unsaved + "it is a link to " +
                refusedFile + ": give your user write rights to that file and its folder " +
                refusedFolder();
+    }
+    if (refusedAtLock()) {
+        return file + " could not be written (" + reason + "); " + unsaved +
+               "give your user write rights to the file, its lock " + refusedFile +
+               " and their folder";
     }
     return file + " could not be written (" + reason + "); " + unsaved +
            "give your user write rights to the file and its folder";

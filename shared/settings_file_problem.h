@@ -60,6 +60,9 @@ struct SettingsFileProblem {
     // The write was refused by the file at the end of `file`'s links, or by its folder: the
     // remedy names that file and folder, not the link.
     bool refusedThroughLink() const;
+    // The write was refused by the rights to its lock (a lock another user left, or one made
+    // unwritable): the remedy names the lock besides the file and their folder.
+    bool refusedAtLock() const;
     // The folder of `refusedFile`.
     std::string refusedFolder() const;
     // Where a damaged file is moved aside to start afresh: beside it, with ".damaged" added.

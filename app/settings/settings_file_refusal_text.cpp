@@ -39,6 +39,18 @@ std::optional<std::string> settingsFileRefusalText(const SettingsFileProblem& fi
         case Refusal::rights:
             break;
     }
+    if (file.refusedAtLock()) {
+        //: Problem card text when the settings file's lock can't be written (another user's
+        //: lock, or one without write rights); the first %@ is the settings file's path, the
+        //: second the system's reason (for example "Permission denied"), the third the lock's
+        //: path.
+        return SettingsTexts::format(
+            "%@ couldn't be written (%@), so your last change wasn't saved. The file is kept as "
+            "it is, with the settings shown here. Give your user account write rights to the "
+            "file, its lock %@ and their folder (for example: chown your name, chmod 600 the "
+            "files and 700 the folder), then make the change again.",
+            {file.file, file.reason, file.refusedFile});
+    }
     if (!file.refusedThroughLink()) return std::nullopt;
     //: Problem card text when the settings file is a link and the file it links to, or that
     //: file's folder, can't be written; the first %@ is the settings file's path, the second the

@@ -39,6 +39,17 @@ std::optional<std::string> settingsFileRefusalNote(const SettingsFileProblem& fi
         case Refusal::rights:
             break;
     }
+    if (file.refusedAtLock()) {
+        //: Options popup: note after a language choice could not be written because the
+        //: settings file's lock can't be written; the first %@ is the settings file's path, the
+        //: second the system's reason (for example "Permission denied"), the third the lock's
+        //: path.
+        return OptionsTexts::format(
+            "Tolvane couldn't save this choice: %@ can't be written (%@). The file is kept as it "
+            "is. Give your user account write rights to the file, its lock %@ and their folder, "
+            "then choose again.",
+            {file.file, file.reason, file.refusedFile});
+    }
     if (!file.refusedThroughLink()) return std::nullopt;
     //: Options popup: note after a language choice could not be written because the settings
     //: file is a link and the file it links to, or that file's folder, can't be written; the

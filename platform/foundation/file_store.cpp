@@ -396,6 +396,11 @@ FileStore::Lock::Lock(const std::filesystem::path& lockFile) {
             status_ = Status::error(error, "Not locking " + lockFile.string() + ": it is a link",
                                     lockFile.string());
             fileStoreLogger().error("%{public}s", {status_.message()});
+        } else if (lstat(lockFile.c_str(), &info) != 0 && errno == ENOENT) {
+            // No lock there and none could be made: the folder refused, which is the stored
+            // file's folder too, so the failure names no file of its own.
+            status_ = Status::error(error, "Could not open the lock " + lockFile.string() + ": " +
+                                               std::strerror(error));
         } else {
             errno = error;
             status_ = systemFailure("Could not open the lock", lockFile);

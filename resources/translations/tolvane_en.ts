@@ -768,7 +768,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+315"/>
+        <location line="+323"/>
         <location line="+12"/>
         <source>this language</source>
         <extracomment>Options popup: stands for the language&apos;s name when it is not known.</extracomment>
@@ -944,13 +944,13 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+57"/>
         <source>Why wasn&apos;t this translated?</source>
         <extracomment>Options popup: heading over the reason the email was left as written.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+63"/>
         <source>This email:</source>
         <extracomment>Options popup: label of the choice for this one email.</extracomment>
         <translation type="unfinished"></translation>
@@ -1077,7 +1077,7 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <location filename="../../extension/options/translation_options_model.h" line="+36"/>
+        <location filename="../../extension/options/translation_options_model.h" line="+39"/>
         <source>Couldn&apos;t save this change.</source>
         <extracomment>Options popup: note in the footer when a choice could not be saved.</extracomment>
         <translation type="unfinished"></translation>
@@ -1102,6 +1102,12 @@ Button of the alert before an update is installed while Mail is open.</extracomm
     </message>
     <message>
         <location line="+15"/>
+        <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). The file is kept as it is. Give your user account write rights to the file, its lock %@ and their folder, then choose again.</source>
+        <extracomment>Options popup: note after a language choice could not be written because the settings file&apos;s lock can&apos;t be written; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the lock&apos;s path.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Tolvane couldn&apos;t save this choice: %@ can&apos;t be written (%@). It is a link to %@, which is kept as it is. Give your user account write rights to that file and its folder, %@, then choose again.</source>
         <extracomment>Options popup: note after a language choice could not be written because the settings file is a link and the file it links to, or that file&apos;s folder, can&apos;t be written; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the file it links to, the fourth that file&apos;s folder.</extracomment>
         <translation type="unfinished"></translation>
@@ -1734,6 +1740,12 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
     </message>
     <message>
         <location line="+16"/>
+        <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. The file is kept as it is, with the settings shown here. Give your user account write rights to the file, its lock %@ and their folder (for example: chown your name, chmod 600 the files and 700 the folder), then make the change again.</source>
+        <extracomment>Problem card text when the settings file&apos;s lock can&apos;t be written (another user&apos;s lock, or one without write rights); the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the lock&apos;s path.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>%@ couldn&apos;t be written (%@), so your last change wasn&apos;t saved. It is a link to %@, which is kept as it is, with the settings shown here. Give your user account write rights to that file and its folder, %@ (for example: chown your name, chmod 600 the file and 700 the folder), then make the change again.</source>
         <extracomment>Problem card text when the settings file is a link and the file it links to, or that file&apos;s folder, can&apos;t be written; the first %@ is the settings file&apos;s path, the second the system&apos;s reason (for example &quot;Permission denied&quot;), the third the file it links to, the fourth that file&apos;s folder.</extracomment>
         <translation type="unfinished"></translation>

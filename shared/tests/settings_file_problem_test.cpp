@@ -189,6 +189,9 @@ TEST_F(SettingsFileProblemTest, ItsSentenceSaysWhatHappenedAndWhatToDo) {
         {{Kind::unwritable, "/h/s.json", "Is a directory", Refusal::lockIsFolder, "/h/s.json.lock"},
          "/h/s.json could not be written: its lock /h/s.json.lock is a folder" + unsaved +
              "remove the folder (a new lock is made in its place)"},
+        {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights, "/h/s.json.lock"},
+         "/h/s.json could not be written (Permission denied)" + unsaved +
+             "give your user write rights to the file, its lock /h/s.json.lock and their folder"},
         {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights,
           "/h/dotfiles/s.json"},
          "/h/s.json could not be written (Permission denied)" + unsaved +
@@ -223,7 +226,11 @@ TEST_F(SettingsFileProblemTest, AWriteThatFailsIsToldByTheSystemsReason) {
          "File too large", Refusal::sizeLimit, "/h/s.json"},
         {"read-only file system", Status::error(EROFS, "Could not create /h/.s.json.tmp-0: ..."),
          "Read-only file system", Refusal::rights, "/h/s.json"},
+        // The folder refused to make the lock: no file of its own is named.
         {"no rights to make the lock",
+         Status::error(EACCES, "Could not open the lock /h/s.json.lock: ..."), "Permission denied",
+         Refusal::rights, "/h/s.json"},
+        {"no rights to the lock",
          Status::error(EACCES, "Could not open the lock /h/s.json.lock: ...", "/h/s.json.lock"),
          "Permission denied", Refusal::rights, "/h/s.json.lock"},
         {"a link at the lock",
@@ -252,6 +259,8 @@ TEST_F(SettingsFileProblemTest, AWriteThatFailsIsToldByTheSystemsReason) {
         EXPECT_EQ(problem->refusedFile, c.refusedFile);
         EXPECT_EQ(problem->outOfSpace(), c.refusal == Refusal::space);
         EXPECT_EQ(problem->refusedThroughLink(), c.refusedFile == "/d/s.json");
+        EXPECT_EQ(problem->refusedAtLock(),
+                  c.refusal == Refusal::rights && c.refusedFile == "/h/s.json.lock");
     }
     // What the file holds comes first: a write to a file that cannot be read is refused anyway.
     EXPECT_EQ(SettingsFileProblem::of(Status::error(EACCES, "Permission denied"),

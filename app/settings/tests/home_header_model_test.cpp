@@ -225,6 +225,12 @@ TEST_F(HomeHeaderModelTest, ACardForAChangeNotWrittenNamesWhatRefusedAndItsRemed
          "is a link to /d/s.json, which is kept as it is, with the settings shown here. Give your "
          "user account write rights to that file and its folder, /d (for example: chown your "
          "name, chmod 600 the file and 700 the folder), then make the change again."},
+        {"no rights to the lock",
+         Status::error(EACCES, "Could not open the lock /h/s.json.lock", "/h/s.json.lock"),
+         "/h/s.json couldn't be written (Permission denied)" + kept +
+             "Give your user account write rights to the file, its lock /h/s.json.lock and their "
+             "folder (for example: chown your name, chmod 600 the files and 700 the folder), then "
+             "make the change again."},
         {"a link at the lock",
          Status::error(ELOOP, "Not locking /h/s.json.lock: it is a link", "/h/s.json.lock"),
          "/h/s.json couldn't be written, so your last change wasn't saved: its lock "

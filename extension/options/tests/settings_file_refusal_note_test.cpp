@@ -29,6 +29,11 @@ TEST(SettingsFileRefusalNoteTest, NamesWhatRefusedAndItsRemedy) {
          "Tolvane couldn't save this choice: /h/s.json can't be written (Permission denied). It "
          "is a link to /d/s.json, which is kept as it is. Give your user account write rights to "
          "that file and its folder, /d, then choose again."},
+        {"no rights to the lock",
+         Status::error(EACCES, "Could not open the lock /h/s.json.lock", "/h/s.json.lock"),
+         "Tolvane couldn't save this choice: /h/s.json can't be written (Permission denied). The "
+         "file is kept as it is. Give your user account write rights to the file, its lock "
+         "/h/s.json.lock and their folder, then choose again."},
         {"a link at the lock",
          Status::error(ELOOP, "Not locking /h/s.json.lock: it is a link", "/h/s.json.lock"),
          "Tolvane couldn't save this choice: /h/s.json can't be written, as its lock "

@@ -22,6 +22,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/testing/child_processes.h"
 #include "platform/foundation/testing/file_contents.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/file_size_limit.h"
 #include "temp_home.h"
 
@@ -423,6 +424,45 @@ TEST_F(FileStoreTest, AFailedWriteNamesTheFileItConcerns) {
             test_support::FileSizeLimit again;
             EXPECT_EQ(FileStore(file()).probeReplace("{\"a\":1}").path(), c.concerned.string());
         }
+    }
+}
+
+// A lock that is there but refuses this user is named, so its rights can be mended; a lock the
+// folder refused to make names no file of its own, as the folder is the stored file's too.
+TEST_F(FileStoreTest, ALockWithoutRightsIsNamedAndOneNeverMadeIsNot) {
+    const auto lock = std::filesystem::path(file().string() + ".lock");
+    struct Case {
+        const char* name;
+        bool lockThere;
+        std::filesystem::path concerned;
+    };
+    const Case cases[] = {
+        {"a lock without write rights", true, lock},
+        {"a folder that cannot make the lock", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder());
+        std::filesystem::create_directories(folder());
+        put(file(), "{}");
+        test_support::FileModesCount::letThrough(home.root(), file());
+        if (c.lockThere) {
+            put(lock, "");
+            std::filesystem::permissions(lock, std::filesystem::perms::none);
+        } else {
+            std::filesystem::permissions(folder(), static_cast<std::filesystem::perms>(0555));
+        }
+        FileStore::UpdateResult result;
+        {
+            test_support::FileModesCount asUser;
+            if (!asUser.active()) GTEST_SKIP() << "file rights cannot be made to count here";
+            result = FileStore(file()).update(
+                [](const StoredFile&) { return FileStore::Update::write("{\"a\":1}"); });
+        }
+        std::filesystem::permissions(folder(), static_cast<std::filesystem::perms>(0755));
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.failure.code(), EACCES) << result.failure.message();
+        EXPECT_EQ(result.failure.path(), c.concerned.string());
     }
 }
 
