@@ -4,7 +4,6 @@
 // between the visible text stays as it was (inline tags move only with markers an answer put in
 // another order), and nothing crashes.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "extension/language/translators/html_character_references.h"
 #include "extension/language/translators/html_markers.h"
 #include "extension/language/translators/html_segments.h"
+#include "extension/language/translators/html_tokenizer.h"
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/text_translator.h"
 #include "extension/visible_text/html_markup.h"
@@ -207,15 +207,16 @@ std::vector<std::string_view> markupOf(std::string_view html) {
 
 // Whether a piece of markup may stand inside a stretch of text translated as one: a start or end
 // tag of an inline element, or a word-break tag. Such a tag travels to the service as a marker
-// and is written back where its marker comes back, so it may move within its stretch. The name is
-// read by its ASCII letters and digits only, which takes in every tag the translator counts as
-// inline (and a few it does not, which only widens what may move).
+// and is written back where its marker comes back, so it may move within its stretch. Its name is
+// read by the translator's own tokenizer (which lower-cases it as Unicode does: "<marK>" with a
+// Kelvin sign is "mark" to it), and a self-closing or end tag counts too, which only widens what
+// may move.
 bool mayMoveWithItsMarker(std::string_view piece) {
-    std::size_t at = 1;
-    while (at < piece.size() && piece[at] == '/') ++at;
-    std::string name;
-    for (; at < piece.size() && std::isalnum(static_cast<unsigned char>(piece[at])); ++at)
-        name += static_cast<char>(std::tolower(static_cast<unsigned char>(piece[at])));
+    const std::vector<tolvane::HtmlTranslator::Token> tokens =
+        tolvane::HtmlTranslator::tokenize(piece, {}, {}, 0);
+    if (tokens.empty() || tokens.front().kind != tolvane::HtmlTranslator::Token::Kind::tag)
+        return false;
+    const std::string& name = tokens.front().name;
     return name == "wbr" || tolvane::HtmlTranslator::inlineTags().count(name) > 0;
 }
 
