@@ -42,7 +42,13 @@ std::string partText(lm_doc* doc, size_t index) {
 // the part's text stay in: the text is passed with its length.
 std::string replacementFor(lm_doc* doc, size_t index, uint8_t selector) {
     std::string result = partText(doc, index);
-    if (result.size() > 4096) result.resize(4096);
+    // Cut at a character boundary: a character cut short is ill-formed UTF-8, which the engine
+    // rightly writes as U+FFFD, never as the bytes left of it.
+    if (result.size() > 4096) {
+        std::size_t cut = 4096;
+        while (cut > 0 && (static_cast<unsigned char>(result[cut]) & 0xC0) == 0x80) --cut;
+        result.resize(cut);
+    }
     if (selector & 4) result += "\nnew line \xE2\x82\xAC \xD0\x96 = end \t";
     if (selector & 32) {
         lm_debug_info_t d{};

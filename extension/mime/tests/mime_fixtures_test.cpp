@@ -99,7 +99,12 @@ struct SelectedReplacement {
 
 SelectedReplacement selectedReplacement(lm_doc* doc, size_t index, uint8_t selector) {
     std::string text = partText(doc, index);
-    if (text.size() > 4096) text.resize(4096);
+    if (text.size() > 4096) {
+        // Cut at a character boundary, as the fuzz target does.
+        std::size_t cut = 4096;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text.resize(cut);
+    }
     if (selector & 4) text += "\nnew line \xE2\x82\xAC \xD0\x96 = end \t";
     if (selector & 32) {
         const std::string delimiter = std::string("--") + debugInfo(doc).rootBoundary;

@@ -1,9 +1,9 @@
 // The HTML translator over arbitrary HTML, with a translation service that answers badly on
 // purpose: texts unchanged, reversed, without their markers, twice over, emptied or in another
-// order. Whatever comes back, no placeholder character reaches the output, the tags around and
-// between the visible text stay as they were, and nothing crashes.
+// order. Whatever comes back, no placeholder character reaches the output, the markup around and
+// between the visible text stays as it was (inline tags move only with markers an answer put in
+// another order), and nothing crashes.
 #include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,8 +16,13 @@
 #include <unicode/utf8.h>
 
 #include "extension/language/translators/html_character_references.h"
+#include "extension/language/translators/html_markers.h"
+#include "extension/language/translators/html_segments.h"
+#include "extension/language/translators/html_tokenizer.h"
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/text_translator.h"
+#include "extension/visible_text/html_markup.h"
+#include "extension/visible_text/utf8_regex.h"
 #include "platform/foundation/clock.h"
 
 namespace {
@@ -64,6 +69,23 @@ std::string withoutMarkers(const std::string& text) {
     return out;
 }
 
+// The markers of a text in order, each as the translator reads it: "/" for a closing one, then
+// its number ("<x01>" is marker 1).
+std::vector<std::string> markersOf(std::string_view text) {
+    std::vector<std::string> out;
+    if (text.find('<') == std::string_view::npos) return out;
+    tolvane::Utf8Regex::Matcher matcher(tolvane::HtmlTranslator::markerPattern());
+    matcher.reset(text);
+    while (matcher.find()) {
+        std::string_view number =
+            text.substr(matcher.groupStart(2), matcher.groupEnd(2) - matcher.groupStart(2));
+        while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+        out.push_back((matcher.groupEnd(1) > matcher.groupStart(1) ? "/" : "") +
+                      std::string(number));
+    }
+    return out;
+}
+
 class BadTranslator final : public tolvane::TextTranslator {
   public:
     explicit BadTranslator(uint8_t selector) : selector_(selector) {}
@@ -102,12 +124,26 @@ class BadTranslator final : public tolvane::TextTranslator {
         if (answer == Answer::reordered && !out.empty()) {
             std::rotate(out.begin(), out.begin() + 1, out.end());
         }
+        for (std::size_t k = 0; k < texts.size() && k < out.size(); ++k) {
+            std::vector<std::string> sent = markersOf(texts[k]);
+            std::vector<std::string> back = markersOf(out[k]);
+            if (sent == back) continue;
+            std::sort(sent.begin(), sent.end());
+            std::sort(back.begin(), back.end());
+            markersMoved_ = markersMoved_ || sent == back;
+        }
         return TranslationOutcome(out, "installed", std::nullopt, false, 1);
     }
+
+    // Whether some answer holds the markers of its text in another order: the translator then
+    // writes their tags in that order, as designed (any other change of the markers makes it
+    // fall back to the text's own order).
+    bool markersMoved() const { return markersMoved_; }
 
   private:
     uint8_t selector_;
     int calls_ = 0;
+    bool markersMoved_ = false;
 };
 
 bool holdsPlaceholderCharacter(std::string_view text) {
@@ -123,67 +159,80 @@ bool inputHoldsPlaceholderCharacter(std::string_view html) {
            holdsPlaceholderCharacter(tolvane::HtmlTranslator::decodeEntities(html));
 }
 
-bool isTagNameEnd(std::string_view html, std::size_t at) {
-    if (at >= html.size()) return true;
-    const char c = html[at];
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '/' || c == '>';
-}
+namespace markup = tolvane::HtmlTextTransformer;
 
-// Whether `html` holds, at `at`, "<" (or "</" when `closing`) and then `name` in any case,
-// followed by what ends a tag name.
-bool tagNamedAt(std::string_view html, std::size_t at, std::string_view name, bool closing) {
-    const std::size_t nameStart = at + (closing ? 2 : 1);
-    if (nameStart + name.size() > html.size()) return false;
-    if (html.compare(at, nameStart - at, closing ? "</" : "<") != 0) return false;
-    for (std::size_t k = 0; k < name.size(); ++k) {
-        if (std::tolower(static_cast<unsigned char>(html[nameStart + k])) != name[k]) return false;
-    }
-    return isTagNameEnd(html, nameStart + name.size());
-}
-
-// The tags of a text in order, as a browser would start reading them: "<" then a letter, "/",
-// "!" or "?", up to the next ">". Text between them is left out: translation changes it, escapes
-// its "<" and ">", and may change how the visible-text walk classifies a block, so the walk
-// itself cannot tell markup apart on the output. Outside raw text, translated text never brings a
-// raw "<", so a tag that differs is one the translator wrote, dropped or moved. The content of
-// <xmp> (to its end tag) and <plaintext> (to the end) is raw text, written back as it stands, so
-// a "<" the translation brings there is text and is passed over; an end tag the translation
-// would bring there still shows, as a tag that differs. The content of <textarea> is text up to
-// its end tag as well, and its translation is written escaped, so it is passed over.
-std::string tagsOf(std::string_view html) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < html.size(); ++i) {
-        const char next = html[i + 1];
-        const bool startsTag = html[i] == '<' && (std::isalpha(static_cast<unsigned char>(next)) ||
-                                                  next == '/' || next == '!' || next == '?');
-        if (!startsTag) continue;
-        // A "</" that ends the document is text to a browser, so the translator translates it
-        // and writes it escaped like the rest of its run.
-        if (next == '/' && i + 2 == html.size()) break;
-        const std::size_t end = html.find('>', i);
-        if (end == std::string_view::npos) {
-            out.append(html.substr(i));
-            break;
-        }
-        out.append(html.substr(i, end + 1 - i));
-        if (tagNamedAt(html, i, "plaintext", false)) break;
-        if (tagNamedAt(html, i, "xmp", false)) {
-            std::size_t close = end + 1;
-            while (close < html.size() && !tagNamedAt(html, close, "xmp", true)) ++close;
-            i = close - 1;
+// The markup of a text in order, read where the HTML tokenizer reads it, with the reader every
+// HTML reader of the extension shares: tags (a ">" inside a quoted attribute value ends none),
+// comments and what is read as one ("</ b>", "<?…>", "<!DOCTYPE …>"). Text between them is left
+// out: translation changes it, escapes its "<" and ">", and may change how the visible-text walk
+// classifies a block, so the walk itself cannot tell markup apart on the output. Outside raw
+// text, translated text never brings a raw "<", so a piece that differs is one the translator
+// wrote, dropped or moved. The content of <xmp> (to its end tag) and <plaintext> (to the end) is
+// raw text, written back as it stands, so a "<" the translation brings there is text and is
+// passed over; an end tag the translation would bring there still shows, as a piece that
+// differs. The content of <textarea> is text up to its end tag as well, and its translation is
+// written escaped, so it is passed over; that of <script> and <style> is never translated.
+std::vector<std::string_view> markupOf(std::string_view html) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        const std::size_t lt = html.find('<', i);
+        if (lt == std::string_view::npos) break;
+        const std::size_t inside = lt + 1;
+        // A "<" at the end, or "</" at the end, is text to a browser.
+        if (!markup::opensMarkup(html, inside)) {
+            i = inside;
             continue;
         }
-        if (tagNamedAt(html, i, "textarea", false)) {
-            // Its end tag needs a character after the name; "</textarea" at the end is text.
-            std::size_t close = end + 1;
-            while (close < html.size() &&
-                   !(tagNamedAt(html, close, "textarea", true) && close + 10 < html.size()))
-                ++close;
-            i = close - 1;
-            continue;
+        std::string_view element;
+        std::size_t end = html.size();
+        if (markup::opensComment(html, inside)) {
+            end = std::min(markup::commentEnd(html, lt + 4), html.size());
+        } else if (markup::opensBogusComment(html, inside)) {
+            end = std::min(markup::bogusCommentEnd(html, inside) + 1, html.size());
+        } else {
+            end = std::min(markup::tagEnd(html, inside) + 1, html.size());
+            if (html[inside] != '/') element = markup::rawTextElementOpenedAt(html, inside);
         }
+        out.push_back(html.substr(lt, end - lt));
         i = end;
+        if (!element.empty() && i < html.size()) {
+            const std::size_t close = markup::rawTextEnd(html, i, element);
+            if (close == std::string_view::npos) break;
+            i = close;
+        }
     }
+    return out;
+}
+
+// Whether a piece of markup may stand inside a stretch of text translated as one: a start or end
+// tag of an inline element, or a word-break tag. Such a tag travels to the service as a marker
+// and is written back where its marker comes back, so it may move within its stretch. Its name is
+// read by the translator's own tokenizer (which lower-cases it as Unicode does: "<marK>" with a
+// Kelvin sign is "mark" to it), and a self-closing or end tag counts too, which only widens what
+// may move.
+bool mayMoveWithItsMarker(std::string_view piece) {
+    const std::vector<tolvane::HtmlTranslator::Token> tokens =
+        tolvane::HtmlTranslator::tokenize(piece, {}, {}, 0);
+    if (tokens.empty() || tokens.front().kind != tolvane::HtmlTranslator::Token::Kind::tag)
+        return false;
+    const std::string& name = tokens.front().name;
+    return name == "wbr" || tolvane::HtmlTranslator::inlineTags().count(name) > 0;
+}
+
+// The markup with each run of tags that may move put in one order: what stays the same when
+// inline tags move with their markers, each within its stretch, and nothing else moves.
+std::vector<std::vector<std::string_view>> withMovableTagsSorted(
+    const std::vector<std::string_view>& pieces) {
+    std::vector<std::vector<std::string_view>> out;
+    bool inMovableRun = false;
+    for (const std::string_view piece : pieces) {
+        const bool movable = mayMoveWithItsMarker(piece);
+        if (!movable || !inMovableRun) out.emplace_back();
+        out.back().push_back(piece);
+        inMovableRun = movable;
+    }
+    for (auto& run : out) std::sort(run.begin(), run.end());
     return out;
 }
 
@@ -232,7 +281,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!result.html) return 0;
     if (!inputHoldsPlaceholderCharacter(html))
         check(!holdsPlaceholderCharacter(*result.html), "no placeholder character in the output");
-    if (!holdsPrependedTagStart(html))
-        check(tagsOf(*result.html) == tagsOf(html), "the tags are the input's, in order");
+    if (!holdsPrependedTagStart(html)) {
+        const std::vector<std::string_view> before = markupOf(html);
+        const std::vector<std::string_view> after = markupOf(*result.html);
+        if (translator.markersMoved()) {
+            check(withMovableTagsSorted(after) == withMovableTagsSorted(before),
+                  "the markup is the input's, inline tags moved only within their stretch");
+        } else {
+            check(after == before, "the markup is the input's, in order");
+        }
+    }
     return 0;
 }
