@@ -39,6 +39,8 @@ std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std
     std::shared_ptr<TranslationOptionsModel> model(
         new TranslationOptionsModel(std::move(services)));
     model->load(context);
+    // A file that cannot be read as the popup opens is watched until it reads again.
+    model->watchSettingsFile();
     return model;
 }
 
@@ -773,7 +775,7 @@ void TranslationOptionsModel::showSavedNote(const std::string& text) {
 }
 
 void TranslationOptionsModel::watchSettingsFile() {
-    if (watchingSettingsFile_ || !settingsProblem_ || !settingsProblem_->readable()) return;
+    if (watchingSettingsFile_ || !settingsProblem_) return;
     watchingSettingsFile_ = true;
     const int64_t token = ++settingsWatchToken_;
     std::weak_ptr<TranslationOptionsModel> weak = weak_from_this();
@@ -790,9 +792,26 @@ void TranslationOptionsModel::watchSettingsFile() {
 void TranslationOptionsModel::checkSettingsFile(int64_t token) {
     if (token != settingsWatchToken_) return;
     watchingSettingsFile_ = false;
-    if (!settingsProblem_ || !settingsProblem_->readable() || !services_.defaults) return;
+    if (!settingsProblem_ || !services_.defaults) return;
     const UserDefaults& defaults = *services_.defaults;
     const Status read = defaults.readStatus();
+    if (!settingsProblem_->readable()) {
+        // A file that could not be read tells nothing of the modes until it reads again: then
+        // they are the file's, and a choice can be saved once more.
+        if (!read.ok()) {
+            settingsProblem_ = SettingsFileProblem::of(read, defaults.path().string());
+            watchSettingsFile();
+            return;
+        }
+        settings_ = loadSettings();
+        settingsProblem_.reset();
+        openedOnDefaults_ = false;
+        const auto code = effectiveLanguageFor(language_);
+        languageChoice_ = code ? settings_.mode(*code) : LanguageMode::onRequest;
+        savedLanguageChoice_ = languageChoice_;
+        changed();
+        return;
+    }
     // A file that can no longer be read is told as such; the mode stored is then not known.
     std::optional<SettingsFileProblem> now =
         read.ok() ? SettingsFileProblem::of(defaults, defaults.writeStatus())

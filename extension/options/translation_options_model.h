@@ -30,8 +30,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     using LanguageMode = TranslationSettings::LanguageMode;
 
     static constexpr double noteSeconds = 3.0;
-    // While a language choice could not be written to a settings file that reads, the popup
-    // tries as often as the settings window's sync whether the file can be written again.
+    // While the settings file cannot be read, or a language choice could not be written to it,
+    // the popup tries as often as the settings window's sync whether that still holds.
     static constexpr double settingsCheckSeconds = 2.0;
     // The footer's note when a choice could not be written to its file.
     //: Options popup: note in the footer when a choice could not be saved.
@@ -147,8 +147,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
-    // While the settings file reads but refused a choice: tries every settingsCheckSeconds
-    // whether it can be written again (the reason then goes) or can no longer be read.
+    // While the settings file cannot be used: tries every settingsCheckSeconds whether one that
+    // refused a choice can be written again (the reason then goes) or can no longer be read, and
+    // whether one that could not be read reads again (its modes are then shown and can be
+    // chosen).
     void watchSettingsFile();
     void checkSettingsFile(int64_t token);
     // Whether every pack of the way from code into the base is installed now (false when the

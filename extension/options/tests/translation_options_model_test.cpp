@@ -906,9 +906,48 @@ TEST_F(OptionsModelTest, ASettingsFileMadeUnreadableAfterThePopupOpenedShowsNoMo
               "Tolvane can't read its settings, so a choice for a language can't be saved. "
               "Tolvane Settings\u2026 says why.");
     EXPECT_TRUE(posted.empty());
+    // Still unreadable at the next check: nothing changes.
+    {
+        test_support::FileModesCount asUser;
+        clock->advance(TranslationOptionsModel::settingsCheckSeconds);
+        MainQueue::drain();
+    }
+    EXPECT_FALSE(m->languageChoiceKnown());
+    // Its rights back, the popup shows the file's mode again within one check, and saves.
     ASSERT_EQ(chmod(file.c_str(), 0600), 0);
     EXPECT_EQ(settings().mode("es"), LanguageMode::automatic);
+    clock->advance(TranslationOptionsModel::settingsCheckSeconds);
     MainQueue::drain();
+    EXPECT_FALSE(m->settingsProblem());
+    EXPECT_TRUE(m->languageChoiceKnown());
+    EXPECT_EQ(m->languageChoice(), LanguageMode::automatic);
+    EXPECT_EQ(m->settingsNote(), std::nullopt);
+    m->setLanguageChoice(LanguageMode::never);
+    EXPECT_TRUE(m->lastSaveReachedStore());
+    EXPECT_EQ(settings().mode("es"), LanguageMode::never);
+    MainQueue::drain();
+}
+
+// A popup opened while the settings file could not be read shows the file's modes once it reads
+// again, within one check, as the settings window does.
+TEST_F(OptionsModelTest, APopupOpenedOnAnUnreadableSettingsFileFollowsItWhenItReadsAgain) {
+    const auto file = defaults->path();
+    test_support::FileModesCount::letThrough(home.root(), file);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    std::shared_ptr<TranslationOptionsModel> m;
+    {
+        test_support::FileModesCount asUser;
+        if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+        m = model({{"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}});
+    }
+    ASSERT_TRUE(m->settingsProblem());
+    EXPECT_FALSE(m->languageChoiceKnown());
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    clock->advance(TranslationOptionsModel::settingsCheckSeconds);
+    MainQueue::drain();
+    EXPECT_FALSE(m->settingsProblem());
+    EXPECT_TRUE(m->languageChoiceKnown());
+    EXPECT_EQ(m->languageChoice(), LanguageMode::automatic);  // Spanish: always, in the file
 }
 
 // What the popup saves is what the application reads: a second process finds each choice in the
