@@ -25,6 +25,9 @@ constexpr int kMinimumPaneWidth = 360;
 // How long the message before stays while the extension is asked about the next one: about what
 // an answer already at hand takes; a longer wait shows the next one's header, its body blank.
 constexpr int kPendingHoldMs = 500;
+// How long the pane shows the message before while the reader keeps stepping faster than the
+// engine draws; then the header follows the list again, over a blank body.
+constexpr int kPictureHoldMs = 1000;
 // The date as the header writes it.
 QString headerDate(const QDateTime& date) {
     return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
@@ -60,7 +63,8 @@ MessageView::MessageView(QWidget* parent)
       remoteContentBar_(new QFrame(this)),
       body_(new MessageWebView(nullptr, this)),
       cover_(new QLabel(this)),
-      pendingHold_(new QTimer(this)) {
+      pendingHold_(new QTimer(this)),
+      pictureHold_(new QTimer(this)) {
     QFont subjectFont = subject_->font();
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.25);
     subjectFont.setBold(true);
@@ -120,8 +124,15 @@ MessageView::MessageView(QWidget* parent)
 
     cover_->setObjectName(QStringLiteral("messagePaneCover"));
     cover_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cover_->setAutoFillBackground(true);
+    QPalette blank = cover_->palette();
+    blank.setColor(QPalette::Window, Qt::white);  // the engine's empty page
+    cover_->setPalette(blank);
     cover_->hide();
     connect(body_, &MessageWebView::pageDrawn, this, &MessageView::uncoverOnceDrawn);
+    pictureHold_->setSingleShot(true);
+    pictureHold_->setInterval(kPictureHoldMs);
+    connect(pictureHold_, &QTimer::timeout, this, &MessageView::coverOnlyTheBody);
     pendingHold_->setSingleShot(true);
     pendingHold_->setInterval(kPendingHoldMs);
     // The extension takes longer: the header tells which message it is working on.
@@ -202,6 +213,7 @@ void MessageView::coverWithPicture() {
     cover_->setGeometry(rect());
     cover_->show();
     cover_->raise();
+    pictureHold_->start();
 }
 
 QPixmap MessageView::onScreen() const {
@@ -218,11 +230,18 @@ void MessageView::uncoverOnceDrawn() {
     if (!isCovered() || body_->pagesGiven() <= coveredAt_) return;
     cover_->hide();
     cover_->setPixmap(QPixmap());
+    pictureHold_->stop();
+}
+
+void MessageView::coverOnlyTheBody() {
+    if (!isCovered()) return;
+    cover_->setPixmap(QPixmap());
+    cover_->setGeometry(body_->geometry());
 }
 
 void MessageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    cover_->setGeometry(rect());
+    cover_->setGeometry(cover_->pixmap().isNull() ? body_->geometry() : rect());
 }
 
 }  // namespace tolvane::mail_client

@@ -34,9 +34,11 @@ class MessageView : public QWidget {
     void clear();
     // The next message shown is another one: its remote content is blocked again, and the pane
     // keeps showing the message before, header and body together, until the body of the next
-    // one is drawn.
+    // one is drawn (for a second at most; then the next one's header over a blank body).
     void beginOtherMessage();
-    // Whether the pane shows a picture of the message before (see beginOtherMessage).
+    // Whether the pane shows a picture of the message before (see beginOtherMessage), or, once
+    // the reader has stepped on for a second, a blank body under the header of the message
+    // selected.
     bool isCovered() const;
 
     BannerView* banner() const { return banner_; }
@@ -58,6 +60,9 @@ class MessageView : public QWidget {
     // The pane as the window last showed it.
     QPixmap onScreen() const;
     void uncoverOnceDrawn();
+    // The reader stepped on for a while: the header follows the list again, the body stays
+    // blank until the page of the message it names is drawn.
+    void coverOnlyTheBody();
 
     QLabel* subject_;
     ElidedLabel* from_;
@@ -72,6 +77,8 @@ class MessageView : public QWidget {
     quint64 coveredAt_ = 0;
     // The end of the moment the pane as it was stays while the extension is asked.
     QTimer* pendingHold_;
+    // The end of the time the picture of the message before stays.
+    QTimer* pictureHold_;
 };
 
 }  // namespace tolvane::mail_client
