@@ -4,7 +4,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -20,6 +23,12 @@ namespace {
 // The narrowest the pane gets: what its banner and its remote-content bar need at least. The
 // pane never asks for more, whatever the message holds, so the list keeps the width it was given.
 constexpr int kMinimumPaneWidth = 360;
+// How long the message before stays while the extension is asked about the next one: about what
+// an answer already at hand takes; a longer wait shows the next one's header, its body blank.
+constexpr int kPendingHoldMs = 500;
+// How long the pane shows the message before while the reader keeps stepping faster than the
+// engine draws; then the header follows the list again, over a blank body.
+constexpr int kPictureHoldMs = 1000;
 // The width of the widest date the header writes, with room around it: a date up to this wide is
 // never shortened, a longer one (an unparsed header) is.
 int wholeDateWidth(const QFontMetrics& metrics) {
@@ -47,7 +56,10 @@ MessageView::MessageView(QWidget* parent)
       extensionIcon_(new QToolButton(this)),
       banner_(new BannerView(this)),
       remoteContentBar_(new QFrame(this)),
-      body_(new MessageWebView(nullptr, this)) {
+      body_(new MessageWebView(nullptr, this)),
+      cover_(new QLabel(this)),
+      pendingHold_(new QTimer(this)),
+      pictureHold_(new QTimer(this)) {
     QFont subjectFont = subject_->font();
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.25);
     subjectFont.setBold(true);
@@ -105,6 +117,22 @@ MessageView::MessageView(QWidget* parent)
     layout->addWidget(remoteContentBar_);
     layout->addWidget(body_, 1);
 
+    cover_->setObjectName(QStringLiteral("messagePaneCover"));
+    cover_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cover_->setAutoFillBackground(true);
+    QPalette blank = cover_->palette();
+    blank.setColor(QPalette::Window, Qt::white);  // the engine's empty page
+    cover_->setPalette(blank);
+    cover_->hide();
+    connect(body_, &MessageWebView::pageDrawn, this, &MessageView::uncoverOnceDrawn);
+    pictureHold_->setSingleShot(true);
+    pictureHold_->setInterval(kPictureHoldMs);
+    connect(pictureHold_, &QTimer::timeout, this, &MessageView::coverOnlyTheBody);
+    pendingHold_->setSingleShot(true);
+    pendingHold_->setInterval(kPendingHoldMs);
+    // The extension takes longer: the header tells which message it is working on.
+    connect(pendingHold_, &QTimer::timeout, body_, &MessageWebView::clear);
+
     connect(body_, &MessageWebView::remoteContentBlocked, remoteContentBar_, &QWidget::show);
     connect(loadRemote, &QPushButton::clicked, this, [this] {
         remoteContentBar_->hide();
@@ -128,13 +156,18 @@ void MessageView::showPending(const MailMessage& arrived) {
     banner_->present(std::nullopt);
     extensionIcon_->hide();
     remoteContentBar_->hide();
-    body_->clear();
-    // Blank until the answer's page is in: a body that may yet change under the reader stays
-    // covered, as the page of another message does.
-    body_->hideUntilNextDocument();
+    // Under the cover the body of the message before stays until the answer or the end of the
+    // hold; without it (the same message decoded again) the body is blank at once, as it may
+    // yet change under the reader.
+    if (isCovered()) {
+        pendingHold_->start();
+    } else {
+        body_->clear();
+    }
 }
 
 void MessageView::present(const DecodeOutcome& outcome) {
+    pendingHold_->stop();
     const MailMessage message = MailMessage::parse(outcome.shownBytes);
     showHeader(message);
     banner_->present(outcome.banner);
@@ -144,7 +177,8 @@ void MessageView::present(const DecodeOutcome& outcome) {
 }
 
 void MessageView::clear() {
-    body_->hideUntilNextDocument();
+    pendingHold_->stop();
+    coverWithPicture();
     showHeader(MailMessage{});
     subject_->clear();
     banner_->present(std::nullopt);
@@ -156,9 +190,54 @@ void MessageView::clear() {
 
 void MessageView::beginOtherMessage() {
     body_->forgetRemoteContentChoice();
-    // The new header shows at once; the old body must not stay under it until the engine has
-    // the new page.
-    body_->hideUntilNextDocument();
+    // The new header is set at once, under a picture of the message before: the engine keeps
+    // drawing the old page until it has the new one, and the two never show together.
+    coverWithPicture();
+}
+
+bool MessageView::isCovered() const {
+    return !cover_->isHidden();
+}
+
+void MessageView::coverWithPicture() {
+    // Only a page given from now on goes with the header set next.
+    coveredAt_ = body_->pagesGiven();
+    // A cover already up shows the last message that was whole on screen; what lies under it
+    // now may be one message's header over another's body.
+    if (isCovered()) return;
+    cover_->setPixmap(onScreen());
+    cover_->setGeometry(rect());
+    cover_->show();
+    cover_->raise();
+    pictureHold_->start();
+}
+
+QPixmap MessageView::onScreen() const {
+    // Read from the window as it was last drawn, never by drawing the pane anew: drawing the
+    // engine's surface outside its turn stops the engine from drawing the frames that follow.
+    QWidget* top = window();
+    QScreen* screen = top->screen();
+    if (!screen || !top->isVisible()) return QPixmap();
+    const QPoint at = mapTo(top, QPoint(0, 0));
+    return screen->grabWindow(top->winId(), at.x(), at.y(), width(), height());
+}
+
+void MessageView::uncoverOnceDrawn() {
+    if (!isCovered() || body_->pagesGiven() <= coveredAt_) return;
+    cover_->hide();
+    cover_->setPixmap(QPixmap());
+    pictureHold_->stop();
+}
+
+void MessageView::coverOnlyTheBody() {
+    if (!isCovered()) return;
+    cover_->setPixmap(QPixmap());
+    cover_->setGeometry(body_->geometry());
+}
+
+void MessageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    cover_->setGeometry(cover_->pixmap().isNull() ? body_->geometry() : rect());
 }
 
 }  // namespace tolvane::mail_client

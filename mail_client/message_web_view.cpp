@@ -5,14 +5,16 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
-#include <QUrlQuery>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -26,20 +28,31 @@
 namespace tolvane::mail_client {
 namespace {
 
-// How long a page the engine has taken in stays covered, for its drawing to reach the window.
-constexpr int kFrameWaitMs = 250;
+// How often the engine is asked whether it has drawn the page, and how long after its load ended
+// the page counts as drawn whatever the answer.
+constexpr int kDrawnPollMs = 16;
+constexpr int kDrawnBoundMs = 1000;
+// How long the window waits for the engine's surface to be drawn again after the page's frame.
+constexpr int kSwapWaitMs = 100;
 
-// What a page fetches once the engine has it: the one sure sign of which page came in, as the
-// engine's own report of a finished load may name a newer page than the one that loaded.
-const QUrl& shownURL() {
-    static const QUrl url(QString::fromLatin1(MessagePagePolicy::bodyScheme) +
-                          QStringLiteral(":shown"));
-    return url;
-}
-
-QByteArray shownMarker(quint64 page) {
-    return QByteArrayLiteral("<img hidden alt=\"\" src=\"") + shownURL().toEncoded() +
-           QByteArrayLiteral("?page=") + QByteArray::number(page) + QByteArrayLiteral("\">");
+// Run in the application's own script world, which the message cannot reach and whose scripts run
+// while the page's are off and its policy forbids them: which page the engine holds, read from the
+// document itself (a <base> in it changes nothing here), once two frames have begun since the
+// question was first asked of this document, the first of them drawing what the document holds.
+// The answer is kept under a symbol of the world's own, which no element's name or id can stand
+// for; the world's globals belong to the document, so a new page starts without an answer.
+const QString& drawnQuestion() {
+    static const QString script = QStringLiteral(
+        "(function() {"
+        " const key = Symbol.for('tolvane.drawn');"
+        " if (!Object.prototype.hasOwnProperty.call(window, key)) {"
+        "  window[key] = '';"
+        "  const page = location.href;"
+        "  requestAnimationFrame(() => requestAnimationFrame(() => { window[key] = page; }));"
+        " }"
+        " return window[key];"
+        "})()");
+    return script;
 }
 
 const QUrl& bodyURL() {
@@ -92,14 +105,7 @@ class MessageWebView::PartServer : public QWebEngineUrlSchemeHandler {
         // shows, since the engine's report of a finished load may name the newest page while
         // an older one was the one that came in.
         if (url == view_->pageURL()) {
-            reply(job, "text/html; charset=utf-8",
-                  view_->document_.toUtf8() + shownMarker(view_->pageNumber_));
-            return;
-        }
-        // Asked for only by a page the engine has taken in and read to its end.
-        if (url.adjusted(QUrl::RemoveQuery) == shownURL()) {
-            view_->noteShown(QUrlQuery(url).queryItemValue(QStringLiteral("page")).toULongLong());
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            reply(job, "text/html; charset=utf-8", view_->document_.toUtf8());
             return;
         }
         if (url.scheme() == QLatin1String(MessagePagePolicy::partScheme)) {
@@ -195,14 +201,18 @@ class MessageWebView::Page : public QWebEnginePage {
 MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     : QWebEngineView(parent),
       workspace_(workspace ? workspace : &desktopWorkspace()),
-      cover_(new QWidget(this)) {
-    // The colour of the engine's empty page, so a covered body looks like one still loading.
-    cover_->setObjectName(QStringLiteral("messageBodyCover"));
-    cover_->setAutoFillBackground(true);
-    QPalette blank = cover_->palette();
-    blank.setColor(QPalette::Window, Qt::white);
-    cover_->setPalette(blank);
-    cover_->hide();
+      drawnPoll_(new QTimer(this)),
+      drawnBound_(new QTimer(this)),
+      swapWait_(new QTimer(this)) {
+    drawnPoll_->setSingleShot(true);
+    drawnPoll_->setInterval(kDrawnPollMs);
+    connect(drawnPoll_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
+    drawnBound_->setSingleShot(true);
+    drawnBound_->setInterval(kDrawnBoundMs);
+    connect(drawnBound_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
+    swapWait_->setSingleShot(true);
+    swapWait_->setInterval(kSwapWaitMs);
+    connect(swapWait_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
     MessageEngine::prepare();
     profile_ = new QWebEngineProfile(this);  // no storage name: off the record
     profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -240,6 +250,12 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
                 // Each page has an address of its own, so the engine would keep every message
                 // shown in its history: only the page on screen is kept.
                 page_->history()->clear();
+                // The report may name the page given last while the engine still holds an
+                // older one: the question below reads which page it holds.
+                if (!drawn_ && info.url() == pageURL()) {
+                    drawnBound_->start();
+                    askWhetherDrawn();
+                }
                 emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
             });
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
@@ -278,6 +294,10 @@ void MessageWebView::forgetRemoteContentChoice() {
 
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
+    drawn_ = false;
+    drawnPoll_->stop();
+    drawnBound_->stop();
+    swapWait_->stop();
     ++pageNumber_;
     page_->load(pageURL());
 }
@@ -288,43 +308,50 @@ QUrl MessageWebView::pageURL() const {
     return url;
 }
 
-void MessageWebView::hideUntilNextDocument() {
-    coveredBefore_ = pageNumber_ + 1;
-    awaitingFrame_ = false;
-    cover_->setGeometry(rect());
-    cover_->show();
-    // Above the engine's own drawing surface, which it may have made since.
-    cover_->raise();
-}
-
-bool MessageWebView::isCovered() const {
-    return !cover_->isHidden();
-}
-
-void MessageWebView::noteShown(quint64 page) {
-    // Only the page given last, and only one given since the cover went up, may show.
-    if (isCovered() && page == pageNumber_ && pageNumber_ >= coveredBefore_) awaitFrame();
-}
-
-void MessageWebView::awaitFrame() {
-    if (awaitingFrame_) return;
-    // The engine has the page before its drawing of it reaches the window, and its frames say
-    // nothing of which page they show: the cover stays a moment longer.
-    awaitingFrame_ = true;
+void MessageWebView::askWhetherDrawn() {
+    if (drawn_) return;
+    // Asked only between the end of a load and the drawing: a script run into a page the engine
+    // is leaving can hold up its next load.
+    QPointer<MessageWebView> self(this);
     const quint64 page = pageNumber_;
-    QTimer::singleShot(kFrameWaitMs, this, [this, page] {
-        if (awaitingFrame_ && page == pageNumber_) uncover();
-    });
+    page_->runJavaScript(drawnQuestion(), QWebEngineScript::ApplicationWorld,
+                         [self, page](const QVariant& answer) {
+                             if (!self || self->drawn_ || page != self->pageNumber_) return;
+                             if (QUrl(answer.toString()) == self->pageURL()) {
+                                 self->awaitWindowFrame();
+                             } else if (!self->drawnPoll_->isActive()) {
+                                 self->drawnPoll_->start();
+                             }
+                         });
 }
 
-void MessageWebView::uncover() {
-    awaitingFrame_ = false;
-    cover_->hide();
+void MessageWebView::awaitWindowFrame() {
+    if (swapWait_->isActive()) return;
+    // The engine's drawing reaches the window through the surface it draws into, a moment
+    // after its frame: the page counts as drawn once that surface has been drawn again, or,
+    // when it had been already (nothing more to draw), a moment later.
+    auto* surface = qobject_cast<QQuickWidget*>(focusProxy());
+    QQuickWindow* frames = surface ? surface->quickWindow() : nullptr;
+    if (frames && frames != watchedFrames_) {
+        if (watchedFrames_) disconnect(watchedFrames_, nullptr, this, nullptr);
+        watchedFrames_ = frames;
+        connect(
+            frames, &QQuickWindow::afterRendering, this,
+            [this] {
+                if (swapWait_->isActive()) noteDrawn();
+            },
+            Qt::QueuedConnection);
+    }
+    swapWait_->start();
 }
 
-void MessageWebView::resizeEvent(QResizeEvent* event) {
-    QWebEngineView::resizeEvent(event);
-    cover_->setGeometry(rect());
+void MessageWebView::noteDrawn() {
+    if (drawn_) return;
+    drawn_ = true;
+    drawnPoll_->stop();
+    drawnBound_->stop();
+    swapWait_->stop();
+    emit pageDrawn();
 }
 
 void MessageWebView::noteBlockedRemote(const QUrl& page) {

@@ -7,6 +7,8 @@
 #include "mail_client/mail_message.h"
 
 class QMessageBox;
+class QQuickWindow;
+class QTimer;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -37,11 +39,11 @@ class MessageWebView : public QWebEngineView {
     void forgetRemoteContentChoice();
     bool remoteContentAllowed() const { return remoteContentAllowed_; }
 
-    // Covers what the page shows until a document given from now on has loaded: the page of
-    // another message never stands under this one's header while the engine is still busy.
-    void hideUntilNextDocument();
-    // Whether the page is covered (see hideUntilNextDocument).
-    bool isCovered() const;
+    // How many pages have been given to the engine so far; each showMessage(), clear() and
+    // loadRemoteContent() gives one.
+    quint64 pagesGiven() const { return pageNumber_; }
+    // Whether the page given last is drawn (see pageDrawn).
+    bool isPageDrawn() const { return drawn_; }
 
     // The message whose body is shown (empty after clear()).
     const MailMessage& message() const { return message_; }
@@ -51,15 +53,17 @@ class MessageWebView : public QWebEngineView {
   signals:
     // The page blocked something it would have fetched from outside; once per page load.
     void remoteContentBlocked();
-    // The engine has drawn the page given last (or failed to).
+    // The engine has finished loading a page (or failed to).
     void documentLoaded(bool ok);
+    // The engine holds the page given last and has drawn it; or its load ended a second ago and
+    // no sign of a drawing came (a hidden view draws nothing). Once per page.
+    void pageDrawn();
     // A clicked link that the desktop could not open, with the opener's reason; the view then
     // shows a message box (`linkProblem`) that says so.
     void linkNotOpened(const QString& url, const QString& problem);
 
   protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     class Page;
@@ -70,10 +74,12 @@ class MessageWebView : public QWebEngineView {
     // The address of the page given last: each page its own, so that the engine's report of a
     // finished load says which page it was.
     QUrl pageURL() const;
-    // The engine has taken in page `page` and read it to its end.
-    void noteShown(quint64 page);
-    void awaitFrame();
-    void uncover();
+    // Asks the engine, in the application's own script world, whether it has drawn the page
+    // given last; asks again a moment later until it has.
+    void askWhetherDrawn();
+    // The engine has drawn a frame of the page given last; it is yet to reach the window.
+    void awaitWindowFrame();
+    void noteDrawn();
     // A remote request of `page` was blocked; only the page given last reports it.
     void noteBlockedRemote(const QUrl& page);
     void openOutside(const QUrl& url);
@@ -87,11 +93,14 @@ class MessageWebView : public QWebEngineView {
     MailMessage message_;
     QString document_;
     quint64 pageNumber_ = 0;
-    // The first page that may show once the cover is up.
-    quint64 coveredBefore_ = 0;
-    QWidget* cover_;
-    // The page given last is in; the cover goes a moment later.
-    bool awaitingFrame_ = false;
+    bool drawn_ = false;
+    // The next question whether the page is drawn.
+    QTimer* drawnPoll_;
+    // The most a page whose load ended waits for the sign that it is drawn.
+    QTimer* drawnBound_;
+    // The most the window waits for the engine's surface to be drawn after the page's frame.
+    QTimer* swapWait_;
+    QPointer<QQuickWindow> watchedFrames_;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;

@@ -1,6 +1,10 @@
 // The window with the test extension loaded through dlopen, as a user would see it (offscreen).
 #include <dlfcn.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +15,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStyleOptionViewItem>
@@ -109,8 +114,7 @@ class MainWindowTest : public ::testing::Test {
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
         // The body's page is in: nothing covers it any more.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !window->messageView()->body()->isCovered(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->isCovered(); }, 30000))
             << subject.toStdString();
     }
 
@@ -325,7 +329,7 @@ TEST_F(MainWindowTest, ABigMailboxFillsTheListWhileTheWindowWorks) {
 
 // Stepping through the list faster than the engine draws, as a reader holding the Down key does:
 // the header of one message never stands over the page of another. Until the page of the message
-// the header names is in, the body is covered; then it shows that page.
+// the header names is in, the pane shows the message before; then it shows that page.
 TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
     constexpr int kSteps = 8;
     for (int i = 0; i < kSteps; ++i) {
@@ -343,10 +347,7 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
     MessageWebView* page = view->body();
     auto* subject = view->findChild<QLabel*>("subjectLabel");
     ASSERT_NE(subject, nullptr);
-    auto covered = [&] {
-        auto* cover = page->findChild<QWidget*>("messageBodyCover");
-        return cover && cover->isVisible();
-    };
+    auto covered = [&] { return view->isCovered(); };
     auto pageText = [&] {
         return mail_client::testing::evaluate(*page, "document.body ? document.body.innerText : ''")
             .toString();
@@ -384,6 +385,197 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
             << covered() << " on " << page->url().toString().toStdString() << " under "
             << subject->text().toStdString();
     }
+}
+
+// The pixels of the message pane as the reader sees them, cover and engine's drawing included:
+// read from the window as last drawn (drawing the engine's surface anew would hold up its frames).
+QImage paneOnScreen(MessageView* view) {
+    QWidget* top = view->window();
+    const QPoint at = view->mapTo(top, QPoint(0, 0));
+    return top->screen()
+        ->grabWindow(top->winId(), at.x(), at.y(), view->width(), view->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Red pixels of every third row and column: the red paragraph leaves hundreds.
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 3) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); x += 3) {
+            if (qRed(line[x]) > 170 && qGreen(line[x]) < 90 && qBlue(line[x]) < 90) ++count;
+        }
+    }
+    return count;
+}
+
+// Whatever the sender's HTML leaves open or forbids, the body shows what a browser draws of it:
+// here the red paragraph before the construct, under the message's own header.
+TEST_F(MainWindowTest, EveryBodyIsShownWhateverItsHtmlLeavesOpenOrForbids) {
+    const QString paragraph =
+        QStringLiteral("<p><font color=\"#d00000\" size=\"7\">Shown before it</font></p>");
+    const QString policy = QStringLiteral(
+        "<html><head><meta http-equiv=\"Content-Security-Policy\" content=\"%1\"></head>"
+        "<body>%2</body></html>");
+    const QStringList bodies = {
+        paragraph + "<!-- a comment never closed",
+        paragraph + "<title>a title never closed",
+        paragraph + "<style>p { color: blue }",
+        paragraph + "<textarea>a text area never closed",
+        paragraph + "<script>var never = 'closed';",
+        paragraph + "<noframes>never closed",
+        paragraph + "<xmp>never closed",
+        paragraph + "<plaintext>all the rest is text",
+        paragraph + "<template><p>never closed",
+        policy.arg("img-src 'none'", paragraph),
+        policy.arg("default-src 'none'", paragraph),
+        "<base href=\"http://example.org/elsewhere/\">" + paragraph,
+        "<div id=\"tolvane.drawn\" name=\"tolvaneDrawn\"></div>" + paragraph,
+        "<html><body>" + paragraph + "<p>ordinary</p></body></html>",
+    };
+    for (int i = 0; i < bodies.size(); ++i) {
+        writeMessage(box + QStringLiteral("/construct-%1.eml").arg(i),
+                     QStringLiteral("From: Html <html@example.org>\r\nSubject: Construct %1\r\n"
+                                    "Date: Wed, 9 Dec 2026 09:%2:00 +0100\r\n"
+                                    "Content-Type: text/html; charset=utf-8\r\n\r\n%3\r\n")
+                         .arg(i)
+                         .arg(10 + i)
+                         .arg(bodies[i])
+                         .toUtf8());
+    }
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    auto* subject = view->findChild<QLabel*>("subjectLabel");
+    ASSERT_NE(subject, nullptr);
+    for (int i = 0; i < bodies.size(); ++i) {
+        // From a message with nothing red in it, so that the red seen is this body's.
+        show("Hola");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return redPixels(paneOnScreen(view)) == 0; }, 10000));
+        const QString name = QStringLiteral("Construct %1").arg(i);
+        QTreeWidget* list = window->messageList();
+        list->setCurrentItem(list->findItems(name, Qt::MatchExactly, 1)[0]);
+        int red = 0;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                red = redPixels(paneOnScreen(view));
+                return red > 30 && !view->isCovered();
+            },
+            10000))
+            << bodies[i].toStdString() << ": " << red << " red pixels, covered "
+            << view->isCovered();
+        EXPECT_EQ(subject->text(), name);
+    }
+}
+
+// A message whose whole body is one colour of its own, so that a picture tells whose body it is.
+QColor stepColour(int step) {
+    return QColor::fromHsv((step * 37) % 360, 255, 200 + (step % 3) * 20);
+}
+
+// Which step's colour `pixel` is (-1: white, the blank body; -2: none of them).
+int stepOfColour(QRgb pixel, int steps) {
+    if (qRed(pixel) > 245 && qGreen(pixel) > 245 && qBlue(pixel) > 245) return -1;
+    for (int i = 0; i < steps; ++i) {
+        const QColor colour = stepColour(i);
+        if (std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
+                std::abs(qBlue(pixel) - colour.blue()) <
+            30) {
+            return i;
+        }
+    }
+    return -2;
+}
+
+// Busy threads beside the window, one per core, for as long as the object lives: the engine's
+// work and the window's compete for the processor as on a loaded machine.
+class BusyThreads {
+  public:
+    BusyThreads() {
+        for (unsigned i = 0; i < std::max(2U, std::thread::hardware_concurrency()); ++i) {
+            threads_.emplace_back([this] {
+                while (!stop_.load(std::memory_order_relaxed)) {
+                }
+            });
+        }
+    }
+    ~BusyThreads() {
+        stop_ = true;
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+// Stepping under load, at a pace from a held key to a reader's: what the reader sees is never one
+// message's header over another's body, and the last message ends up whole.
+TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
+    constexpr int kSteps = 12;
+    for (int i = 0; i < kSteps; ++i) {
+        writeMessage(box + QStringLiteral("/load-%1.eml").arg(i),
+                     QStringLiteral("From: Load %1 <l%1@example.org>\r\nSubject: Load %1\r\n"
+                                    "Date: Tue, 8 Dec 2026 09:%2:00 +0100\r\n"
+                                    "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                                    "<body bgcolor=\"%3\"><p>body of load %1</p></body>\r\n")
+                         .arg(i)
+                         .arg(10 + i)
+                         .arg(stepColour(i).name())
+                         .toUtf8());
+    }
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    auto* subject = view->findChild<QLabel*>("subjectLabel");
+    ASSERT_NE(subject, nullptr);
+    // A point of the body below its text, in the pane's pixels.
+    auto bodySample = [&] {
+        const QRect body = view->body()->geometry();
+        return QPoint(body.center().x(), body.bottom() - 20);
+    };
+    QTreeWidget* list = window->messageList();
+    BusyThreads busy;
+    int seen = 0;
+    for (const bool ticked : {false, true}) {
+        tick(ticked);
+        for (int i = 0; i < kSteps; ++i) {
+            list->setCurrentItem(
+                list->findItems(QStringLiteral("Load %1").arg(i), Qt::MatchExactly, 1)[0]);
+            // What the reader sees now: never the body of one message under the header of
+            // another. Whether a body was seen.
+            auto look = [&] {
+                QCoreApplication::processEvents();
+                const QImage pane = paneOnScreen(view);
+                if (view->isCovered()) return false;
+                const int shown = stepOfColour(pane.pixel(bodySample()), kSteps);
+                if (shown < 0) return false;
+                ++seen;
+                EXPECT_EQ(QStringLiteral("Load %1").arg(shown), subject->text())
+                    << "extension " << ticked << ": the body of load " << shown
+                    << " under the header " << subject->text().toStdString();
+                return true;
+            };
+            // A held key looks once; a quicker reader a few times; a slower one until the body
+            // shows, and a few times more.
+            const int pace = i % 3;
+            if (pace == 2) {
+                EXPECT_TRUE(QTest::qWaitFor(look, 30000)) << "extension " << ticked;
+            }
+            for (int more = 0; more < (pace == 0 ? 1 : 4); ++more) look();
+        }
+        const QString last = QStringLiteral("Load %1").arg(kSteps - 1);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !view->isCovered() && subject->text() == last &&
+                       stepOfColour(paneOnScreen(view).pixel(bodySample()), kSteps) == kSteps - 1;
+            },
+            30000))
+            << "extension " << ticked;
+    }
+    // The pictures did see bodies, not only covers and blanks.
+    EXPECT_GT(seen, 0);
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {

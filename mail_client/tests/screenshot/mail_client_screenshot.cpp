@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
         err << "the message's body was not loaded in time\n";
         return 1;
     }
-    if (!waitForPageFrame(*window.messageView()->body(), clock)) {
+    if (!waitForPageFrame(*window.messageView()->body(), clock) ||
+        !waitUntil([&] { return !window.messageView()->isCovered(); }, clock)) {
         err << "the engine drew no frame of the message in time\n";
         return 1;
     }
