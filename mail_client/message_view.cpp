@@ -130,8 +130,11 @@ MessageView::MessageView(QWidget* parent)
     connect(pictureHold_, &QTimer::timeout, this, &MessageView::coverOnlyTheBody);
     pendingHold_->setSingleShot(true);
     pendingHold_->setInterval(kPendingHoldMs);
-    // The extension takes longer: the header tells which message it is working on.
-    connect(pendingHold_, &QTimer::timeout, body_, &MessageWebView::clear);
+    // The extension takes longer: the header tells which message it is working on, over a blank
+    // body. The blank is the cover's own, not a page given to the engine: the engine may keep the
+    // page before on screen a while for a new page that draws nothing, and its drawing of the
+    // next page is what takes the cover away.
+    connect(pendingHold_, &QTimer::timeout, this, &MessageView::coverOnlyTheBody);
 
     connect(body_, &MessageWebView::remoteContentBlocked, remoteContentBar_, &QWidget::show);
     connect(loadRemote, &QPushButton::clicked, this, [this] {
