@@ -42,8 +42,6 @@ class MessageWebView : public QWebEngineView {
     // How many pages have been given to the engine so far; each showMessage(), clear() and
     // loadRemoteContent() gives one.
     quint64 pagesGiven() const { return pageNumber_; }
-    // Whether the page given last is drawn (see pageDrawn).
-    bool isPageDrawn() const { return drawn_; }
 
     // The message whose body is shown (empty after clear()).
     const MailMessage& message() const { return message_; }

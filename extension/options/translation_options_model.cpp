@@ -121,8 +121,7 @@ void TranslationOptionsModel::load(const std::string& context) {
     if (sender_ && services_.senders) rule = services_.senders->lookup(*sender_);
     senderChoice_ = rule ? choiceOf(rule->mode) : Choice::automatic;
 
-    auto code = effectiveLanguageFor(language_);
-    languageChoice_ = code ? settings_.mode(*code) : LanguageMode::onRequest;
+    languageChoice_ = storedLanguageMode();
 
     savedChoice_ = choice_;
     savedLanguage_ = language_;
@@ -774,6 +773,11 @@ void TranslationOptionsModel::showSavedNote(const std::string& text) {
                               });
 }
 
+TranslationOptionsModel::LanguageMode TranslationOptionsModel::storedLanguageMode() const {
+    const auto code = effectiveLanguageFor(language_);
+    return code ? settings_.mode(*code) : LanguageMode::onRequest;
+}
+
 void TranslationOptionsModel::watchSettingsFile() {
     if (watchingSettingsFile_ || !settingsProblem_) return;
     watchingSettingsFile_ = true;
@@ -806,8 +810,7 @@ void TranslationOptionsModel::checkSettingsFile(int64_t token) {
         settings_ = loadSettings();
         settingsProblem_.reset();
         openedOnDefaults_ = false;
-        const auto code = effectiveLanguageFor(language_);
-        languageChoice_ = code ? settings_.mode(*code) : LanguageMode::onRequest;
+        languageChoice_ = storedLanguageMode();
         savedLanguageChoice_ = languageChoice_;
         changed();
         return;

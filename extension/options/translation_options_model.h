@@ -138,6 +138,8 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::optional<std::string> summaryText(const char* key) const;
     bool summaryBool(const char* key) const;
     std::optional<std::string> effectiveLanguageFor(const std::string& language) const;
+    // The mode the settings read give the message's effective language.
+    LanguageMode storedLanguageMode() const;
     TranslationSettings loadSettings() const;
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
