@@ -118,6 +118,7 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     setCentralWidget(splitter);
     resize(kInitialWidth, kInitialHeight);
 
+    connect(view_, &MessageView::messageShown, this, &MainWindow::messagePresented);
     connect(view_, &MessageView::bannerActionClicked, this, &MainWindow::onBannerAction);
     connect(view_, &MessageView::extensionIconClicked, this, &MainWindow::onExtensionIcon);
     connect(extensions_, &ExtensionController::enabledExtensionsChanged, this,
@@ -220,7 +221,6 @@ void MainWindow::showSelected() {
         shown_.reset();
         view_->clear();
         finishReloads();
-        emit messagePresented();
         return;
     }
     const QString path = item->data(0, kPathRole).toString();
@@ -262,7 +262,6 @@ void MainWindow::applyOutcome(uint64_t generation, const DecodeOutcome& outcome)
             controller->messageReloaded(*outcome.context);
     }
     finishReloads();
-    emit messagePresented();
 }
 
 void MainWindow::finishReloads(bool reloaded) {

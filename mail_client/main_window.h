@@ -26,7 +26,7 @@ class SettingsDialog;
 
 // The mail client's window, titled "Mail": the message list on the left, the selected message on
 // the right. Every message shown is handed to the active extension first, on a worker thread;
-// until it answers the message shows only its header.
+// until it answers the pane keeps the message before a moment, then shows only the new header.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -49,7 +49,8 @@ class MainWindow : public QMainWindow {
     SettingsDialog* openSettings();
 
   signals:
-    // A message (or the empty view) is on screen with the extension's answer, if any.
+    // A message (or the empty view) is on screen, header and body, with the extension's answer,
+    // if any.
     void messagePresented();
     // Every readable message of the mailbox is listed.
     void mailboxRead();

@@ -30,6 +30,19 @@ void prepare() {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         }
     }
+    // A new page replaces the one before as soon as the engine has it, instead of the engine
+    // holding the old page's last frame until the new one paints something: the view cannot tell
+    // a held frame from the new page's, and a page that paints nothing would show the message
+    // before under the next one's header. Features the user switched off stay off.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray disable = "--disable-features=";
+    const QByteArray held = "PaintHolding,PaintHoldingCrossOrigin";
+    if (const qsizetype at = flags.indexOf(disable); at >= 0) {
+        flags.insert(at + disable.size(), held + ',');
+    } else {
+        flags += (flags.isEmpty() ? "" : " ") + disable + held;
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     for (const char* name : {MessagePagePolicy::bodyScheme, MessagePagePolicy::partScheme}) {
         QWebEngineUrlScheme scheme(name);
         scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);

@@ -1,84 +1,84 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "mail_client/mail_message.h"
 #include "mail_client/message_decoding.h"
 
 class QFrame;
-class QLabel;
+class QStackedLayout;
 class QTimer;
 class QToolButton;
 
 namespace tolvane::mail_client {
 
 class BannerView;
-class ElidedLabel;
+class MessageLayer;
 class MessageWebView;
 
-// One message as the reader sees it: the header (sender, subject, date and the extension's icon),
-// the extension's banner and the body, HTML or plain text, with a bar that offers the remote
-// content the body left out.
+// The message pane: the message selected as the reader sees it, header, banner and body. It holds
+// two layers of a message, one over the other (`MessageLayer`): the reader sees the top one while
+// the next message is drawn into the one beneath, and the two change places, header and body
+// together, once the engine has drawn the next body. So the pane never shows one message's header
+// over another's body, never reads the screen, and shows no blank body between two messages that
+// the engine draws in time.
 class MessageView : public QWidget {
     Q_OBJECT
   public:
     explicit MessageView(QWidget* parent = nullptr);
 
-    // The header of the message while the extension is still being asked; no banner, no body.
-    // After another message began, the pane as it was stays a moment longer first, so that a
-    // quick answer follows the message before without a blank body between them.
+    // The extension is being asked about `arrived`. The pane as it is stays a moment longer, so
+    // that a quick answer follows the message before without a blank body between them; then
+    // the header of `arrived` shows over a blank body until its answer is drawn.
     void showPending(const MailMessage& arrived);
-    // What the extension answered (or the message as it arrived). The icon shows when the answer
-    // carried a context record.
+    // What the extension answered (or the message as it arrived), shown once its body is drawn.
+    // The icon shows when the answer carried a context record.
     void present(const DecodeOutcome& outcome);
+    // No message: an empty pane, once the engine has drawn its blank body.
     void clear();
-    // The next message shown is another one: its remote content is blocked again, and the pane
-    // keeps showing the message before, header and body together, until the body of the next
-    // one is drawn (for a second at most; then the next one's header over a blank body).
+    // The next message shown is another one: its remote content is blocked again. The pane keeps
+    // showing the message before until the body of the next one is drawn, for a second at most;
+    // then the header of the message selected over a blank body.
     void beginOtherMessage();
-    // Whether the pane shows a picture of the message before (see beginOtherMessage), or, once
-    // the reader has stepped on for a second, a blank body under the header of the message
-    // selected.
-    bool isCovered() const;
+    // Whether the pane does not show yet the message given last, header and body: it still shows
+    // the message before, or the header of the message selected over a blank body.
+    bool isWaitingForBody() const { return waiting_; }
 
-    BannerView* banner() const { return banner_; }
-    QToolButton* extensionIcon() const { return extensionIcon_; }
-    MessageWebView* body() const { return body_; }
-    QFrame* remoteContentBar() const { return remoteContentBar_; }
+    // The layer the reader sees, and what it shows.
+    MessageLayer* shownLayer() const { return front_; }
+    BannerView* banner() const;
+    QToolButton* extensionIcon() const;
+    MessageWebView* body() const;
+    QFrame* remoteContentBar() const;
 
   signals:
+    // The message given last is on screen, header and body together.
+    void messageShown();
     void bannerActionClicked();
     void extensionIconClicked();
 
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
-
   private:
-    void showHeader(const MailMessage& message);
-    // Lays a picture of the pane as it is now over it, unless one lies there already.
-    void coverWithPicture();
-    // The pane as the window last showed it.
-    QPixmap onScreen() const;
-    void uncoverOnceDrawn();
-    // The reader stepped on for a while: the header follows the list again, the body stays
-    // blank until the page of the message it names is drawn.
-    void coverOnlyTheBody();
+    // The pane waits from now for the body of the message selected, unless it waits already.
+    void startWaiting();
+    void swapOnceDrawn();
+    // The reader waited too long: the header of the message selected, over a blank body.
+    void showOnlyHeader();
 
-    QLabel* subject_;
-    ElidedLabel* from_;
-    ElidedLabel* to_;
-    ElidedLabel* date_;
-    QToolButton* extensionIcon_;
-    BannerView* banner_;
-    QFrame* remoteContentBar_;
-    MessageWebView* body_;
-    QLabel* cover_;
-    // The body's page count when the last message began: a page given later uncovers once drawn.
-    quint64 coveredAt_ = 0;
-    // The end of the moment the pane as it was stays while the extension is asked.
+    QStackedLayout* layers_;
+    MessageLayer* front_;
+    MessageLayer* back_;
+    // The message selected, as far as it is known: its header, or none (no message).
+    std::optional<MailMessage> selected_;
+    // The page of the back layer that holds the message selected; 0: none given yet.
+    quint64 awaitedPage_ = 0;
+    bool waiting_ = false;
+    // Remote content of the message selected, once the reader asked for it.
+    bool remoteContentAllowed_ = false;
+    // The end of the moment the pane as it is stays while the extension is asked.
     QTimer* pendingHold_;
-    // The end of the time the picture of the message before stays.
-    QTimer* pictureHold_;
+    // The end of the time the message before stays while the next one is drawn.
+    QTimer* drawHold_;
 };
 
 }  // namespace tolvane::mail_client

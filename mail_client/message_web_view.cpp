@@ -28,19 +28,29 @@
 namespace tolvane::mail_client {
 namespace {
 
-// How often the engine is asked whether it has drawn the page, and how long after its load ended
-// the page counts as drawn whatever the answer.
+// How often the engine is asked whether it has drawn the page; how often the question is asked
+// afresh whatever came of the last one (an answer the engine never gave would end the asking);
+// and how long after its load ended a page counts as drawn whatever the answers (a view the engine
+// does not draw, as a hidden one, gives none).
 constexpr int kDrawnPollMs = 16;
-constexpr int kDrawnBoundMs = 1000;
-// How long the window waits for the engine's surface to be drawn again after the page's frame.
+constexpr int kDrawnAskAgainMs = 1000;
+constexpr int kDrawnBoundMs = 10000;
+// How long the view waits for its surface to draw after the page's frame reached it.
 constexpr int kSwapWaitMs = 100;
+// How long the engine may take to end a load before it is given the page again.
+constexpr int kLoadWatchdogMs = 4000;
+// How long a page the engine holds may go without a painted frame before it counts as one that
+// paints nothing (an empty body draws no first paint).
+constexpr int kUnpaintedGraceMs = 250;
 
 // Run in the application's own script world, which the message cannot reach and whose scripts run
 // while the page's are off and its policy forbids them: which page the engine holds, read from the
 // document itself (a <base> in it changes nothing here), once two frames have begun since the
-// question was first asked of this document, the first of them drawing what the document holds.
-// The answer is kept under a symbol of the world's own, which no element's name or id can stand
-// for; the world's globals belong to the document, so a new page starts without an answer.
+// question was first asked of this document, the first of them drawing what the document holds;
+// and whether a frame that painted it has been handed on for showing (the engine records its first
+// paint only once the frame is presented). The answer is kept under a symbol of the world's own,
+// which no element's name or id can stand for; the world's globals belong to the document, so a
+// new page starts without an answer.
 const QString& drawnQuestion() {
     static const QString script = QStringLiteral(
         "(function() {"
@@ -50,7 +60,9 @@ const QString& drawnQuestion() {
         "  const page = location.href;"
         "  requestAnimationFrame(() => requestAnimationFrame(() => { window[key] = page; }));"
         " }"
-        " return window[key];"
+        " if (!window[key]) return '';"
+        " const painted = performance.getEntriesByName('first-paint').length > 0;"
+        " return (painted ? 'painted ' : 'unpainted ') + window[key];"
         "})()");
     return script;
 }
@@ -202,14 +214,18 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     : QWebEngineView(parent),
       workspace_(workspace ? workspace : &desktopWorkspace()),
       drawnPoll_(new QTimer(this)),
-      drawnBound_(new QTimer(this)),
-      swapWait_(new QTimer(this)) {
+      drawnAskAgain_(new QTimer(this)),
+      swapWait_(new QTimer(this)),
+      loadWatchdog_(new QTimer(this)) {
+    loadWatchdog_->setSingleShot(true);
+    loadWatchdog_->setInterval(kLoadWatchdogMs);
+    connect(loadWatchdog_, &QTimer::timeout, this, &MessageWebView::noteLoadUnanswered);
     drawnPoll_->setSingleShot(true);
     drawnPoll_->setInterval(kDrawnPollMs);
     connect(drawnPoll_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
-    drawnBound_->setSingleShot(true);
-    drawnBound_->setInterval(kDrawnBoundMs);
-    connect(drawnBound_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
+    drawnAskAgain_->setSingleShot(true);
+    drawnAskAgain_->setInterval(kDrawnAskAgainMs);
+    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgainOrGiveUp);
     swapWait_->setSingleShot(true);
     swapWait_->setInterval(kSwapWaitMs);
     connect(swapWait_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
@@ -247,13 +263,15 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
             [this](const QWebEngineLoadingInfo& info) {
                 const auto status = info.status();
                 if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
+                noteLoadEnded();
                 // Each page has an address of its own, so the engine would keep every message
                 // shown in its history: only the page on screen is kept.
                 page_->history()->clear();
                 // The report may name the page given last while the engine still holds an
                 // older one: the question below reads which page it holds.
                 if (!drawn_ && info.url() == pageURL()) {
-                    drawnBound_->start();
+                    loadEnded_.start();
+                    drawnAskAgain_->start();
                     askWhetherDrawn();
                 }
                 emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
@@ -288,18 +306,48 @@ void MessageWebView::loadRemoteContent() {
     loadDocument();
 }
 
-void MessageWebView::forgetRemoteContentChoice() {
-    remoteContentAllowed_ = false;
+void MessageWebView::setRemoteContentAllowed(bool allowed) {
+    remoteContentAllowed_ = allowed;
 }
 
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
     drawn_ = false;
+    unpaintedSince_.invalidate();
+    loadEnded_.invalidate();
     drawnPoll_->stop();
-    drawnBound_->stop();
+    drawnAskAgain_->stop();
     swapWait_->stop();
     ++pageNumber_;
+    // One load at a time: a page given while the engine still loads another goes to the engine
+    // once that load ends, and only the last one given. A load started while another was on its
+    // way could be dropped by the engine, the page given last then never coming in.
+    if (engineLoading_) {
+        loadWaiting_ = true;
+        return;
+    }
+    giveToEngine();
+}
+
+void MessageWebView::giveToEngine() {
+    loadWaiting_ = false;
+    engineLoading_ = true;
+    loadWatchdog_->start();
     page_->load(pageURL());
+}
+
+void MessageWebView::noteLoadEnded() {
+    engineLoading_ = false;
+    loadWatchdog_->stop();
+    loadWatchdog_->setInterval(kLoadWatchdogMs);
+    if (loadWaiting_) giveToEngine();
+}
+
+void MessageWebView::noteLoadUnanswered() {
+    // The engine said nothing of the load it was given: it is given again (the page given last),
+    // each time waiting twice as long, so that a load slow only under a heavy load still ends.
+    loadWatchdog_->setInterval(loadWatchdog_->interval() * 2);
+    giveToEngine();
 }
 
 QUrl MessageWebView::pageURL() const {
@@ -314,42 +362,72 @@ void MessageWebView::askWhetherDrawn() {
     // is leaving can hold up its next load.
     QPointer<MessageWebView> self(this);
     const quint64 page = pageNumber_;
-    page_->runJavaScript(drawnQuestion(), QWebEngineScript::ApplicationWorld,
-                         [self, page](const QVariant& answer) {
-                             if (!self || self->drawn_ || page != self->pageNumber_) return;
-                             if (QUrl(answer.toString()) == self->pageURL()) {
-                                 self->awaitWindowFrame();
-                             } else if (!self->drawnPoll_->isActive()) {
-                                 self->drawnPoll_->start();
-                             }
-                         });
+    page_->runJavaScript(
+        drawnQuestion(), QWebEngineScript::ApplicationWorld, [self, page](const QVariant& answer) {
+            if (!self || self->drawn_ || page != self->pageNumber_) return;
+            const QString said = answer.toString();
+            const qsizetype space = said.indexOf(QLatin1Char(' '));
+            const bool holdsPage = space > 0 && QUrl(said.mid(space + 1)) == self->pageURL();
+            const bool painted = said.startsWith(QLatin1String("painted "));
+            if (holdsPage && !painted && !self->unpaintedSince_.isValid()) {
+                self->unpaintedSince_.start();
+            }
+            if (holdsPage && (painted || self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs)) {
+                self->awaitSurfaceFrame();
+            } else if (!self->drawnPoll_->isActive()) {
+                self->drawnPoll_->start();
+            }
+        });
 }
 
-void MessageWebView::awaitWindowFrame() {
+void MessageWebView::askAgainOrGiveUp() {
+    if (drawn_) return;
+    // A page drawn late is still shown under its own header; only a view the engine never draws
+    // is let go, so that what waits for it goes on.
+    if (loadEnded_.isValid() && loadEnded_.hasExpired(kDrawnBoundMs)) {
+        noteDrawn();
+        return;
+    }
+    drawnAskAgain_->start();
+    askWhetherDrawn();
+}
+
+void MessageWebView::awaitSurfaceFrame() {
     if (swapWait_->isActive()) return;
-    // The engine's drawing reaches the window through the surface it draws into, a moment
-    // after its frame: the page counts as drawn once that surface has been drawn again, or,
-    // when it had been already (nothing more to draw), a moment later.
+    // The engine's frame is drawn by the view's surface, which shows it in the window: the page
+    // counts as drawn once that surface has drawn after the engine said so (the surface is asked
+    // to draw, so it does even when the frame came earlier), or a moment later when it does not.
     auto* surface = qobject_cast<QQuickWidget*>(focusProxy());
     QQuickWindow* frames = surface ? surface->quickWindow() : nullptr;
     if (frames && frames != watchedFrames_) {
         if (watchedFrames_) disconnect(watchedFrames_, nullptr, this, nullptr);
         watchedFrames_ = frames;
+        // Told as the surface draws (on this thread), so that a drawing done before the engine
+        // said so is never taken for one done after; acted on once the drawing is over.
         connect(
             frames, &QQuickWindow::afterRendering, this,
             [this] {
-                if (swapWait_->isActive()) noteDrawn();
+                if (!swapWait_->isActive()) return;
+                QPointer<MessageWebView> self(this);
+                const quint64 page = pageNumber_;
+                QMetaObject::invokeMethod(
+                    this,
+                    [self, page] {
+                        if (self && page == self->pageNumber_) self->noteDrawn();
+                    },
+                    Qt::QueuedConnection);
             },
-            Qt::QueuedConnection);
+            Qt::DirectConnection);
     }
     swapWait_->start();
+    if (frames) frames->update();
 }
 
 void MessageWebView::noteDrawn() {
     if (drawn_) return;
     drawn_ = true;
     drawnPoll_->stop();
-    drawnBound_->stop();
+    drawnAskAgain_->stop();
     swapWait_->stop();
     emit pageDrawn();
 }

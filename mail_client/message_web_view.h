@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWebEngineView>
@@ -33,10 +34,10 @@ class MessageWebView : public QWebEngineView {
     void showMessage(const MailMessage& message);
     void clear();
 
-    // Remote content of the message shown, off until the reader asks; the choice holds for
-    // the message until forgetRemoteContentChoice() (a different message).
+    // Remote content of the message shown, off until the reader asks; the choice holds for the
+    // pages given next until setRemoteContentAllowed() (a different message).
     void loadRemoteContent();
-    void forgetRemoteContentChoice();
+    void setRemoteContentAllowed(bool allowed);
     bool remoteContentAllowed() const { return remoteContentAllowed_; }
 
     // How many pages have been given to the engine so far; each showMessage(), clear() and
@@ -53,8 +54,9 @@ class MessageWebView : public QWebEngineView {
     void remoteContentBlocked();
     // The engine has finished loading a page (or failed to).
     void documentLoaded(bool ok);
-    // The engine holds the page given last and has drawn it; or its load ended a second ago and
-    // no sign of a drawing came (a hidden view draws nothing). Once per page.
+    // The engine holds the page given last, has handed a frame of it to the view's surface, and
+    // the surface has drawn since; or the page's load ended 10 s ago and no such sign came (a
+    // view the engine does not draw, as a hidden one, gives none). Once per page.
     void pageDrawn();
     // A clicked link that the desktop could not open, with the opener's reason; the view then
     // shows a message box (`linkProblem`) that says so.
@@ -69,14 +71,21 @@ class MessageWebView : public QWebEngineView {
     class RemoteBlocker;
 
     void loadDocument();
+    // Hands the page given last to the engine.
+    void giveToEngine();
+    void noteLoadEnded();
+    void noteLoadUnanswered();
     // The address of the page given last: each page its own, so that the engine's report of a
     // finished load says which page it was.
     QUrl pageURL() const;
     // Asks the engine, in the application's own script world, whether it has drawn the page
     // given last; asks again a moment later until it has.
     void askWhetherDrawn();
-    // The engine has drawn a frame of the page given last; it is yet to reach the window.
-    void awaitWindowFrame();
+    // No sign that the page is drawn a while after its load ended: asked afresh, or, long after,
+    // taken as drawn.
+    void askAgainOrGiveUp();
+    // The engine has drawn the page given last; the view's surface is yet to draw its frame.
+    void awaitSurfaceFrame();
     void noteDrawn();
     // A remote request of `page` was blocked; only the page given last reports it.
     void noteBlockedRemote(const QUrl& page);
@@ -92,13 +101,22 @@ class MessageWebView : public QWebEngineView {
     QString document_;
     quint64 pageNumber_ = 0;
     bool drawn_ = false;
+    // When the engine first said it holds the page given last without a painted frame of it.
+    QElapsedTimer unpaintedSince_;
+    // When the load of the page given last ended.
+    QElapsedTimer loadEnded_;
     // The next question whether the page is drawn.
     QTimer* drawnPoll_;
-    // The most a page whose load ended waits for the sign that it is drawn.
-    QTimer* drawnBound_;
-    // The most the window waits for the engine's surface to be drawn after the page's frame.
+    // The next fresh question whether the page is drawn, after its load ended.
+    QTimer* drawnAskAgain_;
+    // The most the view waits for its surface to draw after the page's frame reached it.
     QTimer* swapWait_;
     QPointer<QQuickWindow> watchedFrames_;
+    // Whether the engine loads a page it was given, and whether a later page waits for that load.
+    bool engineLoading_ = false;
+    bool loadWaiting_ = false;
+    // The most the engine may take to end a load before it is given the page again.
+    QTimer* loadWatchdog_;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;

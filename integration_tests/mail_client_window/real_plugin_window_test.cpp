@@ -209,9 +209,10 @@ TEST_F(RealPluginWindow, TheInEmailBannerSitsOnOneRowAndItsCloseControlHidesIt) 
     ASSERT_TRUE(suite && suite->set("TolvaneExtension.UseInEmailBanner", PropertyValue(true)));
     saveFirstSettings();
     open(true);
-    MessageWebView& page = *window->messageView()->body();
-    page.resize(900, 600);
+    // Wide enough for the banner's row to lay out as on a reader's screen.
+    window->resize(1700, 900);
     show(kSpanishHtml);
+    MessageWebView& page = *window->messageView()->body();
     const QString hasBanner = QStringLiteral(
         "document.getElementById('tolvane-banner') !== null && "
         "getComputedStyle(document.getElementById('tolvane-banner')).display");

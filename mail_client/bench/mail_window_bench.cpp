@@ -29,6 +29,7 @@
 #include <fstream>
 #include <string>
 
+#include "mail_client/banner_view.h"
 #include "mail_client/bench/private_home.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/main_window.h"
@@ -119,7 +120,7 @@ bool writeMailbox(const QString& folder, int count) {
 // A translation that outlives the decode's budget is shown "Translating…" first, and again with
 // its result after the reload that its end asks for.
 bool stillTranslating(MainWindow& window) {
-    auto* title = window.messageView()->findChild<QLabel*>(QStringLiteral("bannerTitle"));
+    auto* title = window.messageView()->banner()->findChild<QLabel*>(QStringLiteral("bannerTitle"));
     return window.messageView()->body()->message().body.contains(
                QStringLiteral("Translating from")) ||
            (title && title->isVisible() && title->text().startsWith(QStringLiteral("Translating")));
@@ -191,11 +192,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTreeWidget* list = window.messageList();
-    MessageWebView* body = window.messageView()->body();
     bool presented = false;
-    bool loaded = false;
     QObject::connect(&window, &MainWindow::messagePresented, [&] { presented = true; });
-    QObject::connect(body, &MessageWebView::documentLoaded, [&](bool) { loaded = true; });
 
     std::printf("%s, %d different messages, warm-up %d\n",
                 extension ? "with the extension" : "without an extension", distinct, kWarmUp);
@@ -207,27 +205,28 @@ int main(int argc, char** argv) {
     int translated = 0;
     for (int shown = 1; shown <= messages; ++shown) {
         presented = false;
-        loaded = false;
         QTreeWidgetItem* next = list->topLevelItem((shown - 1) % list->topLevelItemCount());
         // The list may have made the first row current when it took the focus: show it afresh.
         if (list->currentItem() == next) list->setCurrentItem(nullptr);
         list->setCurrentItem(next);
-        if (!waitUntil([&] { return presented && loaded && !stillTranslating(window); },
+        if (!waitUntil([&] { return presented && !stillTranslating(window); },
                        kMessageDeadlineMs)) {
             std::fprintf(stderr, "message %d was not shown in time\n", shown);
             return 1;
         }
-        auto* title = window.messageView()->findChild<QLabel*>(QStringLiteral("bannerTitle"));
+        auto* title =
+            window.messageView()->banner()->findChild<QLabel*>(QStringLiteral("bannerTitle"));
         if (title && title->isVisible() && title->text().startsWith(QStringLiteral("Translated")))
             ++translated;
         if (shown == 1 || shown == 100 || shown == kWarmUp || shown % 500 == 0 ||
             shown == messages) {
             const Memory now = ownMemory();
             if (shown == kWarmUp) warm = now;
-            std::printf("%8d %10.1f %10.1f %12.1f %12.1f %8lld %9.1f\n", shown, now.residentMb,
-                        now.proportionalMb, now.anonymousMb, now.heapInUseMb,
-                        static_cast<long long>(body->page()->history()->count()),
-                        double(clock.elapsed()) / 1000);
+            std::printf(
+                "%8d %10.1f %10.1f %12.1f %12.1f %8lld %9.1f\n", shown, now.residentMb,
+                now.proportionalMb, now.anonymousMb, now.heapInUseMb,
+                static_cast<long long>(window.messageView()->body()->page()->history()->count()),
+                double(clock.elapsed()) / 1000);
             std::fflush(stdout);
         }
     }

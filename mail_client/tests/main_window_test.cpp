@@ -32,6 +32,7 @@
 #include "mail_client/extension_popover.h"
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/main_window.h"
+#include "mail_client/message_layer.h"
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/settings_dialog.h"
@@ -113,8 +114,9 @@ class MainWindowTest : public ::testing::Test {
                 list->setCurrentItem(list->topLevelItem(i));
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
-        // The body's page is in: nothing covers it any more.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->isCovered(); }, 30000))
+        // The body's page is in, under its header.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !window->messageView()->isWaitingForBody(); }, 30000))
             << subject.toStdString();
     }
 
@@ -252,7 +254,7 @@ TEST_F(MainWindowTest, TheBannerButtonShowsTheReturnedViewAndAReloadDecodesTheMe
     EXPECT_EQ(openPopover()->controller()->size(), QSize(360, 220));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fakeCounter("fake_extension_reloads_completed") == reloads + 1; }, 10000));
-    EXPECT_GE(presented.count(), 1);
+    EXPECT_TRUE(presented.count() >= 1 || presented.wait(10000));
     // The banner was decoded again after the reload had begun.
     ASSERT_TRUE(QTest::qWaitFor([&] { return bannerTitle()->text() != before; }, 10000));
 }
@@ -344,12 +346,9 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
     window->reloadMailbox();
     waitForMailbox();
     MessageView* view = window->messageView();
-    MessageWebView* page = view->body();
-    auto* subject = view->findChild<QLabel*>("subjectLabel");
-    ASSERT_NE(subject, nullptr);
-    auto covered = [&] { return view->isCovered(); };
-    auto pageText = [&] {
-        return mail_client::testing::evaluate(*page, "document.body ? document.body.innerText : ''")
+    auto pageText = [&](MessageLayer* layer) {
+        return mail_client::testing::evaluate(*layer->body(),
+                                              "document.body ? document.body.innerText : ''")
             .toString();
     };
     QTreeWidget* list = window->messageList();
@@ -359,16 +358,20 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
             list->setCurrentItem(
                 list->findItems(QStringLiteral("Step %1").arg(i), Qt::MatchExactly, 1)[0]);
             for (int turn = 0; turn < 3; ++turn) {
-                // The page is asked only while nothing covers it: a script run into a page the
-                // engine is leaving can hold up the engine's next load.
-                const QString header = subject->text();
-                const QString text = covered() ? QString() : pageText();
-                if (!text.isNull() && !covered() && subject->text() == header) {
-                    // What the page shows is this message's body, or nothing yet.
-                    EXPECT_TRUE(text.trimmed().isEmpty() ||
-                                text.contains("body of " + header.toLower(), Qt::CaseInsensitive))
-                        << "extension " << ticked << ": header " << header.toStdString()
-                        << " over the page " << text.toStdString();
+                // What the reader sees: the layer on top, its body unless a blank hides it.
+                MessageLayer* layer = view->shownLayer();
+                if (!layer->isBodyBlank()) {
+                    const QString header = layer->subject()->text();
+                    const QString text = pageText(layer);
+                    // Asked while the engine went on: only an answer about the same sight counts.
+                    if (!text.isNull() && view->shownLayer() == layer && !layer->isBodyBlank() &&
+                        layer->subject()->text() == header) {
+                        EXPECT_TRUE(
+                            text.trimmed().isEmpty() ||
+                            text.contains("body of " + header.toLower(), Qt::CaseInsensitive))
+                            << "extension " << ticked << ": header " << header.toStdString()
+                            << " over the page " << text.toStdString();
+                    }
                 }
                 QCoreApplication::processEvents();
             }
@@ -377,19 +380,22 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
         const QString last = QStringLiteral("Step %1").arg(kSteps - 1);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return !covered() && subject->text() == last &&
-                       pageText().contains("body of " + last.toLower(), Qt::CaseInsensitive);
+                MessageLayer* layer = view->shownLayer();
+                return !view->isWaitingForBody() && layer->subject()->text() == last &&
+                       pageText(layer).contains("body of " + last.toLower(), Qt::CaseInsensitive);
             },
             30000))
-            << "extension " << ticked << ": " << pageText().toStdString() << " covered "
-            << covered() << " on " << page->url().toString().toStdString() << " under "
-            << subject->text().toStdString();
+            << "extension " << ticked << ": " << pageText(view->shownLayer()).toStdString()
+            << " waiting " << view->isWaitingForBody() << " under "
+            << view->shownLayer()->subject()->text().toStdString();
     }
 }
 
-// The pixels of the message pane as the reader sees them, cover and engine's drawing included:
-// read from the window as last drawn (drawing the engine's surface anew would hold up its frames).
+// The pixels of the message pane as the reader sees them, the engine's drawing included: the pane
+// is painted from what each part holds now (the engine's surface paints the frame it last drew),
+// then read from the window, so that they agree with the header's labels as they are now.
 QImage paneOnScreen(MessageView* view) {
+    view->repaint();
     QWidget* top = view->window();
     const QPoint at = view->mapTo(top, QPoint(0, 0));
     return top->screen()
@@ -447,12 +453,10 @@ TEST_F(MainWindowTest, EveryBodyIsShownWhateverItsHtmlLeavesOpenOrForbids) {
     window->reloadMailbox();
     waitForMailbox();
     MessageView* view = window->messageView();
-    auto* subject = view->findChild<QLabel*>("subjectLabel");
-    ASSERT_NE(subject, nullptr);
     for (int i = 0; i < bodies.size(); ++i) {
         // From a message with nothing red in it, so that the red seen is this body's.
         show("Hola");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return redPixels(paneOnScreen(view)) == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return redPixels(paneOnScreen(view)) == 0; }, 30000));
         const QString name = QStringLiteral("Construct %1").arg(i);
         QTreeWidget* list = window->messageList();
         list->setCurrentItem(list->findItems(name, Qt::MatchExactly, 1)[0]);
@@ -460,12 +464,12 @@ TEST_F(MainWindowTest, EveryBodyIsShownWhateverItsHtmlLeavesOpenOrForbids) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 red = redPixels(paneOnScreen(view));
-                return red > 30 && !view->isCovered();
+                return red > 30 && !view->isWaitingForBody();
             },
-            10000))
-            << bodies[i].toStdString() << ": " << red << " red pixels, covered "
-            << view->isCovered();
-        EXPECT_EQ(subject->text(), name);
+            30000))
+            << bodies[i].toStdString() << ": " << red << " red pixels, waiting "
+            << view->isWaitingForBody();
+        EXPECT_EQ(view->shownLayer()->subject()->text(), name);
     }
 }
 
@@ -510,31 +514,32 @@ class BusyThreads {
     std::vector<std::thread> threads_;
 };
 
-// Stepping under load, at a pace from a held key to a reader's: what the reader sees is never one
-// message's header over another's body, and the last message ends up whole.
+// Stepping under load, at a pace from a held key to a reader's, through bodies of a colour of their
+// own and bodies that paint nothing: every sight of the pane, as it is painted, shows under the
+// header either that message's body or a blank, never the body of another message (a page that
+// paints nothing must not leave the page before on screen). The last message ends up whole.
 TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
     constexpr int kSteps = 12;
+    // Every fourth body paints nothing: the engine has no first paint to show for it.
+    auto paintsNothing = [](int step) { return step % 4 == 3; };
     for (int i = 0; i < kSteps; ++i) {
+        const QString body =
+            paintsNothing(i) ? QStringLiteral("<body></body>")
+                             : QStringLiteral("<body bgcolor=\"%1\"><p>body of load %2</p></body>")
+                                   .arg(stepColour(i).name())
+                                   .arg(i);
         writeMessage(box + QStringLiteral("/load-%1.eml").arg(i),
                      QStringLiteral("From: Load %1 <l%1@example.org>\r\nSubject: Load %1\r\n"
                                     "Date: Tue, 8 Dec 2026 09:%2:00 +0100\r\n"
-                                    "Content-Type: text/html; charset=utf-8\r\n\r\n"
-                                    "<body bgcolor=\"%3\"><p>body of load %1</p></body>\r\n")
+                                    "Content-Type: text/html; charset=utf-8\r\n\r\n%3\r\n")
                          .arg(i)
                          .arg(10 + i)
-                         .arg(stepColour(i).name())
+                         .arg(body)
                          .toUtf8());
     }
     window->reloadMailbox();
     waitForMailbox();
     MessageView* view = window->messageView();
-    auto* subject = view->findChild<QLabel*>("subjectLabel");
-    ASSERT_NE(subject, nullptr);
-    // A point of the body below its text, in the pane's pixels.
-    auto bodySample = [&] {
-        const QRect body = view->body()->geometry();
-        return QPoint(body.center().x(), body.bottom() - 20);
-    };
     QTreeWidget* list = window->messageList();
     BusyThreads busy;
     int seen = 0;
@@ -544,18 +549,25 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
             list->setCurrentItem(
                 list->findItems(QStringLiteral("Load %1").arg(i), Qt::MatchExactly, 1)[0]);
             // What the reader sees now: never the body of one message under the header of
-            // another. Whether a body was seen.
+            // another. Whether the body of the message selected is seen whole.
             auto look = [&] {
                 QCoreApplication::processEvents();
                 const QImage pane = paneOnScreen(view);
-                if (view->isCovered()) return false;
-                const int shown = stepOfColour(pane.pixel(bodySample()), kSteps);
-                if (shown < 0) return false;
-                ++seen;
-                EXPECT_EQ(QStringLiteral("Load %1").arg(shown), subject->text())
-                    << "extension " << ticked << ": the body of load " << shown
-                    << " under the header " << subject->text().toStdString();
-                return true;
+                MessageLayer* layer = view->shownLayer();
+                const QString header = layer->subject()->text();
+                // A point of the body below its text, in the pane's pixels.
+                const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
+                const int shown =
+                    stepOfColour(pane.pixel(body.center().x(), body.bottom() - 20), kSteps);
+                const bool blank = shown == -1;
+                if (shown >= 0) {
+                    ++seen;
+                    EXPECT_EQ(QStringLiteral("Load %1").arg(shown), header)
+                        << "extension " << ticked << ": the body of load " << shown
+                        << " under the header " << header.toStdString();
+                }
+                return header == QStringLiteral("Load %1").arg(i) && !view->isWaitingForBody() &&
+                       (paintsNothing(i) ? blank : shown == i);
             };
             // A held key looks once; a quicker reader a few times; a slower one until the body
             // shows, and a few times more.
@@ -565,16 +577,25 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
             }
             for (int more = 0; more < (pace == 0 ? 1 : 4); ++more) look();
         }
-        const QString last = QStringLiteral("Load %1").arg(kSteps - 1);
+        int last = kSteps - 1;
+        while (paintsNothing(last)) --last;
+        list->setCurrentItem(
+            list->findItems(QStringLiteral("Load %1").arg(last), Qt::MatchExactly, 1)[0]);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                return !view->isCovered() && subject->text() == last &&
-                       stepOfColour(paneOnScreen(view).pixel(bodySample()), kSteps) == kSteps - 1;
+                QCoreApplication::processEvents();
+                const QImage pane = paneOnScreen(view);
+                MessageLayer* layer = view->shownLayer();
+                const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
+                return !view->isWaitingForBody() &&
+                       layer->subject()->text() == QStringLiteral("Load %1").arg(last) &&
+                       stepOfColour(pane.pixel(body.center().x(), body.bottom() - 20), kSteps) ==
+                           last;
             },
             30000))
             << "extension " << ticked;
     }
-    // The pictures did see bodies, not only covers and blanks.
+    // The pictures did see bodies, not only blanks.
     EXPECT_GT(seen, 0);
 }
 
@@ -715,13 +736,11 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
         EXPECT_EQ(view->banner()->isVisible(), c.banner) << c.subject.toStdString();
         EXPECT_EQ(window->size(), QSize(1100, 700)) << c.subject.toStdString();
         EXPECT_EQ(window->messageList()->width(), listWidth) << c.subject.toStdString();
-        EXPECT_EQ(test_support::layoutFaults(*view), std::vector<std::string>{})
+        EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{})
             << c.subject.toStdString();
     }
 
-    auto* to = view->findChild<QLabel*>("toLabel");
-    auto* from = view->findChild<QLabel*>("fromLabel");
-    auto* date = view->findChild<QLabel*>("dateLabel");
+    auto line = [&](const char* name) { return view->shownLayer()->findChild<QLabel*>(name); };
     auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
     ASSERT_NE(splitter, nullptr);
     const QString longHeader =
@@ -731,6 +750,9 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
         splitter->setSizes({splitWidth - paneWidth, paneWidth});
         show(longHeader);
         QApplication::processEvents();
+        QLabel* to = line("toLabel");
+        QLabel* from = line("fromLabel");
+        QLabel* date = line("dateLabel");
         for (QLabel* line : {to, from}) {
             EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
             EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width());
@@ -753,6 +775,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
         // A message of every day: its date whole.
         show("Hola");
         QApplication::processEvents();
+        date = line("dateLabel");
         EXPECT_FALSE(date->text().contains(QChar(0x2026))) << date->text().toStdString();
         EXPECT_EQ(window->size(), QSize(1100, 700));
     }
@@ -764,7 +787,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
-    EXPECT_EQ(test_support::layoutFaults(*view), std::vector<std::string>{});
+    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
 }
 
 TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {

@@ -163,20 +163,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Every answer of the extension is presented anew and its page loaded anew; the picture waits
-    // for the page of the last answer.
+    // Every answer of the extension is shown anew once the engine has drawn its page; the picture
+    // waits for the last answer.
     int presentations = 0;
-    bool loaded = false;
     QObject::connect(&window, &MainWindow::messagePresented, [&] {
         ++presentations;
-        loaded = false;
         wakeTheWait();
     });
-    QObject::connect(window.messageView()->body(), &MessageWebView::documentLoaded,
-                     [&loaded](bool ok) {
-                         loaded = loaded || ok;
-                         wakeTheWait();
-                     });
     QElapsedTimer clock;
     clock.start();
     list->setCurrentItem(target);
@@ -188,12 +181,8 @@ int main(int argc, char** argv) {
         err << "the translation did not end in time\n";
         return 1;
     }
-    if (!waitUntil([&] { return loaded; }, clock)) {
-        err << "the message's body was not loaded in time\n";
-        return 1;
-    }
-    if (!waitForPageFrame(*window.messageView()->body(), clock) ||
-        !waitUntil([&] { return !window.messageView()->isCovered(); }, clock)) {
+    if (!waitUntil([&] { return !window.messageView()->isWaitingForBody(); }, clock) ||
+        !waitForPageFrame(*window.messageView()->body(), clock)) {
         err << "the engine drew no frame of the message in time\n";
         return 1;
     }

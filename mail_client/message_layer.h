@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+#include "mail_client/mail_message.h"
+#include "platform/mailkit/decoded_message.h"
+
+class QFrame;
+class QLabel;
+class QToolButton;
+
+namespace tolvane::mail_client {
+
+class BannerView;
+class ElidedLabel;
+class MessageWebView;
+
+// One message as the reader sees it: the header (sender, subject, date and the extension's icon),
+// the extension's banner, the bar that offers the remote content the body left out, and the body.
+// The pane keeps two, one over the other: the one the reader sees, and beneath it the one the
+// next message is drawn into, so that they change places, header and body together, only once
+// the engine has drawn the next body. Opaque, so nothing of the layer beneath shows through.
+class MessageLayer : public QWidget {
+    Q_OBJECT
+  public:
+    explicit MessageLayer(QWidget* parent = nullptr);
+
+    // Shows `message` with `banner`, its extension icon when `extensionIcon`; its remote content
+    // loads only when `remoteContentAllowed`.
+    void present(const MailMessage& message,
+                 const std::optional<mailkit::DecodedMessageBanner>& banner, bool extensionIcon,
+                 bool remoteContentAllowed);
+    // No message: an empty header, no banner, a blank body.
+    void clear();
+    // The header of `message` (none: an empty header) over a blank body, without its banner and
+    // icon: what the reader sees while the body of that message is yet to be drawn. The body
+    // beneath keeps its page until the next present().
+    void showOnlyHeader(const std::optional<MailMessage>& message);
+    // Whether the body is hidden under a blank, as showOnlyHeader() leaves it.
+    bool isBodyBlank() const;
+
+    QLabel* subject() const { return subject_; }
+    ElidedLabel* from() const { return from_; }
+    ElidedLabel* date() const { return date_; }
+    QToolButton* extensionIcon() const { return extensionIcon_; }
+    BannerView* banner() const { return banner_; }
+    QFrame* remoteContentBar() const { return remoteContentBar_; }
+    MessageWebView* body() const { return body_; }
+
+  signals:
+    void bannerActionClicked();
+    void extensionIconClicked();
+    // The reader asked for the remote content of the message shown; the body loads it.
+    void remoteContentLoaded();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void showHeader(const std::optional<MailMessage>& message);
+    void blankBody(bool blank);
+
+    QLabel* subject_;
+    ElidedLabel* from_;
+    ElidedLabel* to_;
+    ElidedLabel* date_;
+    QToolButton* extensionIcon_;
+    BannerView* banner_;
+    QFrame* remoteContentBar_;
+    MessageWebView* body_;
+    // Lies over the body while it shows a page of another message than the header names.
+    QWidget* blank_;
+};
+
+}  // namespace tolvane::mail_client
