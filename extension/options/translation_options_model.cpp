@@ -39,7 +39,8 @@ std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std
     std::shared_ptr<TranslationOptionsModel> model(
         new TranslationOptionsModel(std::move(services)));
     model->load(context);
-    // A file that cannot be read as the popup opens is watched until it reads again.
+    // The settings file is checked for as long as the popup is open: one that stops reading, or
+    // reads again, or that refused a choice and takes it again, is told within one check.
     model->watchSettingsFile();
     return model;
 }
@@ -153,7 +154,6 @@ void TranslationOptionsModel::followReload(const std::string& context) {
         settingsProblem_ =
             SettingsFileProblem::of(*services_.defaults, services_.defaults->writeStatus());
     }
-    watchSettingsFile();
     changedHere_ = false;
     downloadNeeded_.reset();
     changed();
@@ -677,7 +677,6 @@ void TranslationOptionsModel::apply(const std::string& note) {
             // lost one again.
             if (settingsProblem_ && !settingsProblem_->readable())
                 languageChoice_ = savedLanguageChoice_;
-            watchSettingsFile();
             if (settingsProblem_) {
                 optionsPopupLogger().error(
                     "Could not save the language mode of %{public}s: %{public}s",
@@ -779,7 +778,7 @@ TranslationOptionsModel::LanguageMode TranslationOptionsModel::storedLanguageMod
 }
 
 void TranslationOptionsModel::watchSettingsFile() {
-    if (watchingSettingsFile_ || !settingsProblem_) return;
+    if (watchingSettingsFile_ || !services_.defaults) return;
     watchingSettingsFile_ = true;
     const int64_t token = ++settingsWatchToken_;
     std::weak_ptr<TranslationOptionsModel> weak = weak_from_this();
@@ -796,15 +795,23 @@ void TranslationOptionsModel::watchSettingsFile() {
 void TranslationOptionsModel::checkSettingsFile(int64_t token) {
     if (token != settingsWatchToken_) return;
     watchingSettingsFile_ = false;
-    if (!settingsProblem_ || !services_.defaults) return;
+    watchSettingsFile();  // the next check, whatever this one finds
     const UserDefaults& defaults = *services_.defaults;
     const Status read = defaults.readStatus();
+    if (!settingsProblem_) {
+        // A file that read may stop reading while the popup is open (its rights taken away): the
+        // modes are then no longer known, and the popup says so, as the settings window does
+        // within its sync. The message itself was decoded while it read: its headline stays.
+        if (read.ok()) return;
+        settingsProblem_ = SettingsFileProblem::of(read, defaults.path().string());
+        changed();
+        return;
+    }
     if (!settingsProblem_->readable()) {
         // A file that could not be read tells nothing of the modes until it reads again: then
         // they are the file's, and a choice can be saved once more.
         if (!read.ok()) {
             settingsProblem_ = SettingsFileProblem::of(read, defaults.path().string());
-            watchSettingsFile();
             return;
         }
         settings_ = loadSettings();
@@ -819,15 +826,11 @@ void TranslationOptionsModel::checkSettingsFile(int64_t token) {
     std::optional<SettingsFileProblem> now =
         read.ok() ? SettingsFileProblem::of(defaults, defaults.writeStatus())
                   : SettingsFileProblem::of(read, defaults.path().string());
-    if (now && now->readable() && now->reason == settingsProblem_->reason) {
-        watchSettingsFile();
-        return;
-    }
+    if (now && now->readable() && now->reason == settingsProblem_->reason) return;
     // The row shows the mode stored, never the refused one, once the reason for it goes; the
     // remedy asks the user to choose again.
     languageChoice_ = savedLanguageChoice_;
     settingsProblem_ = std::move(now);
-    watchSettingsFile();
     changed();
 }
 
