@@ -352,6 +352,7 @@ TEST_F(CheckSetupViewTest, ASettingsFileThatStopsReadingIsNamedInsteadOfTheRowsO
         open();
         ASSERT_EQ(title("mail"), "Tolvane is on in Mail");
         ASSERT_FALSE(row("settingsFile"));
+        const int fullHeight = dialog->height();
         test_support::FileModesCount::letThrough(home.root(), file);
         // The store's reads, as a user whose rights count.
         auto sync = [&] {
@@ -384,6 +385,9 @@ TEST_F(CheckSetupViewTest, ASettingsFileThatStopsReadingIsNamedInsteadOfTheRowsO
         EXPECT_TRUE(detail.contains(QString::fromStdString(file.string() + " " + c.inDetail)))
             << detail.toStdString();
         EXPECT_FALSE(row("settingsFile")->findChild<QPushButton*>("checkRowFix"));
+        // The sheet closes up to its rows: no band is left where the others were.
+        EXPECT_LT(dialog->height(), fullHeight);
+        EXPECT_EQ(dialog->height(), dialog->sizeHint().height());
         for (const char* misleading :
              {"Tolvane isn't on in Mail yet", "No language chosen", "Test in Mail"}) {
             for (auto* label : sheet->findChildren<QLabel*>("checkRowTitle"))
@@ -408,6 +412,7 @@ TEST_F(CheckSetupViewTest, ASettingsFileThatStopsReadingIsNamedInsteadOfTheRowsO
         EXPECT_FALSE(row("settingsFile"));
         EXPECT_EQ(title("mail"), "Tolvane is on in Mail");
         EXPECT_EQ(title("language-es"), "Spanish is downloaded");
+        EXPECT_EQ(dialog->height(), dialog->sizeHint().height());
         dialog.reset();
         store.reset();
         settle();
