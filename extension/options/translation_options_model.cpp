@@ -110,7 +110,7 @@ void TranslationOptionsModel::load(const std::string& context) {
     detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
     if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
-    openedOnDefaults_ = settingsProblem_.has_value();
+    recordFromDefaults_ = settingsProblem_.has_value();
     sender_ = summaryText("sender");
 
     std::optional<TranslationOverride> entry;
@@ -483,21 +483,43 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
-    if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever))) return *sentence;
+    // What the saved choices give is the defaults' only while the file still cannot be used.
+    if (settingsProblem_) {
+        if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever)))
+            return *sentence;
+    }
     return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
         .value_or(reasonSentence(Kind::userNever, n, b, true).value());
 }
 
 std::optional<std::string> TranslationOptionsModel::defaultsSentence(Kind kind) const {
-    // A reason that names a setting is not the user's choice while the file cannot be read: the
-    // decode followed the defaults.
-    if (!settingsProblem_ || !openedOnDefaults_) return std::nullopt;
+    // A reason that names a setting is not the user's choice when the decode followed the
+    // defaults.
+    if (!recordFromDefaults_) return std::nullopt;
     if (kind != Kind::notSwitchedOn && kind != Kind::neverLanguage && kind != Kind::translationOff)
         return std::nullopt;
     //: Options popup headline when the email was left as written by the default settings, the
     //: settings file being unreadable.
     return OptionsTexts::localized(
         "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+}
+
+bool TranslationOptionsModel::settingsGiveRecordReason() const {
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan) return true;
+    const auto modeIs = [&](LanguageMode mode) {
+        return settings_.enabled && plan->language && settings_.mode(*plan->language) == mode;
+    };
+    switch (plan->kind) {
+        case Kind::translationOff:
+            return !settings_.enabled;
+        case Kind::notSwitchedOn:
+            return modeIs(LanguageMode::onRequest);
+        case Kind::neverLanguage:
+            return modeIs(LanguageMode::never);
+        default:
+            return true;
+    }
 }
 
 std::string TranslationOptionsModel::couldNotTranslateSentence(const std::string& n) {
@@ -816,7 +838,11 @@ void TranslationOptionsModel::checkSettingsFile(int64_t token) {
         }
         settings_ = loadSettings();
         settingsProblem_.reset();
-        openedOnDefaults_ = false;
+        // The message on screen is still the one decoded under the defaults: its reason stands
+        // where the file gives the same, and is otherwise told as the defaults' until the decode
+        // under the file's settings (which the extension asks for) comes in, so the headline never
+        // contradicts the mode now shown.
+        recordFromDefaults_ = recordFromDefaults_ && !settingsGiveRecordReason();
         languageChoice_ = storedLanguageMode();
         savedLanguageChoice_ = languageChoice_;
         changed();

@@ -145,8 +145,12 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
     static std::string couldNotTranslateSentence(const std::string& n);
-    // The headline for a reason that names a setting while the settings file cannot be read.
+    // The headline for a reason that names a setting while the record's reason came from the
+    // defaults.
     std::optional<std::string> defaultsSentence(Kind kind) const;
+    // Whether the settings read give the record's reason, for one that names a setting (a
+    // language's mode, translation switched off); true for every other reason.
+    bool settingsGiveRecordReason() const;
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
@@ -188,8 +192,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool watchingSettingsFile_ = false;
     bool lastSaveReachedStore_ = true;
     std::optional<SettingsFileProblem> settingsProblem_;
-    // The settings file could not be read as the popup opened: what it read were the defaults.
-    bool openedOnDefaults_ = false;
+    // The record's reason came from the defaults: the settings file could not be read as the
+    // popup opened, and the settings read since (if any) do not give that reason.
+    bool recordFromDefaults_ = false;
     // A language mode chosen while the stored one is not known, to be tried at the next apply.
     bool languageAsked_ = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;
