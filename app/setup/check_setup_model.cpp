@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/settings/home_header_model.h"
 #include "app/setup/sample_emails.h"
 #include "app/setup/setup_texts.h"
 #include "platform/foundation/formatters.h"
@@ -40,6 +41,21 @@ std::optional<PairStatus> statusOf(const HomeValues& values, const std::string& 
     auto it = values.statuses.find(code);
     if (it == values.statuses.end()) return std::nullopt;
     return it->second;
+}
+
+// Why the settings file cannot be read; none while it reads. Every other value is then a default
+// (the extension's status record lives in the same file), so no row of them is the user's. A
+// file that reads but refused the last change still holds the user's values.
+std::optional<SettingsFileProblem> unreadableSettingsFile(const HomeValues& values) {
+    return SettingsFileProblem::of(values.settingsFileStatus, values.settingsFile);
+}
+
+// The settings window's card for the file, word for word. No fix, as the card has none: only the
+// user can give the file back.
+CheckRow settingsFileRow(const SettingsFileProblem& file) {
+    const FixItCardModel card =
+        fixItCard(HomeProblem::settingsUnreadable(file), false, false, std::nullopt);
+    return {"settingsFile", State::problem, card.title, card.body, std::nullopt};
 }
 
 bool isQuiet(Date lastSeen, Date now) {
@@ -274,6 +290,8 @@ std::optional<std::string> testLanguage(const HomeValues& values, const Environm
 }
 
 std::vector<std::string> problemCodes(const HomeValues& values, Date now) {
+    if (auto file = unreadableSettingsFile(values))
+        return {HomeProblem::settingsUnreadable(*file).key()};
     std::vector<std::string> codes;
     if (!values.settings.enabled) codes.push_back("translation_off");
     const auto& lastSeen = values.extensionStatus.lastSeen;
@@ -303,6 +321,8 @@ std::vector<std::string> problemCodes(const HomeValues& values, Date now) {
 
 std::vector<CheckRow> rows(const HomeValues& values, SetupTest::State test, Date now,
                            const Environment& environment) {
+    if (auto file = unreadableSettingsFile(values))
+        return {systemRow(environment), settingsFileRow(*file)};
     std::vector<CheckRow> rows{systemRow(environment), translationRow(values),
                                mailRow(values, now, environment)};
     const auto active = values.settings.activeLanguages();

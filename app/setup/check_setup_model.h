@@ -26,7 +26,8 @@ struct CheckRow {
         bool operator==(const Fix&) const = default;
     };
 
-    std::string id;  // names the row's widgets: "system", "translation", "mail", "language-<code>"…
+    // names the row's widgets: "system", "settingsFile", "translation", "mail", "language-<code>"…
+    std::string id;
     State state = State::ok;
     std::string title;
     std::optional<std::string> detail;
@@ -62,10 +63,13 @@ struct Environment {
 std::optional<std::string> testLanguage(const HomeValues& values, const Environment& environment);
 
 // "translation_off", "not_in_mail" / "mail_needs_restart" / "mail_quiet", "no_language" or
-// "not_downloaded" and "unsupported_pair", each at most once, in that order.
+// "not_downloaded" and "unsupported_pair", each at most once, in that order; "settings_unreadable"
+// alone while the settings file cannot be read.
 std::vector<std::string> problemCodes(const HomeValues& values, Date now);
 
-// System, translation, mail client, languages, test: in that order.
+// System, translation, mail client, languages, test: in that order. While the settings file
+// cannot be read (or is damaged), the system and the file's problem in the settings window
+// card's words, as the rest would be told from defaults.
 std::vector<CheckRow> rows(const HomeValues& values, SetupTest::State test, Date now,
                            const Environment& environment);
 

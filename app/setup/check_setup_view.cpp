@@ -196,6 +196,9 @@ void CheckSetupView::redraw() {
         setMinimumHeight(layout()->totalHeightForWidth(CheckSetupView::width));
     }
     adjustSize();
+    // The window grows by the minimum by itself; when rows go (the settings file stops reading),
+    // it closes up to them, leaving no band where they were.
+    if (QWidget* holder = window(); holder != this && holder->isVisible()) holder->adjustSize();
 }
 
 QWidget* CheckSetupView::makeRow(const CheckRow& row) {

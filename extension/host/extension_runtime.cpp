@@ -20,11 +20,12 @@ std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess(
     OptionsViewFactory optionsView) {
     auto runtime = std::make_shared<ExtensionRuntime>();
     runtime->clock = Clock::shared();
-    runtime->sharedState =
-        std::make_shared<SharedState>(runtime->clock, SharedState::loadSharedSettings,
-                                      [](const std::string& reason, bool invalidate) {
-                                          ReloadRequest::requestReload(reason, invalidate);
-                                      });
+    runtime->sharedState = std::make_shared<SharedState>(
+        runtime->clock, SharedState::loadSharedSettings,
+        [](const std::string& reason, bool invalidate) {
+            ReloadRequest::requestReload(reason, invalidate);
+        },
+        nullptr, SharedState::sharedSettingsReadStatus);
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock);
     runtime->cache = sharedCache();

@@ -17,24 +17,39 @@ namespace tolvane {
 // serial utility queue on which the status record is written and snapshots are refreshed, and the
 // listener for the settings change notification. The plug-in's entry makes one for the process
 // and hands it to what needs it.
+//
+// Settings read while the file could not be read (its rights taken away, or damaged) are the
+// defaults. Nothing is posted when the file reads again (a chmod, a repair), so the file is then
+// checked every 2 s until it reads: the snapshot is dropped and the mail client asked to show
+// its messages again ("settings_readable"), decoded under the settings the file holds.
 class SharedState {
   public:
     // Asks the mail client to reload its visible messages (reason, invalidate).
     using Reload = std::function<void(const std::string& reason, bool invalidate)>;
 
+    // Why the settings file cannot be read now; success when it reads or is absent.
+    using ReadStatus = std::function<::tolvane::Status()>;
+
     static constexpr const char* queueLabel = "app.tolvane.mac.extension.shared-state";
     static constexpr double settingsMaxAge = 60.0;
+    // While the settings were read from a file that could not be read (the defaults), the file is
+    // checked this often, as the settings window syncs.
+    static constexpr double unreadableCheckSeconds = 2.0;
 
     // `loadSettings` reads the settings record (loadSharedSettings in the plug-in); `queue` is the
-    // shared-state queue, a new serial utility queue when null.
+    // shared-state queue, a new serial utility queue when null; `settingsReadStatus` tells whether
+    // the file read (sharedSettingsReadStatus in the plug-in), none: it is never checked.
     SharedState(std::shared_ptr<Clock> clock, std::function<TranslationSettings()> loadSettings,
-                Reload reload, std::shared_ptr<DispatchQueue> queue = nullptr);
+                Reload reload, std::shared_ptr<DispatchQueue> queue = nullptr,
+                ReadStatus settingsReadStatus = nullptr);
     ~SharedState();
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
     // The settings record of the shared suite (the defaults when nothing readable is stored).
     static TranslationSettings loadSharedSettings();
+    // Why the shared suite's file cannot be read now; success when it reads or is absent.
+    static ::tolvane::Status sharedSettingsReadStatus();
 
     CachedSnapshot<TranslationSettings>& settings() { return *settings_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -60,10 +75,14 @@ class SharedState {
         Logger logger{"app.tolvane.mac.extension", "SharedState"};
         Reload reload;
         void changed(const std::string& name) const;
+        // The settings file reads again after settings were read while it could not be.
+        void readable() const;
     };
+    class UnreadableFileWatch;
 
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<const Reporter> reporter_;
+    std::shared_ptr<UnreadableFileWatch> watch_;
     std::shared_ptr<CachedSnapshot<TranslationSettings>> settings_;
     Notify::Token listener_ = 0;
     Notify::Token overridesListener_ = 0;

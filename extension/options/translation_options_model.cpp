@@ -39,7 +39,8 @@ std::shared_ptr<TranslationOptionsModel> TranslationOptionsModel::make(const std
     std::shared_ptr<TranslationOptionsModel> model(
         new TranslationOptionsModel(std::move(services)));
     model->load(context);
-    // A file that cannot be read as the popup opens is watched until it reads again.
+    // The settings file is checked for as long as the popup is open: one that stops reading, or
+    // reads again, or that refused a choice and takes it again, is told within one check.
     model->watchSettingsFile();
     return model;
 }
@@ -109,7 +110,7 @@ void TranslationOptionsModel::load(const std::string& context) {
     detailsText_ = MessageDetailsViewController::report(context);
     settings_ = loadSettings();
     if (services_.defaults) settingsProblem_ = SettingsFileProblem::of(*services_.defaults);
-    openedOnDefaults_ = settingsProblem_.has_value();
+    recordFromDefaults_ = settingsProblem_.has_value();
     sender_ = summaryText("sender");
 
     std::optional<TranslationOverride> entry;
@@ -153,7 +154,6 @@ void TranslationOptionsModel::followReload(const std::string& context) {
         settingsProblem_ =
             SettingsFileProblem::of(*services_.defaults, services_.defaults->writeStatus());
     }
-    watchSettingsFile();
     changedHere_ = false;
     downloadNeeded_.reset();
     changed();
@@ -483,21 +483,43 @@ std::optional<std::string> TranslationOptionsModel::outcomeSentence() const {
     if (savedChoice_ == Choice::automatic && savedSenderChoice_ == Choice::never) {
         return senderSentence(Choice::never);
     }
-    if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever))) return *sentence;
+    // What the saved choices give is the defaults' only while the file still cannot be used.
+    if (settingsProblem_) {
+        if (auto sentence = defaultsSentence(result.reason.value_or(Kind::userNever)))
+            return *sentence;
+    }
     return reasonSentence(result.reason.value_or(Kind::userNever), n, b, true)
         .value_or(reasonSentence(Kind::userNever, n, b, true).value());
 }
 
 std::optional<std::string> TranslationOptionsModel::defaultsSentence(Kind kind) const {
-    // A reason that names a setting is not the user's choice while the file cannot be read: the
-    // decode followed the defaults.
-    if (!settingsProblem_ || !openedOnDefaults_) return std::nullopt;
+    // A reason that names a setting is not the user's choice when the decode followed the
+    // defaults.
+    if (!recordFromDefaults_) return std::nullopt;
     if (kind != Kind::notSwitchedOn && kind != Kind::neverLanguage && kind != Kind::translationOff)
         return std::nullopt;
     //: Options popup headline when the email was left as written by the default settings, the
     //: settings file being unreadable.
     return OptionsTexts::localized(
         "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+}
+
+bool TranslationOptionsModel::settingsGiveRecordReason() const {
+    const std::optional<PlanReason> plan = planReason();
+    if (!plan) return true;
+    const auto modeIs = [&](LanguageMode mode) {
+        return settings_.enabled && plan->language && settings_.mode(*plan->language) == mode;
+    };
+    switch (plan->kind) {
+        case Kind::translationOff:
+            return !settings_.enabled;
+        case Kind::notSwitchedOn:
+            return modeIs(LanguageMode::onRequest);
+        case Kind::neverLanguage:
+            return modeIs(LanguageMode::never);
+        default:
+            return true;
+    }
 }
 
 std::string TranslationOptionsModel::couldNotTranslateSentence(const std::string& n) {
@@ -677,7 +699,6 @@ void TranslationOptionsModel::apply(const std::string& note) {
             // lost one again.
             if (settingsProblem_ && !settingsProblem_->readable())
                 languageChoice_ = savedLanguageChoice_;
-            watchSettingsFile();
             if (settingsProblem_) {
                 optionsPopupLogger().error(
                     "Could not save the language mode of %{public}s: %{public}s",
@@ -779,7 +800,7 @@ TranslationOptionsModel::LanguageMode TranslationOptionsModel::storedLanguageMod
 }
 
 void TranslationOptionsModel::watchSettingsFile() {
-    if (watchingSettingsFile_ || !settingsProblem_) return;
+    if (watchingSettingsFile_ || !services_.defaults) return;
     watchingSettingsFile_ = true;
     const int64_t token = ++settingsWatchToken_;
     std::weak_ptr<TranslationOptionsModel> weak = weak_from_this();
@@ -796,20 +817,32 @@ void TranslationOptionsModel::watchSettingsFile() {
 void TranslationOptionsModel::checkSettingsFile(int64_t token) {
     if (token != settingsWatchToken_) return;
     watchingSettingsFile_ = false;
-    if (!settingsProblem_ || !services_.defaults) return;
+    watchSettingsFile();  // the next check, whatever this one finds
     const UserDefaults& defaults = *services_.defaults;
     const Status read = defaults.readStatus();
+    if (!settingsProblem_) {
+        // A file that read may stop reading while the popup is open (its rights taken away): the
+        // modes are then no longer known, and the popup says so, as the settings window does
+        // within its sync. The message itself was decoded while it read: its headline stays.
+        if (read.ok()) return;
+        settingsProblem_ = SettingsFileProblem::of(read, defaults.path().string());
+        changed();
+        return;
+    }
     if (!settingsProblem_->readable()) {
         // A file that could not be read tells nothing of the modes until it reads again: then
         // they are the file's, and a choice can be saved once more.
         if (!read.ok()) {
             settingsProblem_ = SettingsFileProblem::of(read, defaults.path().string());
-            watchSettingsFile();
             return;
         }
         settings_ = loadSettings();
         settingsProblem_.reset();
-        openedOnDefaults_ = false;
+        // The message on screen is still the one decoded under the defaults: its reason stands
+        // where the file gives the same, and is otherwise told as the defaults' until the decode
+        // under the file's settings (which the extension asks for) comes in, so the headline never
+        // contradicts the mode now shown.
+        recordFromDefaults_ = recordFromDefaults_ && !settingsGiveRecordReason();
         languageChoice_ = storedLanguageMode();
         savedLanguageChoice_ = languageChoice_;
         changed();
@@ -819,15 +852,11 @@ void TranslationOptionsModel::checkSettingsFile(int64_t token) {
     std::optional<SettingsFileProblem> now =
         read.ok() ? SettingsFileProblem::of(defaults, defaults.writeStatus())
                   : SettingsFileProblem::of(read, defaults.path().string());
-    if (now && now->readable() && now->reason == settingsProblem_->reason) {
-        watchSettingsFile();
-        return;
-    }
+    if (now && now->readable() && now->reason == settingsProblem_->reason) return;
     // The row shows the mode stored, never the refused one, once the reason for it goes; the
     // remedy asks the user to choose again.
     languageChoice_ = savedLanguageChoice_;
     settingsProblem_ = std::move(now);
-    watchSettingsFile();
     changed();
 }
 

@@ -30,8 +30,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     using LanguageMode = TranslationSettings::LanguageMode;
 
     static constexpr double noteSeconds = 3.0;
-    // While the settings file cannot be read, or a language choice could not be written to it,
-    // the popup tries as often as the settings window's sync whether that still holds.
+    // The popup checks the settings file as often as the settings window's sync: whether it
+    // still reads, and while it cannot be read or refused a language choice, whether that still
+    // holds.
     static constexpr double settingsCheckSeconds = 2.0;
     // The footer's note when a choice could not be written to its file.
     //: Options popup: note in the footer when a choice could not be saved.
@@ -65,10 +66,10 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     // False once a choice could not be written to its file; the footer then says so.
     bool lastSaveReachedStore() const { return lastSaveReachedStore_; }
     // Why the shared settings file could not be read as the popup opened (or at a language
-    // choice's save since): the language's mode is then not known, so no mode is shown as made
-    // and the popup says so; or why a language choice could not be written to a file that
-    // reads (the mode stored is known), kept until a choice is saved or the file can be written
-    // again. None while it reads and the last choice was saved.
+    // choice's save or a check since): the language's mode is then not known, so no mode is
+    // shown as made and the popup says so; or why a language choice could not be written to a file
+    // that reads (the mode stored is known), kept until a choice is saved or the file can be
+    // written again. None while it reads and the last choice was saved.
     const std::optional<SettingsFileProblem>& settingsProblem() const { return settingsProblem_; }
     bool languageChoiceKnown() const { return !settingsProblem_ || settingsProblem_->readable(); }
 
@@ -144,15 +145,19 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     std::string nameOf(const std::optional<std::string>& code) const;
     using Kind = PlanReason::Kind;
     static std::string couldNotTranslateSentence(const std::string& n);
-    // The headline for a reason that names a setting while the settings file cannot be read.
+    // The headline for a reason that names a setting while the record's reason came from the
+    // defaults.
     std::optional<std::string> defaultsSentence(Kind kind) const;
+    // Whether the settings read give the record's reason, for one that names a setting (a
+    // language's mode, translation switched off); true for every other reason.
+    bool settingsGiveRecordReason() const;
     // After a save: sets or clears `downloadNeeded` by whether the translation the saved choices
     // ask for can happen with the packs installed now.
     void foreseePackCheck();
-    // While the settings file cannot be used: tries every settingsCheckSeconds whether one that
-    // refused a choice can be written again (the reason then goes) or can no longer be read, and
-    // whether one that could not be read reads again (its modes are then shown and can be
-    // chosen).
+    // Every settingsCheckSeconds while the popup is open: whether a file that read can no longer
+    // be read (its modes are then not known), whether one that refused a choice can be written
+    // again (the reason then goes) or can no longer be read, and whether one that could not be
+    // read reads again (its modes are then shown and can be chosen).
     void watchSettingsFile();
     void checkSettingsFile(int64_t token);
     // Whether every pack of the way from code into the base is installed now (false when the
@@ -187,8 +192,9 @@ class TranslationOptionsModel : public std::enable_shared_from_this<TranslationO
     bool watchingSettingsFile_ = false;
     bool lastSaveReachedStore_ = true;
     std::optional<SettingsFileProblem> settingsProblem_;
-    // The settings file could not be read as the popup opened: what it read were the defaults.
-    bool openedOnDefaults_ = false;
+    // The record's reason came from the defaults: the settings file could not be read as the
+    // popup opened, and the settings read since (if any) do not give that reason.
+    bool recordFromDefaults_ = false;
     // A language mode chosen while the stored one is not known, to be tried at the next apply.
     bool languageAsked_ = false;
     std::vector<std::pair<ObserverId, std::function<void()>>> observers_;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <set>
+
+#include "app/settings/home_header_model.h"
 
 namespace tolvane {
 namespace {
@@ -91,6 +94,57 @@ TEST(CheckSetupModelTest, NothingSetUpYet) {
     EXPECT_FALSE(rows[4].fix);
     EXPECT_EQ(CheckSetup::problemCodes(v, now),
               (std::vector<std::string>{"translation_off", "not_in_mail", "no_language"}));
+}
+
+// A settings file that cannot be read gives default values: no language, never seen in Mail, no
+// test language. None of that is the user's: the sheet names the file's problem in the settings
+// window's own words (reason and remedy) in place of every row the file decides, with no fix, as
+// the card has none (only the user can give the file back).
+TEST(CheckSetupModelTest, ASettingsFileThatCannotBeReadIsNamedInPlaceOfTheRowsItDecides) {
+    struct Case {
+        const char* what;
+        Status status;
+        std::string inBody;
+    };
+    const Case cases[] = {
+        {"refused by the system", Status::error(EACCES, "Permission denied"),
+         "/home/u/.config/shared.json can't be read (Permission denied)."},
+        {"damaged", Status::error(EILSEQ, "not a JSON object"),
+         "/home/u/.config/shared.json is damaged: it doesn't hold settings Tolvane can read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HomeValues v = values({});
+        v.extensionStatus.lastSeen.reset();
+        v.settingsFileStatus = c.status;
+        v.settingsFile = "/home/u/.config/shared.json";
+        for (const auto test : {SetupTest::State::notRun, SetupTest::State::failed}) {
+            const auto rows = CheckSetup::rows(v, test, now, environment());
+            ASSERT_EQ(ids(rows), (std::vector<std::string>{"system", "settingsFile"}));
+            const FixItCardModel card =
+                fixItCard(HomeProblem::settingsUnreadable(
+                              *SettingsFileProblem::of(c.status, "/home/u/.config/shared.json")),
+                          false, false);
+            const CheckRow& row = rows[1];
+            EXPECT_EQ(row.state, State::problem);
+            EXPECT_EQ(row.title, "Tolvane can't read its settings");
+            EXPECT_EQ(row.title, card.title);
+            EXPECT_EQ(row.detail, card.body);
+            EXPECT_NE(row.detail->find(c.inBody), std::string::npos) << *row.detail;
+            EXPECT_FALSE(row.fix);
+        }
+        EXPECT_EQ(CheckSetup::problemCodes(v, now),
+                  std::vector<std::string>{"settings_unreadable"});
+        EXPECT_EQ(CheckSetup::testLanguage(v, environment()), std::nullopt);
+    }
+    // A file that reads but refused the last change still holds the user's values: the rows are
+    // the file's.
+    HomeValues refused = values({{"es", Mode::automatic}}, {{"es", PairStatus::installed}});
+    refused.settingsSaveStatus = Status::error(ENOSPC, "No space left on device");
+    refused.settingsFile = "/home/u/.config/shared.json";
+    EXPECT_EQ(ids(CheckSetup::rows(refused, SetupTest::State::notRun, now, environment())),
+              (std::vector<std::string>{"system", "translation", "mail", "language-es", "test"}));
+    EXPECT_EQ(CheckSetup::problemCodes(refused, now), std::vector<std::string>{});
 }
 
 TEST(CheckSetupModelTest, SystemRowByTheBannersDefault) {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <fstream>
 
+#include "app/settings/home_header_model.h"
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/operating_system.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -319,6 +326,97 @@ TEST_F(CheckSetupViewTest, RowsShowTheirStateSymbols) {
     EXPECT_EQ(symbol("mail"), "exclamationmark.triangle.fill");
     EXPECT_EQ(symbol("test"), "play.circle");
     EXPECT_FALSE(row("translation")->findChild<QLabel*>("checkRowIcon")->pixmap().isNull());
+}
+
+// A settings file that stops reading while the sheet is open (rights taken away, for a user whose
+// rights count; or damaged): within the store's sync the sheet names its problem in the settings
+// window card's words instead of the rows its defaults would give ("Tolvane isn't on in Mail
+// yet" and its "Show Me How", "No language chosen", "Needs a downloaded language first."), and
+// it gives the rows back once the file reads again.
+TEST_F(CheckSetupViewTest, ASettingsFileThatStopsReadingIsNamedInsteadOfTheRowsOfItsDefaults) {
+    struct Case {
+        const char* what;
+        bool damaged;  // else its rights are taken away
+        std::string inDetail;
+    };
+    const Case cases[] = {
+        {"rights taken away", false, "can't be read (Permission denied)"},
+        {"damaged", true, "is damaged"},
+    };
+    const auto file = shared->path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeSettings([](TranslationSettings& s) { s.setMode(Mode::automatic, "es"); });
+        writeLastSeen(clock->now());
+        makeSheet();
+        open();
+        ASSERT_EQ(title("mail"), "Tolvane is on in Mail");
+        ASSERT_FALSE(row("settingsFile"));
+        const int fullHeight = dialog->height();
+        test_support::FileModesCount::letThrough(home.root(), file);
+        // The store's reads, as a user whose rights count.
+        auto sync = [&] {
+            test_support::FileModesCount asUser;
+            if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+            clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+            settle();
+        };
+        const std::string kept = file.string() + ".test-kept";
+        if (c.damaged) {
+            std::filesystem::rename(file, kept);
+            std::ofstream(file) << "{\"TolvaneTranslation.Settings\": ";
+        } else {
+            ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        }
+        sync();
+        if (IsSkipped()) return;
+
+        std::vector<std::string> shown;
+        for (auto* r : sheet->findChildren<QWidget*>(QRegularExpression("^checkRow-")))
+            if (r->isVisible()) shown.push_back(r->objectName().toStdString());
+        EXPECT_EQ(shown, (std::vector<std::string>{"checkRow-system", "checkRow-settingsFile"}));
+        ASSERT_TRUE(store->settingsFileProblem());
+        const FixItCardModel card =
+            fixItCard(HomeProblem::settingsUnreadable(*store->settingsFileProblem()), false, false);
+        ASSERT_TRUE(row("settingsFile"));
+        EXPECT_EQ(title("settingsFile"), QString::fromStdString(card.title));
+        const QString detail = row("settingsFile")->findChild<QLabel*>("checkRowDetail")->text();
+        EXPECT_EQ(detail, QString::fromStdString(card.body));
+        EXPECT_TRUE(detail.contains(QString::fromStdString(file.string() + " " + c.inDetail)))
+            << detail.toStdString();
+        EXPECT_FALSE(row("settingsFile")->findChild<QPushButton*>("checkRowFix"));
+        // The sheet closes up to its rows: no band is left where the others were.
+        EXPECT_LT(dialog->height(), fullHeight);
+        EXPECT_EQ(dialog->height(), dialog->sizeHint().height());
+        for (const char* misleading :
+             {"Tolvane isn't on in Mail yet", "No language chosen", "Test in Mail"}) {
+            for (auto* label : sheet->findChildren<QLabel*>("checkRowTitle"))
+                EXPECT_NE(label->text(), misleading);
+        }
+
+        // Opened afresh on that file, it counts the file's problem alone.
+        events.clear();
+        dialog->hide();
+        settle();
+        open();
+        EXPECT_EQ(openedEvents(), std::vector<std::string>{"settings_unreadable"});
+
+        if (c.damaged) {
+            std::filesystem::remove(file);
+            std::filesystem::rename(kept, file);
+        } else {
+            ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+            test_support::FileModesCount::letThrough(home.root(), file);
+        }
+        sync();
+        EXPECT_FALSE(row("settingsFile"));
+        EXPECT_EQ(title("mail"), "Tolvane is on in Mail");
+        EXPECT_EQ(title("language-es"), "Spanish is downloaded");
+        EXPECT_EQ(dialog->height(), dialog->sizeHint().height());
+        dialog.reset();
+        store.reset();
+        settle();
+    }
 }
 
 // The system row names the system the sheet runs on, as the system itself names it.

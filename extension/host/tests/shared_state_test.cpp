@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 
 #include "decode_runtime_test_support.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/testing/file_modes_count.h"
+#include "platform/foundation/testing/temp_home.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_overrides.h"
 
@@ -271,6 +277,95 @@ TEST_F(SharedStateNotificationTest, ChangedRulesInAnotherProcessAskForAReload) {
     EXPECT_TRUE(state.settings().holdsValue());  // the settings did not change
     std::lock_guard lock(mutex);
     EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"overrides_changed", false}}));
+}
+
+// Settings read while the shared file could not be read (its rights taken away, for a user whose
+// rights count; or damaged) are the defaults, not the user's. Nothing is posted when the file
+// reads again (a chmod or a repair), so the snapshot follows the file itself: within a check
+// (2 s) of the file reading again it is dropped and the mail client is asked to show its
+// messages again, decoded under the settings the file holds.
+TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAgain) {
+    struct Case {
+        const char* what;
+        bool damaged;  // else its rights are taken away
+    };
+    const Case cases[] = {{"rights taken away", false}, {"damaged", true}};
+    test_support::TemporaryHome home;
+    const auto file = home.root() / "shared.json";
+    auto defaults = UserDefaults::atPath(file);
+    auto stored = TranslationSettings::load(*defaults);
+    stored.baseLanguage = "en";
+    stored.setMode(TranslationSettings::LanguageMode::automatic, "es");
+    TranslationSettings::save(stored, *defaults, [](const std::string&) { return true; });
+    const std::string kept = file.string() + ".test-kept";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto clock = std::make_shared<FakeClock>();
+        auto queue = std::make_shared<ManualQueue>();
+        std::vector<ReloadCall> reloads;
+        LogCapture logs;
+        SharedState state(
+            clock, [defaults] { return TranslationSettings::load(*defaults); },
+            [&](const std::string& reason, bool invalidate) {
+                reloads.push_back({reason, invalidate});
+            },
+            queue, [defaults] { return defaults->readStatus(); });
+        test_support::FileModesCount::letThrough(home.root(), file);
+        // Every read of the file, as a user whose rights count.
+        auto asUser = [&](const std::function<void()>& work) {
+            test_support::FileModesCount user;
+            if (!user.active()) GTEST_SKIP() << "root may not change its file-system user here";
+            work();
+        };
+        auto check = [&] {
+            asUser([&] {
+                clock->advance(2.0);
+                queue->runAll();
+            });
+        };
+        asUser([&] {
+            EXPECT_EQ(state.settings().get().mode("es"),
+                      TranslationSettings::LanguageMode::automatic);
+        });
+        if (IsSkipped()) return;
+        EXPECT_EQ(clock->pendingTimers(), 0u) << "a file that reads is not watched";
+
+        state.invalidateAll();
+        if (c.damaged) {
+            std::filesystem::rename(file, kept);
+            std::ofstream(file) << "{\"TolvaneTranslation.Settings\": ";
+        } else {
+            ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        }
+        asUser([&] {
+            EXPECT_EQ(state.settings().get().mode("es"),
+                      TranslationSettings::LanguageMode::onRequest);
+        });
+        check();
+        check();
+        EXPECT_TRUE(reloads.empty()) << "still unreadable";
+
+        if (c.damaged) {
+            std::filesystem::remove(file);
+            std::filesystem::rename(kept, file);
+        } else {
+            ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        }
+        test_support::FileModesCount::letThrough(home.root(), file);
+        check();
+        EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"settings_readable", false}}));
+        EXPECT_EQ(logs.matching("Shared settings can be read again; refreshing open emails").size(),
+                  1u);
+        asUser([&] {
+            EXPECT_EQ(state.settings().get().mode("es"),
+                      TranslationSettings::LanguageMode::automatic);
+        });
+        // Once it reads, the watch ends: nothing more is asked.
+        check();
+        check();
+        EXPECT_EQ(reloads.size(), 1u);
+        EXPECT_EQ(clock->pendingTimers(), 0u);
+    }
 }
 
 TEST(ChildProcess, PostOverridesChanged) {

@@ -929,25 +929,68 @@ TEST_F(OptionsModelTest, ASettingsFileMadeUnreadableAfterThePopupOpenedShowsNoMo
 }
 
 // A popup opened while the settings file could not be read shows the file's modes once it reads
-// again, within one check, as the settings window does.
+// again, within one check, as the settings window does. The message on screen was decoded under
+// the defaults: its reason stands where the file's settings give the same, and is otherwise told
+// as the defaults' (never "when you ask" beside "Always translate") until the decode under the
+// file's settings, which the extension asks for, comes in.
 TEST_F(OptionsModelTest, APopupOpenedOnAnUnreadableSettingsFileFollowsItWhenItReadsAgain) {
     const auto file = defaults->path();
-    test_support::FileModesCount::letThrough(home.root(), file);
-    ASSERT_EQ(chmod(file.c_str(), 0), 0);
-    std::shared_ptr<TranslationOptionsModel> m;
-    {
-        test_support::FileModesCount asUser;
-        if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
-        m = model({{"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}});
+    const std::string defaultsUsed =
+        "Not translated: Tolvane's settings can't be read, so the defaults were used.";
+    struct Case {
+        const char* what;
+        LanguageMode stored;  // Spanish's mode in the file
+        std::string headlineOnceItReads;
+    };
+    const Case cases[] = {
+        {"the file gives another reason", LanguageMode::automatic, defaultsUsed},
+        {"the file gives the same reason", LanguageMode::onRequest,
+         name("es") + " emails are translated when you ask."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto stored = settings();
+        stored.setMode(c.stored, "es");
+        TranslationSettings::save(stored, *defaults, [](const std::string&) { return true; });
+        test_support::FileModesCount::letThrough(home.root(), file);
+        ASSERT_EQ(chmod(file.c_str(), 0), 0);
+        const nlohmann::json decodedOnDefaults = {
+            {"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}};
+        std::shared_ptr<TranslationOptionsModel> m;
+        {
+            test_support::FileModesCount asUser;
+            if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+            m = model(decodedOnDefaults);
+        }
+        ASSERT_TRUE(m->settingsProblem());
+        EXPECT_FALSE(m->languageChoiceKnown());
+        EXPECT_EQ(m->headline(), defaultsUsed);
+        ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+        clock->advance(TranslationOptionsModel::settingsCheckSeconds);
+        MainQueue::drain();
+        EXPECT_FALSE(m->settingsProblem());
+        EXPECT_TRUE(m->languageChoiceKnown());
+        EXPECT_EQ(m->languageChoice(), c.stored);
+        EXPECT_EQ(m->headline(), c.headlineOnceItReads);
+
+        // A choice made now is foretold from the file's settings, not the defaults.
+        const std::string never =
+            name("es") + " is set to Never translate, so it's left as written.";
+        if (c.stored == LanguageMode::automatic) {
+            m->setLanguageChoice(LanguageMode::never);
+            EXPECT_TRUE(m->lastSaveReachedStore());
+            EXPECT_EQ(m->headline(), never);
+        }
+        // The message decoded again under the file's settings: the popup tells that decode.
+        m->followReload(
+            record({{"key", "k1"},
+                    {"sender", "ana@example.es"},
+                    {"plan", c.stored == LanguageMode::automatic ? "never_language:es"
+                                                                 : "not_switched_on:es"}}));
+        EXPECT_EQ(m->headline(),
+                  c.stored == LanguageMode::automatic ? never : c.headlineOnceItReads);
+        MainQueue::drain();
     }
-    ASSERT_TRUE(m->settingsProblem());
-    EXPECT_FALSE(m->languageChoiceKnown());
-    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
-    clock->advance(TranslationOptionsModel::settingsCheckSeconds);
-    MainQueue::drain();
-    EXPECT_FALSE(m->settingsProblem());
-    EXPECT_TRUE(m->languageChoiceKnown());
-    EXPECT_EQ(m->languageChoice(), LanguageMode::automatic);  // Spanish: always, in the file
 }
 
 // What the popup saves is what the application reads: a second process finds each choice in the

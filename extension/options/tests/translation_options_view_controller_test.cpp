@@ -1,5 +1,7 @@
 #include "extension/options/translation_options_view_controller.h"
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +26,7 @@
 #include "platform/appkit/testing/offscreen_application.h"
 #include "platform/appkit/testing/visible_texts.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/file_size_limit.h"
 
 namespace tolvane {
@@ -190,6 +193,66 @@ TEST_F(OptionsPopupTest, WithASettingsFileThatCannotBeReadNoModeIsShownAndNoFail
     EXPECT_EQ(view->noteLabel()->text(), "Saved");
     EXPECT_EQ(view->noteLabel()->kind(), SavedNote::Kind::saved);
     EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
+}
+
+// Rights taken away from the settings file while the popup is open, with no choice made (chmod
+// 000, for a user whose rights count): within one of its 2 s checks the popup says the settings
+// can't be read and shows no language mode as made, as the settings window does within its sync;
+// the headline stays the record's, as the message was decoded while the file read. Once the file
+// reads again the note goes with its room and the mode stored is shown.
+TEST_F(OptionsPopupTest, ASettingsFileThatStopsReadingWhileThePopupIsOpenIsToldWithinACheck) {
+    const auto file = defaults->path();
+    auto controller = popup({{"key", "k1"},
+                             {"sender", "ana@example.es"},
+                             {"plan", "translate:es"},
+                             {"translated", true}});
+    auto* view = controller->optionsView();
+    controller->setFixedSize(controller->preferredContentSize());
+    controller->show();
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            MainQueue::drain();
+        }
+    };
+    settle();
+    const int openedHeight = controller->preferredContentSize().height();
+    const QString headline = view->headlineLabel()->text();
+    auto* note = view->settingsNoteLabel();
+    ASSERT_FALSE(note->isVisibleTo(view));
+    ASSERT_EQ(view->languageSegments()->selectedSegment(), 0);  // Spanish: always, in the file
+
+    test_support::FileModesCount::letThrough(home.root(), file);
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    {
+        test_support::FileModesCount asUser;
+        if (!asUser.active()) GTEST_SKIP() << "root may not change its file-system user here";
+        for (int i = 0; i < 2; ++i) {
+            advance(TranslationOptionsModel::settingsCheckSeconds);
+            settle();
+        }
+    }
+    ASSERT_TRUE(note->isVisibleTo(view));
+    EXPECT_EQ(note->text(),
+              "Tolvane can't read its settings, so a choice for a language can't be saved. "
+              "Tolvane Settings\u2026 says why.");
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), -1);
+    EXPECT_EQ(view->headlineLabel()->text(), headline);
+    EXPECT_GT(controller->preferredContentSize().height(), openedHeight);
+    EXPECT_EQ(controller->height(), controller->preferredContentSize().height());
+
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    test_support::FileModesCount::letThrough(home.root(), file);
+    {
+        test_support::FileModesCount asUser;
+        advance(TranslationOptionsModel::settingsCheckSeconds);
+        settle();
+    }
+    EXPECT_FALSE(note->isVisibleTo(view));
+    EXPECT_EQ(view->languageSegments()->selectedSegment(), 0);
+    EXPECT_EQ(controller->preferredContentSize().height(), openedHeight);
+    EXPECT_TRUE(reloads.empty());
 }
 
 // A language mode that a settings file that reads refused (a full disk, here a file-size limit):
