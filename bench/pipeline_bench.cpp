@@ -65,6 +65,13 @@ class TimedTranslator final : public TextTranslator {
         engine += Clock::now() - start;
         return outcome;
     }
+    TextAnalysisOutcome analyse(const std::vector<std::string>& texts, const std::string& source,
+                                const std::string& target, double timeout) override {
+        const auto start = Clock::now();
+        TextAnalysisOutcome outcome = inner_.analyse(texts, source, target, timeout);
+        engine += Clock::now() - start;
+        return outcome;
+    }
     Clock::duration engine{};
 
   private:

@@ -118,6 +118,42 @@ void BM_PlainTextTranslator_SpaEng(benchmark::State& state) {
     }
 }
 
+// The same e-mail signed off without a comma: "Saludos" above the name may be a sign-off or a
+// name, so the translator first asks how its words read (one more call to the engine, on its
+// warm analyser).
+void BM_PlainTextTranslator_SpaEng_ReadsTheSignOff(benchmark::State& state) {
+    std::string text = email();
+    text.replace(text.rfind("Un saludo muy cordial,"), 22, "Saludos");
+    ServiceTextTranslator translator(engine(), Clock::shared());
+    PlainTextTranslator::translate(text, "es", "en", 30.0, translator, 20000);  // warm
+    for (auto _ : state) {
+        auto result = PlainTextTranslator::translate(text, "es", "en", 30.0, translator, 20000);
+        if (!result.text || result.text->find("\nGreetings\nCarlos\n") == std::string::npos)
+            state.SkipWithError("the sign-off was not read as one");
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// That reading alone, on the warm analyser and on one started for it.
+void BM_ClosingLineReading_SpaEng(benchmark::State& state) {
+    ServiceTextTranslator translator(engine(), Clock::shared());
+    translator.analyse({"Saludos"}, "es", "en", 30.0);  // warm
+    for (auto _ : state) {
+        auto outcome = translator.analyse({"Saludos"}, "es", "en", 30.0);
+        if (!outcome.analyses) state.SkipWithError("no reading");
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+
+void BM_ClosingLineReading_SpaEng_Cold(benchmark::State& state) {
+    for (auto _ : state) {
+        auto service = std::make_shared<ApertiumTranslationService>();  // nothing warm
+        auto analyses = service->analyse("es", "en", {"Saludos"}, nullptr);
+        if (!analyses) state.SkipWithError("no reading");
+        benchmark::DoNotOptimize(analyses);
+    }
+}
+
 void BM_ColdPipeline_SpaEng(benchmark::State& state) {
     std::vector<TranslationSession::Request> requests;
     for (const auto& text : paragraphs())
@@ -177,6 +213,14 @@ void BM_FreshApertiumProcess_SpaEng(benchmark::State& state) {
 
 BENCHMARK(BM_WarmSession_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PlainTextTranslator_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainTextTranslator_SpaEng_ReadsTheSignOff)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ClosingLineReading_SpaEng)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ClosingLineReading_SpaEng_Cold)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 BENCHMARK(BM_ColdPipeline_SpaEng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FreshApertiumProcess_SpaEng)
     ->Unit(benchmark::kMillisecond)

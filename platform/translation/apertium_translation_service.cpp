@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
+#include "platform/translation/apertium_analysis.h"
 #include "platform/translation/apertium_answer.h"
 #include "platform/translation/apertium_pipeline.h"
 #include "platform/translation/apertium_stream.h"
@@ -507,6 +509,72 @@ LanguageAvailability::Status ApertiumTranslationService::legStatus(const Transla
 
 bool ApertiumTranslationService::isLanguagePack(const std::string& package) const {
     return ApertiumCatalogue::isKnownPackage(package);
+}
+
+namespace {
+
+// The options under which lt-proc analyses (its default job): null flush, the dictionary's own
+// case, compounds. Any other option makes a stage that generates, transfers or post-generates.
+bool isAnalyser(const ApertiumStage& stage) {
+    if (stage.argv.empty() || std::filesystem::path(stage.argv[0]).filename() != "lt-proc") {
+        return false;
+    }
+    for (size_t i = 1; i < stage.argv.size(); ++i) {
+        const std::string& word = stage.argv[i];
+        if (word.empty() || word[0] != '-') continue;
+        if (word != "-z" && word != "-w" && word != "-e" && word != "-a") return false;
+    }
+    return true;
+}
+
+// The pool's key of a direction's analysers, apart from its whole pipelines.
+std::string analyserKey(const std::string& mode) {
+    return mode + " analyser";
+}
+
+}  // namespace
+
+std::optional<std::vector<TextAnalysis>> ApertiumTranslationService::analyse(
+    const std::string& source, const std::string& target, const std::vector<std::string>& texts,
+    const CancellationToken* cancel) {
+    auto route = chosenRoute(pool_->configuration, source, target);
+    if (!route) return std::nullopt;
+    const ApertiumPair& leg = route->legs.front();
+    ModeFileState state;
+    auto stages = prepareStages(pool_->configuration, leg, state, nullptr);
+    if (!stages || stages->empty() || !isAnalyser(stages->front())) return std::nullopt;
+    if (texts.empty()) return std::vector<TextAnalysis>{};
+
+    const std::string key = analyserKey(leg.mode);
+    auto pipeline = pool_->take(key);
+    if (!pipeline) {
+        auto process = ApertiumPipeline::start({stages->front()}, nullptr);
+        if (!process) return std::nullopt;
+        pool_->started.fetch_add(1);
+        pipeline = std::make_unique<WarmPipeline>();
+        pipeline->process = std::move(process);
+    }
+    const uint64_t firstSequence = pipeline->nextSequence;
+    std::vector<std::string> chunks;
+    for (const std::string& text : texts) {
+        // The Serbo-Croatian dictionary reads Latin script only, as its translation does.
+        const std::string readable =
+            leg.source == kSerboCroatian ? SerbianLatin::fromCyrillic(text) : text;
+        chunks.push_back(ApertiumStream::encode(readable, pipeline->nextSequence++));
+    }
+    auto exchange = pipeline->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
+    if (exchange.ending != ApertiumPipeline::Ending::answered ||
+        exchange.answers.size() != texts.size()) {
+        return std::nullopt;  // the pipeline goes with it
+    }
+    std::vector<TextAnalysis> analyses;
+    for (size_t i = 0; i < exchange.answers.size(); ++i) {
+        auto words = ApertiumAnalysis::decode(exchange.answers[i], firstSequence + i);
+        if (!words) return std::nullopt;  // out of step: never trusted again
+        analyses.push_back(std::move(*words));
+    }
+    pool_->give(key, std::move(pipeline));
+    return analyses;
 }
 
 std::optional<std::vector<ApertiumStage>> ApertiumTranslationService::pipelineStages(

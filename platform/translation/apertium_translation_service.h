@@ -65,6 +65,12 @@ class ApertiumTranslationService final : public TranslationService {
     bool isLanguagePack(const std::string& package) const override;
     // The leg's own direction in the modes folder, never another way between its languages.
     LanguageAvailability::Status legStatus(const TranslationLeg& leg) override;
+    // The analyser of the chosen way's first leg (the first stage of its mode, lt-proc over the
+    // source language's dictionary) run on its own, kept warm in the pool beside the pipelines.
+    std::optional<std::vector<TextAnalysis>> analyse(const std::string& source,
+                                                     const std::string& target,
+                                                     const std::vector<std::string>& texts,
+                                                     const CancellationToken* cancel) override;
 
     // The pipeline a session would start for a direction of the table: its mode file read,
     // checked, parsed and prepared. None (and `error` set) when it is not installed or unusable.

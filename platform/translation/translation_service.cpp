@@ -35,6 +35,12 @@ std::shared_ptr<TranslationService> TranslationService::shared() {
     return slot ? slot : unavailable();
 }
 
+std::optional<std::vector<TextAnalysis>> TranslationService::analyse(
+    const std::string&, const std::string&, const std::vector<std::string>&,
+    const CancellationToken*) {
+    return std::nullopt;
+}
+
 std::optional<std::string> TranslationService::missingLanguage(const std::string& source,
                                                                const std::string& target) {
     const auto legs = route(source, target);

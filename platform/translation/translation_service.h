@@ -9,6 +9,7 @@
 #include "platform/translation/batches_in_flight.h"
 #include "platform/translation/language_availability.h"
 #include "platform/translation/translation_session.h"
+#include "platform/translation/word_analysis.h"
 
 namespace tolvane {
 
@@ -59,6 +60,14 @@ class TranslationService {
     virtual std::vector<std::string> baseLanguages() const = 0;
     // Whether a package name is one of the engine's language packs: the only names ever installed.
     virtual bool isLanguagePack(const std::string& package) const = 0;
+    // How the engine's dictionary reads the words of each text, on the way it would translate
+    // them from `source` into `target` (the dictionary of the route's first leg): one analysis
+    // per text, in order. None when the engine has no such reading, the way is not installed, the
+    // engine failed, or `cancel` fired; a caller then decides without it.
+    virtual std::optional<std::vector<TextAnalysis>> analyse(const std::string& source,
+                                                             const std::string& target,
+                                                             const std::vector<std::string>& texts,
+                                                             const CancellationToken* cancel);
     // Whether one leg of a route is there by itself, as its own pack brings it: status() of the
     // leg's two languages unless the engine could join them by another way, which would hide a
     // pack the route still needs.

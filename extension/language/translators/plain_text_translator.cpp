@@ -2,9 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
+#include "extension/language/translators/closing_line_reading.h"
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/html_text_transformer.h"
 #include "extension/visible_text/text_units.h"
@@ -185,12 +187,146 @@ bool holdsNoProse(std::string_view text) {
     return capitalised;
 }
 
+bool holdsNumber(std::string_view text) {
+    CharacterView chars(text);
+    for (size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
+        if (TextUnits::isNumber(chars.at(pos))) return true;
+    }
+    return false;
+}
+
+// The words of a line, split at spaces.
+std::vector<std::string_view> spaceSeparatedWords(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find(' ', pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > pos) words.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return words;
+}
+
+// An address ends with the abbreviation of its floor's side after the number ("3º izq.",
+// "2 dcha.", "1º esq."): a lower-case word with a stop right after a word with a number.
+bool endsWithSideAbbreviation(std::string_view text) {
+    const auto words = spaceSeparatedWords(text);
+    if (words.size() < 2) return false;
+    const std::string_view last = words.back();
+    return endsWith(last, ".") && beginsLowerCase(last) && !holdsNumber(last) &&
+           holdsNumber(words[words.size() - 2]);
+}
+
+// An address or a telephone line: a line with a number that ends no sentence ("Calle Mayor 5",
+// "Rua das Flores 12, 2º andar", "Avda. de la Paz 12, 3º izq.", "Tel. +34 912 345 678"). Under
+// a sign-off or a name it stays as written, lower-case words and all.
+bool isAddressOrPhoneLine(std::string_view text) {
+    return holdsNumber(text) && (!closesSentence(text) || endsWithSideAbbreviation(text));
+}
+
+// A line the engine's dictionary can tell about, word by word: no number, no abbreviation and
+// no "&" (a company's "S.L." or "Silva & Filhos" is never a sign-off).
+bool isReadableWordByWord(std::string_view text) {
+    return !holdsNumber(text) && text.find('.') == std::string_view::npos &&
+           text.find('&') == std::string_view::npos;
+}
+
+enum class Reading { signOff, name, unknown };
+
+// What the engine's dictionary makes of a closing line, when there is a reader and it answers.
+Reading readingOf(std::string_view text, const PlainTextTranslator::ClosingLineReader& reader) {
+    if (!reader || !isReadableWordByWord(text)) return Reading::unknown;
+    const auto words = reader(text);
+    if (!words) return Reading::unknown;
+    if (ClosingLineReading::readsAsSignOff(*words)) return Reading::signOff;
+    if (ClosingLineReading::readsAsName(*words)) return Reading::name;
+    return Reading::unknown;
+}
+
+bool proseBefore(const std::vector<LineRole>& roles, size_t index) {
+    for (size_t i = 0; i < index; ++i) {
+        if (roles[i].kind == LineRole::Kind::prose) return true;
+    }
+    return false;
+}
+
+// The last line of prose before `index` ends like a sign-off ("Saludos,"), and is not the
+// greeting that opens the text ("Hola Ana,").
+bool signOffAbove(const std::vector<LineRole>& roles, size_t index) {
+    size_t i = index;
+    while (i > 0 && roles[i - 1].kind == LineRole::Kind::verbatim) --i;
+    if (i == 0 || !endsWith(roles[i - 1].text, ",")) return false;
+    return proseBefore(roles, i - 1);
+}
+
+// A line that ends like a sign-off above lines that each begin anew and hold a name, a company or
+// an address ("Saludos," above "Rosa"): the closing starts there even when the prose above never
+// finished its sentence.
+bool opensClosing(const std::vector<LineRole>& roles, size_t index, size_t end) {
+    if (index + 1 >= end) return false;
+    const std::string_view text = roles[index].text;
+    if (!endsWith(text, ",") || beginsLowerCase(text)) return false;
+    for (size_t i = index + 1; i < end; ++i) {
+        const std::string_view below = roles[i].text;
+        if (beginsLowerCase(below)) return false;
+        if (!holdsNoProse(below) && !isAddressOrPhoneLine(below)) return false;
+    }
+    return true;
+}
+
+// The last group is one line with prose above it: a paragraph of its own, unless it is the name
+// under a sign-off ("Saludos," then a blank line, then "Mar") or the engine reads every word of
+// it as a name ("Mar" alone under the last paragraph).
+void keepLoneNameAsWritten(std::vector<LineRole>& roles, size_t index,
+                           const PlainTextTranslator::ClosingLineReader& reader) {
+    const LineRole& role = roles[index];
+    if (role.listItem || !holdsNoProse(role.text) || !proseBefore(roles, index)) return;
+    if (signOffAbove(roles, index) || readingOf(role.text, reader) == Reading::name) {
+        roles[index] = LineRole::verbatim();
+    }
+}
+
+// Decides each line of a closing run: prose is translated; the rest stays as written, but for
+// the line where the sign-off stands when it reads as one.
+void sortClosingRun(std::vector<LineRole>& roles, size_t runStart, size_t end, bool signedOff,
+                    const PlainTextTranslator::ClosingLineReader& reader) {
+    // Whether a sign-off or a name already heads the block: below it a line with a number is an
+    // address or a telephone line, and no line is a sign-off any more.
+    bool headed = signedOff;
+    for (size_t i = runStart; i < end; ++i) {
+        const std::string_view text = roles[i].text;
+        if (headed && isAddressOrPhoneLine(text)) {
+            roles[i] = LineRole::verbatim();
+            continue;
+        }
+        if (!holdsNoProse(text)) {
+            roles[i].startsParagraph = true;
+            headed = headed || endsWith(text, ",");
+            continue;
+        }
+        // Where a sign-off stands, a word may be a sign-off ("Saludos", "Atentamente") or a name
+        // ("Mar", "Rosa"), and only the engine's dictionary tells which. A line above an address
+        // heads it: a name or a company.
+        const bool aboveAddress = i + 1 < end && isAddressOrPhoneLine(roles[i + 1].text);
+        const bool signOff =
+            !headed && !aboveAddress && readingOf(text, reader) == Reading::signOff;
+        headed = true;
+        if (signOff) {
+            roles[i].startsParagraph = true;
+        } else {
+            roles[i] = LineRole::verbatim();
+        }
+    }
+}
+
 // The closing block of a text: the short lines that end its last group of prose lines after
 // the last paragraph (a sign-off, a name, an address). Each is kept apart instead of being
 // joined into the paragraph before it: translated on its own, or kept as written when it holds
 // no prose. A single line that ends with ":" after the prose (a reply's attribution line above
 // the quoted text) does not count as the last group.
-void keepClosingLinesApart(std::vector<LineRole>& roles) {
+void keepClosingLinesApart(std::vector<LineRole>& roles,
+                           const PlainTextTranslator::ClosingLineReader& reader) {
     using Kind = LineRole::Kind;
     size_t end = roles.size();  // one past the last line of the group
     while (true) {
@@ -202,6 +338,10 @@ void keepClosingLinesApart(std::vector<LineRole>& roles) {
             end = begin;
             continue;
         }
+        if (end - begin == 1) {
+            keepLoneNameAsWritten(roles, begin, reader);
+            return;
+        }
         // The run of short lines at the group's end, each beginning anew.
         size_t runStart = end;
         while (runStart > begin && isShortLine(roles[runStart - 1].text) &&
@@ -210,30 +350,19 @@ void keepClosingLinesApart(std::vector<LineRole>& roles) {
             if (!first && beginsLowerCase(roles[runStart].text)) break;
             --runStart;
         }
-        // Inside the group the run starts after a finished sentence, never inside one.
-        while (runStart < end && runStart > begin && !endsSentence(roles[runStart - 1].text)) {
+        // Inside the group the run starts after a finished sentence, never inside one, or at a
+        // sign-off above names.
+        while (runStart < end && runStart > begin && !endsSentence(roles[runStart - 1].text) &&
+               !opensClosing(roles, runStart, end)) {
             ++runStart;
         }
         while (runStart < end && beginsLowerCase(roles[runStart].text) && runStart > begin) {
             ++runStart;
         }
         // There is prose before the run: the run closes the text, it is not all of it.
-        bool proseBefore = runStart > begin;
-        for (size_t i = 0; i < begin && !proseBefore; ++i) {
-            proseBefore = roles[i].kind == Kind::prose;
-        }
-        // A one-line group is a paragraph of its own already.
-        if (runStart == end || !proseBefore || end - begin < 2) return;
-        // A line that holds no prose stays as written, one word included: a name, a title, a
-        // company or a town may be a common word too ("Mar", "Directora", "Correos", "Porto"),
-        // and a greeting without its comma ("Saludos") loses little as written.
-        for (size_t i = runStart; i < end; ++i) {
-            if (holdsNoProse(roles[i].text)) {
-                roles[i] = LineRole::verbatim();
-            } else {
-                roles[i].startsParagraph = true;
-            }
-        }
+        if (runStart == end || !(runStart > begin || proseBefore(roles, begin))) return;
+        sortClosingRun(roles, runStart, end, runStart == begin && signOffAbove(roles, begin),
+                       reader);
         return;
     }
 }
@@ -261,7 +390,14 @@ std::string listMarker(std::string_view trimmedLine) {
 
 namespace PlainTextTranslator {
 
-std::vector<Block> blocks(std::string_view text) {
+namespace {
+
+// The share of a part's time that asking how a closing line reads may take.
+constexpr double kReadingShareOfTimeout = 0.25;
+
+}  // namespace
+
+std::vector<Block> blocks(std::string_view text, const ClosingLineReader& reader) {
     const bool forwarded = HtmlTextTransformer::isForwardedHeader(text);
     const std::vector<std::string_view> lines = TextUnits::lines(text);
     std::vector<LineRole> roles;
@@ -328,7 +464,7 @@ std::vector<Block> blocks(std::string_view text) {
         }
         paragraphOpen = true;
     }
-    keepClosingLinesApart(roles);
+    keepClosingLinesApart(roles, reader);
 
     std::vector<Block> out;
     std::optional<std::string> openIndent;
@@ -361,7 +497,17 @@ std::vector<Block> blocks(std::string_view text) {
 Result translate(const std::string& text, const std::string& source, const std::string& target,
                  double timeout, TextTranslator& translator, std::optional<int> characterLimit) {
     const std::string lineBreak = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
-    const auto parts = blocks(text);
+    // The reading is a refinement: it may take a quarter of the time at most, and what it took
+    // is taken from the translation's time.
+    double analysisMs = 0;
+    const ClosingLineReader reader = [&](std::string_view line) -> std::optional<TextAnalysis> {
+        TextAnalysisOutcome answer = translator.analyse({std::string(line)}, source, target,
+                                                        timeout * kReadingShareOfTimeout);
+        analysisMs += answer.elapsedMs;
+        if (!answer.analyses || answer.analyses->size() != 1) return std::nullopt;
+        return std::move(answer.analyses->front());
+    };
+    const auto parts = blocks(text, reader);
     std::vector<std::string> paragraphs;
     for (const auto& block : parts) {
         if (block.kind == Block::Kind::paragraph) paragraphs.push_back(block.text);
@@ -383,7 +529,9 @@ Result translate(const std::string& text, const std::string& source, const std::
         return result;
     }
 
-    result.outcome = translator.translate(paragraphs, source, target, timeout);
+    result.outcome = translator.translate(paragraphs, source, target,
+                                          std::max(0.0, timeout - analysisMs / 1000.0));
+    result.outcome.elapsedMs += analysisMs;
     if (!result.outcome.texts || result.outcome.texts->size() != paragraphs.size()) return result;
 
     std::string rebuilt;

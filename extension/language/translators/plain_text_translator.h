@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 
 #include "extension/language/translators/text_translator.h"
 #include "extension/language/translators/translation_outcome.h"
+#include "platform/translation/word_analysis.h"
 
 namespace tolvane {
 
@@ -38,10 +40,18 @@ struct Result {
     TranslationOutcome outcome;
 };
 
+// The engine's reading of the words of a closing line, or none when it has none to give.
+using ClosingLineReader = std::function<std::optional<TextAnalysis>(std::string_view line)>;
+
+// Asks the translator for the reading of the one closing line that needs it (at most one call,
+// and only when a closing line could be a sign-off as well as a name), then translates.
 Result translate(const std::string& text, const std::string& source, const std::string& target,
                  double timeout, TextTranslator& translator, std::optional<int> characterLimit);
 
-std::vector<Block> blocks(std::string_view text);
+// The blocks of a text. `reader` is asked at most once, about the closing line that could be a
+// sign-off as well as a name; without a reader or its answer that line is kept as written above
+// further lines, and is a paragraph when it stands alone at the end.
+std::vector<Block> blocks(std::string_view text, const ClosingLineReader& reader = {});
 
 }  // namespace PlainTextTranslator
 

@@ -88,6 +88,41 @@ TranslationOutcome ServiceTextTranslator::translate(const std::vector<std::strin
     return outcome;
 }
 
+TextAnalysisOutcome ServiceTextTranslator::analyse(const std::vector<std::string>& texts,
+                                                   const std::string& source,
+                                                   const std::string& target, double timeout) {
+    const auto start = clock_->monotonicNow();
+    TextAnalysisOutcome outcome;
+    if (!texts.empty()) {
+        struct AnalysesBox {
+            std::mutex lock;
+            std::optional<std::vector<TextAnalysis>> value;
+        };
+        auto box = std::make_shared<AnalysesBox>();
+        auto semaphore = std::make_shared<DispatchSemaphore>(0, clock_);
+        CancellationToken cancel;
+        DispatchQueue::global(QoS::userInitiated)
+            ->async([service = service_, texts, from = LanguageCodes::serviceForm(source),
+                     to = LanguageCodes::serviceForm(target), box, semaphore, cancel] {
+                auto analyses = service->analyse(from, to, texts, &cancel);
+                {
+                    std::lock_guard lock(box->lock);
+                    box->value = std::move(analyses);
+                }
+                semaphore->signal();
+            });
+        if (semaphore->wait(timeout)) {
+            std::lock_guard lock(box->lock);
+            if (box->value && box->value->size() == texts.size()) outcome.analyses = box->value;
+        } else {
+            cancel.cancel();
+        }
+    }
+    outcome.elapsedMs =
+        std::chrono::duration<double, std::milli>(clock_->monotonicNow() - start).count();
+    return outcome;
+}
+
 void ServiceTextTranslator::run(const std::vector<std::string>& texts, const std::string& source,
                                 const std::string& target, const std::shared_ptr<OutcomeBox>& box,
                                 const std::shared_ptr<DispatchSemaphore>& semaphore,

@@ -34,6 +34,10 @@ class ServiceTextTranslator final : public TextTranslator {
 
     TranslationOutcome translate(const std::vector<std::string>& texts, const std::string& source,
                                  const std::string& target, double timeout) override;
+    // Asks the service on the same queue, and gives up on the same terms: at `timeout` the task
+    // is cancelled and the answer is none.
+    TextAnalysisOutcome analyse(const std::vector<std::string>& texts, const std::string& source,
+                                const std::string& target, double timeout) override;
 
     // The task's body: stores exactly one outcome in the box, then signals once.
     void run(const std::vector<std::string>& texts, const std::string& source,

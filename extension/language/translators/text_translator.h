@@ -1,11 +1,20 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "extension/language/translators/translation_outcome.h"
+#include "platform/translation/word_analysis.h"
 
 namespace tolvane {
+
+// The engine's reading of the words of each text asked about (one analysis per text, in order),
+// or none; and how long the asking took, in milliseconds.
+struct TextAnalysisOutcome {
+    std::optional<std::vector<TextAnalysis>> analyses;
+    double elapsedMs = 0;
+};
 
 // The one way translation is asked for. When the outcome has `texts`, it holds exactly one entry
 // per input text, in input order.
@@ -18,6 +27,15 @@ class TextTranslator {
     virtual TranslationOutcome translate(const std::vector<std::string>& texts,
                                          const std::string& source, const std::string& target,
                                          double timeout) = 0;
+
+    // How the engine that would translate from `source` into `target` reads the words of each
+    // text, waiting at most `timeout` seconds. A translator without such a reading answers none,
+    // and so does one that fails or runs out of time: callers decide without it.
+    virtual TextAnalysisOutcome analyse(const std::vector<std::string>& /*texts*/,
+                                        const std::string& /*source*/,
+                                        const std::string& /*target*/, double /*timeout*/) {
+        return {};
+    }
 };
 
 }  // namespace tolvane

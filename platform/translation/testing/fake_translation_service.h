@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -154,7 +155,63 @@ class FakeTranslationService final : public TranslationService {
         return state_->changed.wait_for(lock, limit, [&] { return state_->finished >= count; });
     }
 
+    // --- analysis ---------------------------------------------------------------------------
+
+    // The readings of words as written; a word not listed is one the dictionary does not know.
+    // Until a dictionary is given the fake has no analysis (analyse answers none).
+    void setDictionary(std::map<std::string, std::vector<WordReading>> dictionary) {
+        std::lock_guard lock(state_->mutex);
+        state_->dictionary = std::move(dictionary);
+    }
+    // Each analysis waits this long on the clock first; a cancellation ends it with none.
+    void setAnalysisDelay(double seconds) {
+        std::lock_guard lock(state_->mutex);
+        state_->analysisDelay = seconds;
+    }
+    // The texts of every analysis asked for, in order.
+    std::vector<std::vector<std::string>> analysisAsks() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->analysisAsks;
+    }
+
     // --- TranslationService -----------------------------------------------------------------
+
+    // Words split at spaces, the marks after them (",", ".", "!", "?", ";", ":") left out.
+    std::optional<std::vector<TextAnalysis>> analyse(const std::string&, const std::string&,
+                                                     const std::vector<std::string>& texts,
+                                                     const CancellationToken* cancel) override {
+        double delay;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->analysisAsks.push_back(texts);
+            if (!state_->dictionary) return std::nullopt;
+            delay = state_->analysisDelay;
+        }
+        if (delay > 0 && !sleepFor(delay, cancel, state_->clock)) return std::nullopt;
+        std::lock_guard lock(state_->mutex);
+        std::vector<TextAnalysis> analyses;
+        for (const std::string& text : texts) {
+            TextAnalysis words;
+            size_t pos = 0;
+            while (pos < text.size()) {
+                size_t end = text.find(' ', pos);
+                if (end == std::string::npos) end = text.size();
+                std::string word = text.substr(pos, end - pos);
+                pos = end + 1;
+                while (!word.empty() &&
+                       std::string_view(",.!?;:").find(word.back()) != std::string_view::npos) {
+                    word.pop_back();
+                }
+                if (word.empty()) continue;
+                auto found = state_->dictionary->find(word);
+                words.push_back({word, found == state_->dictionary->end()
+                                           ? std::vector<WordReading>{}
+                                           : found->second});
+            }
+            analyses.push_back(std::move(words));
+        }
+        return analyses;
+    }
 
     Status status(const std::string& source, const std::string& target,
                   std::optional<Strategy> strategy) override {
@@ -228,6 +285,9 @@ class FakeTranslationService final : public TranslationService {
         std::set<size_t> dropped;
         std::map<size_t, std::optional<std::string>> identifiers;
         std::optional<std::string> error;
+        std::optional<std::map<std::string, std::vector<WordReading>>> dictionary;
+        double analysisDelay = 0;
+        std::vector<std::vector<std::string>> analysisAsks;
         std::vector<Batch> batches;
         size_t finished = 0;
         size_t cancelled = 0;

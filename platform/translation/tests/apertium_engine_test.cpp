@@ -375,6 +375,41 @@ TEST_F(ApertiumEngineTest, EveryInstalledDirectionOfTheTableCanBeStarted) {
     EXPECT_GE(installed, 2u);
 }
 
+// The dictionary of the way's first leg: Spanish for Spanish, French (fr-es) for French into
+// English. A first name that is a common word too has both readings; a sign-off has none of a name.
+TEST_F(ApertiumEngineTest, TheAnalyserOfTheFirstLegReadsNamesAndSignOffs) {
+    using WordClass = WordReading::WordClass;
+    const auto has = [](const AnalysedWord& word, WordClass wordClass, bool plural = false) {
+        for (const auto& reading : word.readings) {
+            if (reading.wordClass == wordClass && (!plural || reading.plural)) return true;
+        }
+        return false;
+    };
+    auto spanish =
+        service_->analyse("es", "en", {"Mar", "Saludos, Atentamente", "Xyzzyq"}, nullptr);
+    ASSERT_TRUE(spanish);
+    ASSERT_EQ(spanish->size(), 3u);
+    ASSERT_EQ((*spanish)[0].size(), 1u);
+    EXPECT_TRUE(has((*spanish)[0][0], WordClass::properNoun));
+    EXPECT_TRUE(has((*spanish)[0][0], WordClass::noun));
+    ASSERT_EQ((*spanish)[1].size(), 3u);  // "Saludos", ",", "Atentamente"
+    EXPECT_TRUE(has((*spanish)[1][0], WordClass::noun, true));
+    EXPECT_FALSE(has((*spanish)[1][0], WordClass::properNoun));
+    EXPECT_TRUE(has((*spanish)[1][2], WordClass::adverb));
+    EXPECT_EQ((*spanish)[2], (TextAnalysis{{"Xyzzyq", {}}}));
+    const size_t started = service_->pipelinesStarted();
+    EXPECT_TRUE(service_->analyse("es", "en", {"Rosa"}, nullptr));
+    EXPECT_EQ(service_->pipelinesStarted(), started);  // the warm analyser answered
+
+    if (!std::filesystem::exists("/usr/share/apertium/modes/fr-es.mode")) return;
+    auto french = service_->analyse("fr", "en", {"Pierre", "Cordialement"}, nullptr);
+    ASSERT_TRUE(french);
+    ASSERT_EQ(french->size(), 2u);
+    EXPECT_TRUE(has((*french)[0].at(0), WordClass::properNoun));
+    EXPECT_TRUE(has((*french)[1].at(0), WordClass::adverb));
+    EXPECT_FALSE(has((*french)[1].at(0), WordClass::properNoun));
+}
+
 std::string utf8(char32_t c) {
     char bytes[U8_MAX_LENGTH];
     int32_t length = 0;

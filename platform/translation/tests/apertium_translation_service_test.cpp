@@ -479,3 +479,60 @@ TEST_F(ApertiumServiceTest, ARouteWithALegMissingOrFailingTranslatesNothing) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// An analyser stands first in a mode: here a stand-in for lt-proc that reads every word as a
+// name, so the test sees what the service sends it and how it reads the answer.
+class ApertiumAnalyserTest : public ApertiumServiceTest {
+  protected:
+    void SetUp() override {
+        ApertiumServiceTest::SetUp();
+        programs_ = home_.root() / "programs";
+        std::filesystem::create_directories(programs_);
+        const auto analyser = programs_ / "lt-proc";
+        std::ofstream(analyser) << "#!/bin/sh\n"
+                                   "exec sed -u -z 's/^\\(\\[[0-9]*\\]\\)\\([A-Za-z]*\\)/"
+                                   "\\1^\\2\\/\\2<np><ant>$/'\n";
+        std::filesystem::permissions(analyser, std::filesystem::perms::owner_all);
+    }
+
+    ApertiumTranslationService::Configuration configuration() {
+        auto c = ApertiumServiceTest::configuration();
+        c.programDirectories = {programs_, "/usr/bin", "/bin"};
+        return c;
+    }
+
+    std::filesystem::path programs_;
+};
+
+TEST_F(ApertiumAnalyserTest, TheFirstLegsAnalyserReadsTheWordsAndStaysWarm) {
+    writeMode("fr-es", "lt-proc -w '/x/fr-es.automorf.bin' | sed -u s/a/b/");
+    writeMode("spa-eng", "sed -u s/a/b/");
+    ApertiumTranslationService service(configuration());
+    const WordReading name{WordReading::WordClass::properNoun, false};
+    for (int round = 0; round < 2; ++round) {
+        auto analyses = service.analyse("fr", "en", {"Pierre", "Claire"}, nullptr);
+        ASSERT_TRUE(analyses);
+        EXPECT_EQ(*analyses,
+                  (std::vector<TextAnalysis>{{{"Pierre", {name}}}, {{"Claire", {name}}}}));
+    }
+    EXPECT_EQ(service.pipelinesStarted(), 1u);  // the analyser alone, kept for the second ask
+    EXPECT_EQ(service.idlePipelineCount(), 1u);
+}
+
+TEST_F(ApertiumAnalyserTest, WithoutAnAnalyserFirstOrAnInstalledWayThereIsNoReading) {
+    writeMode("spa-eng", "sed -u s/a/b/");                        // no analyser first
+    writeMode("eng-spa", "lt-proc -b '/x/eng-spa.autobil.bin'");  // lt-proc, but not analysing
+    ApertiumTranslationService service(configuration());
+    for (const auto& [source, target] : std::vector<std::pair<std::string, std::string>>{
+             {"es", "en"}, {"en", "es"}, {"fr", "en"}, {"de", "en"}}) {
+        EXPECT_EQ(service.analyse(source, target, {"Mar"}, nullptr), std::nullopt)
+            << source << "->" << target;
+    }
+    EXPECT_EQ(service.pipelinesStarted(), 0u);
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "extension/language/translators/plain_text_translator.h"
 #include "extension/language/translators/service_text_translator.h"
@@ -217,6 +218,90 @@ TEST_F(PlainTextApertiumTest, ClosingLinesThatAreProseAreTranslatedAndNamesKept)
         for (const auto& part : c.kept) EXPECT_TRUE(has(text, part)) << part << " in " << text;
         for (const auto& part : c.gone) EXPECT_FALSE(has(text, part)) << part << " in " << text;
     }
+}
+
+// A sign-off or thanks is translated with or without its comma, where the engine's dictionary
+// reads it as one; names, towns, addresses and telephone lines stay exactly as written, a first
+// name that is also a common word included, in every language the way into English starts from.
+TEST_F(PlainTextApertiumTest, SignOffsAreTranslatedAndNamesKeptInEveryLanguage) {
+    struct Case {
+        std::string source, mode, closing;
+        std::vector<std::string> expected;  // the closing as it comes back, or parts of it
+        std::vector<std::string> gone;
+    };
+    const std::map<std::string, std::string> bodies = {
+        {"es", "Te mando el informe."},       {"fr", "Je t'envoie le rapport."},
+        {"pt", "Envio-te o relat\u00f3rio."}, {"it", "Ti mando la relazione."},
+        {"ca", "T'envio l'informe."},
+    };
+    const std::vector<Case> cases = {
+        {"es", "spa-eng", "Saludos\nJuan P\u00e9rez\n", {"\nGreetings\nJuan P\u00e9rez\n"}, {}},
+        {"es",
+         "spa-eng",
+         "Atentamente\nLuis P\u00e9rez\nCalle Mayor 5\nSevilla\n",
+         {"\nAttentively\nLuis P\u00e9rez\nCalle Mayor 5\nSevilla\n"},
+         {}},
+        {"es", "spa-eng", "Besos\nAna\n", {"\nAna\n"}, {"Besos"}},
+        {"es", "spa-eng", "Abrazos\nLuc\u00eda\n", {"\nLuc\u00eda\n"}, {"Abrazos"}},
+        {"es", "spa-eng", "Gracias\nCarmen\n", {"\nThank you\nCarmen\n"}, {}},
+        {"es",
+         "spa-eng",
+         "Cordialmente\nPilar G\u00f3mez\n",
+         {"\nCordially\nPilar G\u00f3mez\n"},
+         {}},
+        {"es", "spa-eng", "Muchas Gracias\nRoc\u00edo\n", {"\nRoc\u00edo\n"}, {"Gracias"}},
+        {"es", "spa-eng", "Saludos,\n\nMar\n", {"\nGreetings,\n\nMar\n"}, {}},
+        {"es", "spa-eng", "Rosa\n", {"\n\nRosa\n"}, {}},
+        {"es", "spa-eng", "Saludos\n", {"\n\nGreetings\n"}, {}},
+        {"es",
+         "spa-eng",
+         "Mar\nCalle Mayor 5\nSevilla\n",
+         {"\n\nMar\nCalle Mayor 5\nSevilla\n"},
+         {}},
+        {"es",
+         "spa-eng",
+         "Un saludo,\nRosa Mart\u00edn\nAvda. de la Paz 12, 3\u00ba izq.\nTel. +34 912 345 678\n",
+         {"\nRosa Mart\u00edn\nAvda. de la Paz 12, 3\u00ba izq.\nTel. +34 912 345 678\n"},
+         {"saludo"}},
+        {"es",
+         "spa-eng",
+         "Nos vemos ma\u00f1ana a las diez en la oficina central\nSaludos,\nRosa\n",
+         {"office\nGreetings,\nRosa\n"},
+         {}},
+        {"fr", "fr-es", "Cordialement\nPierre Dupont\n", {"\nCordially\nPierre Dupont\n"}, {}},
+        {"fr", "fr-es", "Amiti\u00e9s\nClaire Martin\n", {"\nClaire Martin\n"}, {"Amiti"}},
+        {"pt",
+         "pt-es",
+         "Abra\u00e7os\nAna Silva\nRua das Flores 12\nPorto\n",
+         {"\nAna Silva\nRua das Flores 12\nPorto\n"},
+         {"Abra\u00e7os"}},
+        {"pt", "pt-es", "Obrigado\nJo\u00e3o Silva\n", {"\nThank you\nJo\u00e3o Silva\n"}, {}},
+        {"pt",
+         "pt-es",
+         "Um abra\u00e7o,\nAna Silva\nRua das Flores 12, 2\u00ba andar\n",
+         {"\nAna Silva\nRua das Flores 12, 2\u00ba andar\n"},
+         {"abra\u00e7o"}},
+        {"it", "ita-spa", "Grazie\nStella\n", {"\nThank you\nStella\n"}, {}},
+        {"ca",
+         "cat-eng",
+         "Atentament\nJordi Pujol\nCarrer Major 3\nGirona\n",
+         {"\nAttentively\nJordi Pujol\nCarrer Major 3\nGirona\n"},
+         {}},
+    };
+    size_t ran = 0;
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + c.mode + ".mode")) continue;
+        ++ran;
+        const std::string& body = bodies.at(c.source);
+        auto result = PlainTextTranslator::translate(body + "\n\n" + c.closing, c.source, "en",
+                                                     30.0, translator_, std::nullopt);
+        ASSERT_TRUE(result.text) << c.closing << ": " << result.outcome.error.value_or("");
+        const std::string& text = *result.text;
+        EXPECT_FALSE(has(text, body)) << text;
+        for (const auto& part : c.expected) EXPECT_TRUE(has(text, part)) << part << " in " << text;
+        for (const auto& part : c.gone) EXPECT_FALSE(has(text, part)) << part << " in " << text;
+    }
+    EXPECT_GT(ran, 0u);
 }
 
 // The languages without a direct pair into English go through Spanish: two legs, one answer.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "extension/language/translators/service_text_translator.h"
 #include "extension/language/translators/tests/translation_outcome_printer.h"
@@ -47,12 +49,22 @@ class RecordingTranslator : public TextTranslator {
     };
     std::vector<Texts> calls;
     std::vector<std::tuple<std::string, std::string, double>> arguments;
+    // No reading unless a test gives one.
+    std::function<TextAnalysisOutcome(const Texts&)> reading = [](const Texts&) {
+        return TextAnalysisOutcome{};
+    };
+    std::vector<std::pair<Texts, double>> readingCalls;
 
     TranslationOutcome translate(const Texts& texts, const std::string& source,
                                  const std::string& target, double timeout) override {
         calls.push_back(texts);
         arguments.emplace_back(source, target, timeout);
         return answer(texts);
+    }
+    TextAnalysisOutcome analyse(const Texts& texts, const std::string&, const std::string&,
+                                double timeout) override {
+        readingCalls.emplace_back(texts, timeout);
+        return reading(texts);
     }
 };
 
@@ -285,6 +297,209 @@ TEST(PlainTextBlocksTest, OneWordLinesOfAClosingBlockStayAsWritten) {
     }
 }
 
+// Readings of closing words as the Spanish, French, Portuguese, Italian and Catalan dictionaries
+// give them; a word not listed is one the dictionary does not know.
+std::map<std::string, std::vector<WordReading>> closingWords() {
+    using WordClass = WordReading::WordClass;
+    const WordReading name{WordClass::properNoun, false};
+    const WordReading noun{WordClass::noun, false};
+    const WordReading nouns{WordClass::noun, true};
+    const WordReading adverb{WordClass::adverb, false};
+    const WordReading interjection{WordClass::interjection, false};
+    const WordReading adjective{WordClass::adjective, false};
+    const WordReading adjectives{WordClass::adjective, true};
+    const WordReading determiner{WordClass::determiner, true};
+    const WordReading verb{WordClass::verb, false};
+    std::map<std::string, std::vector<WordReading>> words = {
+        // sign-offs and thanks
+        {"Saludos", {nouns}},
+        {"Atentamente", {adverb}},
+        {"Besos", {nouns}},
+        {"Abrazos", {nouns}},
+        {"Gracias", {interjection, nouns}},
+        {"Cordialmente", {adverb}},
+        {"Muchas", {determiner}},
+        {"Cordiales", {adjectives}},
+        {"Cordialement", {adverb}},
+        {"Amitiés", {nouns}},
+        {"Merci", {noun}},
+        {"Abraços", {nouns}},
+        {"Obrigado", {interjection, verb}},
+        {"Grazie", {nouns}},
+        {"Salutacions", {nouns}},
+        {"Atentament", {adverb}},
+        {"Petons", {nouns}},
+        // first names that are common words too, and other names
+        {"Mar", {noun, name}},
+        {"Rosa", {noun, adjective, name}},
+        {"Luz", {noun, name}},
+        {"Pilar", {noun, name}},
+        {"Sol", {noun, name}},
+        {"Dolores", {nouns, name}},
+        {"Neus", {nouns, name}},
+        {"Pierre", {name, noun}},
+        {"Juan", {name}},
+        {"Ana", {name}},
+        {"Lucía", {name}},
+        {"Carmen", {name}},
+        // towns, surnames and companies read as common words only
+        {"Porto", {verb}},
+        {"Iglesias", {nouns}},
+        {"Correos", {nouns, verb}},
+        {"Ángeles", {nouns}},
+        {"Reyes", {nouns}},
+        {"Feliz", {adjective}},
+        {"Navidad", {noun}},
+    };
+    return words;
+}
+
+// The blocks of a closing with the fake engine's reading of its words; `asked` collects the
+// lines the reader was asked about.
+Blocks closingBlocks(const std::string& text, std::vector<std::string>* asked = nullptr) {
+    auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
+    engine->setDictionary(closingWords());
+    const PlainTextTranslator::ClosingLineReader reader =
+        [&](std::string_view line) -> std::optional<TextAnalysis> {
+        if (asked) asked->emplace_back(line);
+        return engine->analyse("es", "en", {std::string(line)}, nullptr)->front();
+    };
+    return PlainTextTranslator::blocks(text, reader);
+}
+
+// Where a sign-off stands, above the sender's name, a line of words alone may be a sign-off or a
+// name; the engine's dictionary tells which. Names, towns, companies, addresses and telephone
+// lines stay as written, in whatever language.
+TEST(PlainTextBlocksTest, ASignOffIsTranslatedWithOrWithoutItsCommaAndTheNamesStay) {
+    struct Case {
+        std::string closing;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"Saludos\nJuan P\u00e9rez\n", {P("", "Saludos"), V("Juan P\u00e9rez"), V("")}},
+        {"Atentamente\nLuis P\u00e9rez\nCalle Mayor 5\nSevilla\n",
+         {P("", "Atentamente"), V("Luis P\u00e9rez"), V("Calle Mayor 5"), V("Sevilla"), V("")}},
+        {"Besos\nAna", {P("", "Besos"), V("Ana")}},
+        {"Abrazos\nLuc\u00eda", {P("", "Abrazos"), V("Luc\u00eda")}},
+        {"Gracias\nCarmen", {P("", "Gracias"), V("Carmen")}},
+        {"Cordialmente\nPilar G\u00f3mez", {P("", "Cordialmente"), V("Pilar G\u00f3mez")}},
+        {"Cordialement\nPierre Dupont", {P("", "Cordialement"), V("Pierre Dupont")}},
+        {"Amiti\u00e9s\nClaire Martin", {P("", "Amiti\u00e9s"), V("Claire Martin")}},
+        {"Abra\u00e7os\nAna Silva\nRua das Flores 12\nPorto",
+         {P("", "Abra\u00e7os"), V("Ana Silva"), V("Rua das Flores 12"), V("Porto")}},
+        {"Obrigado\nJo\u00e3o Silva", {P("", "Obrigado"), V("Jo\u00e3o Silva")}},
+        {"Grazie\nMarco Rossi", {P("", "Grazie"), V("Marco Rossi")}},
+        {"Salutacions\nMontse Puig", {P("", "Salutacions"), V("Montse Puig")}},
+        {"Atentament\nJordi Pujol\nCarrer Major 3\nGirona",
+         {P("", "Atentament"), V("Jordi Pujol"), V("Carrer Major 3"), V("Girona")}},
+        {"Petons\nNeus", {P("", "Petons"), V("Neus")}},
+        {"Muchas Gracias\nRoc\u00edo", {P("", "Muchas Gracias"), V("Roc\u00edo")}},
+        {"Saludos Cordiales\nBlanca Ortega", {P("", "Saludos Cordiales"), V("Blanca Ortega")}},
+        // A first name that is a common word too, first in its block or under a sign-off.
+        {"Besos\nMar", {P("", "Besos"), V("Mar")}},
+        {"Mar\nCalle Mayor 5\nSevilla", {V("Mar"), V("Calle Mayor 5"), V("Sevilla")}},
+        {"Rosa\nDirectora", {V("Rosa"), V("Directora")}},
+        {"Pilar\nJefa de Proyecto", {V("Pilar"), V("Jefa de Proyecto")}},
+        // Above an address a line is a name or a company, whatever else the dictionary knows.
+        {"Correos\nCalle Mayor 5", {V("Correos"), V("Calle Mayor 5")}},
+        // Two plural nouns are a name; a singular noun or a word the dictionary does not know
+        // never reads as a sign-off and stays as written.
+        {"\u00c1ngeles Reyes\nDirectora", {V("\u00c1ngeles Reyes"), V("Directora")}},
+        {"Merci\nPierre", {V("Merci"), V("Pierre")}},
+        {"Bises\nRose", {V("Bises"), V("Rose")}},
+        // Addresses and telephone lines under a name, lower-case words and abbreviations and all.
+        {"Um abra\u00e7o,\nAna Silva\nRua das Flores 12, 2\u00ba andar",
+         {P("", "Um abra\u00e7o,"), V("Ana Silva"), V("Rua das Flores 12, 2\u00ba andar")}},
+        {"Un saludo,\nRosa Mart\u00edn\nAvda. de la Paz 12, 3\u00ba izq.",
+         {P("", "Un saludo,"), V("Rosa Mart\u00edn"), V("Avda. de la Paz 12, 3\u00ba izq.")}},
+        {"Un saludo,\nPilar\nResponsable de Compras\nTel. +34 600 123 456\nM\u00f3vil: 600 123 "
+         "456",
+         {P("", "Un saludo,"), V("Pilar"), V("Responsable de Compras"), V("Tel. +34 600 123 456"),
+          V("M\u00f3vil: 600 123 456")}},
+        {"Atentamente,\nPaz Castillo\nConstrucciones Solana S.L.\nC/ Real 3, 1\u00aa\n28001 "
+         "Madrid",
+         {P("", "Atentamente,"), V("Paz Castillo"), V("Construcciones Solana S.L."),
+          V("C/ Real 3, 1\u00aa"), V("28001 Madrid")}},
+        {"Cordialement,\nClaire Martin\nDupont et Fils SARL\nT\u00e9l. 01 23 45 67 89",
+         {P("", "Cordialement,"), V("Claire Martin"), V("Dupont et Fils SARL"),
+          V("T\u00e9l. 01 23 45 67 89")}},
+        {"Abrazos\nAmparo\nM\u00f3vil: 600 123 456",
+         {P("", "Abrazos"), V("Amparo"), V("M\u00f3vil: 600 123 456")}},
+        // Prose in a closing block is translated: a title in lower case, a postscript, an
+        // e-mail line stays as it is.
+        {"Saludos,\nRoc\u00edo Amparo\nDirectora de ventas\nrocio@empresa.es",
+         {P("", "Saludos,"), V("Roc\u00edo Amparo"), P("", "Directora de ventas"),
+          V("rocio@empresa.es")}},
+        {"Un abrazo,\nSol\nP.D. Te llamo el lunes 5.",
+         {P("", "Un abrazo,"), V("Sol"), P("", "P.D. Te llamo el lunes 5.")}},
+        {"Gracias de nuevo.\nSaludos\nLuz",
+         {P("", "Gracias de nuevo."), P("", "Saludos"), V("Luz")}},
+        {"Gracias, Ana.\nMarta", {P("", "Gracias, Ana."), V("Marta")}},
+        // Alone after a blank line: the name under a sign-off, or a name by the dictionary.
+        {"Saludos,\n\nMar", {P("", "Saludos,"), V(""), V("Mar")}},
+        {"Un abrazo,\n\nDolores\n", {P("", "Un abrazo,"), V(""), V("Dolores"), V("")}},
+        {"Rosa\n", {V("Rosa"), V("")}},
+        {"Saludos\n", {P("", "Saludos"), V("")}},
+        {"Feliz Navidad\n", {P("", "Feliz Navidad"), V("")}},
+    };
+    const Blocks body = {P("", "Te mando el informe."), V("")};
+    for (const auto& c : cases) {
+        Blocks expected = body;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(closingBlocks("Te mando el informe.\n\n" + c.closing), expected) << c.closing;
+    }
+}
+
+// The closing starts at a sign-off above names even when the prose above it never finished its
+// sentence; a paragraph that merely ends with a short line stays one paragraph.
+TEST(PlainTextBlocksTest, AClosingRightUnderUnfinishedProseGetsLinesOfItsOwn) {
+    const std::string prose = "Te espero ma\u00f1ana a las diez en la oficina central";
+    struct Case {
+        std::string text;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {prose + "\nSaludos,\nRosa", {P("", prose), P("", "Saludos,"), V("Rosa")}},
+        {prose + " y luego\nvamos a comer\nUn abrazo,\nPaz Iglesias\nCalle Mayor 5\n",
+         {P("", prose + " y luego vamos a comer"), P("", "Un abrazo,"), V("Paz Iglesias"),
+          V("Calle Mayor 5"), V("")}},
+        {prose + ".\nNos vemos.\nPilar", {P("", prose + "."), P("", "Nos vemos."), V("Pilar")}},
+        // Wrapped prose that goes on under a comma is no closing.
+        {prose + " con\nJuan,\nque viene de Madrid",
+         {P("", prose + " con Juan, que viene de Madrid")}},
+        {prose + " y\nMadrid,\nBarcelona y Valencia.",
+         {P("", prose + " y Madrid, Barcelona y Valencia.")}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(closingBlocks(c.text), c.expected) << c.text;
+    }
+}
+
+// The engine is asked about one line at most, and only where a sign-off or a name may stand;
+// the greeting that opens a text is no sign-off, so a word under it is not taken for a name.
+TEST(PlainTextBlocksTest, TheEngineIsAskedOnlyWhereASignOffOrANameMayStand) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"Te mando el informe.\n\nSaludos\nJuan P\u00e9rez\nCalle Mayor 5\n", {"Saludos"}},
+        {"Te mando el informe.\n\nUn saludo,\nMar\nDirectora\nPorto\n", {}},
+        {"Te mando el informe.\n\nMar\nCalle Mayor 5\n", {}},
+        {"Te mando el informe.\n\nSolana Arquitectos S.L.\nMarta\n", {}},
+        {"Te mando el informe.\n\nRosa\n", {"Rosa"}},
+        {"Te mando el informe.\n\nHasta ma\u00f1ana.\n", {}},
+        {"Hola,\n\nVale\n", {"Vale"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> asked;
+        closingBlocks(c.text, &asked);
+        EXPECT_EQ(asked, c.asked) << c.text;
+    }
+    EXPECT_EQ(closingBlocks("Hola,\n\nVale\n"),
+              (Blocks{P("", "Hola,"), V(""), P("", "Vale"), V("")}));
+}
+
 TEST(PlainTextBlocksTest, ListMarkers) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"- a", "- "},   {"* a", "* "},     {"• a", "• "},       {"– a", "– "},
@@ -423,6 +638,63 @@ TEST(PlainTextTranslateTest, OneWordLinesOfAClosingBlockNeverReachTheEngine) {
     EXPECT_EQ(result.characterCount, 20 + 10);
     ASSERT_TRUE(result.outcome.texts);
     EXPECT_EQ(result.outcome.texts->size(), 2u);
+}
+
+// One reading at most per part, for the line where a sign-off may stand; its time comes off the
+// translation's, and counts in the outcome's.
+TEST(PlainTextTranslateTest, TheClosingLineIsReadOnceAndItsTimeComesOffTheTranslations) {
+    auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
+    engine->setDictionary(closingWords());
+    RecordingTranslator translator;
+    translator.reading = [&](const Texts& texts) {
+        return TextAnalysisOutcome{engine->analyse("es", "en", texts, nullptr), 500};
+    };
+    const std::string text = "Te mando el informe.\n\nSaludos\nMar\nCalle Mayor 5\n";
+    auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, std::nullopt);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, "[Te mando el informe.]\n\n[Saludos]\nMar\nCalle Mayor 5\n");
+    EXPECT_EQ(translator.readingCalls,
+              (std::vector<std::pair<Texts, double>>{{{"Saludos"}, 0.75}}));
+    EXPECT_EQ(translator.calls, (std::vector<Texts>{{"Te mando el informe.", "Saludos"}}));
+    EXPECT_EQ(std::get<2>(translator.arguments.front()), 2.5);
+    EXPECT_EQ(result.outcome.elapsedMs, 512);
+
+    // No closing line to read: no reading is asked for.
+    RecordingTranslator plain;
+    PlainTextTranslator::translate("Te mando el informe.\n\nUn saludo,\nMar\n", "es", "en", 3.0,
+                                   plain, std::nullopt);
+    EXPECT_TRUE(plain.readingCalls.empty());
+}
+
+// Without a reading (an engine that has none, one that failed or ran out of time) the line where
+// a sign-off may stand stays as written, and the rest is translated as ever.
+TEST(PlainTextTranslateTest, WithoutAReadingTheSignOffStaysAsWritten) {
+    const std::string text = "Te mando el informe.\n\nSaludos\nMar\n";
+    RecordingTranslator translator;
+    auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, translator, std::nullopt);
+    ASSERT_TRUE(result.text);
+    EXPECT_EQ(*result.text, "[Te mando el informe.]\n\nSaludos\nMar\n");
+    EXPECT_EQ(translator.readingCalls.size(), 1u);
+
+    test_support::TemporaryHome home;
+    auto clock = std::make_shared<FakeClock>();
+    auto fake = std::make_shared<tolvane::testing::FakeTranslationService>(clock);
+    fake->setStatus("es", "en", LanguageAvailability::Status::installed);
+    fake->setDictionary(closingWords());
+    ServiceTextTranslator bridge(fake, clock);
+    auto read = PlainTextTranslator::translate(text, "es", "en", 3.0, bridge, std::nullopt);
+    EXPECT_EQ(read.text, "TE MANDO EL INFORME.\n\nSALUDOS\nMar\n");
+
+    // A reading slower than its share of the time is given up at its deadline.
+    fake->setAnalysisDelay(5.0);
+    auto pending = std::async(std::launch::async, [&] {
+        return PlainTextTranslator::translate(text, "es", "en", 3.0, bridge, std::nullopt);
+    });
+    while (clock->pendingTimers() < 2) std::this_thread::yield();  // both waits are set
+    clock->advance(0.75);
+    auto late = pending.get();
+    EXPECT_EQ(late.text, "TE MANDO EL INFORME.\n\nSaludos\nMar\n");
+    EXPECT_EQ(late.outcome.error, std::nullopt);
 }
 
 TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {

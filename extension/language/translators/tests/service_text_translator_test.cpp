@@ -238,6 +238,32 @@ TEST_F(ServiceTextTranslatorTest, ANorwegianBaseReachesTheServiceAsBokmal) {
     EXPECT_TRUE(translator_.translate({"hei"}, "no", "en", 3.0).texts);
 }
 
+TEST_F(ServiceTextTranslatorTest, AnalysesTheWordsOfEachTextInTheServiceForm) {
+    const WordReading name{WordReading::WordClass::properNoun, false};
+    fake_->setDictionary({{"Mar", {name}}});
+    auto outcome = translator_.analyse({"Mar", "Saludos,"}, "es", "no", 3.0);
+    EXPECT_EQ(outcome.analyses, (std::vector<TextAnalysis>{{{"Mar", {name}}}, {{"Saludos", {}}}}));
+    EXPECT_EQ(fake_->analysisAsks(), (std::vector<Texts>{{"Mar", "Saludos,"}}));
+    // An empty list never reaches the service; a service without a reading answers none.
+    EXPECT_EQ(translator_.analyse({}, "es", "en", 3.0).analyses, std::nullopt);
+    EXPECT_EQ(fake_->analysisAsks().size(), 1u);
+    auto plain = std::make_shared<FakeTranslationService>(clock_);
+    ServiceTextTranslator withoutReading(plain, clock_);
+    EXPECT_EQ(withoutReading.analyse({"Mar"}, "es", "en", 3.0).analyses, std::nullopt);
+}
+
+TEST_F(ServiceTextTranslatorTest, AnAnalysisSlowerThanItsTimeGivesNoneAtTheDeadline) {
+    fake_->setDictionary({});
+    fake_->setAnalysisDelay(5.0);
+    auto pending = std::async(std::launch::async,
+                              [this] { return translator_.analyse({"Mar"}, "es", "en", 0.75); });
+    waitForTimers(2);  // the caller's deadline and the service's delay
+    clock_->advance(0.75);
+    auto outcome = pending.get();
+    EXPECT_EQ(outcome.analyses, std::nullopt);
+    EXPECT_EQ(outcome.elapsedMs, 750.0);
+}
+
 // Passes everything to a fake service and notes the strategy each translation session asks for.
 class SessionStrategyRecorder final : public TranslationService {
   public:

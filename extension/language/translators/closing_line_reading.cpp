@@ -1,0 +1,85 @@
+#include "extension/language/translators/closing_line_reading.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "extension/visible_text/character_view.h"
+#include "extension/visible_text/text_units.h"
+
+namespace tolvane {
+namespace ClosingLineReading {
+
+namespace {
+
+using WordClass = WordReading::WordClass;
+
+bool hasLetter(std::string_view text) {
+    CharacterView chars(text);
+    for (size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
+        if (TextUnits::isLetter(chars.at(pos))) return true;
+    }
+    return false;
+}
+
+bool anyReading(const AnalysedWord& word, bool (*test)(const WordReading&)) {
+    return std::any_of(word.readings.begin(), word.readings.end(), test);
+}
+
+bool isProperNoun(const WordReading& reading) {
+    return reading.wordClass == WordClass::properNoun;
+}
+
+// What a sign-off is built around: "Atentamente", "Gracias", "Saludos".
+bool isSignOffHead(const WordReading& reading) {
+    return reading.wordClass == WordClass::adverb || reading.wordClass == WordClass::interjection ||
+           (reading.wordClass == WordClass::noun && reading.plural);
+}
+
+// What goes with the head of a sign-off: "Muchas", "Cordiales", "Bien", "com os".
+bool goesWithSignOff(const WordReading& reading) {
+    switch (reading.wordClass) {
+        case WordClass::determiner:
+        case WordClass::adjective:
+        case WordClass::adverb:
+        case WordClass::interjection:
+        case WordClass::preposition:
+        case WordClass::conjunction:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool readsAsSignOff(const TextAnalysis& words) {
+    size_t count = 0;
+    bool head = false;
+    bool companion = false;
+    for (const AnalysedWord& word : words) {
+        if (!hasLetter(word.written)) continue;
+        ++count;
+        if (word.readings.empty() || anyReading(word, isProperNoun)) return false;
+        const bool asHead = anyReading(word, isSignOffHead);
+        const bool asCompanion = anyReading(word, goesWithSignOff);
+        if (!asHead && !asCompanion) return false;
+        head = head || asHead;
+        companion = companion || asCompanion;
+    }
+    return head && (count == 1 || companion);
+}
+
+bool readsAsName(const TextAnalysis& words) {
+    bool name = false;
+    for (const AnalysedWord& word : words) {
+        if (!hasLetter(word.written)) continue;
+        if (u_islower(static_cast<UChar32>(TextUnits::firstScalar(word.written)))) continue;
+        if (!anyReading(word, isProperNoun)) return false;
+        name = true;
+    }
+    return name;
+}
+
+}  // namespace ClosingLineReading
+}  // namespace tolvane

@@ -1,0 +1,128 @@
+#include "extension/language/translators/closing_line_reading.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace tolvane {
+namespace {
+
+using WordClass = WordReading::WordClass;
+using Readings = std::vector<WordReading>;
+
+// Readings as the Spanish, French, Portuguese, Italian and Catalan dictionaries give them.
+const std::map<std::string, Readings>& dictionary() {
+    const WordReading name{WordClass::properNoun, false};
+    const WordReading noun{WordClass::noun, false};
+    const WordReading nouns{WordClass::noun, true};
+    const WordReading adverb{WordClass::adverb, false};
+    const WordReading interjection{WordClass::interjection, false};
+    const WordReading adjective{WordClass::adjective, false};
+    const WordReading adjectives{WordClass::adjective, true};
+    const WordReading determiner{WordClass::determiner, true};
+    const WordReading verb{WordClass::verb, false};
+    const WordReading preposition{WordClass::preposition, false};
+    const WordReading comma{WordClass::punctuation, false};
+    static const std::map<std::string, Readings> words = {
+        {"Saludos", {nouns}},
+        {"Atentamente", {adverb}},
+        {"Gracias", {interjection, nouns}},
+        {"Cordialement", {adverb}},
+        {"Amitiés", {nouns}},
+        {"Obrigado", {interjection, verb}},
+        {"Grazie", {nouns}},
+        {"Salutacions", {nouns}},
+        {"Muchas", {determiner}},
+        {"Cordiales", {adjectives}},
+        {"Bien", {adverb, noun}},
+        {"Un", {determiner}},
+        {"Saludo", {noun}},
+        {"Mar", {noun, name}},
+        {"Rosa", {noun, adjective, name}},
+        {"Dolores", {nouns, name}},
+        {"Pierre", {name, noun}},
+        {"Juan", {name}},
+        {"Pérez", {name}},
+        {"Ángeles", {nouns}},
+        {"Reyes", {nouns}},
+        {"Marco", {noun, verb}},
+        {"Rossi", {adjectives}},
+        {"Merci", {noun}},
+        {"Porto", {verb}},
+        {"Correos", {nouns, verb}},
+        {"Feliz", {adjective}},
+        {"Navidad", {noun}},
+        {"Ana", {name}},
+        {"de", {preposition}},
+        {"la", {determiner}},
+        {"Cruz", {noun, name}},
+        {",", {comma}},
+    };
+    return words;
+}
+
+TextAnalysis analysed(const std::string& line) {
+    TextAnalysis words;
+    size_t pos = 0;
+    while (pos < line.size()) {
+        size_t end = line.find(' ', pos);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(pos, end - pos);
+        pos = end + 1;
+        auto found = dictionary().find(word);
+        words.push_back({word, found == dictionary().end() ? Readings{} : found->second});
+    }
+    return words;
+}
+
+TEST(ClosingLineReadingTest, TellsSignOffsFromNames) {
+    struct Case {
+        std::string line;
+        bool signOff;
+        bool name;
+    };
+    const std::vector<Case> cases = {
+        // An adverb, an interjection or a plural noun, with no name's reading.
+        {"Saludos", true, false},
+        {"Atentamente", true, false},
+        {"Gracias", true, false},
+        {"Cordialement", true, false},
+        {"Amitiés", true, false},
+        {"Obrigado", true, false},
+        {"Grazie", true, false},
+        {"Salutacions", true, false},
+        // With the words that go with them.
+        {"Muchas Gracias", true, false},
+        {"Saludos Cordiales", true, false},
+        {"Bien Cordialement", true, false},
+        {"Saludos , Cordiales", true, false},
+        // A first name that is a common word too, a surname that is a plural noun as well.
+        {"Mar", false, true},
+        {"Rosa", false, true},
+        {"Dolores", false, true},
+        {"Pierre", false, true},
+        {"Juan Pérez", false, true},
+        {"Ana de la Cruz", false, true},
+        // Two plural nouns are a name; a singular noun never heads a sign-off.
+        {"Ángeles Reyes", false, false},
+        {"Marco Rossi", false, false},
+        {"Merci", false, false},
+        {"Un Saludo", false, false},
+        {"Feliz Navidad", false, false},
+        // A word the dictionary does not know is neither.
+        {"Bises", false, false},
+        {"Saludos Xyz", false, false},
+        // A town or a company that is a common word has no name's reading either.
+        {"Porto", false, false},
+        {"Correos", true, false},
+        {"Mar Saludos", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClosingLineReading::readsAsSignOff(analysed(c.line)), c.signOff) << c.line;
+        EXPECT_EQ(ClosingLineReading::readsAsName(analysed(c.line)), c.name) << c.line;
+    }
+}
+
+}  // namespace
+}  // namespace tolvane
