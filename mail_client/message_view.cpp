@@ -16,6 +16,7 @@
 #include "mail_client/extension_icon.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/shown_date.h"
+#include "mail_client/shown_header.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -147,7 +148,10 @@ MessageView::MessageView(QWidget* parent)
 }
 
 void MessageView::showHeader(const MailMessage& message) {
-    subject_->setText(message.subject.isEmpty() ? tr("(No Subject)") : message.subject);
+    // The subject wraps: bounded, as the other lines are, with the rest in its tooltip.
+    const QString subject = message.subject.isEmpty() ? tr("(No Subject)") : message.subject;
+    subject_->setText(shownHeaderLine(subject));
+    subject_->setToolTip(isCutForShowing(subject) ? headerToolTip(subject) : QString());
     from_->setFullText(message.from);
     to_->setFullText(message.to.isEmpty() ? QString() : tr("To: %1").arg(message.to));
     date_->setFullText(message.date.isValid() ? shownDate(message.date, QLocale::ShortFormat)
