@@ -2,13 +2,14 @@
 // Subject, a From, a To; with and without spaces, folded, non-ASCII, encoded words; all at once)
 // a mailbox of 16 messages with two such messages among ordinary ones, the window offscreen at its
 // real size, the reader stepping down the list with the Down key:
-//   huge_header_bench [--size BYTES] [--only KIND]
+//   huge_header_bench [--size BYTES] [--only KIND] [--runs N]
 // Per kind: the slowest step (the key until the list has been drawn with the new row selected and
 // the event loop turns again; the next key waits until the header is drawn too, which is once the
 // body under it is), the longest the event loop went without turning over all steps, one paint of
 // the list with both messages in view, one paint of the header lines of such a message, and the
 // time to show the tooltip of its list row and of its header line. Without an extension; the body
-// is the same small text for every message, so what differs is only the header.
+// is the same small text for every message, so what differs is only the header. With --runs, each
+// figure is the least of N runs: on a busy machine the others' work only ever adds to it.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -248,14 +249,18 @@ bool writeMailbox(const QString& folder, const Kind* huge, qsizetype size) {
 int main(int argc, char** argv) {
     qsizetype size = 1024 * 1024;
     std::string only;
+    int runs = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--size" && i + 1 < argc) {
             size = std::max(1, std::atoi(argv[++i]));
         } else if (argument == "--only" && i + 1 < argc) {
             only = argv[++i];
+        } else if (argument == "--runs" && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
         } else {
-            std::fprintf(stderr, "usage: huge_header_bench [--size BYTES] [--only NAME]\n");
+            std::fprintf(stderr,
+                         "usage: huge_header_bench [--size BYTES] [--only KIND] [--runs N]\n");
             return 2;
         }
     }
@@ -297,7 +302,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot write the mailbox\n");
             return 1;
         }
-        const Figures f = measure(extensions, mailbox);
+        Figures f = measure(extensions, mailbox);
+        for (int run = 1; run < runs; ++run) {
+            const Figures again = measure(extensions, mailbox);
+            f.slowestStepMs = std::min(f.slowestStepMs, again.slowestStepMs);
+            f.longestStallMs = std::min(f.longestStallMs, again.longestStallMs);
+            f.listPaintMs = std::min(f.listPaintMs, again.listPaintMs);
+            f.headerPaintMs = std::min(f.headerPaintMs, again.headerPaintMs);
+            f.listTipMs = std::min(f.listTipMs, again.listTipMs);
+            f.headerTipMs = std::min(f.headerTipMs, again.headerTipMs);
+        }
         std::printf("%-26s %10.1f %10.1f %10.1f %10.1f %10.1f %10.1f\n", kind.name.c_str(),
                     f.slowestStepMs, f.longestStallMs, f.listPaintMs, f.headerPaintMs, f.listTipMs,
                     f.headerTipMs);
