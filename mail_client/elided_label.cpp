@@ -3,6 +3,9 @@
 #include <QFontMetricsF>
 #include <QResizeEvent>
 #include <cmath>
+#include <utility>
+
+#include "mail_client/shown_header.h"
 
 namespace tolvane::mail_client {
 
@@ -12,11 +15,13 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
 }
 
 void ElidedLabel::setFullText(const QString& text) {
+    // The tooltip holds more of the value than the line: the same tooltip, the same line.
+    QString tip = headerToolTip(text);
+    if (tip == wholeToolTip_) return;
+    wholeToolTip_ = std::move(tip);
     // A folded header that was not unfolded still shows on one line.
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (line == fullText_) return;
-    fullText_ = line;
+    fullText_ = shownHeaderLine(text);
+    cut_ = isCutForShowing(text);
     updateGeometry();
     elide();
 }
@@ -51,10 +56,7 @@ void ElidedLabel::elide() {
     const int available = contentsRect().width() - 2 * margin() - (indent() > 0 ? indent() : 0);
     const QString shown = fontMetrics().elidedText(fullText_, Qt::ElideRight, qMax(0, available));
     if (shown != text()) setText(shown);
-    // The tooltip is rich text so that it wraps; the value is escaped and shows as written.
-    setToolTip(shown == fullText_
-                   ? QString()
-                   : QStringLiteral("<qt>") + fullText_.toHtmlEscaped() + QStringLiteral("</qt>"));
+    setToolTip(shown == fullText_ && !cut_ ? QString() : wholeToolTip_);
 }
 
 }  // namespace tolvane::mail_client

@@ -1,6 +1,7 @@
 #include "mail_client/mail_message.h"
 
 #include "mail_client/mail_date.h"
+#include "mail_client/shown_header.h"
 #include "platform/foundation/charsets/charset_labels.h"
 #include "platform/foundation/charsets/charset_parameter.h"
 #include "platform/foundation/charsets/html_meta_charset.h"
@@ -36,36 +37,56 @@ struct ContentType {
     QByteArray boundary;
 };
 
+// Where the header ends: the first empty line, "\r\n\r\n" or "\n\n", whichever comes first;
+// -1 when there is none. Found from line break to line break, which the search for a short
+// string byte by byte would make several times slower on a header of megabytes.
+qsizetype headerEndIn(const QByteArray& bytes, qsizetype* bodyStart) {
+    const qsizetype size = bytes.size();
+    for (qsizetype lf = bytes.indexOf('\n'); lf >= 0; lf = bytes.indexOf('\n', lf + 1)) {
+        if (lf >= 1 && bytes[lf - 1] == '\r' && lf + 2 < size && bytes[lf + 1] == '\r' &&
+            bytes[lf + 2] == '\n') {
+            *bodyStart = lf + 3;
+            return lf - 1;
+        }
+        if (lf + 1 < size && bytes[lf + 1] == '\n') {
+            *bodyStart = lf + 2;
+            return lf;
+        }
+    }
+    *bodyStart = size;
+    return -1;
+}
+
 Entity splitEntity(const QByteArray& bytes) {
     Entity entity;
-    qsizetype crlf = bytes.indexOf("\r\n\r\n");
-    qsizetype lf = bytes.indexOf("\n\n");
-    qsizetype headerEnd = -1;
-    qsizetype bodyStart = bytes.size();
-    if (crlf >= 0 && (lf < 0 || crlf <= lf)) {
-        headerEnd = crlf;
-        bodyStart = crlf + 4;
-    } else if (lf >= 0) {
-        headerEnd = lf;
-        bodyStart = lf + 2;
-    }
+    qsizetype bodyStart = 0;
+    const qsizetype headerEnd = headerEndIn(bytes, &bodyStart);
     if (bytes.startsWith("\r\n") || bytes.startsWith("\n")) {  // no headers at all
         entity.body = bytes.mid(bytes.startsWith("\r\n") ? 2 : 1);
         return entity;
     }
-    const QByteArray head = headerEnd >= 0 ? bytes.left(headerEnd) : bytes;
+    // Read in place: a header may be megabytes long, and each copy of it costs every step onto
+    // the message.
+    const QByteArrayView head =
+        headerEnd >= 0 ? QByteArrayView(bytes).first(headerEnd) : QByteArrayView(bytes);
     entity.body = bytes.mid(bodyStart);
-    for (QByteArray line : head.split('\n')) {
+    for (qsizetype start = 0; start < head.size();) {
+        qsizetype end = head.indexOf('\n', start);
+        if (end < 0) end = head.size();
+        QByteArrayView line = head.sliced(start, end - start);
+        start = end + 1;
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
         if ((line[0] == ' ' || line[0] == '\t') && !entity.headers.isEmpty()) {
-            entity.headers.last().second += ' ' + line.trimmed();
+            QByteArray& value = entity.headers.last().second;
+            value += ' ';
+            value += line.trimmed();
             continue;
         }
-        qsizetype colon = line.indexOf(':');
+        const qsizetype colon = line.indexOf(':');
         if (colon <= 0) continue;
-        entity.headers.append(
-            {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+        entity.headers.append({line.first(colon).trimmed().toByteArray().toLower(),
+                               line.sliced(colon + 1).trimmed().toByteArray()});
     }
     return entity;
 }
@@ -311,12 +332,27 @@ QString decodeHeaderValue(const QByteArray& raw) {
 
 namespace {
 
+// The window shows at most kLongestShownTip characters of a field; a field longer than this many
+// bytes (what encoded words and folding spend on that many characters, many times over) is read
+// only this far, so that showing a message whose field is a megabyte long costs what an ordinary
+// one does. The ellipsis says that the rest was left out.
+constexpr qsizetype kLongestReadField = 64 * 1024;
+static_assert(kLongestReadField >= 16 * kLongestShownTip);
+
+template <typename Read>
+QString readForShowing(const QByteArray& raw, Read read) {
+    if (raw.size() <= kLongestReadField) return read(raw);
+    return read(raw.left(kLongestReadField)) + QChar(0x2026);
+}
+
 void readHeader(const Entity& entity, MailMessage& message) {
-    message.subject = decodeHeaderValue(entity.header("subject"));
-    message.from = decodeHeaderValue(entity.header("from"));
-    message.to = decodeHeaderValue(entity.header("to"));
-    message.dateText = QString::fromLatin1(entity.header("date")).simplified();
-    message.date = readMailDate(entity.header("date"));
+    message.subject = readForShowing(entity.header("subject"), decodeHeaderValue);
+    message.from = readForShowing(entity.header("from"), decodeHeaderValue);
+    message.to = readForShowing(entity.header("to"), decodeHeaderValue);
+    const QByteArray date = entity.header("date");
+    message.dateText = readForShowing(
+        date, [](const QByteArray& raw) { return QString::fromLatin1(raw).simplified(); });
+    message.date = readMailDate(date);
 }
 
 }  // namespace

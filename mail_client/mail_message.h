@@ -20,6 +20,7 @@ struct MailMessage {
         QByteArray bytes;        // transfer encoding undone
     };
 
+    // Decoded for display; a field of more than 64 KiB is read that far and ends in an ellipsis.
     QString subject;
     QString from;
     QString to;

@@ -25,6 +25,7 @@
 #include "mail_client/message_view.h"
 #include "mail_client/settings_dialog.h"
 #include "mail_client/shown_date.h"
+#include "mail_client/shown_header.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -39,12 +40,21 @@ class MessageItem : public QTreeWidgetItem {
   public:
     explicit MessageItem(const MailboxEntry& entry) {
         const MailMessage& header = entry.header;
-        setText(0, header.from);
-        setText(1, header.subject.isEmpty() ? MainWindow::tr("(No Subject)") : header.subject);
-        setText(kDateColumn,
-                header.date.isValid() ? shownDate(header.date, kListDateFormat) : header.dateText);
+        // Bounded: the list draws, measures and shortens every text it is given on each paint.
+        setText(0, shownHeaderLine(header.from));
+        const QString subject =
+            header.subject.isEmpty() ? MainWindow::tr("(No Subject)") : header.subject;
+        setText(1, shownHeaderLine(subject));
+        // Plain, as it always was; a subject longer than a row shows is bounded in the tooltip too.
+        setToolTip(1, isCutForShowing(subject) ? headerToolTip(subject) : subject);
+        if (header.date.isValid()) {
+            setText(kDateColumn, shownDate(header.date, kListDateFormat));
+        } else {
+            // Shown as written, shortened to the column, and whole in the tooltip.
+            setText(kDateColumn, shownHeaderLine(header.dateText));
+            if (!header.dateText.isEmpty()) setToolTip(kDateColumn, headerToolTip(header.dateText));
+        }
         setData(0, kPathRole, entry.path);
-        setToolTip(1, text(1));
         // A message whose date cannot be read goes where its file's time puts it.
         const QDateTime& time = header.date.isValid() ? header.date : entry.modified;
         time_ = time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();

@@ -14,6 +14,7 @@
 #include "mail_client/extension_icon.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/shown_date.h"
+#include "mail_client/shown_header.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -162,12 +163,16 @@ bool MessageLayer::isBodyBlank() const {
 void MessageLayer::showHeader(const std::optional<MailMessage>& message) {
     if (!message) {
         subject_->clear();
+        subject_->setToolTip(QString());
         from_->setFullText(QString());
         to_->setFullText(QString());
         date_->setFullText(QString());
         return;
     }
-    subject_->setText(message->subject.isEmpty() ? tr("(No Subject)") : message->subject);
+    // The subject wraps: bounded, as the other lines are, with the rest in its tooltip.
+    const QString subject = message->subject.isEmpty() ? tr("(No Subject)") : message->subject;
+    subject_->setText(shownHeaderLine(subject));
+    subject_->setToolTip(isCutForShowing(subject) ? headerToolTip(subject) : QString());
     from_->setFullText(message->from);
     to_->setFullText(message->to.isEmpty() ? QString() : tr("To: %1").arg(message->to));
     date_->setFullText(message->date.isValid() ? shownDate(message->date, QLocale::ShortFormat)

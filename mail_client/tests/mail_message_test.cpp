@@ -28,6 +28,32 @@ TEST(MailMessageTest, DecodesEncodedWordsInHeaders) {
     }
 }
 
+// A field of a megabyte is read only as far as the window can show it, whatever its form; the
+// ellipsis says that the rest was left out. A field of ordinary length is read whole.
+TEST(MailMessageTest, AHugeFieldIsReadOnlyAsFarAsTheWindowShowsIt) {
+    const QByteArray encoded = QByteArray("=?UTF-8?B?w7FhbmTDug==?=\r\n ").repeated(40'000);
+    const QByteArray date = QByteArray("no date ").repeated(130'000);
+    const QByteArray plain = QByteArray("x").repeated(1'000'000);
+    const QByteArray ordinary = QByteArray("y").repeated(900);
+    const MailMessage message =
+        MailMessage::parse("Subject: " + encoded + "\r\nFrom: " + plain + "\r\nDate: " + date +
+                           "\r\nTo: " + ordinary + "\r\n\r\nbody\r\n");
+    const QString ellipsis(QChar(0x2026));
+    EXPECT_TRUE(
+        message.subject.startsWith(QString::fromUtf8("\xC3\xB1"
+                                                     "and\xC3\xBA\xC3\xB1")));
+    EXPECT_TRUE(message.subject.endsWith(ellipsis));
+    EXPECT_LE(message.subject.size(), 64 * 1024 + 1);
+    EXPECT_EQ(message.from.size(), 64 * 1024 + 1);
+    EXPECT_TRUE(message.from.startsWith("xxx") && message.from.endsWith(ellipsis));
+    EXPECT_TRUE(message.dateText.startsWith("no date no date"));
+    EXPECT_TRUE(message.dateText.endsWith(ellipsis));
+    EXPECT_LE(message.dateText.size(), 64 * 1024 + 1);
+    EXPECT_FALSE(message.date.isValid());
+    EXPECT_EQ(message.to, QString(ordinary));
+    EXPECT_EQ(message.body.trimmed(), "body");
+}
+
 TEST(MailMessageTest, PrefersHtmlInAnAlternativeAndDecodesItsCharset) {
     const QByteArray bytes =
         "Subject: Hola\r\nFrom: a@example.org\r\nDate: Mon, 14 Dec 2026 09:15:02 +0100\r\n"
@@ -56,6 +82,32 @@ TEST(MailMessageTest, ReadsPlainTextAndSkipsAttachments) {
     const MailMessage message = MailMessage::parse(bytes);
     EXPECT_EQ(message.bodyKind, MailMessage::BodyKind::plain);
     EXPECT_EQ(message.body.toStdString(), "A\xC3\xB1o nuevo");
+}
+
+// The header ends at the first empty line, whichever way its lines end.
+TEST(MailMessageTest, TheHeaderEndsAtTheFirstEmptyLine) {
+    struct Case {
+        QByteArray raw;
+        const char* subject;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"Subject: a\r\n\r\nbody", "a", "body"},
+        {"Subject: a\n\nbody", "a", "body"},
+        {"Subject: a\n\nb\r\n\r\nc", "a", "b\r\n\r\nc"},
+        {"Subject: a\r\n\r\nb\n\nc", "a", "b\n\nc"},
+        {"Subject: a\r\nX: y\n\nbody", "a", "body"},
+        {"Subject: a\r\n\r\n", "a", ""},
+        {"\r\nSubject: none", "", "Subject: none"},
+        {"\nSubject: none", "", "Subject: none"},
+        // A line feed before a CRLF is no empty line: everything is header.
+        {"Subject: a\n\r\nbody", "a", ""},
+    };
+    for (const Case& c : cases) {
+        const MailMessage message = MailMessage::parse(c.raw);
+        EXPECT_EQ(message.subject.toStdString(), c.subject) << c.raw.toStdString();
+        EXPECT_EQ(message.body.toStdString(), c.body) << c.raw.toStdString();
+    }
 }
 
 TEST(MailMessageTest, MalformedInputStillGivesSomethingReadable) {

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "mail_client/banner_view.h"
+#include "mail_client/elided_label.h"
 #include "mail_client/extension_controller.h"
 #include "mail_client/extension_popover.h"
 #include "mail_client/mail_client_paths.h"
@@ -36,6 +37,7 @@
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/settings_dialog.h"
+#include "mail_client/shown_header.h"
 #include "mail_client/testing/page_probe.h"
 #include "platform/appkit/testing/layout_check.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -633,6 +635,8 @@ TEST_F(MainWindowTest, AMessageWhoseDateCannotBeReadSortsByItsFilesTime) {
     EXPECT_EQ(order, QStringList({"Hola", "Undated", "Left alone", "Zone name"}));
     ASSERT_EQ(list->topLevelItemCount(), 4);
     EXPECT_EQ(list->topLevelItem(1)->text(2), "sometime last week");
+    EXPECT_EQ(list->topLevelItem(1)->toolTip(2), "<qt>sometime last week</qt>");
+    EXPECT_EQ(list->topLevelItem(3)->toolTip(2), "");
     EXPECT_EQ(
         list->topLevelItem(3)->text(2),
         QLocale().toString(QDateTime(QDate(2026, 12, 12), QTime(10, 0), Qt::UTC).toLocalTime(),
@@ -784,6 +788,95 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
     // The pane as narrow as the splitter lets it be: the banner and the bar still fit it whole.
     show("Remote");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(view->width(), view->minimumWidth());
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+}
+
+// Header fields of a megabyte (a Date that is no date, the subject, the sender, the recipients)
+// are never handed whole to what draws, measures and shortens them on every paint and step: the
+// list's rows and the header's lines get the start of the value, ending in an ellipsis, and the
+// tooltips the value as written, bounded as well. The date is shown as written, shortened to its
+// column, with its text in the tooltip. The window keeps its size.
+TEST_F(MainWindowTest, HeaderFieldsOfAMegabyteAreShownShortenedWithTheirTextInTheTooltip) {
+    const QByteArray words = QByteArray("lorem ipsum dolor ").repeated(60'000);
+    writeMessage(box + "/3-huge.eml", "From: Sender " + words + "<s@example.org>\r\nTo: Reader " +
+                                          words + "\r\nSubject: Huge " + words +
+                                          "\r\nDate: Someday " + words + "\r\n\r\nbody\r\n");
+    window->reloadMailbox();
+    waitForMailbox();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTreeWidget* list = window->messageList();
+    const int listWidth = list->width();
+    int row = -1;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        if (list->topLevelItem(i)->data(0, Qt::UserRole).toString().endsWith("/3-huge.eml"))
+            row = i;
+    }
+    ASSERT_GE(row, 0);
+
+    const QString ellipsis(QChar(0x2026));
+    // What the tooltip shows: the value's start, no more than a screen holds.
+    const auto expectTip = [](const QString& tip, const QString& start, const char* what) {
+        QTextDocument document;
+        document.setHtml(tip);
+        const QString shown = document.toPlainText();
+        EXPECT_TRUE(shown.startsWith(start)) << what << ": " << shown.left(80).toStdString();
+        EXPECT_LE(shown.size(), kLongestShownTip + 1) << what;
+    };
+    struct Column {
+        int column;
+        QString start;
+        bool tip;
+    };
+    for (const Column& c :
+         {Column{0, "Sender lorem ipsum", false}, Column{1, "Huge lorem ipsum", true},
+          Column{2, "Someday lorem ipsum", true}}) {
+        const QModelIndex index = list->model()->index(row, c.column);
+        // What the view's delegate hands the painter.
+        const QString shown = index.data(Qt::DisplayRole).toString();
+        EXPECT_TRUE(shown.startsWith(c.start)) << c.column;
+        EXPECT_TRUE(shown.endsWith(ellipsis)) << c.column;
+        EXPECT_LE(shown.size(), kLongestShownLine + 1) << c.column;
+        if (c.tip) expectTip(index.data(Qt::ToolTipRole).toString(), c.start, "row");
+    }
+
+    list->setCurrentItem(nullptr);
+    QSignalSpy presented(window.get(), &MainWindow::messagePresented);
+    list->setCurrentItem(list->topLevelItem(row));
+    ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->isWaitingForBody(); }, 30000));
+    QApplication::processEvents();
+    MessageView* view = window->messageView();
+    QLabel* subject = view->shownLayer()->subject();
+    EXPECT_TRUE(subject->text().startsWith("Huge lorem ipsum"));
+    EXPECT_LE(subject->text().size(), kLongestShownLine + 1);
+    expectTip(subject->toolTip(), "Huge lorem ipsum", "subject");
+    const std::pair<const char*, QString> lines[] = {
+        {"fromLabel", "Sender lorem ipsum"},
+        {"toLabel", "To: Reader lorem ipsum"},
+        {"dateLabel", "Someday lorem ipsum"},
+    };
+    for (const auto& [name, start] : lines) {
+        auto* line = view->shownLayer()->findChild<ElidedLabel*>(name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_LE(line->fullText().size(), kLongestShownLine + 1) << name;
+        EXPECT_TRUE(line->text().endsWith(ellipsis)) << name;
+        EXPECT_TRUE(start.startsWith(line->text().chopped(1)) || line->text().startsWith(start))
+            << name << ": " << line->text().toStdString();
+        EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->width()) << name;
+        expectTip(line->toolTip(), start, name);
+    }
+    EXPECT_EQ(window->size(), QSize(1100, 700));
+    EXPECT_EQ(list->width(), listWidth);
+    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+
+    // The pane as narrow as the splitter lets it be: the subject wraps to many lines, the window
+    // keeps its size all the same.
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    splitter->setSizes({splitter->sizes()[0] + splitter->sizes()[1] - 1, 1});
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
