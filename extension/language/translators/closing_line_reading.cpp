@@ -36,6 +36,14 @@ bool isSignOffHead(const WordReading& reading) {
            (reading.wordClass == WordClass::noun && reading.plural);
 }
 
+bool isSingularNoun(const WordReading& reading) {
+    return reading.wordClass == WordClass::noun && !reading.plural;
+}
+
+bool isDeterminer(const WordReading& reading) {
+    return reading.wordClass == WordClass::determiner;
+}
+
 // What goes with the head of a sign-off: "Muchas", "Cordiales", "Bien", "com os".
 bool goesWithSignOff(const WordReading& reading) {
     switch (reading.wordClass) {
@@ -57,16 +65,24 @@ bool readsAsSignOff(const TextAnalysis& words) {
     size_t count = 0;
     bool head = false;
     bool companion = false;
+    bool determiner = false;
+    bool singularNoun = false;
     for (const AnalysedWord& word : words) {
         if (!hasLetter(word.written)) continue;
         ++count;
         if (word.readings.empty() || anyReading(word, isProperNoun)) return false;
         const bool asHead = anyReading(word, isSignOffHead);
         const bool asCompanion = anyReading(word, goesWithSignOff);
-        if (!asHead && !asCompanion) return false;
+        const bool asSingularNoun = anyReading(word, isSingularNoun);
+        if (!asHead && !asCompanion && !asSingularNoun) return false;
         head = head || asHead;
         companion = companion || asCompanion;
+        determiner = determiner || anyReading(word, isDeterminer);
+        singularNoun = singularNoun || (asSingularNoun && !asHead && !asCompanion);
     }
+    // A singular noun heads a sign-off only after a determiner ("Un Saludo", "Un Abrazo"): alone
+    // it may well be a surname ("Herrero", "Pastor").
+    if (singularNoun) return determiner;
     return head && (count == 1 || companion);
 }
 

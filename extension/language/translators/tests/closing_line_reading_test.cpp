@@ -37,6 +37,8 @@ const std::map<std::string, Readings>& dictionary() {
         {"Bien", {adverb, noun}},
         {"Un", {determiner}},
         {"Saludo", {noun}},
+        {"Cordial", {adjective}},
+        {"Herrero", {noun}},
         {"Mar", {noun, name}},
         {"Rosa", {noun, adjective, name}},
         {"Dolores", {nouns, name}},
@@ -103,11 +105,14 @@ TEST(ClosingLineReadingTest, TellsSignOffsFromNames) {
         {"Pierre", false, true},
         {"Juan Pérez", false, true},
         {"Ana de la Cruz", false, true},
-        // Two plural nouns are a name; a singular noun never heads a sign-off.
+        // Two plural nouns are a name; a singular noun heads a sign-off only after a
+        // determiner: alone it may be a surname.
         {"Ángeles Reyes", false, false},
         {"Marco Rossi", false, false},
         {"Merci", false, false},
-        {"Un Saludo", false, false},
+        {"Herrero", false, false},
+        {"Un Saludo", true, false},
+        {"Un Saludo Cordial", true, false},
         {"Feliz Navidad", false, false},
         // A word the dictionary does not know is neither.
         {"Bises", false, false},
