@@ -133,7 +133,7 @@ void MessageLayer::present(const MailMessage& message,
     extensionIcon_->setVisible(extensionIcon);
     banner_->present(banner);
     remoteContentBar_->hide();
-    blankBody(false);
+    setBodyBlank(true);
     body_->setRemoteContentAllowed(remoteContentAllowed);
     body_->showMessage(message);
 }
@@ -143,7 +143,7 @@ void MessageLayer::clear() {
     extensionIcon_->hide();
     banner_->present(std::nullopt);
     remoteContentBar_->hide();
-    blankBody(false);
+    setBodyBlank(true);
     body_->setRemoteContentAllowed(false);
     body_->clear();
 }
@@ -153,7 +153,7 @@ void MessageLayer::showOnlyHeader(const std::optional<MailMessage>& message) {
     extensionIcon_->hide();
     banner_->present(std::nullopt);
     remoteContentBar_->hide();
-    blankBody(true);
+    setBodyBlank(true);
 }
 
 bool MessageLayer::isBodyBlank() const {
@@ -179,7 +179,7 @@ void MessageLayer::showHeader(const std::optional<MailMessage>& message) {
                                                : message->dateText);
 }
 
-void MessageLayer::blankBody(bool blank) {
+void MessageLayer::setBodyBlank(bool blank) {
     if (blank) {
         blank_->setGeometry(body_->geometry());
         blank_->raise();

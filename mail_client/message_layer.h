@@ -27,7 +27,8 @@ class MessageLayer : public QWidget {
     explicit MessageLayer(QWidget* parent = nullptr);
 
     // Shows `message` with `banner`, its extension icon when `extensionIcon`; its remote content
-    // loads only when `remoteContentAllowed`.
+    // loads only when `remoteContentAllowed`. The body is blank until setBodyBlank(false): the
+    // body view may show the page before until the engine has drawn the new one.
     void present(const MailMessage& message,
                  const std::optional<mailkit::DecodedMessageBanner>& banner, bool extensionIcon,
                  bool remoteContentAllowed);
@@ -37,8 +38,9 @@ class MessageLayer : public QWidget {
     // icon: what the reader sees while the body of that message is yet to be drawn. The body
     // beneath keeps its page until the next present().
     void showOnlyHeader(const std::optional<MailMessage>& message);
-    // Whether the body is hidden under a blank, as showOnlyHeader() leaves it.
+    // Whether the body is hidden under a blank, as present() and showOnlyHeader() leave it.
     bool isBodyBlank() const;
+    void setBodyBlank(bool blank);
 
     QLabel* subject() const { return subject_; }
     ElidedLabel* from() const { return from_; }
@@ -59,7 +61,6 @@ class MessageLayer : public QWidget {
 
   private:
     void showHeader(const std::optional<MailMessage>& message);
-    void blankBody(bool blank);
 
     QLabel* subject_;
     ElidedLabel* from_;
@@ -69,7 +70,7 @@ class MessageLayer : public QWidget {
     BannerView* banner_;
     QFrame* remoteContentBar_;
     MessageWebView* body_;
-    // Lies over the body while it shows a page of another message than the header names.
+    // Lies over the body while it may show a page of another message than the header names.
     QWidget* blank_;
 };
 

@@ -42,7 +42,10 @@ MessageView::MessageView(QWidget* parent)
     front_->showOnlyHeader(std::nullopt);
 
     for (MessageLayer* layer : {front_, back_}) {
-        connect(layer->body(), &MessageWebView::pageDrawn, this, &MessageView::swapOnceDrawn);
+        connect(layer->body(), &MessageWebView::pageDrawn, this,
+                [this, layer] { onPageDrawn(layer, true); });
+        connect(layer->body(), &MessageWebView::pageHeldUnpainted, this,
+                [this, layer] { onPageDrawn(layer, false); });
         // What the reader does on a message the pane is leaving is not taken for the message
         // selected.
         connect(layer, &MessageLayer::bannerActionClicked, this, [this, layer] {
@@ -123,20 +126,28 @@ void MessageView::startWaiting() {
     if (!front_->isBodyBlank()) drawHold_->start();
 }
 
-void MessageView::swapOnceDrawn() {
-    if (sender() != back_->body() || awaitedPage_ == 0 ||
-        back_->body()->pagesGiven() != awaitedPage_) {
+void MessageView::onPageDrawn(MessageLayer* layer, bool painted) {
+    const quint64 page = layer->body()->pagesGiven();
+    // The page of the message on top painted at last: its body shows.
+    if (layer == front_ && painted && page == frontUnpainted_) {
+        frontUnpainted_ = 0;
+        front_->setBodyBlank(false);
         return;
     }
+    if (layer != back_ || awaitedPage_ == 0 || page != awaitedPage_) return;
     // The header, the banner and the body of the message selected come up together, in one
-    // paint of the window: the layer was laid out and drawn beneath the one it replaces.
-    const bool focusWithin = back_ != front_ && front_->isAncestorOf(QApplication::focusWidget());
+    // paint of the window: the layer was laid out and drawn beneath the one it replaces. A page
+    // that has painted nothing yet shows as a blank until it does: the body view may still hold
+    // the page before.
+    back_->setBodyBlank(!painted);
+    const bool focusWithin = front_->isAncestorOf(QApplication::focusWidget());
     back_->setEnabled(true);
     layers_->setCurrentWidget(back_);
     std::swap(front_, back_);
     // The layer beneath takes no keys and no focus: the reader cannot reach what is not shown.
     back_->setEnabled(false);
     if (focusWithin) front_->body()->setFocus();
+    frontUnpainted_ = painted ? 0 : page;
     awaitedPage_ = 0;
     waiting_ = false;
     pendingHold_->stop();

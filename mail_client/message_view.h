@@ -61,7 +61,9 @@ class MessageView : public QWidget {
   private:
     // The pane waits from now for the body of the message selected, unless it waits already.
     void startWaiting();
-    void swapOnceDrawn();
+    // The body view of `layer` has drawn its page given last (`painted`), or holds it without
+    // having painted anything of it yet.
+    void onPageDrawn(MessageLayer* layer, bool painted);
     // The reader waited too long: the header of the message selected, over a blank body.
     void showOnlyHeader();
 
@@ -72,6 +74,8 @@ class MessageView : public QWidget {
     std::optional<MailMessage> selected_;
     // The page of the back layer that holds the message selected; 0: none given yet.
     quint64 awaitedPage_ = 0;
+    // The page of the layer on top that shows as a blank until it paints; 0: none.
+    quint64 frontUnpainted_ = 0;
     bool waiting_ = false;
     // Remote content of the message selected, once the reader asked for it.
     bool remoteContentAllowed_ = false;

@@ -30,8 +30,8 @@ namespace {
 
 // How often the engine is asked whether it has drawn the page; how often the question is asked
 // afresh whatever came of the last one (an answer the engine never gave would end the asking);
-// and how long after its load ended a page counts as drawn whatever the answers (a view the engine
-// does not draw, as a hidden one, gives none).
+// and how long after its load ended it is asked no more (a view the engine does not draw, as a
+// hidden one, gives no answer).
 constexpr int kDrawnPollMs = 16;
 constexpr int kDrawnAskAgainMs = 1000;
 constexpr int kDrawnBoundMs = 10000;
@@ -40,8 +40,9 @@ constexpr int kSwapWaitMs = 100;
 // How long the engine may take to end a load before it is given the page again.
 constexpr int kLoadWatchdogMs = 4000;
 // How long a page the engine holds may go without a painted frame before it counts as one that
-// paints nothing (an empty body draws no first paint).
+// paints nothing for now (an empty body draws no first paint), and how often it is asked then.
 constexpr int kUnpaintedGraceMs = 250;
+constexpr int kUnpaintedPollMs = 100;
 
 // Run in the application's own script world, which the message cannot reach and whose scripts run
 // while the page's are off and its policy forbids them: which page the engine holds, read from the
@@ -225,7 +226,7 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     connect(drawnPoll_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
     drawnAskAgain_->setSingleShot(true);
     drawnAskAgain_->setInterval(kDrawnAskAgainMs);
-    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgainOrGiveUp);
+    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgainOrLetGo);
     swapWait_->setSingleShot(true);
     swapWait_->setInterval(kSwapWaitMs);
     connect(swapWait_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
@@ -313,6 +314,8 @@ void MessageWebView::setRemoteContentAllowed(bool allowed) {
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
     drawn_ = false;
+    heldReported_ = false;
+    drawnPoll_->setInterval(kDrawnPollMs);
     unpaintedSince_.invalidate();
     loadEnded_.invalidate();
     drawnPoll_->stop();
@@ -369,27 +372,36 @@ void MessageWebView::askWhetherDrawn() {
             const qsizetype space = said.indexOf(QLatin1Char(' '));
             const bool holdsPage = space > 0 && QUrl(said.mid(space + 1)) == self->pageURL();
             const bool painted = said.startsWith(QLatin1String("painted "));
-            if (holdsPage && !painted && !self->unpaintedSince_.isValid()) {
-                self->unpaintedSince_.start();
-            }
-            if (holdsPage && (painted || self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs)) {
+            if (holdsPage && painted) {
                 self->awaitSurfaceFrame();
-            } else if (!self->drawnPoll_->isActive()) {
-                self->drawnPoll_->start();
+                return;
             }
+            if (holdsPage && !self->unpaintedSince_.isValid()) self->unpaintedSince_.start();
+            if (holdsPage && self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs) {
+                self->noteHeldUnpainted();
+                // A page may yet paint (a slow one under a heavy load): still asked, less often.
+                self->drawnPoll_->setInterval(kUnpaintedPollMs);
+            }
+            if (!self->drawnPoll_->isActive()) self->drawnPoll_->start();
         });
 }
 
-void MessageWebView::askAgainOrGiveUp() {
+void MessageWebView::askAgainOrLetGo() {
     if (drawn_) return;
-    // A page drawn late is still shown under its own header; only a view the engine never draws
-    // is let go, so that what waits for it goes on.
+    // Asked no more long after the load: the engine does not draw this view (a hidden one).
     if (loadEnded_.isValid() && loadEnded_.hasExpired(kDrawnBoundMs)) {
-        noteDrawn();
+        drawnPoll_->stop();
+        noteHeldUnpainted();
         return;
     }
     drawnAskAgain_->start();
     askWhetherDrawn();
+}
+
+void MessageWebView::noteHeldUnpainted() {
+    if (heldReported_) return;
+    heldReported_ = true;
+    emit pageHeldUnpainted();
 }
 
 void MessageWebView::awaitSurfaceFrame() {

@@ -54,10 +54,14 @@ class MessageWebView : public QWebEngineView {
     void remoteContentBlocked();
     // The engine has finished loading a page (or failed to).
     void documentLoaded(bool ok);
-    // The engine holds the page given last, has handed a frame of it to the view's surface, and
-    // the surface has drawn since; or the page's load ended 10 s ago and no such sign came (a
-    // view the engine does not draw, as a hidden one, gives none). Once per page.
+    // The engine holds the page given last, has handed a frame that painted it to the view's
+    // surface, and the surface has drawn since: what the view shows is that page. Once per page.
     void pageDrawn();
+    // The engine holds the page given last and has painted nothing of it for a moment (an empty
+    // body paints nothing), or gave no sign of it for 10 s after its load (a view the engine does
+    // not draw): the view may still show an earlier page, so the page is best shown as a blank
+    // until pageDrawn(), which may yet come. At most once per page.
+    void pageHeldUnpainted();
     // A clicked link that the desktop could not open, with the opener's reason; the view then
     // shows a message box (`linkProblem`) that says so.
     void linkNotOpened(const QString& url, const QString& problem);
@@ -82,8 +86,9 @@ class MessageWebView : public QWebEngineView {
     // given last; asks again a moment later until it has.
     void askWhetherDrawn();
     // No sign that the page is drawn a while after its load ended: asked afresh, or, long after,
-    // taken as drawn.
-    void askAgainOrGiveUp();
+    // asked no more.
+    void askAgainOrLetGo();
+    void noteHeldUnpainted();
     // The engine has drawn the page given last; the view's surface is yet to draw its frame.
     void awaitSurfaceFrame();
     void noteDrawn();
@@ -101,6 +106,7 @@ class MessageWebView : public QWebEngineView {
     QString document_;
     quint64 pageNumber_ = 0;
     bool drawn_ = false;
+    bool heldReported_ = false;
     // When the engine first said it holds the page given last without a painted frame of it.
     QElapsedTimer unpaintedSince_;
     // When the load of the page given last ended.
