@@ -1,0 +1,193 @@
+"""Two short checks: the pane is never black at Mail's start, and a window over Mail when a key
+comes leaves nothing of itself in the pane once it has gone."""
+
+import os
+import random
+import statistics
+import time
+
+import numpy as np
+
+import classify
+import codes
+import pane as panes
+import screen as xscreen
+from session import ROOT_COLOUR
+
+BLACK_SHARE = 0.01  # of the screen: about 10,000 pixels, a fortieth of the pane
+FOREIGN = (250, 20, 130)  # the window laid over Mail: no code colour, no colour of Mail's
+FOREIGN_PIXELS = 200
+# The X server shows what lay under a window that goes until the program beneath draws that part
+# again: a few milliseconds. Longer than this counts as the window kept in the pane.
+REDRAW_GRACE = 0.05
+
+
+def window_box(picture):
+    """The box (x0, y0, x1, y1) of what is not the bare background, or None; small things (the
+    pointer) left out."""
+    differs = np.abs(picture[::4, ::4].astype(int) - ROOT_COLOUR).max(axis=2) > 8
+    rows = np.nonzero(differs.sum(axis=1) >= 30)[0]
+    cols = np.nonzero(differs.sum(axis=0) >= 30)[0]
+    if len(rows) == 0 or len(cols) == 0:
+        return None
+    return cols[0] * 4, rows[0] * 4, cols[-1] * 4 + 4, rows[-1] * 4 + 4
+
+
+def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
+    """Captures the screen RATE times a second from Mail's start until its first body shows, and
+    measures the black in the right part of Mail's window (where the pane is; the list's barcodes
+    on the left are black by design). Mail selects nothing by itself: once its window shows, Home
+    is pressed every half second. With OPEN_FILE, message 0 is given on Mail's command line, which
+    shows it from the start, as a message opened from elsewhere is."""
+    screen = xscreen.Screen(session.display)
+    started = time.monotonic()
+    session.start_mail(mailbox, [os.path.join(mailbox, "msg-00000.eml")] if open_file else [])
+    records, first_body, saved, window_at, pressed = [], None, False, None, 0.0
+    period = 1.0 / rate
+    next_at = started
+    while time.monotonic() - started < timeout:
+        now = time.monotonic()
+        if now < next_at:
+            time.sleep(next_at - now)
+        next_at = max(next_at + period, time.monotonic())
+        picture = panes.grab_all(screen)
+        taken = time.monotonic() - started
+        box = window_box(picture)
+        black = 0.0
+        if box:
+            if window_at is None:
+                window_at = taken
+            x0, y0, x1, y1 = box
+            pane_side = picture[y0:y1:2, x0 + int(0.45 * (x1 - x0)) : x1 : 2]
+            black = float((pane_side.max(axis=2) <= classify.BLACK).mean())
+            if (pressed == 0.0 or taken - pressed > 0.5) and focus_mail(session):
+                screen.press("Home")
+                pressed = taken
+        records.append((taken, black))
+        if black > BLACK_SHARE and not saved:
+            xscreen.write_png(os.path.join(out_dir, f"start-black-{trial}.png"), picture)
+            saved = True
+        body = np.abs(picture[::4, ::4].astype(int) - codes.colour(0)).max(axis=2)
+        if first_body is None and (body <= codes.TOLERANCE).sum() > 3000:
+            first_body = taken
+        if first_body is not None and taken > first_body + 0.3:
+            break
+    screen.close()
+    blacks = [t for t, share in records if share > BLACK_SHARE]
+    span = records[-1][0] - records[0][0] if len(records) > 1 else 0
+
+    def ms(value):
+        return round(value * 1000) if value is not None else None
+
+    return {
+        "captures": len(records),
+        "capture_rate_hz": round((len(records) - 1) / span, 1) if span else None,
+        "window_shows_ms": ms(window_at),
+        "first_body_ms": ms(first_body),
+        "black_captures": len(blacks),
+        "black_from_ms": ms(blacks[0]) if blacks else None,
+        "black_until_ms": ms(blacks[-1]) if blacks else None,
+        "worst_black_share": round(max((s for _, s in records), default=0), 3),
+    }
+
+
+def focus_mail(session):
+    """Gives the keyboard to Mail (X11) or to weston's window, which hands keys to Mail."""
+    screen = xscreen.Screen(session.display)
+    wanted = "weston" if session.backend == "wayland" else "tolvane-mail"
+    for window, name, wm_class in screen.top_windows():
+        if any(wanted in part.lower() for part in wm_class) or wanted in name.lower():
+            screen.focus(window)
+            screen.close()
+            return True
+    screen.close()
+    return False
+
+
+def select_first(session, number, timeout):
+    """Mail selects nothing at start: gives it the keyboard and presses Home until the pane shows
+    message NUMBER (the top of the list), then returns where the pane lies."""
+    screen = xscreen.Screen(session.display)
+    deadline = time.monotonic() + timeout
+    found = None
+    while found is None and time.monotonic() < deadline:
+        if focus_mail(session):
+            screen.press("Home")
+        found = panes.locate(screen, number, 1.0)
+    screen.close()
+    return found
+
+
+def wait_for_message(screen, pane, number, timeout):
+    """Waits until the pane shows NUMBER, header and body; returns whether it did."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        header_kind, shown, body_kind, index = pane.read(pane.grab(screen))
+        if header_kind == "number" and shown == number:
+            if codes.COLOURS[index if index is not None else 0] == codes.colour(number) and \
+                    body_kind == "colour":
+                return True
+        time.sleep(0.02)
+    return False
+
+
+def overlay_check(session, pane, first, repeats, rate, out_dir):
+    """REPEATS trials: a window laid over the pane, Down, the window gone 50–100 ms later; then
+    1.5 s of captures. Each trial starts on a coloured message whose next one is coloured too."""
+    from make_mailbox import kind_of
+
+    screen = xscreen.Screen(session.display)
+    keys = xscreen.Screen(session.display)
+    overlay = xscreen.Overlay(screen, (pane.x + 40, pane.y, pane.width - 80, 260), FOREIGN)
+    trials, current, saved = [], first, 0
+    for trial in range(repeats):
+        while kind_of(current) != "colour" or kind_of(current + 1) != "colour":
+            keys.press("Down")
+            current += 1
+            time.sleep(0.3)
+        if not wait_for_message(screen, pane, current, 5):
+            trials.append({"trial": trial + 1, "error": f"message {current} never showed"})
+            continue
+        time.sleep(0.3)
+        overlay.show()
+        time.sleep(0.06)
+        keys.press("Down")
+        current += 1
+        time.sleep(random.uniform(0.05, 0.10))
+        overlay.hide()
+        gone = time.monotonic()
+        last_foreign, kept, period = None, None, 1.0 / rate
+        while time.monotonic() - gone < 1.5:
+            picture = pane.grab(screen)
+            taken = time.monotonic() - gone
+            foreign = (np.abs(picture.astype(int) - FOREIGN).max(axis=2) <= 12).sum()
+            if foreign >= FOREIGN_PIXELS:
+                last_foreign = taken
+                if taken > REDRAW_GRACE and kept is None:
+                    kept = taken
+                    if saved < 3:
+                        xscreen.write_png(os.path.join(
+                            out_dir, f"window-kept-trial-{trial + 1}-{taken * 1000:.0f}ms.png"),
+                            picture)
+                        saved += 1
+            time.sleep(period)
+        header_kind, shown, body_kind, index = pane.read(pane.grab(screen))
+        trials.append({
+            "trial": trial + 1,
+            "window_seen_until_ms": round(last_foreign * 1000) if last_foreign else None,
+            "kept_after_grace": kept is not None,
+            "ends_on_expected_message": header_kind == "number" and shown == current
+            and body_kind == "colour" and codes.COLOURS[index] == codes.colour(current),
+        })
+    overlay.destroy()
+    screen.close()
+    keys.close()
+    seen = [t["window_seen_until_ms"] for t in trials if t.get("window_seen_until_ms")]
+    return {
+        "trials": trials,
+        "trials_with_window_kept": sum(1 for t in trials if t.get("kept_after_grace")),
+        "window_seen_until_median_ms": statistics.median(seen) if seen else None,
+        "window_seen_until_worst_ms": max(seen) if seen else None,
+        "trials_ending_on_expected_message": sum(
+            1 for t in trials if t.get("ends_on_expected_message")),
+    }
