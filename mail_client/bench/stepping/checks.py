@@ -14,12 +14,14 @@ import pane as panes
 import screen as xscreen
 from session import ROOT_COLOUR
 
-BLACK_SHARE = 0.01  # of the screen: about 10,000 pixels, a fortieth of the pane
+TILE = 24
+BLACK_SHARE = 0.01  # of the pane's side of the window
 FOREIGN = (250, 20, 130)  # the window laid over Mail: no code colour, no colour of Mail's
 FOREIGN_PIXELS = 200
 # The X server shows what lay under a window that goes until the program beneath draws that part
 # again: a few milliseconds. Longer than this counts as the window kept in the pane.
 REDRAW_GRACE = 0.05
+HOME_AFTER = 2.0
 
 
 def window_box(picture):
@@ -33,16 +35,50 @@ def window_box(picture):
     return cols[0] * 4, rows[0] * 4, cols[-1] * 4 + 4, rows[-1] * 4 + 4
 
 
+def share_of_tiles(picture, test):
+    """The share of TILE × TILE squares where TEST holds for 90 % of the pixels: text, the
+    barcodes and the list's black cells never fill one."""
+    height, width = (picture.shape[0] // TILE) * TILE, (picture.shape[1] // TILE) * TILE
+    if not height or not width:
+        return 0.0
+    hits = test(picture[:height, :width])
+    tiles = hits.reshape(height // TILE, TILE, width // TILE, TILE).mean(axis=(1, 3))
+    return float((tiles >= 0.9).mean())
+
+
+class MailWindow:
+    """Where Mail's window is: on X11 as the server has it (before Mail draws anything there),
+    on Wayland what weston shows that is not its background (it shows a window once drawn)."""
+
+    def __init__(self, session, screen):
+        self.session, self.screen, self.window = session, screen, None
+
+    def box(self, picture):
+        if self.session.backend == "wayland":
+            return window_box(picture)
+        if self.window is None:
+            for window, _name, wm_class in self.screen.top_windows():
+                if "tolvane-mail" in wm_class:
+                    self.window = window
+                    break
+            else:
+                return None
+        return self.screen.box_of(self.window)
+
+
 def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
     """Captures the screen RATE times a second from Mail's start until its first body shows, and
-    measures the black in the right part of Mail's window (where the pane is; the list's barcodes
-    on the left are black by design). Mail selects nothing by itself: once its window shows, Home
-    is pressed every half second. With OPEN_FILE, message 0 is given on Mail's command line, which
-    shows it from the start, as a message opened from elsewhere is."""
+    measures, in the right part of Mail's window (where the pane is), the squares that are black
+    all over and those where the background shows through (nothing drawn there yet: on a desktop
+    whose background is black, this is black too). Mail selects nothing by itself when the list
+    is still empty as the window takes the keyboard: then Home is pressed, from HOME_AFTER
+    seconds after the window shows, every half second. With OPEN_FILE, message 0 is given on
+    Mail's command line, which shows it from the start, as a message opened from elsewhere is."""
     screen = xscreen.Screen(session.display)
     started = time.monotonic()
     session.start_mail(mailbox, [os.path.join(mailbox, "msg-00000.eml")] if open_file else [])
-    records, first_body, saved, window_at, pressed = [], None, False, None, 0.0
+    records, first_body, saved, window_at, pressed = [], None, set(), None, 0.0
+    mail_window = MailWindow(session, screen)
     period = 1.0 / rate
     next_at = started
     while time.monotonic() - started < timeout:
@@ -52,43 +88,48 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
         next_at = max(next_at + period, time.monotonic())
         picture = panes.grab_all(screen)
         taken = time.monotonic() - started
-        box = window_box(picture)
-        black = 0.0
+        box = mail_window.box(picture)
+        black = undrawn = 0.0
         if box:
             if window_at is None:
                 window_at = taken
-            x0, y0, x1, y1 = box
-            pane_side = picture[y0:y1:2, x0 + int(0.45 * (x1 - x0)) : x1 : 2]
-            black = float((pane_side.max(axis=2) <= classify.BLACK).mean())
-            if (pressed == 0.0 or taken - pressed > 0.5) and focus_mail(session):
+            x0, y0, x1, y1 = (max(0, v) for v in box)
+            side = picture[y0:y1, x0 + int(0.45 * (x1 - x0)) : x1]
+            black = share_of_tiles(side, lambda p: p.max(axis=2) <= classify.BLACK)
+            undrawn = share_of_tiles(
+                side, lambda p: np.abs(p.astype(int) - ROOT_COLOUR).max(axis=2) <= 8)
+            if taken - window_at > HOME_AFTER and taken - pressed > 0.5 and focus_mail(session):
                 screen.press("Home")
                 pressed = taken
-        records.append((taken, black))
-        if black > BLACK_SHARE and not saved:
-            xscreen.write_png(os.path.join(out_dir, f"start-black-{trial}.png"), picture)
-            saved = True
+        records.append((taken, black, undrawn))
+        for kind, share in (("black", black), ("undrawn", undrawn)):
+            if share > BLACK_SHARE and kind not in saved:
+                xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), picture)
+                saved.add(kind)
         body = np.abs(picture[::4, ::4].astype(int) - codes.colour(0)).max(axis=2)
         if first_body is None and (body <= codes.TOLERANCE).sum() > 3000:
             first_body = taken
         if first_body is not None and taken > first_body + 0.3:
             break
     screen.close()
-    blacks = [t for t, share in records if share > BLACK_SHARE]
     span = records[-1][0] - records[0][0] if len(records) > 1 else 0
 
     def ms(value):
         return round(value * 1000) if value is not None else None
 
-    return {
+    report = {
         "captures": len(records),
         "capture_rate_hz": round((len(records) - 1) / span, 1) if span else None,
         "window_shows_ms": ms(window_at),
         "first_body_ms": ms(first_body),
-        "black_captures": len(blacks),
-        "black_from_ms": ms(blacks[0]) if blacks else None,
-        "black_until_ms": ms(blacks[-1]) if blacks else None,
-        "worst_black_share": round(max((s for _, s in records), default=0), 3),
     }
+    for kind, column in (("black", 1), ("undrawn", 2)):
+        times = [r[0] for r in records if r[column] > BLACK_SHARE]
+        report[f"{kind}_captures"] = len(times)
+        report[f"{kind}_from_ms"] = ms(times[0]) if times else None
+        report[f"{kind}_until_ms"] = ms(times[-1]) if times else None
+        report[f"worst_{kind}_share"] = round(max((r[column] for r in records), default=0), 3)
+    return report
 
 
 def focus_mail(session):

@@ -81,6 +81,9 @@ def command_start(args):
     session = open_session(args, focus_new=True)
     trials = []
     try:
+        session.start_busy(args.busy)
+        if args.programs:
+            session.start_programs()
         for trial in range(args.repeats):
             trials.append(checks.start_check(session, mailbox, args.rate, 30, args.out_run,
                                              trial + 1, args.open_file))
@@ -91,6 +94,7 @@ def command_start(args):
     return {
         "trials": trials,
         "trials_with_black": sum(1 for t in trials if t["black_captures"]),
+        "trials_with_undrawn": sum(1 for t in trials if t["undrawn_captures"]),
         "load_average_after": sessions.load_average(),
     }
 
@@ -102,6 +106,9 @@ def command_overlay(args):
     session = open_session(args)
     try:
         pane = start_mail_and_locate(session, args, mailbox)
+        session.start_busy(args.busy)
+        if args.programs:
+            session.start_programs()
         report = checks.overlay_check(session, pane, FIRST, args.repeats, args.rate, args.out_run)
         report["load_average_after"] = sessions.load_average()
     finally:
@@ -134,11 +141,14 @@ def command_table(args):
         if r["command"] == "start":
             s = r["report"]
             print(f"\nstart check ({r['conditions']}): {s['trials_with_black']} of "
-                  f"{len(s['trials'])} starts show black;")
+                  f"{len(s['trials'])} starts show black in the pane, "
+                  f"{s['trials_with_undrawn']} the background through it;")
             for t in s["trials"]:
-                print(f"  black captures {t['black_captures']} "
-                      f"({t['black_from_ms']}–{t['black_until_ms']} ms after start), "
-                      f"first body at {t['first_body_ms']} ms, {t['capture_rate_hz']} Hz")
+                print(f"  window at {t['window_shows_ms']} ms, first body at "
+                      f"{t['first_body_ms']} ms; black: {t['black_captures']} captures "
+                      f"({t['black_from_ms']}–{t['black_until_ms']} ms); background: "
+                      f"{t['undrawn_captures']} captures ({t['undrawn_from_ms']}–"
+                      f"{t['undrawn_until_ms']} ms); {t['capture_rate_hz']} Hz")
         if r["command"] == "overlay":
             s = r["report"]
             print(f"\nwindow-over check ({r['conditions']}): window kept in the pane in "

@@ -65,6 +65,12 @@ class Screen:
         walk(self.root, 0)
         return found
 
+    def box_of(self, window):
+        """(x0, y0, x1, y1) of WINDOW on the root."""
+        geometry = window.get_geometry()
+        at = window.translate_coords(self.root, 0, 0)
+        return -at.x, -at.y, -at.x + geometry.width, -at.y + geometry.height
+
     def focus(self, window):
         window.set_input_focus(X.RevertToParent, X.CurrentTime)
         self.display.sync()
