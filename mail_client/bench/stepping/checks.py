@@ -18,6 +18,7 @@ TILE = 24
 BLACK_SHARE = 0.01  # of the pane's side of the window
 FOREIGN = (250, 20, 130)  # the window laid over Mail: no code colour, no colour of Mail's
 FOREIGN_PIXELS = 200
+BACKGROUND = np.array(ROOT_COLOUR, dtype=np.int16)
 # The X server shows what lay under a window that goes until the program beneath draws that part
 # again: a few milliseconds. Longer than this counts as the window kept in the pane.
 REDRAW_GRACE = 0.05
@@ -27,7 +28,7 @@ HOME_AFTER = 2.0
 def window_box(picture):
     """The box (x0, y0, x1, y1) of what is not the bare background, or None; small things (the
     pointer) left out."""
-    differs = np.abs(picture[::4, ::4].astype(int) - ROOT_COLOUR).max(axis=2) > 8
+    differs = np.abs(picture[::4, ::4].astype(np.int16) - BACKGROUND).max(axis=2) > 8
     rows = np.nonzero(differs.sum(axis=1) >= 30)[0]
     cols = np.nonzero(differs.sum(axis=0) >= 30)[0]
     if len(rows) == 0 or len(cols) == 0:
@@ -38,11 +39,13 @@ def window_box(picture):
 def share_of_tiles(picture, test):
     """The share of TILE × TILE squares where TEST holds for 90 % of the pixels: text, the
     barcodes and the list's black cells never fill one."""
-    height, width = (picture.shape[0] // TILE) * TILE, (picture.shape[1] // TILE) * TILE
+    picture = picture[::2, ::2]  # every other pixel: fast enough for 50 captures a second
+    tile = TILE // 2
+    height, width = (picture.shape[0] // tile) * tile, (picture.shape[1] // tile) * tile
     if not height or not width:
         return 0.0
     hits = test(picture[:height, :width])
-    tiles = hits.reshape(height // TILE, TILE, width // TILE, TILE).mean(axis=(1, 3))
+    tiles = hits.reshape(height // tile, tile, width // tile, tile).mean(axis=(1, 3))
     return float((tiles >= 0.9).mean())
 
 
@@ -52,16 +55,14 @@ class MailWindow:
 
     def __init__(self, session, screen):
         self.session, self.screen, self.window = session, screen, None
+        self.looked_at = set()
 
     def box(self, picture):
         if self.session.backend == "wayland":
             return window_box(picture)
         if self.window is None:
-            for window, _name, wm_class in self.screen.top_windows():
-                if "tolvane-mail" in wm_class:
-                    self.window = window
-                    break
-            else:
+            self.window = self.screen.find_by_class("tolvane-mail", self.looked_at)
+            if self.window is None:
                 return None
         return self.screen.box_of(self.window)
 
@@ -79,6 +80,7 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
     session.start_mail(mailbox, [os.path.join(mailbox, "msg-00000.eml")] if open_file else [])
     records, first_body, saved, window_at, pressed = [], None, set(), None, 0.0
     mail_window = MailWindow(session, screen)
+    first_colour = np.array(codes.colour(0), dtype=np.int16)
     period = 1.0 / rate
     next_at = started
     while time.monotonic() - started < timeout:
@@ -97,7 +99,7 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
             side = picture[y0:y1, x0 + int(0.45 * (x1 - x0)) : x1]
             black = share_of_tiles(side, lambda p: p.max(axis=2) <= classify.BLACK)
             undrawn = share_of_tiles(
-                side, lambda p: np.abs(p.astype(int) - ROOT_COLOUR).max(axis=2) <= 8)
+                side, lambda p: np.abs(p.astype(np.int16) - BACKGROUND).max(axis=2) <= 8)
             if taken - window_at > HOME_AFTER and taken - pressed > 0.5 and focus_mail(session):
                 screen.press("Home")
                 pressed = taken
@@ -106,7 +108,7 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
             if share > BLACK_SHARE and kind not in saved:
                 xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), picture)
                 saved.add(kind)
-        body = np.abs(picture[::4, ::4].astype(int) - codes.colour(0)).max(axis=2)
+        body = np.abs(picture[::4, ::4].astype(np.int16) - first_colour).max(axis=2)
         if first_body is None and (body <= codes.TOLERANCE).sum() > 3000:
             first_body = taken
         if first_body is not None and taken > first_body + 0.3:
@@ -149,6 +151,8 @@ def select_first(session, number, timeout):
     """Mail selects nothing at start: gives it the keyboard and presses Home until the pane shows
     message NUMBER (the top of the list), then returns where the pane lies."""
     screen = xscreen.Screen(session.display)
+    # The pointer out of the way: weston draws it into its output, over the pane.
+    screen.move_pointer(screen.width - 1, screen.height - 1)
     deadline = time.monotonic() + timeout
     found = None
     while found is None and time.monotonic() < deadline:
@@ -159,15 +163,19 @@ def select_first(session, number, timeout):
     return found
 
 
+def shows_whole(state, number):
+    """Whether a capture's reading is coloured message NUMBER, header and body."""
+    header_kind, shown, body_kind, index = state
+    return (header_kind == "number" and shown == number and body_kind == "colour"
+            and codes.COLOURS[index] == codes.colour(number))
+
+
 def wait_for_message(screen, pane, number, timeout):
     """Waits until the pane shows NUMBER, header and body; returns whether it did."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
-        header_kind, shown, body_kind, index = pane.read(pane.grab(screen))
-        if header_kind == "number" and shown == number:
-            if codes.COLOURS[index if index is not None else 0] == codes.colour(number) and \
-                    body_kind == "colour":
-                return True
+        if shows_whole(pane.read(pane.grab(screen)), number):
+            return True
         time.sleep(0.02)
     return False
 
@@ -181,6 +189,7 @@ def overlay_check(session, pane, first, repeats, rate, out_dir):
     keys = xscreen.Screen(session.display)
     overlay = xscreen.Overlay(screen, (pane.x + 40, pane.y, pane.width - 80, 260), FOREIGN)
     trials, current, saved = [], first, 0
+    foreign_colour = np.array(FOREIGN, dtype=np.int16)
     for trial in range(repeats):
         while kind_of(current) != "colour" or kind_of(current + 1) != "colour":
             keys.press("Down")
@@ -201,7 +210,7 @@ def overlay_check(session, pane, first, repeats, rate, out_dir):
         while time.monotonic() - gone < 1.5:
             picture = pane.grab(screen)
             taken = time.monotonic() - gone
-            foreign = (np.abs(picture.astype(int) - FOREIGN).max(axis=2) <= 12).sum()
+            foreign = (np.abs(picture.astype(np.int16) - foreign_colour).max(axis=2) <= 12).sum()
             if foreign >= FOREIGN_PIXELS:
                 last_foreign = taken
                 if taken > REDRAW_GRACE and kept is None:
@@ -212,13 +221,12 @@ def overlay_check(session, pane, first, repeats, rate, out_dir):
                             picture)
                         saved += 1
             time.sleep(period)
-        header_kind, shown, body_kind, index = pane.read(pane.grab(screen))
+        ends_whole = shows_whole(pane.read(pane.grab(screen)), current)
         trials.append({
             "trial": trial + 1,
             "window_seen_until_ms": round(last_foreign * 1000) if last_foreign else None,
             "kept_after_grace": kept is not None,
-            "ends_on_expected_message": header_kind == "number" and shown == current
-            and body_kind == "colour" and codes.COLOURS[index] == codes.colour(current),
+            "ends_on_expected_message": ends_whole,
         })
     overlay.destroy()
     screen.close()

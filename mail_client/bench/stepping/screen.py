@@ -32,6 +32,10 @@ class Screen:
         xtest.fake_input(self.display, X.KeyRelease, code)
         self.display.sync()
 
+    def move_pointer(self, x, y):
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
+        self.display.sync()
+
     def click(self, x, y):
         xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
         xtest.fake_input(self.display, X.ButtonPress, 1)
@@ -64,6 +68,31 @@ class Screen:
 
         walk(self.root, 0)
         return found
+
+    def find_by_class(self, wanted, skip):
+        """A viewable top-level window whose WM_CLASS holds WANTED, through the window manager's
+        client list when there is one, else the root's children; windows in SKIP (a set, added
+        to) were looked at already. Few round trips, so that it can run at every capture."""
+        clients = self.root.get_full_property(
+            self.display.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+        if clients is not None:
+            windows = [self.display.create_resource_object("window", i) for i in clients.value]
+        else:
+            windows = self.root.query_tree().children
+        for window in windows:
+            if window.id in skip:
+                continue
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+                wm_class = window.get_wm_class()
+            except Exception:
+                continue
+            if wm_class and wanted in wm_class:
+                return window
+            if wm_class:
+                skip.add(window.id)
+        return None
 
     def box_of(self, window):
         """(x0, y0, x1, y1) of WINDOW on the root."""
