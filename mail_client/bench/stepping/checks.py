@@ -39,8 +39,8 @@ def window_box(picture):
 def share_of_tiles(picture, test):
     """The share of TILE × TILE squares where TEST holds for 90 % of the pixels: text, the
     barcodes and the list's black cells never fill one."""
-    picture = picture[::2, ::2]  # every other pixel: fast enough for 50 captures a second
-    tile = TILE // 2
+    picture = picture[::4, ::4]  # every fourth pixel: fast enough for 50 captures a second
+    tile = TILE // 4
     height, width = (picture.shape[0] // tile) * tile, (picture.shape[1] // tile) * tile
     if not height or not width:
         return 0.0
@@ -51,15 +51,19 @@ def share_of_tiles(picture, test):
 
 class MailWindow:
     """Where Mail's window is: on X11 as the server has it (before Mail draws anything there),
-    on Wayland what weston shows that is not its background (it shows a window once drawn)."""
+    on Wayland what weston shows that is not its background (it shows a window once drawn, and
+    never moves it), read from the whole screen until it shows."""
 
     def __init__(self, session, screen):
         self.session, self.screen, self.window = session, screen, None
         self.looked_at = set()
+        self.found = None
 
-    def box(self, picture):
+    def box(self, screen):
         if self.session.backend == "wayland":
-            return window_box(picture)
+            if self.found is None:
+                self.found = window_box(panes.grab_all(screen))
+            return self.found
         if self.window is None:
             self.window = self.screen.find_by_class("tolvane-mail", self.looked_at)
             if self.window is None:
@@ -78,7 +82,7 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
     screen = xscreen.Screen(session.display)
     started = time.monotonic()
     session.start_mail(mailbox, [os.path.join(mailbox, "msg-00000.eml")] if open_file else [])
-    records, first_body, saved, window_at, pressed = [], None, set(), None, 0.0
+    records, first_body, saved, window_at, pressed, target = [], None, set(), None, 0.0, None
     mail_window = MailWindow(session, screen)
     first_colour = np.array(codes.colour(0), dtype=np.int16)
     period = 1.0 / rate
@@ -88,29 +92,37 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
         if now < next_at:
             time.sleep(next_at - now)
         next_at = max(next_at + period, time.monotonic())
-        picture = panes.grab_all(screen)
+        box = mail_window.box(screen)
         taken = time.monotonic() - started
-        box = mail_window.box(picture)
         black = undrawn = 0.0
+        side = None
         if box:
             if window_at is None:
                 window_at = taken
-            x0, y0, x1, y1 = (max(0, v) for v in box)
-            side = picture[y0:y1, x0 + int(0.45 * (x1 - x0)) : x1]
+            # Only the pane's side of the window is read: the whole screen takes too long.
+            x0, y0, x1, y1 = box
+            x0 = max(0, x0 + int(0.45 * (x1 - x0)))
+            y0, x1, y1 = max(0, y0), min(screen.width, x1), min(screen.height, y1)
+            side = screen.grab(x0, y0, x1 - x0, y1 - y0)
+            taken = time.monotonic() - started
             black = share_of_tiles(side, lambda p: p.max(axis=2) <= classify.BLACK)
             undrawn = share_of_tiles(
                 side, lambda p: np.abs(p.astype(np.int16) - BACKGROUND).max(axis=2) <= 8)
-            if taken - window_at > HOME_AFTER and taken - pressed > 0.5 and focus_mail(session):
-                screen.press("Home")
+            if taken - window_at > HOME_AFTER and taken - pressed > 0.5:
+                target = target or keyboard_target(session, screen)
+                if target:
+                    screen.focus(target)
+                    screen.press("Home")
                 pressed = taken
         records.append((taken, black, undrawn))
         for kind, share in (("black", black), ("undrawn", undrawn)):
             if share > BLACK_SHARE and kind not in saved:
-                xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), picture)
+                xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), side)
                 saved.add(kind)
-        body = np.abs(picture[::4, ::4].astype(np.int16) - first_colour).max(axis=2)
-        if first_body is None and (body <= codes.TOLERANCE).sum() > 3000:
-            first_body = taken
+        if side is not None and first_body is None:
+            body = np.abs(side[::8, ::8].astype(np.int16) - first_colour).max(axis=2)
+            if (body <= codes.TOLERANCE).sum() > 750:
+                first_body = taken
         if first_body is not None and taken > first_body + 0.3:
             break
     screen.close()
@@ -134,17 +146,23 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
     return report
 
 
-def focus_mail(session):
-    """Gives the keyboard to Mail (X11) or to weston's window, which hands keys to Mail."""
-    screen = xscreen.Screen(session.display)
+def keyboard_target(session, screen):
+    """Mail's window (X11) or weston's, which hands keys to Mail; None before it shows."""
     wanted = "weston" if session.backend == "wayland" else "tolvane-mail"
     for window, name, wm_class in screen.top_windows():
         if any(wanted in part.lower() for part in wm_class) or wanted in name.lower():
-            screen.focus(window)
-            screen.close()
-            return True
+            return window
+    return None
+
+
+def focus_mail(session):
+    """Gives the keyboard to Mail (see keyboard_target); whether there was a window for it."""
+    screen = xscreen.Screen(session.display)
+    target = keyboard_target(session, screen)
+    if target:
+        screen.focus(target)
     screen.close()
-    return False
+    return target is not None
 
 
 def select_first(session, number, timeout):
