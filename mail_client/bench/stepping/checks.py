@@ -83,6 +83,7 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
     started = time.monotonic()
     session.start_mail(mailbox, [os.path.join(mailbox, "msg-00000.eml")] if open_file else [])
     records, first_body, saved, window_at, pressed, target = [], None, set(), None, 0.0, None
+    last = {}  # the last capture of each kind, saved too: the first may be a window not drawn
     mail_window = MailWindow(session, screen)
     first_colour = np.array(codes.colour(0), dtype=np.int16)
     period = 1.0 / rate
@@ -116,9 +117,11 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
                 pressed = taken
         records.append((taken, black, undrawn))
         for kind, share in (("black", black), ("undrawn", undrawn)):
-            if share > BLACK_SHARE and kind not in saved:
-                xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), side)
-                saved.add(kind)
+            if share > BLACK_SHARE:
+                if kind not in saved:
+                    xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}.png"), side)
+                    saved.add(kind)
+                last[kind] = side
         if side is not None and first_body is None:
             body = np.abs(side[::8, ::8].astype(np.int16) - first_colour).max(axis=2)
             if (body <= codes.TOLERANCE).sum() > 750:
@@ -126,6 +129,8 @@ def start_check(session, mailbox, rate, timeout, out_dir, trial, open_file):
         if first_body is not None and taken > first_body + 0.3:
             break
     screen.close()
+    for kind, side in last.items():
+        xscreen.write_png(os.path.join(out_dir, f"start-{kind}-{trial}-last.png"), side)
     span = records[-1][0] - records[0][0] if len(records) > 1 else 0
 
     def ms(value):
