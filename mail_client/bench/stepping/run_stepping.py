@@ -22,7 +22,7 @@ def mailbox_for(args):
     folder = os.path.join(args.out, name)
     if not os.path.isdir(folder):
         make_mailbox.write_mailbox(folder + ".part", args.count, args.extension == "on",
-                                   make_mailbox.DEFAULT_CORPUS)
+                                   args.corpus)
         os.rename(folder + ".part", folder)
     return folder
 
@@ -158,6 +158,30 @@ def command_table(args):
                   f"{s['trials_ending_on_expected_message']} end on the expected message")
 
 
+def faults(command, report):
+    """What a reader must never see, as sentences; none when the pane behaved."""
+    found = []
+    if command == "step":
+        if report["mismatch_captures"]:
+            found.append(f"{report['mismatch_captures']} captures of a body under another "
+                         f"message's header")
+        if report["header_blank_captures"]:
+            found.append(f"{report['header_blank_captures']} captures of a blank header")
+        if report["black_captures"]:
+            found.append(f"{report['black_captures']} black captures")
+    elif command == "overlay":
+        lost = [t for t in report["trials"] if t.get("error")]
+        if lost:
+            found.append(f"{len(lost)} trials where {lost[0]['error']}")
+        if report["trials_with_window_kept"]:
+            found.append(f"another window kept in the pane in {report['trials_with_window_kept']}"
+                         f" of {len(report['trials'])} trials")
+    elif command == "start":
+        if report["trials_with_black"]:
+            found.append(f"black in the pane at {report['trials_with_black']} starts")
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -176,6 +200,10 @@ def main():
         p.add_argument("--out", default="/work/harness-results")
         p.add_argument("--name", help="name of this run's folder (default: from the options)")
         p.add_argument("--build", default=os.path.join(sessions.REPO, "build"))
+        p.add_argument("--corpus", default=make_mailbox.DEFAULT_CORPUS,
+                       help="folder of real .eml files for every eighth message")
+        p.add_argument("--check", action="store_true",
+                       help="exit with status 1 when the pane showed what a reader must never see")
         if name == "step":
             p.add_argument("--pace", type=float, default=0.4, help="seconds between keys")
             p.add_argument("--duration", type=float, default=60)
@@ -212,6 +240,12 @@ def main():
         json.dump(result, out, indent=1)
     print(json.dumps(result, indent=1))
     print(f"report: {os.path.join(args.out_run, 'report.json')}", file=sys.stderr)
+    if args.check:
+        found = faults(args.command, report)
+        for fault in found:
+            print(f"{args.command} ({conditions(args)}): {fault}", file=sys.stderr)
+        if found:
+            sys.exit(1)
 
 
 if __name__ == "__main__":
