@@ -128,8 +128,9 @@ void MessageView::startWaiting() {
 
 void MessageView::onPageDrawn(MessageLayer* layer, bool painted) {
     const quint64 page = layer->body()->pagesGiven();
-    // The page of the message on top painted at last: its body shows.
-    if (layer == front_ && painted && page == frontUnpainted_) {
+    // The page of the message on top painted at last (or its page given again with its remote
+    // content, the only page the layer on top is given): its body shows.
+    if (layer == front_ && painted && frontUnpainted_ != 0 && page >= frontUnpainted_) {
         frontUnpainted_ = 0;
         front_->setBodyBlank(false);
         return;

@@ -20,6 +20,8 @@
 #include <QSplitter>
 #include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
@@ -599,6 +601,53 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
     }
     // The pictures did see bodies, not only blanks.
     EXPECT_GT(seen, 0);
+}
+
+// A body that paints nothing until its remote content comes (an empty page whose style sheet is
+// on the web) shows as a blank under its header; once the reader loads the remote content and the
+// page paints, the body shows.
+TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                const QByteArray sheet = "body { background: #2060c0; }";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/css\r\nContent-Length: " +
+                              QByteArray::number(sheet.size()) + "\r\nConnection: close\r\n\r\n" +
+                              sheet);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    writeMessage(box + "/3-styled.eml",
+                 QStringLiteral("Subject: Styled\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                                "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                                "<html><head><link rel=\"stylesheet\" "
+                                "href=\"http://127.0.0.1:%1/style.css\"></head><body></body>"
+                                "</html>\r\n")
+                     .arg(server.serverPort())
+                     .toUtf8());
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    show("Styled");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    EXPECT_TRUE(view->shownLayer()->isBodyBlank());
+    auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+    ASSERT_NE(load, nullptr);
+    load->click();
+    // The body's blue, where the blank was.
+    auto blue = [&] {
+        const QImage pane = paneOnScreen(view);
+        MessageLayer* layer = view->shownLayer();
+        const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
+        const QRgb pixel = pane.pixel(body.center());
+        return !layer->isBodyBlank() && qBlue(pixel) > 150 && qRed(pixel) < 80;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(blue, 30000));
+    EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
