@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Mail's message pane on a real display, as a reader sees it, read from the screen by the stepping
 # measurement (mail_client/bench/stepping/): on X11 (Xvfb with openbox) a window laid over Mail as
-# a key comes leaves nothing of itself in the pane; on Wayland (weston nested in Xvfb, Mail on Qt's
+# a key comes leaves nothing of itself in the pane (once the X server has shown what lay beneath,
+# which a busy machine may delay in one trial); on Wayland (weston nested in Xvfb, Mail on Qt's
 # Wayland platform) stepping never blanks the header, and on both no capture shows a body under
 # another message's header. Skipped (77) where the display servers or the measurement's Python
 # modules are not installed (scripts/setup installs them).

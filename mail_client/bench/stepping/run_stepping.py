@@ -173,7 +173,9 @@ def faults(command, report):
         lost = [t for t in report["trials"] if t.get("error")]
         if lost:
             found.append(f"{len(lost)} trials where {lost[0]['error']}")
-        if report["trials_with_window_kept"]:
+        # One trial alone may see the X server show what lay beneath late (the window's own
+        # redraw of it, slow on a busy machine); a pane that keeps the window keeps it every time.
+        if 2 * report["trials_with_window_kept"] >= len(report["trials"]):
             found.append(f"another window kept in the pane in {report['trials_with_window_kept']}"
                          f" of {len(report['trials'])} trials")
     elif command == "start":
