@@ -26,44 +26,64 @@ MessageView::MessageView(QWidget* parent)
     : QWidget(parent),
       layers_(new QStackedLayout(this)),
       front_(new MessageLayer(this)),
-      back_(new MessageLayer(this)),
       pendingHold_(new QTimer(this)),
       drawHold_(new QTimer(this)) {
     setMinimumWidth(kMinimumPaneWidth);
     // Both layers stay shown, so that the engine draws into the one beneath as into the one on
     // top; the current one is raised over the other.
     layers_->setStackingMode(QStackedLayout::StackAll);
-    layers_->addWidget(back_);
     layers_->addWidget(front_);
-    layers_->setCurrentWidget(front_);
-    back_->setEnabled(false);
     // Until a first body is drawn the pane is blank: the engine's surface shows nothing worth
     // seeing before its first frame.
     front_->showOnlyHeader(std::nullopt);
-
-    for (MessageLayer* layer : {front_, back_}) {
-        connect(layer->body(), &MessageWebView::pageDrawn, this,
-                [this, layer] { onPageDrawn(layer, true); });
-        connect(layer->body(), &MessageWebView::pageHeldUnpainted, this,
-                [this, layer] { onPageDrawn(layer, false); });
-        // What the reader does on a message the pane is leaving is not taken for the message
-        // selected.
-        connect(layer, &MessageLayer::bannerActionClicked, this, [this, layer] {
-            if (layer == front_ && !waiting_) emit bannerActionClicked();
-        });
-        connect(layer, &MessageLayer::extensionIconClicked, this, [this, layer] {
-            if (layer == front_ && !waiting_) emit extensionIconClicked();
-        });
-        connect(layer, &MessageLayer::remoteContentLoaded, this, [this, layer] {
-            if (layer == front_ && !waiting_) remoteContentAllowed_ = true;
-        });
-    }
+    follow(front_);
     drawHold_->setSingleShot(true);
     drawHold_->setInterval(kDrawHoldMs);
     connect(drawHold_, &QTimer::timeout, this, &MessageView::showOnlyHeader);
     pendingHold_->setSingleShot(true);
     pendingHold_->setInterval(kPendingHoldMs);
     connect(pendingHold_, &QTimer::timeout, this, &MessageView::showOnlyHeader);
+}
+
+void MessageView::follow(MessageLayer* layer) {
+    connect(layer->body(), &MessageWebView::pageDrawn, this,
+            [this, layer] { onPageDrawn(layer, true); });
+    connect(layer->body(), &MessageWebView::pageHeldUnpainted, this,
+            [this, layer] { onPageDrawn(layer, false); });
+    // What the reader does on a message the pane is leaving is not taken for the message
+    // selected.
+    connect(layer, &MessageLayer::bannerActionClicked, this, [this, layer] {
+        if (layer == front_ && !waiting_) emit bannerActionClicked();
+    });
+    connect(layer, &MessageLayer::extensionIconClicked, this, [this, layer] {
+        if (layer == front_ && !waiting_) emit extensionIconClicked();
+    });
+    connect(layer, &MessageLayer::remoteContentLoaded, this, [this, layer] {
+        if (layer == front_ && !waiting_) remoteContentAllowed_ = true;
+    });
+}
+
+MessageLayer* MessageView::backLayer() {
+    if (back_) return back_;
+    back_ = new MessageLayer(this);
+    back_->setEnabled(false);
+    back_->showOnlyHeader(std::nullopt);
+    follow(back_);
+    layers_->insertWidget(0, back_);
+    back_->show();
+    // A new widget comes up over its siblings: the layer the reader sees goes back on top.
+    front_->raise();
+    return back_;
+}
+
+void MessageView::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The layer beneath, with the engine's page of its own, is made once the window has been
+    // drawn, so that it holds up neither the window's first appearance nor the first message.
+    if (!back_ && !backLayerComing_) {
+        backLayerComing_ = true;
+        QTimer::singleShot(0, this, [this] { backLayer(); });
+    }
 }
 
 BannerView* MessageView::banner() const {
@@ -104,7 +124,8 @@ void MessageView::present(const DecodeOutcome& outcome) {
     pendingHold_->stop();
     const MailMessage message = MailMessage::parse(outcome.shownBytes);
     selected_ = message;
-    back_->present(message, outcome.banner, outcome.context.has_value(), remoteContentAllowed_);
+    backLayer()->present(message, outcome.banner, outcome.context.has_value(),
+                         remoteContentAllowed_);
     awaitedPage_ = back_->body()->pagesGiven();
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);
@@ -114,7 +135,7 @@ void MessageView::clear() {
     pendingHold_->stop();
     selected_.reset();
     remoteContentAllowed_ = false;
-    back_->clear();
+    backLayer()->clear();
     awaitedPage_ = back_->body()->pagesGiven();
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);

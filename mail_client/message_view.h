@@ -58,7 +58,13 @@ class MessageView : public QWidget {
     void bannerActionClicked();
     void extensionIconClicked();
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
+    void follow(MessageLayer* layer);
+    // The layer beneath, made on its first need or once the pane has been drawn.
+    MessageLayer* backLayer();
     // The pane waits from now for the body of the message selected, unless it waits already.
     void startWaiting();
     // The body view of `layer` has drawn its page given last (`painted`), or holds it without
@@ -69,7 +75,8 @@ class MessageView : public QWidget {
 
     QStackedLayout* layers_;
     MessageLayer* front_;
-    MessageLayer* back_;
+    MessageLayer* back_ = nullptr;
+    bool backLayerComing_ = false;
     // The message selected, as far as it is known: its header, or none (no message).
     std::optional<MailMessage> selected_;
     // The page of the back layer that holds the message selected; 0: none given yet.
