@@ -46,11 +46,7 @@ bool isWordLike(std::string_view token) {
         (token[2] | 0x20) == 'w' && token[3] == '.') {
         return false;
     }
-    const CharacterView chars(token);
-    for (std::size_t p = 0; p < token.size(); p = chars.next(p)) {
-        if (TextUnits::isLetter(chars.at(p))) return true;
-    }
-    return false;
+    return TextUnits::containsLetter(token);
 }
 
 }  // namespace

@@ -189,6 +189,22 @@ std::vector<std::string_view> lines(std::string_view text) {
     return lines;
 }
 
+bool containsLetter(std::string_view text) {
+    const CharacterView chars(text);
+    for (std::size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
+        if (isLetter(chars.at(pos))) return true;
+    }
+    return false;
+}
+
+bool containsNumber(std::string_view text) {
+    const CharacterView chars(text);
+    for (std::size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
+        if (isNumber(chars.at(pos))) return true;
+    }
+    return false;
+}
+
 bool contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
 }

@@ -26,6 +26,9 @@ bool isNumber(std::string_view character);      // any numeric type
 bool isWhiteSpace(std::string_view character);  // White_Space
 // First scalar is U+000A to U+000D, U+0085, U+2028 or U+2029.
 bool isLineBreak(std::string_view character);
+// Whether any user-perceived character of the text is a letter, a number.
+bool containsLetter(std::string_view text);
+bool containsNumber(std::string_view text);
 
 bool isSpaceOrTab(char32_t scalar);             // Zs and U+0009
 bool isWhitespaceOrLineBreak(char32_t scalar);  // Zs, Zl, Zp, U+0009 to U+000D, U+0085

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "extension/visible_text/character_view.h"
 #include "extension/visible_text/text_units.h"
 
 namespace tolvane {
@@ -13,14 +12,6 @@ namespace ClosingLineReading {
 namespace {
 
 using WordClass = WordReading::WordClass;
-
-bool hasLetter(std::string_view text) {
-    CharacterView chars(text);
-    for (size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
-        if (TextUnits::isLetter(chars.at(pos))) return true;
-    }
-    return false;
-}
 
 bool anyReading(const AnalysedWord& word, bool (*test)(const WordReading&)) {
     return std::any_of(word.readings.begin(), word.readings.end(), test);
@@ -68,7 +59,7 @@ bool readsAsSignOff(const TextAnalysis& words) {
     bool determiner = false;
     bool singularNoun = false;
     for (const AnalysedWord& word : words) {
-        if (!hasLetter(word.written)) continue;
+        if (!TextUnits::containsLetter(word.written)) continue;
         ++count;
         if (word.readings.empty() || anyReading(word, isProperNoun)) return false;
         const bool asHead = anyReading(word, isSignOffHead);
@@ -89,7 +80,7 @@ bool readsAsSignOff(const TextAnalysis& words) {
 bool readsAsName(const TextAnalysis& words) {
     bool name = false;
     for (const AnalysedWord& word : words) {
-        if (!hasLetter(word.written)) continue;
+        if (!TextUnits::containsLetter(word.written)) continue;
         if (u_islower(static_cast<UChar32>(TextUnits::firstScalar(word.written)))) continue;
         if (!anyReading(word, isProperNoun)) return false;
         name = true;

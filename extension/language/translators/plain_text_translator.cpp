@@ -26,14 +26,6 @@ size_t characterCount(std::string_view text) {
     return count;
 }
 
-bool hasLetter(std::string_view text) {
-    CharacterView chars(text);
-    for (size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
-        if (TextUnits::isLetter(chars.at(pos))) return true;
-    }
-    return false;
-}
-
 // Every word, lower-cased, is an address: a link, a www. name, an e-mail address or an <http…>.
 bool isLinkLine(std::string_view text) {
     CharacterView chars(text);
@@ -177,7 +169,7 @@ bool holdsNoProse(std::string_view text) {
         if (end == std::string_view::npos) end = text.size();
         const std::string_view word = text.substr(pos, end - pos);
         pos = end;
-        if (word.empty() || !hasLetter(word)) continue;
+        if (word.empty() || !TextUnits::containsLetter(word)) continue;
         if (beginsLowerCase(word)) {
             if (characterCount(word) > 3 && !hasInnerStop(word)) return false;
         } else {
@@ -185,14 +177,6 @@ bool holdsNoProse(std::string_view text) {
         }
     }
     return capitalised;
-}
-
-bool holdsNumber(std::string_view text) {
-    CharacterView chars(text);
-    for (size_t pos = 0; pos < text.size(); pos = chars.next(pos)) {
-        if (TextUnits::isNumber(chars.at(pos))) return true;
-    }
-    return false;
 }
 
 // The words of a line, split at spaces.
@@ -214,21 +198,22 @@ bool endsWithSideAbbreviation(std::string_view text) {
     const auto words = spaceSeparatedWords(text);
     if (words.size() < 2) return false;
     const std::string_view last = words.back();
-    return endsWith(last, ".") && beginsLowerCase(last) && !holdsNumber(last) &&
-           holdsNumber(words[words.size() - 2]);
+    return endsWith(last, ".") && beginsLowerCase(last) && !TextUnits::containsNumber(last) &&
+           TextUnits::containsNumber(words[words.size() - 2]);
 }
 
 // An address or a telephone line: a line with a number that ends no sentence ("Calle Mayor 5",
 // "Rua das Flores 12, 2º andar", "Avda. de la Paz 12, 3º izq.", "Tel. +34 912 345 678"). Under
 // a sign-off or a name it stays as written, lower-case words and all.
 bool isAddressOrPhoneLine(std::string_view text) {
-    return holdsNumber(text) && (!closesSentence(text) || endsWithSideAbbreviation(text));
+    return TextUnits::containsNumber(text) &&
+           (!closesSentence(text) || endsWithSideAbbreviation(text));
 }
 
 // A line the engine's dictionary can tell about, word by word: no number, no abbreviation and
 // no "&" (a company's "S.L." or "Silva & Filhos" is never a sign-off).
 bool isReadableWordByWord(std::string_view text) {
-    return !holdsNumber(text) && text.find('.') == std::string_view::npos &&
+    return !TextUnits::containsNumber(text) && text.find('.') == std::string_view::npos &&
            text.find('&') == std::string_view::npos;
 }
 
@@ -450,7 +435,8 @@ std::vector<Block> blocks(std::string_view text, const ClosingLineReader& reader
             keep();
             continue;
         }
-        if (trimmed.empty() || trimmed[0] == '>' || !hasLetter(trimmed) || isLinkLine(trimmed)) {
+        if (trimmed.empty() || trimmed[0] == '>' || !TextUnits::containsLetter(trimmed) ||
+            isLinkLine(trimmed)) {
             keep();
             continue;
         }

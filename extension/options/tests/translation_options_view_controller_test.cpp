@@ -52,6 +52,15 @@ class OptionsPopupTest : public OptionsFixture {
         return controller;
     }
 
+    // Lets the layouts, the posted events and the main queue run until the popup has settled.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            MainQueue::drain();
+        }
+    }
+
     // Lets the clock's timers and the main queue run.
     void advance(double seconds) {
         clock->advance(seconds);
@@ -209,13 +218,6 @@ TEST_F(OptionsPopupTest, ASettingsFileThatStopsReadingWhileThePopupIsOpenIsToldW
     auto* view = controller->optionsView();
     controller->setFixedSize(controller->preferredContentSize());
     controller->show();
-    auto settle = [] {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            MainQueue::drain();
-        }
-    };
     settle();
     const int openedHeight = controller->preferredContentSize().height();
     const QString headline = view->headlineLabel()->text();
@@ -267,13 +269,6 @@ TEST_F(OptionsPopupTest, ARefusedLanguageModeIsToldWhileTheFileRefusesAndItsRoom
     // Sized as Mail's popover sizes it.
     controller->setFixedSize(controller->preferredContentSize());
     controller->show();
-    auto settle = [] {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            MainQueue::drain();
-        }
-    };
     settle();
     // The choices are saved once, each followed by Mail's reload: the header has taken the room
     // of every sentence it will show below.

@@ -121,5 +121,22 @@ TEST(TextUnitsTest, LowercaseIsLocaleIndependentFullMapping) {
     EXPECT_EQ(TextUnits::lowercasedPrefix("ABCDEF", 3), "abc");
 }
 
+TEST(TextUnitsTest, TellsWhetherATextHoldsALetterOrANumber) {
+    struct Case {
+        const char* text;
+        bool letter, number;
+    };
+    const Case cases[] = {
+        {"", false, false},         {"--, .", false, false},   {"Mar", true, false},
+        {"12", false, true},        {"3\xC2\xBA", true, true},  // 3º: the ordinal is a letter
+        {"\xD9\xA3", false, true},                              // Arabic-Indic three
+        {"e\xCC\x81", true, false},  // e and a combining accent, one character
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextUnits::containsLetter(c.text), c.letter) << c.text;
+        EXPECT_EQ(TextUnits::containsNumber(c.text), c.number) << c.text;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -4,64 +4,12 @@
 
 #include <map>
 
+#include "extension/language/translators/tests/closing_words.h"
+
 namespace tolvane {
 namespace {
 
-using WordClass = WordReading::WordClass;
 using Readings = std::vector<WordReading>;
-
-// Readings as the Spanish, French, Portuguese, Italian and Catalan dictionaries give them.
-const std::map<std::string, Readings>& dictionary() {
-    const WordReading name{WordClass::properNoun, false};
-    const WordReading noun{WordClass::noun, false};
-    const WordReading nouns{WordClass::noun, true};
-    const WordReading adverb{WordClass::adverb, false};
-    const WordReading interjection{WordClass::interjection, false};
-    const WordReading adjective{WordClass::adjective, false};
-    const WordReading adjectives{WordClass::adjective, true};
-    const WordReading determiner{WordClass::determiner, true};
-    const WordReading verb{WordClass::verb, false};
-    const WordReading preposition{WordClass::preposition, false};
-    const WordReading comma{WordClass::punctuation, false};
-    static const std::map<std::string, Readings> words = {
-        {"Saludos", {nouns}},
-        {"Atentamente", {adverb}},
-        {"Gracias", {interjection, nouns}},
-        {"Cordialement", {adverb}},
-        {"Amitiés", {nouns}},
-        {"Obrigado", {interjection, verb}},
-        {"Grazie", {nouns}},
-        {"Salutacions", {nouns}},
-        {"Muchas", {determiner}},
-        {"Cordiales", {adjectives}},
-        {"Bien", {adverb, noun}},
-        {"Un", {determiner}},
-        {"Saludo", {noun}},
-        {"Cordial", {adjective}},
-        {"Herrero", {noun}},
-        {"Mar", {noun, name}},
-        {"Rosa", {noun, adjective, name}},
-        {"Dolores", {nouns, name}},
-        {"Pierre", {name, noun}},
-        {"Juan", {name}},
-        {"Pérez", {name}},
-        {"Ángeles", {nouns}},
-        {"Reyes", {nouns}},
-        {"Marco", {noun, verb}},
-        {"Rossi", {adjectives}},
-        {"Merci", {noun}},
-        {"Porto", {verb}},
-        {"Correos", {nouns, verb}},
-        {"Feliz", {adjective}},
-        {"Navidad", {noun}},
-        {"Ana", {name}},
-        {"de", {preposition}},
-        {"la", {determiner}},
-        {"Cruz", {noun, name}},
-        {",", {comma}},
-    };
-    return words;
-}
 
 TextAnalysis analysed(const std::string& line) {
     TextAnalysis words;
@@ -71,8 +19,8 @@ TextAnalysis analysed(const std::string& line) {
         if (end == std::string::npos) end = line.size();
         const std::string word = line.substr(pos, end - pos);
         pos = end + 1;
-        auto found = dictionary().find(word);
-        words.push_back({word, found == dictionary().end() ? Readings{} : found->second});
+        auto found = closingWordReadings().find(word);
+        words.push_back({word, found == closingWordReadings().end() ? Readings{} : found->second});
     }
     return words;
 }

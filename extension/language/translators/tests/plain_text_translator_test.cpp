@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "extension/language/translators/service_text_translator.h"
+#include "extension/language/translators/tests/closing_words.h"
 #include "extension/language/translators/tests/translation_outcome_printer.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/testing/fake_translation_service.h"
@@ -297,68 +298,11 @@ TEST(PlainTextBlocksTest, OneWordLinesOfAClosingBlockStayAsWritten) {
     }
 }
 
-// Readings of closing words as the Spanish, French, Portuguese, Italian and Catalan dictionaries
-// give them; a word not listed is one the dictionary does not know.
-std::map<std::string, std::vector<WordReading>> closingWords() {
-    using WordClass = WordReading::WordClass;
-    const WordReading name{WordClass::properNoun, false};
-    const WordReading noun{WordClass::noun, false};
-    const WordReading nouns{WordClass::noun, true};
-    const WordReading adverb{WordClass::adverb, false};
-    const WordReading interjection{WordClass::interjection, false};
-    const WordReading adjective{WordClass::adjective, false};
-    const WordReading adjectives{WordClass::adjective, true};
-    const WordReading determiner{WordClass::determiner, true};
-    const WordReading verb{WordClass::verb, false};
-    std::map<std::string, std::vector<WordReading>> words = {
-        // sign-offs and thanks
-        {"Saludos", {nouns}},
-        {"Atentamente", {adverb}},
-        {"Besos", {nouns}},
-        {"Abrazos", {nouns}},
-        {"Gracias", {interjection, nouns}},
-        {"Cordialmente", {adverb}},
-        {"Muchas", {determiner}},
-        {"Cordiales", {adjectives}},
-        {"Cordialement", {adverb}},
-        {"Amitiés", {nouns}},
-        {"Merci", {noun}},
-        {"Abraços", {nouns}},
-        {"Obrigado", {interjection, verb}},
-        {"Grazie", {nouns}},
-        {"Salutacions", {nouns}},
-        {"Atentament", {adverb}},
-        {"Petons", {nouns}},
-        // first names that are common words too, and other names
-        {"Mar", {noun, name}},
-        {"Rosa", {noun, adjective, name}},
-        {"Luz", {noun, name}},
-        {"Pilar", {noun, name}},
-        {"Sol", {noun, name}},
-        {"Dolores", {nouns, name}},
-        {"Neus", {nouns, name}},
-        {"Pierre", {name, noun}},
-        {"Juan", {name}},
-        {"Ana", {name}},
-        {"Lucía", {name}},
-        {"Carmen", {name}},
-        // towns, surnames and companies read as common words only
-        {"Porto", {verb}},
-        {"Iglesias", {nouns}},
-        {"Correos", {nouns, verb}},
-        {"Ángeles", {nouns}},
-        {"Reyes", {nouns}},
-        {"Feliz", {adjective}},
-        {"Navidad", {noun}},
-    };
-    return words;
-}
-
 // The blocks of a closing with the fake engine's reading of its words; `asked` collects the
 // lines the reader was asked about.
 Blocks closingBlocks(const std::string& text, std::vector<std::string>* asked = nullptr) {
     auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
-    engine->setDictionary(closingWords());
+    engine->setDictionary(closingWordReadings());
     const PlainTextTranslator::ClosingLineReader reader =
         [&](std::string_view line) -> std::optional<TextAnalysis> {
         if (asked) asked->emplace_back(line);
@@ -644,7 +588,7 @@ TEST(PlainTextTranslateTest, OneWordLinesOfAClosingBlockNeverReachTheEngine) {
 // translation's, and counts in the outcome's.
 TEST(PlainTextTranslateTest, TheClosingLineIsReadOnceAndItsTimeComesOffTheTranslations) {
     auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
-    engine->setDictionary(closingWords());
+    engine->setDictionary(closingWordReadings());
     RecordingTranslator translator;
     translator.reading = [&](const Texts& texts) {
         return TextAnalysisOutcome{engine->analyse("es", "en", texts, nullptr), 500};
@@ -680,7 +624,7 @@ TEST(PlainTextTranslateTest, WithoutAReadingTheSignOffStaysAsWritten) {
     auto clock = std::make_shared<FakeClock>();
     auto fake = std::make_shared<tolvane::testing::FakeTranslationService>(clock);
     fake->setStatus("es", "en", LanguageAvailability::Status::installed);
-    fake->setDictionary(closingWords());
+    fake->setDictionary(closingWordReadings());
     ServiceTextTranslator bridge(fake, clock);
     auto read = PlainTextTranslator::translate(text, "es", "en", 3.0, bridge, std::nullopt);
     EXPECT_EQ(read.text, "TE MANDO EL INFORME.\n\nSALUDOS\nMar\n");
