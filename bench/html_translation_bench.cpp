@@ -19,6 +19,7 @@
 
 #include "extension/language/translators/html_translator.h"
 #include "extension/language/translators/service_text_translator.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -170,7 +171,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RecordingReporter reporter;
@@ -185,4 +186,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -19,6 +19,7 @@
 
 #include "extension/host/translating_security_handler.h"
 #include "extension/results/background_pipeline.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -114,7 +115,7 @@ void waitForWorkEnd(const DecodeTrace& trace, DecodeTrace::Id id) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     const std::string which = argc > 1 ? argv[1] : "";
     if (which != "html50mb" && which != "tags1m") {
         std::fprintf(stderr, "usage: %s html50mb|tags1m\n", argv[0]);
@@ -173,4 +174,8 @@ int main(int argc, char** argv) {
         which.c_str(), message.size(), answerMs, first ? "yes" : "no", workMs, rssBefore,
         peakRssMb(), rssAfter, cacheBytes, secondMs, second ? "yes" : "no", secondWorkMs);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

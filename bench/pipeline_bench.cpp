@@ -17,6 +17,7 @@
 #include "extension/pipeline/message_key.h"
 #include "extension/pipeline/mime_bridge.h"
 #include "extension/results/translation_cache.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 
 namespace {
@@ -205,7 +206,7 @@ BENCHMARK(BM_CacheStore100KB)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     // The engine behind the translation service, as the plug-in's entry chooses it.
     tolvane::TranslationService::setShared(std::make_shared<tolvane::ApertiumTranslationService>());
     benchmark::Initialize(&argc, argv);
@@ -213,4 +214,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

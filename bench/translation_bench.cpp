@@ -17,6 +17,7 @@
 
 #include "extension/language/translators/plain_text_translator.h"
 #include "extension/language/translators/service_text_translator.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/translation_session.h"
 
@@ -243,7 +244,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     if (!std::filesystem::exists("/usr/share/apertium/modes/spa-eng.mode")) {
         std::fprintf(stderr, "apertium-eng-spa is not installed; nothing to measure\n");
         return 0;
@@ -268,4 +269,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -27,8 +27,10 @@ function(tolvane_add_tests name)
     if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
         target_compile_options(${name} PRIVATE -O0)
     endif()
+    # A binary with a main of its own (a Qt application first) leaves the test main out of its
+    # link: a main in the binary's own objects wins over the one in the test-main library.
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} platform_translation_test_engine GTest::gtest
-        GTest::gmock GTest::gtest_main)
+        GTest::gmock platform_foundation_test_main)
     list(LENGTH ARG_SOURCES _units)
     tolvane_links_qt(_qt ${ARG_LIBS})
     if(_qt)

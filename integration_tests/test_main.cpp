@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/process_end.h"
+
 namespace {
 
 constexpr const char* ownProcessVariable = "TOLVANE_TEST_OWN_PROCESS";
@@ -93,7 +95,7 @@ int runEachInItsOwnProcess(const QStringList& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runTests(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // The mail client's message view draws with the browser engine, which asks for this first.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -102,4 +104,8 @@ int main(int argc, char** argv) {
     if (!runsHere(arguments)) return runEachInItsOwnProcess(arguments);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runTests(argc, argv));
 }

@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "platform/foundation/notify.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "shared/settings_file_problem.h"
 #include "shared/translation_settings.h"
 
-int main() {
+static int runProgram() {
     // Under a limit on file sizes (ulimit -f) a write past it would end the program without a
     // word; ignored, the write fails with EFBIG and the program says why and what mends it.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -74,4 +75,8 @@ int main() {
                     names.size() == 2 ? "are" : "is");
     }
     return 0;
+}
+
+int main() {
+    tolvane::ProcessEnd::finish(runProgram());
 }

@@ -26,6 +26,7 @@
 #include "platform/appkit/workspace.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/logger.h"
+#include "platform/foundation/process_end.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/servicemanagement/login_item_service.h"
 #include "platform/translation/apertium_translation_service.h"
@@ -66,7 +67,7 @@ void registerWithDesktop(Workspace& workspace) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     // Under a limit on file sizes (ulimit -f) a write past it would end the program without a
     // word; ignored, the write fails with EFBIG and the settings window says why and what mends it.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -176,4 +177,8 @@ int main(int argc, char** argv) {
     Analytics::setTelemetry(nullptr);
     MainQueueWaker::uninstall();
     return status;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -11,12 +11,13 @@
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "shared/text_catalogue.h"
 
 using namespace tolvane;
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     test_support::ScreenshotProgram program(argc, argv);
     if (!program.started()) return program.exitStatus();
     const std::filesystem::path& output = program.output();
@@ -50,4 +51,8 @@ int main(int argc, char** argv) {
     }
     MainQueueWaker::uninstall();
     return status;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

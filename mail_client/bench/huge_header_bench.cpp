@@ -35,6 +35,7 @@
 #include "mail_client/message_engine.h"
 #include "mail_client/message_layer.h"
 #include "mail_client/message_view.h"
+#include "platform/foundation/process_end.h"
 
 using namespace tolvane::mail_client;
 
@@ -249,7 +250,7 @@ bool writeMailbox(const QString& folder, const Kind* huge, qsizetype size) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     qsizetype size = 1024 * 1024;
     std::string only;
     int runs = 1;
@@ -321,4 +322,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -27,6 +27,7 @@
 #include "mail_client/extension_controller.h"
 #include "mail_client/main_window.h"
 #include "mail_client/message_engine.h"
+#include "platform/foundation/process_end.h"
 
 using namespace tolvane::mail_client;
 
@@ -127,7 +128,7 @@ Figures openWindow(ExtensionController& extensions, const QString& mailbox, int 
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
@@ -168,4 +169,8 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

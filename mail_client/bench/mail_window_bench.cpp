@@ -36,6 +36,7 @@
 #include "mail_client/message_engine.h"
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
+#include "platform/foundation/process_end.h"
 
 using namespace tolvane::mail_client;
 
@@ -142,7 +143,7 @@ bool waitUntil(Done done, int deadlineMs) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     int messages = 3000;
     bool extension = false;
     for (int i = 1; i < argc; ++i) {
@@ -245,4 +246,8 @@ int main(int argc, char** argv) {
     std::printf("after malloc_trim: %.1f MB resident, %.1f MB anonymous, %.1f MB heap in use\n",
                 trimmed.residentMb, trimmed.anonymousMb, trimmed.heapInUseMb);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -62,8 +62,76 @@ const Logger& dispatchLog() {
     return logger;
 }
 
-// A work item that throws must not take the process down with it.
-void runGuarded(const DispatchQueue::Work& work, const std::string& label) {
+// Every item of every queue starts here, so the process's end can refuse the items that have not
+// started and wait for those under way. Never destroyed: worker threads reach it for as long as
+// the process exists, also while exit() destroys the other statics.
+class WorkLedger {
+  public:
+    static WorkLedger& shared() {
+        static auto* const ledger = new WorkLedger();
+        return *ledger;
+    }
+
+    // False once the process's work has ended: the item must not run.
+    bool begin() {
+        std::lock_guard lock(mutex_);
+        if (ended_) return false;
+        ++underWay_;
+        return true;
+    }
+
+    void finished() {
+        std::lock_guard lock(mutex_);
+        if (--underWay_ == 0) changed_.notify_all();
+    }
+
+    bool ended() {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
+    size_t end(double seconds, const std::shared_ptr<Clock>& clock) {
+        {
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            if (underWay_ == 0 || !(seconds > 0)) return underWay_;
+        }
+        // The timer only ends this wait; it is set up outside the lock because a fake clock in
+        // auto-advance mode fires it at once.
+        auto expired = std::make_shared<bool>(false);
+        auto timer = clock->schedule(
+            clock->monotonicNow() + secondsToMonotonic(std::min(seconds, 1e9)), [this, expired] {
+                {
+                    std::lock_guard lock(mutex_);
+                    *expired = true;
+                }
+                changed_.notify_all();
+            });
+        size_t left = 0;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return underWay_ == 0 || *expired; });
+            left = underWay_;
+        }
+        clock->cancel(timer);
+        return left;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t underWay_ = 0;
+    bool ended_ = false;
+};
+
+// Runs an item taken from a queue, unless the process's work has ended: then it is only
+// destroyed. A work item that throws must not take the process down with it.
+void runGuarded(DispatchQueue::Work& work, const std::string& label) {
+    WorkLedger& ledger = WorkLedger::shared();
+    if (!ledger.begin()) {
+        work = nullptr;
+        return;
+    }
     try {
         work();
     } catch (const std::exception& error) {
@@ -71,28 +139,38 @@ void runGuarded(const DispatchQueue::Work& work, const std::string& label) {
     } catch (...) {
         dispatchLog().fault("Work item on %{public}s threw", {label});
     }
+    // What the item holds is let go while it still counts as under way.
+    work = nullptr;
+    ledger.finished();
 }
 
-// Gives `after` a strong reference to the queues made here.
-// Runs `work` through the queue's async path and waits for it, passing an exception back.
+// Runs `work` through the queue's async path and waits for it, passing an exception back. An item
+// dropped at the process's end, run or not, ends the wait as it is destroyed, so the item that
+// called `sync` can still finish.
 void runAndWait(DispatchQueue& queue, DispatchQueue::Work work) {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    std::exception_ptr error;
-    queue.async([&] {
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto wait = std::make_shared<Wait>();
+    std::shared_ptr<void> endsWait(nullptr, [wait](void*) {
+        std::lock_guard lock(wait->mutex);
+        wait->finished = true;
+        wait->done.notify_all();
+    });
+    queue.async([&work, wait, endsWait = std::move(endsWait)]() mutable {
         try {
             work();
         } catch (...) {
-            error = std::current_exception();
+            wait->error = std::current_exception();
         }
-        std::lock_guard lock(mutex);
-        finished = true;
-        done.notify_all();
+        endsWait.reset();
     });
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return finished; });
-    if (error) std::rethrow_exception(error);
+    std::unique_lock lock(wait->mutex);
+    wait->done.wait(lock, [&] { return wait->finished; });
+    if (wait->error) std::rethrow_exception(wait->error);
 }
 
 class OwnedQueue : public DispatchQueue, public std::enable_shared_from_this<OwnedQueue> {};
@@ -129,6 +207,7 @@ class SerialQueue final : public OwnedQueue {
     QoS qos() const override { return core_->qos; }
 
     void async(Work work) override {
+        if (WorkLedger::shared().ended()) return;
         {
             std::lock_guard lock(core_->mutex);
             core_->items.push_back(std::move(work));
@@ -169,7 +248,6 @@ class SerialQueue final : public OwnedQueue {
             core->items.pop_front();
             lock.unlock();
             runGuarded(work, core->label);
-            work = nullptr;
             lock.lock();
         }
         currentSerialQueue = nullptr;
@@ -191,6 +269,7 @@ class GlobalQueue final : public OwnedQueue {
     QoS qos() const override { return qos_; }
 
     void async(Work work) override {
+        if (WorkLedger::shared().ended()) return;
         bool spawn = false;
         {
             std::lock_guard lock(mutex_);
@@ -235,7 +314,6 @@ class GlobalQueue final : public OwnedQueue {
             items_.pop_front();
             lock.unlock();
             runGuarded(work, label_);
-            work = nullptr;
             lock.lock();
         }
     }
@@ -298,6 +376,11 @@ void DispatchQueue::after(double seconds, Work work, std::shared_ptr<Clock> cloc
     clock->schedule(deadline, [self = std::move(self), target, work = std::move(work)]() mutable {
         target->async(std::move(work));
     });
+}
+
+size_t DispatchQueue::endAllWork(double seconds, std::shared_ptr<Clock> clock) {
+    if (!clock) clock = Clock::shared();
+    return WorkLedger::shared().end(seconds, clock);
 }
 
 // MARK: - Semaphore

@@ -50,6 +50,13 @@ class DispatchQueue {
     // Runs `work` on the queue `seconds` from now on `clock`'s monotonic time (the shared clock
     // when none is given).
     void after(double seconds, Work work, std::shared_ptr<Clock> clock = nullptr);
+
+    // Ends the work of every queue of the process, for good: items not yet started are dropped
+    // and never run, new ones (timers that fire later included) are dropped as they come, and the
+    // items under way get at most `seconds` on `clock` (the shared clock when none is given) to
+    // finish. Returns how many are still under way then. A `sync` whose item is dropped returns
+    // without having run it. Only the process's end calls it (`ProcessEnd::finish`).
+    static size_t endAllWork(double seconds, std::shared_ptr<Clock> clock = nullptr);
 };
 
 // A counting semaphore whose waits end at a deadline on a clock (fake in tests), or when a

@@ -16,6 +16,7 @@
 #include "platform/appkit/testing/recording_workspace.h"
 #include "platform/appkit/testing/screenshot_program.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "shared/translation_storage.h"
 
@@ -44,7 +45,7 @@ struct Shot {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     test_support::ScreenshotProgram program(argc, argv);
     if (!program.started()) return program.exitStatus();
     const std::filesystem::path& output = program.output();
@@ -101,4 +102,8 @@ int main(int argc, char** argv) {
         }
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -26,6 +26,7 @@
 #include "mail_client/message_engine.h"
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
+#include "platform/foundation/process_end.h"
 
 using namespace tolvane::mail_client;
 
@@ -100,7 +101,7 @@ bool stillTranslating(MainWindow& window) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
     MessageEngine::prepare();
@@ -197,4 +198,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

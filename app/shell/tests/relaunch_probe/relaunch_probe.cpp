@@ -20,6 +20,7 @@
 
 #include "app/shell/application_relauncher.h"
 #include "platform/appkit/instance_channel.h"
+#include "platform/foundation/process_end.h"
 
 using namespace tolvane;
 
@@ -39,7 +40,7 @@ size_t recordedLines(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     if (argc != 2) return 2;
     const std::filesystem::path folder = argv[1];
     QCoreApplication application(argc, argv);
@@ -86,4 +87,8 @@ int main(int argc, char** argv) {
         }
     }
     return status;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "extension/pipeline/mime_bridge.h"
+#include "platform/foundation/process_end.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/testing/fake_translation_service.h"
 
@@ -29,7 +30,7 @@ tolvane::TranslationSettings spanishToEnglish() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: decode_with_fake_translation <message file>\n";
         return 2;
@@ -64,4 +65,8 @@ int main(int argc, char** argv) {
     const std::string& output = result.transport().reserialized;
     std::fwrite(output.data(), 1, output.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int main(int argc, char** argv) {
+    tolvane::ProcessEnd::finish(runProgram(argc, argv));
 }

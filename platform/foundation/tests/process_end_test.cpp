@@ -1,0 +1,176 @@
+// How a process ends while work is still on its queues: nothing that runs on a worker thread ever
+// meets a static object that exit() has destroyed, and work not yet started at the end never runs.
+// Each case runs in a process of its own, since the end of a process's work is for good.
+#include "platform/foundation/process_end.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/clock.h"
+#include "platform/foundation/dispatch.h"
+#include "platform/foundation/testing/child_processes.h"
+
+namespace tolvane {
+namespace {
+
+using test_support::runChildProcessForOutcome;
+
+constexpr const char* kRanAfterDestruction = "work ran after exit destroyed a static";
+constexpr const char* kDroppedItemRan = "an item not started at the end ran";
+
+// Trivially destructible, so they stay readable while exit() destroys the statics around them.
+std::atomic<bool> tableDestroyed{false};
+std::atomic<bool> workerNoticed{false};
+
+// Stands for a process-wide table that background work reads (a catalogue, a logger): a
+// function-local static, destroyed by exit() like any other.
+struct Table {
+    std::vector<std::string> rows{"spa-eng", "eng-spa"};
+    ~Table() {
+        tableDestroyed = true;
+        tableDestroyed.notify_all();
+        // Gives a worker that is still running the time to reach the table, as a busy machine
+        // would; the worker ends the process as soon as it has.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!workerNoticed && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::yield();
+        }
+    }
+};
+
+const Table& table() {
+    static const Table instance;
+    return instance;
+}
+
+// A child that returns from its test while an item on a global queue is still under way, as the
+// application does when it quits while a status check runs.
+TEST(ChildProcess, EndsWithWorkUnderWay) {
+    CHILD_PROCESS_ONLY();
+    ASSERT_EQ(table().rows.size(), 2u);
+    std::atomic<bool> started{false};
+    DispatchQueue::global(QoS::utility)->async([&started] {
+        started = true;
+        started.notify_all();
+        tableDestroyed.wait(false);
+        workerNoticed = true;
+        std::fprintf(stderr, "%s (%zu rows)\n", kRanAfterDestruction, table().rows.size());
+        std::fflush(stderr);
+        _exit(3);
+    });
+    started.wait(false);
+}
+
+TEST(ProcessEndTest, WorkUnderWayAtTheEndNeverMeetsADestroyedStatic) {
+    const auto outcome = runChildProcessForOutcome("EndsWithWorkUnderWay");
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.status << "\n" << outcome.errorOutput;
+    EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+    EXPECT_EQ(outcome.errorOutput.find(kRanAfterDestruction), std::string::npos)
+        << outcome.errorOutput;
+    EXPECT_NE(outcome.errorOutput.find("Ending with 1 work items still under way"),
+              std::string::npos)
+        << outcome.errorOutput;
+}
+
+TEST(ChildProcess, FailsATest) {
+    CHILD_PROCESS_ONLY();
+    ADD_FAILURE() << "as the parent asked";
+}
+
+TEST(ProcessEndTest, TheProcessEndsWithTheStatusItsTestsGave) {
+    const auto outcome = runChildProcessForOutcome("FailsATest");
+    EXPECT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 1) << outcome.errorOutput;
+}
+
+// A fake clock that tells when the end of the work has set the timer of its bound, which it does
+// once it has closed the queues.
+class ObservedClock : public FakeClock {
+  public:
+    std::atomic<bool> watching{false};
+    std::atomic<bool> boundSet{false};
+    TimerId schedule(MonotonicTime deadline, std::function<void()> fire) override {
+        TimerId id = FakeClock::schedule(deadline, std::move(fire));
+        if (watching) {
+            boundSet = true;
+            boundSet.notify_all();
+        }
+        return id;
+    }
+};
+
+void reportIfRun(const char* what) {
+    std::fprintf(stderr, "%s: %s\n", kDroppedItemRan, what);
+    std::fflush(stderr);
+}
+
+// An item under way finishes within the bound; what was queued behind it, what comes later and a
+// timer that fires later never run.
+TEST(ChildProcess, EndsItsWorkWhileAnItemFinishes) {
+    CHILD_PROCESS_ONLY();
+    auto clock = std::make_shared<ObservedClock>();
+    auto serial = DispatchQueue::makeSerial("app.tolvane.test.end");
+    auto other = DispatchQueue::makeSerial("app.tolvane.test.other");
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    serial->async([&] {
+        started = true;
+        started.notify_all();
+        clock->boundSet.wait(false);
+        // A sync onto a closed queue returns without running its item, so this item can finish.
+        other->sync([] { reportIfRun("a sync after the end"); });
+        finished = true;
+    });
+    serial->async([] { reportIfRun("queued behind the item under way"); });
+    other->after(
+        1, [] { reportIfRun("a timer that fired after the end"); }, clock);
+    started.wait(false);
+    clock->watching = true;
+    EXPECT_EQ(DispatchQueue::endAllWork(5, clock), 0u);
+    EXPECT_TRUE(finished);
+    clock->advance(10);
+    serial->async([] { reportIfRun("given after the end"); });
+    DispatchQueue::global(QoS::userInitiated)->async([] { reportIfRun("given after the end"); });
+    serial.reset();  // joins its thread: nothing left to run
+    other.reset();
+}
+
+TEST(ProcessEndTest, ItemsNotStartedAtTheEndNeverRunAndThoseUnderWayMayFinish) {
+    const auto outcome = runChildProcessForOutcome("EndsItsWorkWhileAnItemFinishes");
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
+    EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+    EXPECT_EQ(outcome.errorOutput.find(kDroppedItemRan), std::string::npos) << outcome.errorOutput;
+}
+
+// An item that never finishes holds the end only for the bound, and is counted.
+TEST(ChildProcess, EndsItsWorkWithAnItemThatHangs) {
+    CHILD_PROCESS_ONLY();
+    auto clock = std::make_shared<FakeClock>();
+    clock->setAutoAdvance(true);
+    std::atomic<bool> started{false};
+    static std::atomic<bool> never{false};
+    DispatchQueue::global(QoS::background)->async([&started] {
+        started = true;
+        started.notify_all();
+        never.wait(false);
+    });
+    started.wait(false);
+    const MonotonicTime before = clock->monotonicNow();
+    EXPECT_EQ(DispatchQueue::endAllWork(2, clock), 1u);
+    EXPECT_EQ(clock->monotonicNow() - before, secondsToMonotonic(2));
+}
+
+TEST(ProcessEndTest, AnItemThatHangsHoldsTheEndOnlyForTheBound) {
+    const auto outcome = runChildProcessForOutcome("EndsItsWorkWithAnItemThatHangs");
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
+    EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+}
+
+}  // namespace
+}  // namespace tolvane
