@@ -42,25 +42,23 @@ int HeaderLineLayout::gap() const {
     return std::max(0, spacing());
 }
 
-QSize HeaderLineLayout::sizeHint() const {
+QSize HeaderLineLayout::lineSize(QSize (QLayoutItem::*itemSize)() const) const {
     const QList<QLayoutItem*> shown = shownItems();
     QSize size(shown.isEmpty() ? 0 : gap() * static_cast<int>(shown.size() - 1), 0);
     for (const QLayoutItem* item : shown) {
-        size.rwidth() += item->sizeHint().width();
-        size.rheight() = std::max(size.height(), item->sizeHint().height());
+        const QSize one = (item->*itemSize)();
+        size.rwidth() += one.width();
+        size.rheight() = std::max(size.height(), one.height());
     }
-    const QMargins margins = contentsMargins();
-    return size.grownBy(margins);
+    return size.grownBy(contentsMargins());
+}
+
+QSize HeaderLineLayout::sizeHint() const {
+    return lineSize(&QLayoutItem::sizeHint);
 }
 
 QSize HeaderLineLayout::minimumSize() const {
-    const QList<QLayoutItem*> shown = shownItems();
-    QSize size(shown.isEmpty() ? 0 : gap() * static_cast<int>(shown.size() - 1), 0);
-    for (const QLayoutItem* item : shown) {
-        size.rwidth() += item->minimumSize().width();
-        size.rheight() = std::max(size.height(), item->minimumSize().height());
-    }
-    return size.grownBy(contentsMargins());
+    return lineSize(&QLayoutItem::minimumSize);
 }
 
 Qt::Orientations HeaderLineLayout::expandingDirections() const {

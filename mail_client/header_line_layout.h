@@ -29,6 +29,8 @@ class HeaderLineLayout : public QLayout {
     // The items shown, in line order.
     QList<QLayoutItem*> shownItems() const;
     int gap() const;
+    // The items shown side by side, each at `itemSize`, with the gaps and margins.
+    QSize lineSize(QSize (QLayoutItem::*itemSize)() const) const;
 
     QList<QLayoutItem*> items_;
 };
