@@ -12,19 +12,25 @@
 #include "mail_client/banner_view.h"
 #include "mail_client/elided_label.h"
 #include "mail_client/extension_icon.h"
+#include "mail_client/header_line_layout.h"
 #include "mail_client/message_web_view.h"
 #include "mail_client/shown_date.h"
-#include "mail_client/shown_header.h"
 
 namespace tolvane::mail_client {
 namespace {
 
-// The width of the widest date the header writes, with room around it: a date up to this wide is
-// never shortened, a longer one (an unparsed header) is.
-int wholeDateWidth(const QFontMetrics& metrics) {
-    return widestShownDateWidth(metrics, QLocale::ShortFormat) +
-           metrics.horizontalAdvance(QStringLiteral("  "));
+// The least of a header line shown: a few letters and the ellipsis, enough to tell that the value
+// is there and to point at its tooltip.
+int fewLettersWidth(const QFontMetrics& metrics) {
+    return 4 * metrics.averageCharWidth() + metrics.horizontalAdvance(QChar(0x2026));
 }
+
+// The most lines the subject takes: a long one leaves the body its room, the rest in its tooltip.
+constexpr int kSubjectLines = 3;
+// The least height of the body: about five lines of a message's text in the engine's default
+// 16 px font. The pane asks for it below the tallest header, so even the window at its smallest
+// shows some of every message's body.
+constexpr int kMinimumBodyHeight = 100;
 
 template <typename Label>
 Label* makeLabel(const char* name, QWidget* parent) {
@@ -39,7 +45,7 @@ Label* makeLabel(const char* name, QWidget* parent) {
 
 MessageLayer::MessageLayer(QWidget* parent)
     : QWidget(parent),
-      subject_(makeLabel<QLabel>("subjectLabel", this)),
+      subject_(makeLabel<ElidedLabel>("subjectLabel", this)),
       from_(makeLabel<ElidedLabel>("fromLabel", this)),
       to_(makeLabel<ElidedLabel>("toLabel", this)),
       date_(makeLabel<ElidedLabel>("dateLabel", this)),
@@ -54,11 +60,10 @@ MessageLayer::MessageLayer(QWidget* parent)
     subjectFont.setPointSizeF(subjectFont.pointSizeF() * 1.25);
     subjectFont.setBold(true);
     subject_->setFont(subjectFont);
-    subject_->setWordWrap(true);
-    // A word longer than the pane is cut rather than widening it.
-    subject_->setMinimumWidth(1);
+    subject_->setMaximumLineCount(kSubjectLines);
     for (QLabel* label : {from_, to_, date_}) label->setStyleSheet(QStringLiteral("color: #555;"));
-    date_->setMinimumShownWidth(wholeDateWidth(date_->fontMetrics()));
+    for (ElidedLabel* line : {from_, date_})
+        line->setMinimumShownWidth(fewLettersWidth(line->fontMetrics()));
 
     extensionIcon_->setObjectName(QStringLiteral("extensionIconButton"));
     extensionIcon_->setIcon(extensionIconImage());
@@ -83,12 +88,12 @@ MessageLayer::MessageLayer(QWidget* parent)
     remoteContentBar_->hide();
 
     // Each line of the header shares its width only with what stands on it: the sender with the
-    // date, the recipients with the extension's icon.
-    // No stretch factors: a line too narrow for both shortens them evenly (the date down to its
-    // whole length), and a wide one gives the sender and the recipients the room left over.
-    from_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // date, the recipients with the extension's icon. The sender comes first: a line too narrow
+    // for both shortens the date before it, down to a few letters (the list shows the date too,
+    // and the tooltip all of it), and a wide one gives the sender the room left over. The
+    // recipients take the room the icon leaves.
     to_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* senderLine = new QHBoxLayout;
+    auto* senderLine = new HeaderLineLayout;
     senderLine->addWidget(from_);
     senderLine->addWidget(date_);
     auto* recipientLine = new QHBoxLayout;
@@ -104,6 +109,7 @@ MessageLayer::MessageLayer(QWidget* parent)
     layout->addLayout(header);
     layout->addWidget(banner_);
     layout->addWidget(remoteContentBar_);
+    body_->setMinimumHeight(kMinimumBodyHeight);
     layout->addWidget(body_, 1);
 
     // The blank is the layer's own, not a page given to the engine: the engine may keep the page
@@ -162,17 +168,13 @@ bool MessageLayer::isBodyBlank() const {
 
 void MessageLayer::showHeader(const std::optional<MailMessage>& message) {
     if (!message) {
-        subject_->clear();
-        subject_->setToolTip(QString());
+        subject_->setFullText(QString());
         from_->setFullText(QString());
         to_->setFullText(QString());
         date_->setFullText(QString());
         return;
     }
-    // The subject wraps: bounded, as the other lines are, with the rest in its tooltip.
-    const QString subject = message->subject.isEmpty() ? tr("(No Subject)") : message->subject;
-    subject_->setText(shownHeaderLine(subject));
-    subject_->setToolTip(isCutForShowing(subject) ? headerToolTip(subject) : QString());
+    subject_->setFullText(message->subject.isEmpty() ? tr("(No Subject)") : message->subject);
     from_->setFullText(message->from);
     to_->setFullText(message->to.isEmpty() ? QString() : tr("To: %1").arg(message->to));
     date_->setFullText(message->date.isValid() ? shownDate(message->date, QLocale::ShortFormat)

@@ -7,7 +7,6 @@
 #include "platform/mailkit/decoded_message.h"
 
 class QFrame;
-class QLabel;
 class QToolButton;
 
 namespace tolvane::mail_client {
@@ -42,7 +41,7 @@ class MessageLayer : public QWidget {
     bool isBodyBlank() const;
     void setBodyBlank(bool blank);
 
-    QLabel* subject() const { return subject_; }
+    ElidedLabel* subject() const { return subject_; }
     ElidedLabel* from() const { return from_; }
     ElidedLabel* date() const { return date_; }
     QToolButton* extensionIcon() const { return extensionIcon_; }
@@ -62,7 +61,7 @@ class MessageLayer : public QWidget {
   private:
     void showHeader(const std::optional<MailMessage>& message);
 
-    QLabel* subject_;
+    ElidedLabel* subject_;
     ElidedLabel* from_;
     ElidedLabel* to_;
     ElidedLabel* date_;

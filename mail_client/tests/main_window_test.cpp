@@ -730,7 +730,7 @@ TEST_F(MainWindowTest, TheListShowsEveryDateWholeAtTheDefaultSize) {
 // examples), a sender and an unparsed date far longer than usual, a subject with one long word;
 // and the banner and the remote-content bar come and go from message to message. None of them
 // grows the window or moves the splitter; a header line too long for the pane ends in an ellipsis
-// and carries its whole value in its tooltip, and the date stays whole.
+// and carries its whole value in its tooltip, and an everyday date stays whole.
 TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) {
     const QByteArray group =
         "A Group(Some people)\r\n     :Chris Jones <c@(Chris's host.)public.example>,\r\n"
@@ -819,10 +819,14 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
                     to->toolTip().contains("&lt;c@(Chris"))
             << to->toolTip().toStdString();
         // The recipients have their line to themselves; the sender shares it with the date, which
-        // keeps at least the width of any date the header writes, even unparsed and this long.
+        // gives way to it first: this sender is too long for any pane, so the date, unparsed,
+        // shows its first letters, all of it in its tooltip.
         EXPECT_GT(to->width(), view->width() * 3 / 4);
-        EXPECT_GT(from->width(), view->width() / 4);
-        EXPECT_TRUE(date->text().startsWith("Thu, 13 Feb 1969")) << date->text().toStdString();
+        EXPECT_GT(from->width(), view->width() / 2);
+        EXPECT_TRUE(date->text().startsWith("Thu") && date->text().endsWith(QChar(0x2026)))
+            << date->text().toStdString();
+        EXPECT_TRUE(date->toolTip().contains("(Newfoundland Time)"))
+            << date->toolTip().toStdString();
         EXPECT_LE(date->fontMetrics().horizontalAdvance(date->text()), date->width());
 
         // A message of every day: its date whole.
@@ -930,6 +934,56 @@ TEST_F(MainWindowTest, HeaderFieldsOfAMegabyteAreShownShortenedWithTheirTextInTh
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
     EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+}
+
+// A subject of hundreds of characters over the banner and the remote-content bar, in a window as
+// low as the reader makes it and with the pane at its narrowest: the subject keeps to three lines,
+// cut with an ellipsis, and the body keeps at least 100 px, about five lines of a message's text.
+TEST_F(MainWindowTest, ALongSubjectLeavesTheBodyItsRoomInALowWindow) {
+    const QString subject =
+        QStringLiteral("Minutes of the meeting on the translation of the quarterly report ")
+            .repeated(6)
+            .trimmed();
+    writeMessage(box + "/3-long-subject.eml",
+                 "From: Maria Gonzalez <maria@example.com>\r\nSubject: " + subject.toUtf8() +
+                     "\r\nDate: " +
+                     QByteArray("sometime after the meeting, when the rain stopped (local) ")
+                         .repeated(3)
+                         .left(160) +
+                     "\r\nContent-Type: text/html; charset=utf-8\r\n\r\n"
+                     "<p>See <img src=\"http://127.0.0.1:9/pixel.png\"></p>\r\n");
+    window->reloadMailbox();
+    waitForMailbox();
+    tick(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    MessageView* view = window->messageView();
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    const int splitWidth = splitter->sizes()[0] + splitter->sizes()[1];
+    for (const int height : {480, 400, 1}) {  // 1: as low as the window goes
+        for (const bool narrowest : {false, true}) {
+            window->resize(1100, height);
+            splitter->setSizes(narrowest ? QList<int>{splitWidth - 1, 1}
+                                         : QList<int>{2 * splitWidth / 5, 3 * splitWidth / 5});
+            show(subject);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
+            QApplication::processEvents();
+            const std::string where = std::to_string(window->width()) + "x" +
+                                      std::to_string(window->height()) + ", pane " +
+                                      std::to_string(view->width());
+            EXPECT_TRUE(view->banner()->isVisible()) << where;
+            QLabel* shown = view->shownLayer()->subject();
+            EXPECT_TRUE(shown->text().endsWith(QChar(0x2026))) << where;
+            EXPECT_LE(shown->height(), 3 * shown->fontMetrics().lineSpacing()) << where;
+            EXPECT_GE(view->body()->height(), 100) << where;
+            EXPECT_EQ(view->body()->geometry().bottom(), view->shownLayer()->height() - 1) << where;
+            if (height > 1) {
+                EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()),
+                          std::vector<std::string>{})
+                    << where;
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, TheMailMenuOffersSettingsAndQuitsWithControlQ) {
