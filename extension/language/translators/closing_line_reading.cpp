@@ -97,10 +97,14 @@ bool readsAsName(const TextAnalysis& words) {
 }
 
 bool readsAsNote(const TextAnalysis& words) {
-    return std::any_of(words.begin(), words.end(), [](const AnalysedWord& word) {
-        return !word.readings.empty() && anyReading(word, isFiniteVerb) &&
-               std::all_of(word.readings.begin(), word.readings.end(), isVerb);
-    });
+    for (const AnalysedWord& word : words) {
+        if (TextUnits::containsNumber(word.written)) return false;
+        if (!word.readings.empty() && anyReading(word, isFiniteVerb) &&
+            std::all_of(word.readings.begin(), word.readings.end(), isVerb)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ClosingLineReading

@@ -415,18 +415,23 @@ bool sortLastGroup(std::vector<LineRole>& roles, Group group, ClosingReadings& r
 }
 
 // The group above a last paragraph that is no closing (a legal notice, "Enviado desde mi
-// móvil"): when it ends with a sign-off above names, companies or addresses, that is the
-// text's closing, and its lines stay apart as well. Only a sign-off starts it here: a name or a
-// short line alone above a paragraph may as well be prose.
+// móvil"): when it ends with a run of short lines, each beginning anew, whose second line is a
+// name, a company or an address, that run is the text's closing, and its lines stay apart as
+// well. The run starts at a sign-off ("Saludos," above "Jorge"), or takes the whole group, its
+// first line a sign-off written without its comma ("Cordiali saluti" above "Marco Rossi").
 void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings& readings) {
     const auto [begin, end] = group;
+    if (!proseBefore(roles, begin)) return;
     for (size_t start = begin; start + 1 < end; ++start) {
-        const bool shortRun = std::all_of(
+        const bool beginsAnew = std::all_of(
             roles.begin() + static_cast<std::ptrdiff_t>(start),
-            roles.begin() + static_cast<std::ptrdiff_t>(end),
-            [](const LineRole& role) { return isShortLine(role.text) && !role.listItem; });
-        if (!shortRun || !opensClosing(roles, start, end)) continue;
-        if (start == begin && !proseBefore(roles, begin)) return;
+            roles.begin() + static_cast<std::ptrdiff_t>(end), [](const LineRole& role) {
+                return isShortLine(role.text) && !role.listItem && !beginsLowerCase(role.text);
+            });
+        if (!beginsAnew) continue;
+        const std::string_view second = roles[start + 1].text;
+        const bool nameBelow = holdsNoProse(second) || isAddressOrPhoneLine(second);
+        if (!nameBelow || (start > begin && !endsWith(roles[start].text, ","))) continue;
         sortClosingRun(roles, start, end, false, readings);
         return;
     }

@@ -87,6 +87,7 @@ inline const std::map<std::string, std::vector<WordReading>>& closingWordReading
         {"Torno", {finiteVerb}},
         {"andar", {verb, noun, finiteVerb}},
         {"Paseo", {noun, finiteVerb}},
+        {"\u00e9tage", {finiteVerb}},
         {"el", {determiner}},
         {"lunes", {noun}},
     };

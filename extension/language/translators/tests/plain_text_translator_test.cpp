@@ -396,7 +396,8 @@ TEST(PlainTextBlocksTest, ASignOffIsTranslatedWithOrWithoutItsCommaAndTheNamesSt
 // Under a sign-off or a name a line with a number is an address or a telephone line, and stays
 // exactly as written, unless the engine reads a finite verb in it: a postscript or a note of
 // when the sender is back is translated, in every language. An address word that can be a verb
-// has other readings too ("2º andar", "Paseo"). The side of a floor ends no sentence in any case.
+// has other readings too ("Paseo"), or comes after the number ("2º andar", "2e étage"). The
+// side of a floor ends no sentence in any case.
 TEST(PlainTextBlocksTest, ANoteWithANumberUnderTheNameIsTranslatedAndAddressesStay) {
     struct Case {
         std::string closing;
@@ -427,8 +428,9 @@ TEST(PlainTextBlocksTest, ANoteWithANumberUnderTheNameIsTranslatedAndAddressesSt
           V("Tel. +34 912 345 678")}},
         {"Salutacions,\nN\u00faria\n08001 Barcelona",
          {P("", "Salutacions,"), V("N\u00faria"), V("08001 Barcelona")}},
-        {"Cordialement,\nClaire\n12 rue de la Paix\n75002 Paris",
-         {P("", "Cordialement,"), V("Claire"), V("12 rue de la Paix"), V("75002 Paris")}},
+        {"Cordialement,\nClaire\n12 rue de la Paix\nB\u00e2timent B, 2e \u00e9tage\n75002 Paris",
+         {P("", "Cordialement,"), V("Claire"), V("12 rue de la Paix"),
+          V("B\u00e2timent B, 2e \u00e9tage"), V("75002 Paris")}},
         {"Beijinhos,\nIn\u00eas\nRua de Santa Catarina 310, 3.\u00ba Esq.",
          {P("", "Beijinhos,"), V("In\u00eas"), V("Rua de Santa Catarina 310, 3.\u00ba Esq.")}},
         {"Un saludo,\nLuis\nCalle Mayor 5, 2\u00ba Dcha.",
@@ -475,7 +477,7 @@ TEST(PlainTextBlocksTest, TheClosingLinesAreReadInOneCallAndOnlySoMany) {
 
 // A closing above a paragraph of its own (a legal notice, "Enviado desde mi móvil") keeps its
 // lines apart: the sign-off translated alone, the names as written, the notice translated.
-// Without a sign-off above the notice the group above may well be prose, and is joined as ever.
+// A group whose second line is no name may well be prose, and is joined as ever.
 TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
     const std::string notice =
         "Este mensaje y sus anexos son confidenciales y est\u00e1n dirigidos exclusivamente a su "
@@ -497,7 +499,15 @@ TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
          {P("", "Saludos,"), V("Jorge"), V(""), P("", "Enviado desde mi m\u00f3vil")}},
         {"Nos vemos pronto\nen Madrid\n\n" + notice,
          {P("", "Nos vemos pronto en Madrid"), V(""), P("", notice)}},
-        {"Nos vemos\nPilar\n\n" + notice, {P("", "Nos vemos Pilar"), V(""), P("", notice)}},
+        {"Cordiali saluti\nMarco Rossi\n\n" + notice,
+         {P("", "Cordiali saluti"), V("Marco Rossi"), V(""), P("", notice)}},
+        {"Atentamente,\nCarmen Iglesias\nDirectora de ventas\nConstrucciones Torres S.L.\n\n" +
+             notice,
+         {P("", "Atentamente,"), V("Carmen Iglesias"), P("", "Directora de ventas"),
+          V("Construcciones Torres S.L."), V(""), P("", notice)}},
+        {"Nos vemos\nPilar\n\n" + notice, {P("", "Nos vemos"), V("Pilar"), V(""), P("", notice)}},
+        {"Queridos amigos,\nEste a\u00f1o ha sido\nMuy especial\n\n" + notice,
+         {P("", "Queridos amigos, Este a\u00f1o ha sido Muy especial"), V(""), P("", notice)}},
     };
     const Blocks body = {P("", "Te mando el informe."), V("")};
     for (const auto& c : cases) {
