@@ -228,8 +228,9 @@ constexpr size_t kMostLinesRead = 8;
 
 // The engine's readings of the closing lines that need one. The closing is worked out twice:
 // first with no reading at all, noting every line asked about, then, once those lines have been
-// read in one call, with their readings. A line asked about only in the second pass (none is
-// today: which lines are asked about never depends on a reading) has none.
+// read in one call, with their readings. A line asked about only in the second pass has none
+// (a line under a sign-off without its comma above a footer, which the first pass could not
+// know for one): it stays as it would without a reading.
 class ClosingReadings {
   public:
     // The first pass: notes the lines asked about, and answers none.
@@ -417,8 +418,10 @@ bool sortLastGroup(std::vector<LineRole>& roles, Group group, ClosingReadings& r
 // The group above a last paragraph that is no closing (a legal notice, "Enviado desde mi
 // móvil"): when it ends with a run of short lines, each beginning anew, whose second line is a
 // name, a company or an address, that run is the text's closing, and its lines stay apart as
-// well. The run starts at a sign-off ("Saludos," above "Jorge"), or takes the whole group, its
-// first line a sign-off written without its comma ("Cordiali saluti" above "Marco Rossi").
+// well. The run starts at a line that ends like a sign-off ("Saludos," above "Jorge"), or takes
+// the whole group when the engine reads its first line as a sign-off written without its comma
+// ("Cordiali saluti" above "Marco Rossi"). Any other group stays as it was: a heading above a
+// timetable ("Horario de oficina" / "Lunes a viernes 9-14") is prose, to be translated.
 void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings& readings) {
     const auto [begin, end] = group;
     if (!proseBefore(roles, begin)) return;
@@ -431,7 +434,11 @@ void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings
         if (!beginsAnew) continue;
         const std::string_view second = roles[start + 1].text;
         const bool nameBelow = holdsNoProse(second) || isAddressOrPhoneLine(second);
-        if (!nameBelow || (start > begin && !endsWith(roles[start].text, ","))) continue;
+        if (!nameBelow) continue;
+        const bool signOff =
+            endsWith(roles[start].text, ",") ||
+            (start == begin && readingOf(roles, start, readings) == Reading::signOff);
+        if (!signOff) continue;
         sortClosingRun(roles, start, end, false, readings);
         return;
     }

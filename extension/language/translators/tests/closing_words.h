@@ -36,6 +36,8 @@ inline const std::map<std::string, std::vector<WordReading>>& closingWordReading
         {"Muchas", {determiner}},
         {"Cordiales", {adjectives}},
         {"Cordial", {adjective}},
+        {"Cordiali", {adjectives}},
+        {"saluti", {nouns}},
         {"Un", {determiner}},
         {"Saludo", {noun}},
         {"Bien", {adverb, noun}},

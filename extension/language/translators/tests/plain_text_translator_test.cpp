@@ -477,7 +477,8 @@ TEST(PlainTextBlocksTest, TheClosingLinesAreReadInOneCallAndOnlySoMany) {
 
 // A closing above a paragraph of its own (a legal notice, "Enviado desde mi móvil") keeps its
 // lines apart: the sign-off translated alone, the names as written, the notice translated.
-// A group whose second line is no name may well be prose, and is joined as ever.
+// A group that starts with no sign-off, or whose second line is no name, may well be prose (a
+// heading above a timetable), and is joined as ever.
 TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
     const std::string notice =
         "Este mensaje y sus anexos son confidenciales y est\u00e1n dirigidos exclusivamente a su "
@@ -505,7 +506,13 @@ TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
              notice,
          {P("", "Atentamente,"), V("Carmen Iglesias"), P("", "Directora de ventas"),
           V("Construcciones Torres S.L."), V(""), P("", notice)}},
-        {"Nos vemos\nPilar\n\n" + notice, {P("", "Nos vemos"), V("Pilar"), V(""), P("", notice)}},
+        {"Saludos\nJuan P\u00e9rez\n\n" + notice,
+         {P("", "Saludos"), V("Juan P\u00e9rez"), V(""), P("", notice)}},
+        {"Nos vemos\nPilar\n\n" + notice, {P("", "Nos vemos Pilar"), V(""), P("", notice)}},
+        {"Horario de oficina\nLunes a viernes 9-14\n\n" + notice,
+         {P("", "Horario de oficina Lunes a viernes 9-14"), V(""), P("", notice)}},
+        {"Horario:\nLunes 9-14\nMartes 9-14\n\n" + notice,
+         {P("", "Horario: Lunes 9-14 Martes 9-14"), V(""), P("", notice)}},
         {"Queridos amigos,\nEste a\u00f1o ha sido\nMuy especial\n\n" + notice,
          {P("", "Queridos amigos, Este a\u00f1o ha sido Muy especial"), V(""), P("", notice)}},
     };
