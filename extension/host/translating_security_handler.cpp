@@ -380,7 +380,9 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::freshResult(
                                   result.missingLanguage());
     auto context = DecodedMessageContext::contextJSON(result, summary.toJSON());
     runtime_->trace->step("cacheStore");
-    if (!result.translationFailed()) {
+    // A translation made without a refinement that ran out of time is shown but not kept: the
+    // message is translated again when it is next shown.
+    if (!result.translationFailed() && !result.translationProvisional()) {
         TranslationCacheEntry entry;
         entry.plan = planText;
         entry.language = language;

@@ -300,6 +300,7 @@ Language decideLanguage(const RenderedPart& part, const Options& options,
 struct Translation {
     std::optional<std::string> text;  // the text to write back
     bool writeBack = false;           // whether the part is looked at again to be written back
+    bool provisional = false;         // made without a refinement that ran out of time
 };
 
 // The log line for a part that is not translated because it is missing, of another
@@ -380,7 +381,7 @@ Translation translatePlain(const TranslationRequest& request, RunState& run,
     // A flowed part gets its translated lines as fixed lines and keeps the sender's own lines
     // where nothing changed, so flowed and plain readers both show it right under its label.
     if (result.text && request.flowed) result.text = request.flowed->write(*result.text);
-    return Translation{std::move(result.text), writeBack};
+    return Translation{std::move(result.text), writeBack, result.provisional};
 }
 
 // An HTML part. The plan and the target are recorded whatever the plan.
@@ -488,6 +489,7 @@ std::string writeBack(std::string_view data, LosslessMime& mime, const RenderedP
             if (Result<LosslessMime::Bytes> bytes = mime.serialize()) {
                 output.emplace(bytes->view());
                 run.outcome = PipelineOutcome::Kind::translated;
+                run.outcome.provisional = translation.provisional;
             } else {
                 run.outcome = PipelineOutcome::Kind::failed;
             }

@@ -39,6 +39,9 @@ struct PipelineOutcome {
 
     Kind kind = Kind::unchanged;
     std::optional<std::string> missingLanguage;  // with `languageMissing` only
+    // With `translated`: made without a refinement that ran out of time (the reading of the
+    // closing lines). Shown, but not the message's final translation: never kept.
+    bool provisional = false;
 
     PipelineOutcome(Kind kind = Kind::unchanged) : kind(kind) {}  // NOLINT: a kind is an outcome
     static PipelineOutcome languageMissingFor(std::string language) {
@@ -105,6 +108,9 @@ class MimeProcessingResult {
     bool translationApplied() const { return outcome.translated(); }
     bool translationFailed() const { return outcome.failed(); }
     bool translationTimedOut() const { return outcome.timedOut(); }
+    // Translated without a refinement that ran out of time: shown, never kept as the message's
+    // translation.
+    bool translationProvisional() const { return outcome.translated() && outcome.provisional; }
     // A failed translation whose language pack is missing: the language to download.
     const std::optional<std::string>& missingLanguage() const { return outcome.missingLanguage; }
 

@@ -116,9 +116,11 @@ void BackgroundTranslations::storeResult(const Work& work, const MimeProcessingR
     }
     // The run's context record with an empty summary: the decode that shows it fills one in.
     entry.debugContext = DecodedMessageContext::contextJSON(result, nlohmann::json::object());
-    // A failed run stays in this process's memory only, so a later decode does not retry at
-    // once but a restart does.
-    cache_.store(entry, work.cacheKey, work.signature, !result.translationFailed());
+    // A failed run, or one translated without a refinement that ran out of time (its time is
+    // the background's, so hardly ever), stays in this process's memory only, so a later decode
+    // does not retry at once but a restart does.
+    cache_.store(entry, work.cacheKey, work.signature,
+                 !result.translationFailed() && !result.translationProvisional());
 
     const long ms =
         long(std::chrono::duration_cast<std::chrono::milliseconds>(clock_->monotonicNow() - started)

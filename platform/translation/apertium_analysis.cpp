@@ -67,8 +67,9 @@ std::string unescaped(std::string_view text) {
     return out;
 }
 
-// One reading: the class of its first tag and whether it is plural, from its first part (the
-// one the written word begins with, where several are joined by "+").
+// One reading: the class of its first tag, whether it is plural and whether a verb has a person
+// ("llamar<vblex><pri><p1><sg>"), from its first part (the one the written word begins with,
+// where several are joined by "+": "ligo-te" is "ligar<vblex><pri><p1><sg>+te<prn>...").
 WordReading reading(std::string_view text) {
     WordReading result;
     bool first = true;
@@ -84,6 +85,9 @@ WordReading reading(std::string_view text) {
         const std::string_view tag = text.substr(pos + 1, end - pos - 1);
         if (first) result.wordClass = wordClass(tag);
         if (tag == "pl") result.plural = true;
+        if (tag == "p1" || tag == "p2" || tag == "p3") {
+            result.finite = result.wordClass == WordClass::verb;
+        }
         first = false;
         pos = end;
     }

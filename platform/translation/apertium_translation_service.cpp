@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/translation/apertium_analysis.h"
 #include "platform/translation/apertium_answer.h"
@@ -124,6 +126,10 @@ struct ApertiumTranslationService::Pool : std::enable_shared_from_this<Pool> {
     bool reaperScheduled = false;
     std::optional<Clock::TimerId> reaper;
     std::atomic<size_t> started{0};
+    // The directions whose analyser is in use (starting, or reading), and the wake-up of those
+    // waiting for their turn.
+    std::set<std::string> analysersInUse;
+    std::condition_variable analyserFree;
 
     explicit Pool(Configuration c) : configuration(std::move(c)) {
         if (!configuration.clock) configuration.clock = Clock::makeReal();
@@ -211,6 +217,42 @@ struct ApertiumTranslationService::Pool : std::enable_shared_from_this<Pool> {
         size_t count = 0;
         for (auto& [mode, list] : idle) count += list.size();
         return count;
+    }
+
+    // Waits until no other reading uses the direction's analyser, then holds it; false when
+    // `cancel` fires first.
+    bool awaitAnalyser(const std::string& key, const CancellationToken* cancel) {
+        // A copy shares the token's state, and may take a handler.
+        std::optional<CancellationToken> watched;
+        if (cancel) watched = *cancel;
+        std::optional<size_t> handler;
+        if (watched) {
+            handler = watched->onCancel([this] {
+                std::lock_guard lock(mutex);
+                analyserFree.notify_all();
+            });
+        }
+        bool held = false;
+        {
+            std::unique_lock lock(mutex);
+            analyserFree.wait(lock, [&] {
+                return !analysersInUse.contains(key) || (cancel && cancel->isCancelled());
+            });
+            if (!analysersInUse.contains(key)) {
+                analysersInUse.insert(key);
+                held = true;
+            }
+        }
+        if (handler) watched->removeHandler(*handler);
+        return held;
+    }
+
+    void releaseAnalyser(const std::string& key) {
+        {
+            std::lock_guard lock(mutex);
+            analysersInUse.erase(key);
+        }
+        analyserFree.notify_all();
     }
 
     void stopAll() {
@@ -545,10 +587,24 @@ std::optional<std::vector<TextAnalysis>> ApertiumTranslationService::analyse(
     if (!stages || stages->empty() || !isAnalyser(stages->front())) return std::nullopt;
     if (texts.empty()) return std::vector<TextAnalysis>{};
 
+    // One reading at a time per direction. A reading that starts while the analyser is still
+    // starting, or still reading an answer its caller gave up on, waits for it rather than start
+    // another: on a busy machine two would only slow each other down.
     const std::string key = analyserKey(leg.mode);
+    if (!pool_->awaitAnalyser(key, cancel)) return std::nullopt;
+    auto analyses = readWith(key, stages->front(), leg.source == kSerboCroatian, texts);
+    pool_->releaseAnalyser(key);
+    // A caller that stopped waiting gets nothing; the analyser it warmed serves the next one.
+    if (cancel && cancel->isCancelled()) return std::nullopt;
+    return analyses;
+}
+
+std::optional<std::vector<TextAnalysis>> ApertiumTranslationService::readWith(
+    const std::string& key, const ApertiumStage& analyser, bool serboCroatian,
+    const std::vector<std::string>& texts) {
     auto pipeline = pool_->take(key);
     if (!pipeline) {
-        auto process = ApertiumPipeline::start({stages->front()}, nullptr);
+        auto process = ApertiumPipeline::start({analyser}, nullptr);
         if (!process) return std::nullopt;
         pool_->started.fetch_add(1);
         pipeline = std::make_unique<WarmPipeline>();
@@ -558,11 +614,12 @@ std::optional<std::vector<TextAnalysis>> ApertiumTranslationService::analyse(
     std::vector<std::string> chunks;
     for (const std::string& text : texts) {
         // The Serbo-Croatian dictionary reads Latin script only, as its translation does.
-        const std::string readable =
-            leg.source == kSerboCroatian ? SerbianLatin::fromCyrillic(text) : text;
+        const std::string readable = serboCroatian ? SerbianLatin::fromCyrillic(text) : text;
         chunks.push_back(ApertiumStream::encode(readable, pipeline->nextSequence++));
     }
-    auto exchange = pipeline->process->exchange(chunks, pool_->configuration.stallSeconds, cancel);
+    // Never cancelled: an analyser that starts slowly, or answers after its caller gave up, is
+    // kept for the next reading, its late answer read and set aside, as long as it moves.
+    auto exchange = pipeline->process->exchange(chunks, pool_->configuration.stallSeconds);
     if (exchange.ending != ApertiumPipeline::Ending::answered ||
         exchange.answers.size() != texts.size()) {
         return std::nullopt;  // the pipeline goes with it

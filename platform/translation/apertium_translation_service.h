@@ -67,6 +67,9 @@ class ApertiumTranslationService final : public TranslationService {
     LanguageAvailability::Status legStatus(const TranslationLeg& leg) override;
     // The analyser of the chosen way's first leg (the first stage of its mode, lt-proc over the
     // source language's dictionary) run on its own, kept warm in the pool beside the pipelines.
+    // One reading at a time per direction: a later one waits for its turn (or for `cancel`).
+    // `cancel` never stops an analyser that is starting or reading: it finishes, its answer is
+    // set aside (none is returned) and it stays warm for the next reading.
     std::optional<std::vector<TextAnalysis>> analyse(const std::string& source,
                                                      const std::string& target,
                                                      const std::vector<std::string>& texts,
@@ -85,6 +88,12 @@ class ApertiumTranslationService final : public TranslationService {
     struct Pool;
 
   private:
+    // The reading on the direction's warm analyser, or one started now.
+    std::optional<std::vector<TextAnalysis>> readWith(const std::string& key,
+                                                      const ApertiumStage& analyser,
+                                                      bool serboCroatian,
+                                                      const std::vector<std::string>& texts);
+
     std::shared_ptr<Pool> pool_;
 };
 

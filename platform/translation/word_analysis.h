@@ -6,7 +6,8 @@
 namespace tolvane {
 
 // How an engine's dictionary reads one word, whatever engine stands behind the service: the word
-// class of each reading it has for the word, and whether that reading is plural.
+// class of each reading it has for the word, whether that reading is plural, and whether a verb's
+// reading is a finite form (one with a person: "llamo", "rappelle", not "andar" or "llamado").
 struct WordReading {
     enum class WordClass {
         properNoun,  // a person's, a place's or an organisation's name
@@ -26,6 +27,7 @@ struct WordReading {
 
     WordClass wordClass = WordClass::other;
     bool plural = false;
+    bool finite = false;  // a verb's form with a person
 
     bool operator==(const WordReading&) const = default;
 };

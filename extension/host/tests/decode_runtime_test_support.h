@@ -4,7 +4,9 @@
 // items inline, by hand or on real threads with a count, and a latch that holds work back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -34,6 +36,8 @@ class SteppingClock final : public Clock {
             std::lock_guard lock(mutex_);
             ++scheduled_;
             lastDeadline_ = deadline;
+            delays_.push_back(
+                std::chrono::duration<double>(deadline - fake_.monotonicNow()).count());
         }
         TimerId id = fake_.schedule(deadline, std::move(fire));
         changed();
@@ -66,6 +70,14 @@ class SteppingClock final : public Clock {
     bool waitForScheduled(size_t count) {
         return waitUntil([&] { return scheduled_ >= count; });
     }
+    // Waits until a timer `seconds` from its scheduling has been scheduled: a timed wait of that
+    // length has begun.
+    bool waitForDelay(double seconds) {
+        return waitUntil([&] {
+            return std::any_of(delays_.begin(), delays_.end(),
+                               [&](double delay) { return std::abs(delay - seconds) < 1e-9; });
+        });
+    }
 
   private:
     void changed() {
@@ -78,6 +90,7 @@ class SteppingClock final : public Clock {
     std::condition_variable wake_;
     size_t scheduled_ = 0;
     MonotonicTime lastDeadline_{};
+    std::vector<double> delays_;  // of every timer scheduled, in seconds
 };
 
 using test_support::InlineQueue;

@@ -212,6 +212,41 @@ TEST_F(HandlerTest, AFailedTranslationIsAnsweredAndNotCached) {
     EXPECT_TRUE(capture.matching("Decode cache hit").empty());
 }
 
+// A plain part translated while the reading of its closing lines ran out of time is shown, but
+// never cached: the next decode translates the message again, with the reading, and that one is.
+TEST_F(HandlerTest, ATranslationWhoseReadingRanOutOfTimeIsShownButNotCached) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    const std::string input =
+        "From: Carlos <carlos@example.es>\r\nSubject: Proyecto\r\nMessage-ID: <c1@example.es>\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Te escribo para contarte que la reunion del proyecto se ha movido al jueves por la "
+        "tarde. He revisado el presupuesto con el equipo y creemos que podemos terminar antes de "
+        "final de mes.\r\n\r\nSaludos\r\nMar\r\n";
+    using WordClass = WordReading::WordClass;
+    service_->setDictionary({{"Saludos", {{WordClass::noun, true}}},
+                             {"Mar", {{WordClass::noun, false}, {WordClass::properNoun, false}}}});
+    service_->setAnalysisDelay(5.0);
+    LogCapture capture;
+    auto first = std::async(std::launch::async, [&] { return handler_->decode(input, settings_); });
+    // The reading may take a quarter of the decode's time.
+    ASSERT_TRUE(clock_->waitForDelay(MimeBridge::defaultTimeout / 4));
+    clock_->advance(MimeBridge::defaultTimeout / 4);
+    auto provisional = first.get();
+    ASSERT_TRUE(provisional);
+    EXPECT_NE(bytesOf(*provisional).find("\r\n\r\nSaludos\r\nMar"), std::string::npos);
+    EXPECT_EQ(summaryOf(provisional).value("translated", false), true);
+
+    service_->setAnalysisDelay(0);
+    auto again = handler_->decode(input, settings_);
+    ASSERT_TRUE(again);
+    EXPECT_NE(bytesOf(*again).find("\r\n\r\nSALUDOS\r\nMar"), std::string::npos);
+    EXPECT_TRUE(capture.matching("Decode cache hit").empty());
+    auto cached = handler_->decode(input, settings_);
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(bytesOf(*cached), bytesOf(*again));
+    EXPECT_EQ(capture.matching("Decode cache hit").size(), 1u);
+}
+
 TEST_F(HandlerTest, TheGateAnswersEmptyAndHugeMessagesWithoutATranslation) {
     const std::string huge =
         "From: a@example.com\r\nContent-Type: text/plain\r\n\r\n" + std::string(50u << 20, 'x');

@@ -21,6 +21,14 @@ bool isProperNoun(const WordReading& reading) {
     return reading.wordClass == WordClass::properNoun;
 }
 
+bool isVerb(const WordReading& reading) {
+    return reading.wordClass == WordClass::verb;
+}
+
+bool isFiniteVerb(const WordReading& reading) {
+    return isVerb(reading) && reading.finite;
+}
+
 // What a sign-off is built around: "Atentamente", "Gracias", "Saludos".
 bool isSignOffHead(const WordReading& reading) {
     return reading.wordClass == WordClass::adverb || reading.wordClass == WordClass::interjection ||
@@ -86,6 +94,17 @@ bool readsAsName(const TextAnalysis& words) {
         name = true;
     }
     return name;
+}
+
+bool readsAsNote(const TextAnalysis& words) {
+    for (const AnalysedWord& word : words) {
+        if (TextUnits::containsNumber(word.written)) return false;
+        if (!word.readings.empty() && anyReading(word, isFiniteVerb) &&
+            std::all_of(word.readings.begin(), word.readings.end(), isVerb)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace ClosingLineReading

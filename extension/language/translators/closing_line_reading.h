@@ -23,5 +23,12 @@ bool readsAsSignOff(const TextAnalysis& words);
 // "Ana de la Cruz"), and there is one.
 bool readsAsName(const TextAnalysis& words);
 
+// A line with a number says something when a word of it before the first number reads as a
+// finite verb and as nothing else ("PD: te llamo el lunes 12", "Vuelvo el día 20", "PS:
+// ligo-te amanhã às 10"): an address or a telephone line has no verb, a word of one that could
+// be a verb has other readings too ("Paseo", "Ronda"), and the floor comes after its number
+// ("2º andar", "2e étage", which the French dictionary knows only as a verb).
+bool readsAsNote(const TextAnalysis& words);
+
 }  // namespace ClosingLineReading
 }  // namespace tolvane

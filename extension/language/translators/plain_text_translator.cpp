@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 #include "extension/language/translators/closing_line_reading.h"
@@ -192,14 +193,19 @@ std::vector<std::string_view> spaceSeparatedWords(std::string_view text) {
     return words;
 }
 
+// The longest abbreviation of a floor's side: "izq", "dcha", "izda", "Esq", "Dto".
+constexpr size_t kSideAbbreviationCharacters = 5;
+
 // An address ends with the abbreviation of its floor's side after the number ("3º izq.",
-// "2 dcha.", "1º esq."): a lower-case word with a stop right after a word with a number.
+// "2 dcha.", "3.º Esq.", "1º Dto."): a short word with a stop right after a word with a number,
+// written in lower case or capitalised.
 bool endsWithSideAbbreviation(std::string_view text) {
     const auto words = spaceSeparatedWords(text);
     if (words.size() < 2) return false;
     const std::string_view last = words.back();
-    return endsWith(last, ".") && beginsLowerCase(last) && !TextUnits::containsNumber(last) &&
-           TextUnits::containsNumber(words[words.size() - 2]);
+    return endsWith(last, ".") && characterCount(last) <= kSideAbbreviationCharacters + 1 &&
+           TextUnits::containsLetter(last) && !TextUnits::containsNumber(last) &&
+           !hasInnerStop(last) && TextUnits::containsNumber(words[words.size() - 2]);
 }
 
 // An address or a telephone line: a line with a number that ends no sentence ("Calle Mayor 5",
@@ -217,16 +223,69 @@ bool isReadableWordByWord(std::string_view text) {
            text.find('&') == std::string_view::npos;
 }
 
+// The most closing lines one part asks the engine to read; a line past them has no reading.
+constexpr size_t kMostLinesRead = 8;
+
+// The engine's readings of the closing lines that need one. The closing is worked out twice:
+// first with no reading at all, noting every line asked about, then, once those lines have been
+// read in one call, with their readings. A line asked about only in the second pass has none
+// (a line under a sign-off without its comma above a footer, which the first pass could not
+// know for one): it stays as it would without a reading.
+class ClosingReadings {
+  public:
+    // The first pass: notes the lines asked about, and answers none.
+    ClosingReadings() = default;
+    // The second pass: the readings of the lines noted, by line.
+    explicit ClosingReadings(std::map<size_t, TextAnalysis> readings)
+        : collecting_(false), readings_(std::move(readings)) {}
+
+    const TextAnalysis* of(size_t line) {
+        if (collecting_) {
+            if (asked_.size() < kMostLinesRead &&
+                std::find(asked_.begin(), asked_.end(), line) == asked_.end()) {
+                asked_.push_back(line);
+            }
+            return nullptr;
+        }
+        const auto found = readings_.find(line);
+        return found == readings_.end() ? nullptr : &found->second;
+    }
+    const std::vector<size_t>& asked() const { return asked_; }
+
+  private:
+    bool collecting_ = true;
+    std::vector<size_t> asked_;
+    std::map<size_t, TextAnalysis> readings_;
+};
+
 enum class Reading { signOff, name, unknown };
 
-// What the engine's dictionary makes of a closing line, when there is a reader and it answers.
-Reading readingOf(std::string_view text, const PlainTextTranslator::ClosingLineReader& reader) {
-    if (!reader || !isReadableWordByWord(text)) return Reading::unknown;
-    const auto words = reader(text);
+// What the engine's dictionary makes of a closing line of words alone, when it has read it.
+Reading readingOf(const std::vector<LineRole>& roles, size_t index, ClosingReadings& readings) {
+    if (!isReadableWordByWord(roles[index].text)) return Reading::unknown;
+    const TextAnalysis* words = readings.of(index);
     if (!words) return Reading::unknown;
     if (ClosingLineReading::readsAsSignOff(*words)) return Reading::signOff;
     if (ClosingLineReading::readsAsName(*words)) return Reading::name;
     return Reading::unknown;
+}
+
+// A word that begins in lower case: what every note has ("te llamo el lunes 12", "Vuelvo el
+// 20") and an address of capitalised words and numbers lacks ("Calle Mayor 5", "28001 Madrid",
+// "Tel. +34 912 345 678").
+bool hasLowerCaseWord(std::string_view text) {
+    const auto words = spaceSeparatedWords(text);
+    return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return TextUnits::containsLetter(word) && beginsLowerCase(word);
+    });
+}
+
+// A line with a number that the engine reads as saying something (a postscript, a note of when
+// the sender is back): prose, not an address or a telephone line.
+bool readsAsNote(const std::vector<LineRole>& roles, size_t index, ClosingReadings& readings) {
+    if (!hasLowerCaseWord(roles[index].text)) return false;
+    const TextAnalysis* words = readings.of(index);
+    return words && ClosingLineReading::readsAsNote(*words);
 }
 
 bool proseBefore(const std::vector<LineRole>& roles, size_t index) {
@@ -263,26 +322,33 @@ bool opensClosing(const std::vector<LineRole>& roles, size_t index, size_t end) 
 // The last group is one line with prose above it: a paragraph of its own, unless it is the name
 // under a sign-off ("Saludos," then a blank line, then "Mar") or the engine reads every word of
 // it as a name ("Mar" alone under the last paragraph).
-void keepLoneNameAsWritten(std::vector<LineRole>& roles, size_t index,
-                           const PlainTextTranslator::ClosingLineReader& reader) {
+// Whether it stays as written.
+bool keepLoneNameAsWritten(std::vector<LineRole>& roles, size_t index, ClosingReadings& readings) {
     const LineRole& role = roles[index];
-    if (role.listItem || !holdsNoProse(role.text) || !proseBefore(roles, index)) return;
-    if (signOffAbove(roles, index) || readingOf(role.text, reader) == Reading::name) {
+    if (role.listItem || !holdsNoProse(role.text) || !proseBefore(roles, index)) return false;
+    if (signOffAbove(roles, index) || readingOf(roles, index, readings) == Reading::name) {
         roles[index] = LineRole::verbatim();
+        return true;
     }
+    return false;
 }
 
 // Decides each line of a closing run: prose is translated; the rest stays as written, but for
 // the line where the sign-off stands when it reads as one.
 void sortClosingRun(std::vector<LineRole>& roles, size_t runStart, size_t end, bool signedOff,
-                    const PlainTextTranslator::ClosingLineReader& reader) {
+                    ClosingReadings& readings) {
     // Whether a sign-off or a name already heads the block: below it a line with a number is an
-    // address or a telephone line, and no line is a sign-off any more.
+    // address or a telephone line, unless the engine reads a verb in it, and no line is a
+    // sign-off any more.
     bool headed = signedOff;
     for (size_t i = runStart; i < end; ++i) {
         const std::string_view text = roles[i].text;
         if (headed && isAddressOrPhoneLine(text)) {
-            roles[i] = LineRole::verbatim();
+            if (readsAsNote(roles, i, readings)) {
+                roles[i].startsParagraph = true;
+            } else {
+                roles[i] = LineRole::verbatim();
+            }
             continue;
         }
         if (!holdsNoProse(text)) {
@@ -295,7 +361,7 @@ void sortClosingRun(std::vector<LineRole>& roles, size_t runStart, size_t end, b
         // heads it: a name or a company.
         const bool aboveAddress = i + 1 < end && isAddressOrPhoneLine(roles[i + 1].text);
         const bool signOff =
-            !headed && !aboveAddress && readingOf(text, reader) == Reading::signOff;
+            !headed && !aboveAddress && readingOf(roles, i, readings) == Reading::signOff;
         headed = true;
         if (signOff) {
             roles[i].startsParagraph = true;
@@ -305,50 +371,95 @@ void sortClosingRun(std::vector<LineRole>& roles, size_t runStart, size_t end, b
     }
 }
 
-// The closing block of a text: the short lines that end its last group of prose lines after
-// the last paragraph (a sign-off, a name, an address). Each is kept apart instead of being
-// joined into the paragraph before it: translated on its own, or kept as written when it holds
-// no prose. A single line that ends with ":" after the prose (a reply's attribution line above
-// the quoted text) does not count as the last group.
-void keepClosingLinesApart(std::vector<LineRole>& roles,
-                           const PlainTextTranslator::ClosingLineReader& reader) {
+// The prose lines [begin, end) that run together, between verbatim lines.
+struct Group {
+    size_t begin = 0;
+    size_t end = 0;
+};
+
+// The last group of prose lines that ends at or before `end`.
+std::optional<Group> groupBefore(const std::vector<LineRole>& roles, size_t end) {
     using Kind = LineRole::Kind;
-    size_t end = roles.size();  // one past the last line of the group
-    while (true) {
-        while (end > 0 && roles[end - 1].kind == Kind::verbatim) --end;
-        if (end == 0) return;
-        size_t begin = end - 1;
-        while (begin > 0 && roles[begin - 1].kind == Kind::prose) --begin;
-        if (end - begin == 1 && endsWith(roles[begin].text, ":")) {
-            end = begin;
-            continue;
-        }
-        if (end - begin == 1) {
-            keepLoneNameAsWritten(roles, begin, reader);
-            return;
-        }
-        // The run of short lines at the group's end, each beginning anew.
-        size_t runStart = end;
-        while (runStart > begin && isShortLine(roles[runStart - 1].text) &&
-               !roles[runStart - 1].listItem) {
-            const bool first = runStart == end;
-            if (!first && beginsLowerCase(roles[runStart].text)) break;
-            --runStart;
-        }
-        // Inside the group the run starts after a finished sentence, never inside one, or at a
-        // sign-off above names.
-        while (runStart < end && runStart > begin && !endsSentence(roles[runStart - 1].text) &&
-               !opensClosing(roles, runStart, end)) {
-            ++runStart;
-        }
-        while (runStart < end && beginsLowerCase(roles[runStart].text) && runStart > begin) {
-            ++runStart;
-        }
-        // There is prose before the run: the run closes the text, it is not all of it.
-        if (runStart == end || !(runStart > begin || proseBefore(roles, begin))) return;
-        sortClosingRun(roles, runStart, end, runStart == begin && signOffAbove(roles, begin),
-                       reader);
+    while (end > 0 && roles[end - 1].kind == Kind::verbatim) --end;
+    if (end == 0) return std::nullopt;
+    size_t begin = end - 1;
+    while (begin > 0 && roles[begin - 1].kind == Kind::prose) --begin;
+    return Group{begin, end};
+}
+
+// The closing at the end of the text's last group: a lone line (a name, or a paragraph of its
+// own), or the run of short lines after the last paragraph. Whether the group ends with one.
+bool sortLastGroup(std::vector<LineRole>& roles, Group group, ClosingReadings& readings) {
+    const auto [begin, end] = group;
+    if (end - begin == 1) return keepLoneNameAsWritten(roles, begin, readings);
+    // The run of short lines at the group's end, each beginning anew.
+    size_t runStart = end;
+    while (runStart > begin && isShortLine(roles[runStart - 1].text) &&
+           !roles[runStart - 1].listItem) {
+        const bool first = runStart == end;
+        if (!first && beginsLowerCase(roles[runStart].text)) break;
+        --runStart;
+    }
+    // Inside the group the run starts after a finished sentence, never inside one, or at a
+    // sign-off above names.
+    while (runStart < end && runStart > begin && !endsSentence(roles[runStart - 1].text) &&
+           !opensClosing(roles, runStart, end)) {
+        ++runStart;
+    }
+    while (runStart < end && beginsLowerCase(roles[runStart].text) && runStart > begin) {
+        ++runStart;
+    }
+    // There is prose before the run: the run closes the text, it is not all of it.
+    if (runStart == end || !(runStart > begin || proseBefore(roles, begin))) return false;
+    sortClosingRun(roles, runStart, end, runStart == begin && signOffAbove(roles, begin), readings);
+    return true;
+}
+
+// The group above a last paragraph that is no closing (a legal notice, "Enviado desde mi
+// móvil"): when it ends with a run of short lines, each beginning anew, whose second line is a
+// name, a company or an address, that run is the text's closing, and its lines stay apart as
+// well. The run starts at a line that ends like a sign-off ("Saludos," above "Jorge"), or takes
+// the whole group when the engine reads its first line as a sign-off written without its comma
+// ("Cordiali saluti" above "Marco Rossi"). Any other group stays as it was: a heading above a
+// timetable ("Horario de oficina" / "Lunes a viernes 9-14") is prose, to be translated.
+void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings& readings) {
+    const auto [begin, end] = group;
+    if (!proseBefore(roles, begin)) return;
+    for (size_t start = begin; start + 1 < end; ++start) {
+        const bool beginsAnew = std::all_of(
+            roles.begin() + static_cast<std::ptrdiff_t>(start),
+            roles.begin() + static_cast<std::ptrdiff_t>(end), [](const LineRole& role) {
+                return isShortLine(role.text) && !role.listItem && !beginsLowerCase(role.text);
+            });
+        if (!beginsAnew) continue;
+        const std::string_view second = roles[start + 1].text;
+        const bool nameBelow = holdsNoProse(second) || isAddressOrPhoneLine(second);
+        if (!nameBelow) continue;
+        const bool signOff =
+            endsWith(roles[start].text, ",") ||
+            (start == begin && readingOf(roles, start, readings) == Reading::signOff);
+        if (!signOff) continue;
+        sortClosingRun(roles, start, end, false, readings);
         return;
+    }
+}
+
+// The closing block of a text: the short lines that end its last group of prose lines after
+// the last paragraph (a sign-off, a name, an address), or that end the group above it when the
+// last one is a paragraph of its own under the closing (a legal notice). Each is kept apart
+// instead of being joined into the paragraph before it: translated on its own, or kept as
+// written when it holds no prose. A single line that ends with ":" after the prose (a reply's
+// attribution line above the quoted text) does not count as the last group.
+void keepClosingLinesApart(std::vector<LineRole>& roles, ClosingReadings& readings) {
+    size_t end = roles.size();
+    std::optional<Group> last;
+    while ((last = groupBefore(roles, end))) {
+        if (last->end - last->begin != 1 || !endsWith(roles[last->begin].text, ":")) break;
+        end = last->begin;
+    }
+    if (!last || sortLastGroup(roles, *last, readings)) return;
+    if (const auto above = groupBefore(roles, last->begin)) {
+        sortClosingAbove(roles, *above, readings);
     }
 }
 
@@ -450,7 +561,27 @@ std::vector<Block> blocks(std::string_view text, const ClosingLineReader& reader
         }
         paragraphOpen = true;
     }
-    keepClosingLinesApart(roles, reader);
+    // The closing is worked out without readings first, to learn which lines need one; those
+    // are read in one call, and the closing is worked out again with their readings.
+    ClosingReadings unread;
+    std::vector<LineRole> firstPass = roles;
+    keepClosingLinesApart(firstPass, unread);
+    std::map<size_t, TextAnalysis> answers;
+    if (reader && !unread.asked().empty()) {
+        std::vector<std::string> asked;
+        for (size_t line : unread.asked()) asked.emplace_back(roles[line].text);
+        if (auto read = reader(asked); read && read->size() == asked.size()) {
+            for (size_t i = 0; i < asked.size(); ++i) {
+                answers.emplace(unread.asked()[i], std::move((*read)[i]));
+            }
+        }
+    }
+    if (answers.empty()) {
+        roles = std::move(firstPass);
+    } else {
+        ClosingReadings readings(std::move(answers));
+        keepClosingLinesApart(roles, readings);
+    }
 
     std::vector<Block> out;
     std::optional<std::string> openIndent;
@@ -486,12 +617,14 @@ Result translate(const std::string& text, const std::string& source, const std::
     // The reading is a refinement: it may take a quarter of the time at most, and what it took
     // is taken from the translation's time.
     double analysisMs = 0;
-    const ClosingLineReader reader = [&](std::string_view line) -> std::optional<TextAnalysis> {
-        TextAnalysisOutcome answer = translator.analyse({std::string(line)}, source, target,
-                                                        timeout * kReadingShareOfTimeout);
+    bool readingTimedOut = false;
+    const ClosingLineReader reader =
+        [&](const std::vector<std::string>& lines) -> std::optional<std::vector<TextAnalysis>> {
+        TextAnalysisOutcome answer =
+            translator.analyse(lines, source, target, timeout * kReadingShareOfTimeout);
         analysisMs += answer.elapsedMs;
-        if (!answer.analyses || answer.analyses->size() != 1) return std::nullopt;
-        return std::move(answer.analyses->front());
+        readingTimedOut = answer.timedOut;
+        return std::move(answer.analyses);
     };
     const auto parts = blocks(text, reader);
     std::vector<std::string> paragraphs;
@@ -532,6 +665,7 @@ Result translate(const std::string& text, const std::string& source, const std::
         }
     }
     result.text = std::move(rebuilt);
+    result.provisional = readingTimedOut;
     return result;
 }
 

@@ -38,19 +38,27 @@ struct Result {
     int paragraphCount = 0;
     int characterCount = 0;  // characters (grapheme clusters) of all paragraph texts
     TranslationOutcome outcome;
+    // Translated without the reading of its closing lines, which ran out of time: a closing
+    // line may have stayed as written that the reading would have translated. The part's text
+    // all the same, but not its final translation.
+    bool provisional = false;
 };
 
-// The engine's reading of the words of a closing line, or none when it has none to give.
-using ClosingLineReader = std::function<std::optional<TextAnalysis>(std::string_view line)>;
+// The engine's reading of the words of each closing line asked about, in order, or none when it
+// has none to give.
+using ClosingLineReader =
+    std::function<std::optional<std::vector<TextAnalysis>>(const std::vector<std::string>& lines)>;
 
-// Asks the translator for the reading of the one closing line that needs it (at most one call,
-// and only when a closing line could be a sign-off as well as a name), then translates.
+// Asks the translator for the reading of the closing lines that need it (at most one call, and
+// only when a closing line could be a sign-off as well as a name, or a line with a number a
+// note as well as an address), then translates.
 Result translate(const std::string& text, const std::string& source, const std::string& target,
                  double timeout, TextTranslator& translator, std::optional<int> characterLimit);
 
-// The blocks of a text. `reader` is asked at most once, about the closing line that could be a
-// sign-off as well as a name; without a reader or its answer that line is kept as written above
-// further lines, and is a paragraph when it stands alone at the end.
+// The blocks of a text. `reader` is asked at most once, about every closing line that needs a
+// reading (eight at most); without a reader or its answer the line that could be a sign-off as
+// well as a name is kept as written above further lines, and is a paragraph when it stands alone
+// at the end, and a line with a number under a sign-off or a name is kept as written.
 std::vector<Block> blocks(std::string_view text, const ClosingLineReader& reader = {});
 
 }  // namespace PlainTextTranslator

@@ -116,6 +116,7 @@ TextAnalysisOutcome ServiceTextTranslator::analyse(const std::vector<std::string
             if (box->value && box->value->size() == texts.size()) outcome.analyses = box->value;
         } else {
             cancel.cancel();
+            outcome.timedOut = true;
         }
     }
     outcome.elapsedMs =

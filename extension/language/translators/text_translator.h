@@ -10,10 +10,13 @@
 namespace tolvane {
 
 // The engine's reading of the words of each text asked about (one analysis per text, in order),
-// or none; and how long the asking took, in milliseconds.
+// or none; how long the asking took, in milliseconds; and whether the caller stopped waiting
+// for it (an engine that has no reading answers none at once, one slower than the time given
+// runs out of it).
 struct TextAnalysisOutcome {
     std::optional<std::vector<TextAnalysis>> analyses;
     double elapsedMs = 0;
+    bool timedOut = false;
 };
 
 // The one way translation is asked for. When the outcome has `texts`, it holds exactly one entry

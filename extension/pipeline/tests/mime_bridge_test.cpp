@@ -35,8 +35,13 @@ class ScriptedTranslator final : public TextTranslator {
         ++calls;
         return answer_(texts);
     }
+    TextAnalysisOutcome analyse(const Texts&, const std::string&, const std::string&,
+                                double) override {
+        return reading;
+    }
 
     int calls = 0;
+    TextAnalysisOutcome reading;  // none unless a test gives one
 
   private:
     std::function<TranslationOutcome(const Texts&)> answer_;
@@ -582,6 +587,24 @@ TEST_F(MimeBridgeRules, TimeOutFailsAndKeepsTheTranslatePlan) {
         ASSERT_TRUE(result.translationPlan);
         EXPECT_EQ(result.translationPlan->reason().text(), "translate:es");
         EXPECT_EQ(*debugValue(result, "translationError"), PropertyValue("timeout"));
+    }
+}
+
+// A translation made while the reading of its closing lines ran out of time is applied but
+// provisional; one made without a reading the engine does not have is final.
+TEST_F(MimeBridgeRules, ATranslationWhoseReadingRanOutOfTimeIsProvisional) {
+    const std::string input =
+        "From: Carlos <carlos@example.es>\r\nSubject: Hola\r\nMessage-ID: <p2@example.es>\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Te env\u00edo la factura ma\u00f1ana.\r\n\r\nSaludos\r\nMar\r\n";
+    for (const bool late : {true, false}) {
+        SCOPED_TRACE(late ? "reading ran out of time" : "no reading");
+        ScriptedTranslator translator(prefixed);
+        translator.reading.timedOut = late;
+        MimeProcessingResult result = run(input, false, userLanguage("es"), translator);
+        EXPECT_TRUE(result.translationApplied());
+        EXPECT_FALSE(result.translationFailed());
+        EXPECT_EQ(result.translationProvisional(), late);
     }
 }
 

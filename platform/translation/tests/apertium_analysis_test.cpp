@@ -7,8 +7,8 @@ namespace {
 
 using WordClass = WordReading::WordClass;
 
-WordReading R(WordClass wordClass, bool plural = false) {
-    return {wordClass, plural};
+WordReading R(WordClass wordClass, bool plural = false, bool finite = false) {
+    return {wordClass, plural, finite};
 }
 
 TEST(ApertiumAnalysisTest, ReadsEveryLexicalUnitOfAnAnswer) {
@@ -33,7 +33,16 @@ TEST(ApertiumAnalysisTest, ReadsEveryLexicalUnitOfAnAnswer) {
         // "Correos": "correo" and "correr" with its enclitic pronoun; only the first part counts.
         {"parts joined with +",
          "[7]^Correos/Correo<n><m><pl>/Correr<vblex><imp><p2><pl>+prpers<prn><enc><p2><mf><pl>$",
-         {{"Correos", {R(WordClass::noun, true), R(WordClass::verb, true)}}}},
+         {{"Correos", {R(WordClass::noun, true), R(WordClass::verb, true, true)}}}},
+        // A verb with a person is a finite form; an infinitive is not, nor a pronoun's person.
+        {"finite and infinite verbs",
+         "[7]^te/prpers<prn><pro><p2><mf><sg>$ ^llamo/llamar<vblex><pri><p1><sg>$ "
+         "^andar/andar<vblex><inf>/andar<n><m><sg>/andar<vblex><fts><p1><sg>$ "
+         "^ligo-te/ligar<vblex><pri><p1><sg>+te<prn><enc><p2><mf><sg>$[][\\n]",
+         {{"te", {R(WordClass::pronoun)}},
+          {"llamo", {R(WordClass::verb, false, true)}},
+          {"andar", {R(WordClass::verb), R(WordClass::noun), R(WordClass::verb, false, true)}},
+          {"ligo-te", {R(WordClass::verb, false, true)}}}},
         {"escaped characters in a word and between units, format blocks passed over",
          "[7]^a\\/b/*a\\/b$ \\^x [\\<] ^Ana/Ana<np><ant><f><sg>$[ana@x.es][][\\n]",
          {{"a/b", {}}, {"Ana", {R(WordClass::properNoun)}}}},

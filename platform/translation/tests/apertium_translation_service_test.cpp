@@ -522,6 +522,41 @@ TEST_F(ApertiumAnalyserTest, TheFirstLegsAnalyserReadsTheWordsAndStaysWarm) {
     EXPECT_EQ(service.idlePipelineCount(), 1u);
 }
 
+// An analyser that starts slowly is never thrown away: its caller may give up (its time for the
+// reading ran out), the analyser finishes starting and answers, the answer is set aside, and the
+// next reading finds it warm. A reading asked for while it still starts waits for it instead of
+// starting another, and gives up with its caller.
+TEST_F(ApertiumAnalyserTest, ASlowStartIsKeptForTheNextReadingWhenItsCallerGivesUp) {
+    const auto started = home_.root() / "started";
+    std::ofstream(programs_ / "lt-proc")
+        << "#!/bin/sh\n"
+           "while [ ! -e '" +
+               started.string() +
+               "' ]; do sleep 0.01; done\n"
+               "exec sed -u -z 's/^\\(\\[[0-9]*\\]\\)\\([A-Za-z]*\\)/\\1^\\2\\/\\2<np><ant>$/'\n";
+    writeMode("fr-es", "lt-proc -w '/x/fr-es.automorf.bin' | sed -u s/a/b/");
+    writeMode("spa-eng", "sed -u s/a/b/");
+    ApertiumTranslationService service(configuration());
+    CancellationToken givenUp;
+    std::optional<std::vector<TextAnalysis>> first = std::vector<TextAnalysis>{};
+    std::thread reading([&] { first = service.analyse("fr", "en", {"Pierre"}, &givenUp); });
+    while (service.pipelinesStarted() == 0) std::this_thread::yield();
+    givenUp.cancel();
+    CancellationToken alsoGivenUp;
+    alsoGivenUp.cancel();
+    EXPECT_EQ(service.analyse("fr", "en", {"Claire"}, &alsoGivenUp), std::nullopt);
+    EXPECT_EQ(service.pipelinesStarted(), 1u);
+
+    std::ofstream(started) << "";  // the analyser is ready at last
+    reading.join();
+    EXPECT_EQ(first, std::nullopt);
+    EXPECT_EQ(service.idlePipelineCount(), 1u);
+    const WordReading name{WordReading::WordClass::properNoun, false};
+    EXPECT_EQ(service.analyse("fr", "en", {"Claire"}, nullptr),
+              (std::vector<TextAnalysis>{{{"Claire", {name}}}}));
+    EXPECT_EQ(service.pipelinesStarted(), 1u);
+}
+
 TEST_F(ApertiumAnalyserTest, WithoutAnAnalyserFirstOrAnInstalledWayThereIsNoReading) {
     writeMode("spa-eng", "sed -u s/a/b/");                        // no analyser first
     writeMode("eng-spa", "lt-proc -b '/x/eng-spa.autobil.bin'");  // lt-proc, but not analysing

@@ -22,6 +22,7 @@ inline const std::map<std::string, std::vector<WordReading>>& closingWordReading
     const WordReading adjectives{WordClass::adjective, true};
     const WordReading determiner{WordClass::determiner, true};
     const WordReading verb{WordClass::verb, false};
+    const WordReading finiteVerb{WordClass::verb, false, true};
     const WordReading preposition{WordClass::preposition, false};
     const WordReading comma{WordClass::punctuation, false};
     static const std::map<std::string, std::vector<WordReading>> words = {
@@ -35,6 +36,8 @@ inline const std::map<std::string, std::vector<WordReading>>& closingWordReading
         {"Muchas", {determiner}},
         {"Cordiales", {adjectives}},
         {"Cordial", {adjective}},
+        {"Cordiali", {adjectives}},
+        {"saluti", {nouns}},
         {"Un", {determiner}},
         {"Saludo", {noun}},
         {"Bien", {adverb, noun}},
@@ -76,6 +79,19 @@ inline const std::map<std::string, std::vector<WordReading>>& closingWordReading
         {"Feliz", {adjective}},
         {"Navidad", {noun}},
         {",", {comma}},
+        // the verbs of postscripts and notes, and address words that can be verbs as well
+        {"llamo", {finiteVerb}},
+        {"Vuelvo", {finiteVerb}},
+        {"ligo-te", {finiteVerb}},
+        {"rappelle", {finiteVerb}},
+        {"chiamo", {finiteVerb}},
+        {"truco", {finiteVerb}},
+        {"Torno", {finiteVerb}},
+        {"andar", {verb, noun, finiteVerb}},
+        {"Paseo", {noun, finiteVerb}},
+        {"\u00e9tage", {finiteVerb}},
+        {"el", {determiner}},
+        {"lunes", {noun}},
     };
     return words;
 }

@@ -303,10 +303,9 @@ TEST(PlainTextBlocksTest, OneWordLinesOfAClosingBlockStayAsWritten) {
 Blocks closingBlocks(const std::string& text, std::vector<std::string>* asked = nullptr) {
     auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
     engine->setDictionary(closingWordReadings());
-    const PlainTextTranslator::ClosingLineReader reader =
-        [&](std::string_view line) -> std::optional<TextAnalysis> {
-        if (asked) asked->emplace_back(line);
-        return engine->analyse("es", "en", {std::string(line)}, nullptr)->front();
+    const PlainTextTranslator::ClosingLineReader reader = [&](const Texts& lines) {
+        if (asked) asked->insert(asked->end(), lines.begin(), lines.end());
+        return engine->analyse("es", "en", lines, nullptr);
     };
     return PlainTextTranslator::blocks(text, reader);
 }
@@ -392,6 +391,140 @@ TEST(PlainTextBlocksTest, ASignOffIsTranslatedWithOrWithoutItsCommaAndTheNamesSt
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         EXPECT_EQ(closingBlocks("Te mando el informe.\n\n" + c.closing), expected) << c.closing;
     }
+}
+
+// Under a sign-off or a name a line with a number is an address or a telephone line, and stays
+// exactly as written, unless the engine reads a finite verb in it: a postscript or a note of
+// when the sender is back is translated, in every language. An address word that can be a verb
+// has other readings too ("Paseo"), or comes after the number ("2º andar", "2e étage"). The
+// side of a floor ends no sentence in any case.
+TEST(PlainTextBlocksTest, ANoteWithANumberUnderTheNameIsTranslatedAndAddressesStay) {
+    struct Case {
+        std::string closing;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"Un saludo,\nAna Gil\nPD: te llamo el lunes 12",
+         {P("", "Un saludo,"), V("Ana Gil"), P("", "PD: te llamo el lunes 12")}},
+        {"Un abrazo,\nPablo\nVuelvo de vacaciones el d\u00eda 20",
+         {P("", "Un abrazo,"), V("Pablo"), P("", "Vuelvo de vacaciones el d\u00eda 20")}},
+        {"Um abra\u00e7o,\nPedro\nPS: ligo-te amanh\u00e3 \u00e0s 10",
+         {P("", "Um abra\u00e7o,"), V("Pedro"), P("", "PS: ligo-te amanh\u00e3 \u00e0s 10")}},
+        {"Amiti\u00e9s,\nPaul\nPS : je te rappelle lundi 12",
+         {P("", "Amiti\u00e9s,"), V("Paul"), P("", "PS : je te rappelle lundi 12")}},
+        {"Ciao,\nFrancesca\nPS: ti chiamo luned\u00ec alle 10\nVia Roma 3, 20121 Milano",
+         {P("", "Ciao,"), V("Francesca"), P("", "PS: ti chiamo luned\u00ec alle 10"),
+          V("Via Roma 3, 20121 Milano")}},
+        {"Salutacions,\nMarc\nPD: et truco dilluns a les 10",
+         {P("", "Salutacions,"), V("Marc"), P("", "PD: et truco dilluns a les 10")}},
+        {"Ana Gil\nTorno il 20", {V("Ana Gil"), P("", "Torno il 20")}},
+        {"Um abra\u00e7o,\nAna Silva\nRua das Flores 12, 2\u00ba andar",
+         {P("", "Um abra\u00e7o,"), V("Ana Silva"), V("Rua das Flores 12, 2\u00ba andar")}},
+        {"Un saludo,\nRosa Mart\u00edn\nAvda. de la Paz 12, 3\u00ba izq.\n28001 Madrid",
+         {P("", "Un saludo,"), V("Rosa Mart\u00edn"), V("Avda. de la Paz 12, 3\u00ba izq."),
+          V("28001 Madrid")}},
+        {"Un saludo,\nLuis\nPaseo de la Castellana 100\nTel. +34 912 345 678",
+         {P("", "Un saludo,"), V("Luis"), V("Paseo de la Castellana 100"),
+          V("Tel. +34 912 345 678")}},
+        {"Salutacions,\nN\u00faria\n08001 Barcelona",
+         {P("", "Salutacions,"), V("N\u00faria"), V("08001 Barcelona")}},
+        {"Cordialement,\nClaire\n12 rue de la Paix\nB\u00e2timent B, 2e \u00e9tage\n75002 Paris",
+         {P("", "Cordialement,"), V("Claire"), V("12 rue de la Paix"),
+          V("B\u00e2timent B, 2e \u00e9tage"), V("75002 Paris")}},
+        {"Beijinhos,\nIn\u00eas\nRua de Santa Catarina 310, 3.\u00ba Esq.",
+         {P("", "Beijinhos,"), V("In\u00eas"), V("Rua de Santa Catarina 310, 3.\u00ba Esq.")}},
+        {"Un saludo,\nLuis\nCalle Mayor 5, 2\u00ba Dcha.",
+         {P("", "Un saludo,"), V("Luis"), V("Calle Mayor 5, 2\u00ba Dcha.")}},
+        {"Un saludo,\nLuis\nCalle Mayor 5, 2\u00ba IZQ.",
+         {P("", "Un saludo,"), V("Luis"), V("Calle Mayor 5, 2\u00ba IZQ.")}},
+    };
+    const Blocks body = {P("", "Te mando el informe."), V("")};
+    for (const auto& c : cases) {
+        Blocks expected = body;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(closingBlocks("Te mando el informe.\n\n" + c.closing), expected) << c.closing;
+    }
+    // Without a reading a line with a number under the name stays as written.
+    EXPECT_EQ(PlainTextTranslator::blocks("Te mando el informe.\n\nUn saludo,\nAna Gil\nPD: te "
+                                          "llamo el lunes 12"),
+              (Blocks{P("", "Te mando el informe."), V(""), P("", "Un saludo,"), V("Ana Gil"),
+                      V("PD: te llamo el lunes 12")}));
+}
+
+// Every closing line that needs a reading is read in the one call, eight lines at most; a line
+// past them stays as it would without a reading.
+TEST(PlainTextBlocksTest, TheClosingLinesAreReadInOneCallAndOnlySoMany) {
+    auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
+    engine->setDictionary(closingWordReadings());
+    std::vector<Texts> calls;
+    const PlainTextTranslator::ClosingLineReader reader = [&](const Texts& lines) {
+        calls.push_back(lines);
+        return engine->analyse("es", "en", lines, nullptr);
+    };
+    std::string text = "Te mando el informe.\n\nSaludos\nAna Gil\nCalle Mayor 5\n";
+    for (int i = 1; i <= 9; ++i) text += "Vuelvo el " + std::to_string(i) + "\n";
+    const Blocks blocks = PlainTextTranslator::blocks(text, reader);
+    ASSERT_EQ(calls.size(), 1u);
+    Texts expected = {"Saludos"};
+    for (int i = 1; i <= 7; ++i) expected.push_back("Vuelvo el " + std::to_string(i));
+    EXPECT_EQ(calls.front(), expected);
+    ASSERT_EQ(blocks.size(), 15u);
+    EXPECT_EQ(blocks[2], P("", "Saludos"));
+    EXPECT_EQ(blocks[5], P("", "Vuelvo el 1"));
+    EXPECT_EQ(blocks[11], P("", "Vuelvo el 7"));
+    EXPECT_EQ(blocks[12], V("Vuelvo el 8"));
+}
+
+// A closing above a paragraph of its own (a legal notice, "Enviado desde mi móvil") keeps its
+// lines apart: the sign-off translated alone, the names as written, the notice translated.
+// A group that starts with no sign-off, or whose second line is no name, may well be prose (a
+// heading above a timetable), and is joined as ever.
+TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
+    const std::string notice =
+        "Este mensaje y sus anexos son confidenciales y est\u00e1n dirigidos exclusivamente a su "
+        "destinatario.";
+    struct Case {
+        std::string closing;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"Saludos,\nJorge\n\n" + notice, {P("", "Saludos,"), V("Jorge"), V(""), P("", notice)}},
+        {"Saluti,\nAlessandro Re\n\n" + notice,
+         {P("", "Saluti,"), V("Alessandro Re"), V(""), P("", notice)}},
+        {"Cordialement,\nClaire Martin\nDupont et Fils SARL\n75002 Paris\n\n" + notice + "\n",
+         {P("", "Cordialement,"), V("Claire Martin"), V("Dupont et Fils SARL"), V("75002 Paris"),
+          V(""), P("", notice), V("")}},
+        {"Gracias por todo.\nUn abrazo,\nAna Gil\n\n" + notice,
+         {P("", "Gracias por todo."), P("", "Un abrazo,"), V("Ana Gil"), V(""), P("", notice)}},
+        {"Saludos,\nJorge\n\nEnviado desde mi m\u00f3vil",
+         {P("", "Saludos,"), V("Jorge"), V(""), P("", "Enviado desde mi m\u00f3vil")}},
+        {"Nos vemos pronto\nen Madrid\n\n" + notice,
+         {P("", "Nos vemos pronto en Madrid"), V(""), P("", notice)}},
+        {"Cordiali saluti\nMarco Rossi\n\n" + notice,
+         {P("", "Cordiali saluti"), V("Marco Rossi"), V(""), P("", notice)}},
+        {"Atentamente,\nCarmen Iglesias\nDirectora de ventas\nConstrucciones Torres S.L.\n\n" +
+             notice,
+         {P("", "Atentamente,"), V("Carmen Iglesias"), P("", "Directora de ventas"),
+          V("Construcciones Torres S.L."), V(""), P("", notice)}},
+        {"Saludos\nJuan P\u00e9rez\n\n" + notice,
+         {P("", "Saludos"), V("Juan P\u00e9rez"), V(""), P("", notice)}},
+        {"Nos vemos\nPilar\n\n" + notice, {P("", "Nos vemos Pilar"), V(""), P("", notice)}},
+        {"Horario de oficina\nLunes a viernes 9-14\n\n" + notice,
+         {P("", "Horario de oficina Lunes a viernes 9-14"), V(""), P("", notice)}},
+        {"Horario:\nLunes 9-14\nMartes 9-14\n\n" + notice,
+         {P("", "Horario: Lunes 9-14 Martes 9-14"), V(""), P("", notice)}},
+        {"Queridos amigos,\nEste a\u00f1o ha sido\nMuy especial\n\n" + notice,
+         {P("", "Queridos amigos, Este a\u00f1o ha sido Muy especial"), V(""), P("", notice)}},
+    };
+    const Blocks body = {P("", "Te mando el informe."), V("")};
+    for (const auto& c : cases) {
+        Blocks expected = body;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(closingBlocks("Te mando el informe.\n\n" + c.closing), expected) << c.closing;
+    }
+    // The greeting that opens a text is no closing, whatever follows it.
+    EXPECT_EQ(closingBlocks("Hola,\nAna\n\n" + notice),
+              (Blocks{P("", "Hola, Ana"), V(""), P("", notice)}));
 }
 
 // The closing starts at a sign-off above names even when the prose above it never finished its
@@ -639,6 +772,33 @@ TEST(PlainTextTranslateTest, WithoutAReadingTheSignOffStaysAsWritten) {
     auto late = pending.get();
     EXPECT_EQ(late.text, "TE MANDO EL INFORME.\n\nSaludos\nMar\n");
     EXPECT_EQ(late.outcome.error, std::nullopt);
+    EXPECT_TRUE(late.provisional);
+}
+
+// A translation made without the reading because it ran out of time is the part's text, but
+// provisional: the reading would have translated the sign-off. One made without a reading the
+// engine does not have, or with it, is final.
+TEST(PlainTextTranslateTest, ATranslationWhoseReadingRanOutOfTimeIsProvisional) {
+    const std::string text = "Te mando el informe.\n\nSaludos\nMar\n";
+    RecordingTranslator late;
+    late.reading = [](const Texts&) { return TextAnalysisOutcome{std::nullopt, 750, true}; };
+    auto result = PlainTextTranslator::translate(text, "es", "en", 3.0, late, std::nullopt);
+    EXPECT_EQ(result.text, "[Te mando el informe.]\n\nSaludos\nMar\n");
+    EXPECT_TRUE(result.provisional);
+
+    RecordingTranslator without;
+    EXPECT_FALSE(
+        PlainTextTranslator::translate(text, "es", "en", 3.0, without, std::nullopt).provisional);
+
+    auto engine = std::make_shared<tolvane::testing::FakeTranslationService>();
+    engine->setDictionary(closingWordReadings());
+    RecordingTranslator read;
+    read.reading = [&](const Texts& texts) {
+        return TextAnalysisOutcome{engine->analyse("es", "en", texts, nullptr), 1};
+    };
+    auto answered = PlainTextTranslator::translate(text, "es", "en", 3.0, read, std::nullopt);
+    EXPECT_EQ(answered.text, "[Te mando el informe.]\n\n[Saludos]\nMar\n");
+    EXPECT_FALSE(answered.provisional);
 }
 
 TEST(PlainTextTranslateTest, WorksThroughTheServiceBridgeOnTheFakeService) {
