@@ -160,10 +160,15 @@ void TranslationSettingsStore::syncTick() {
     if (shared_) {
         checkSettingsFile();
         publish(extensionStatus_, ExtensionStatus::load(*shared_));
+        publish(useInEmailBanner_, readBannerSwitch(*shared_));
     }
     updateMailNeedsRestart();
     refreshStorageInfo();
-    if (shared_ && TranslationSettings::load(*shared_).version != settings_.version) reload();
+    // Taken whenever it differs from the record shown, not only when its version moved: a file
+    // moved away, put back or replaced by a copy, or edited by hand, may hold another record of
+    // the same version. Reading it costs nothing while the file is unchanged (the suite parses a
+    // file only when its identity changed).
+    if (shared_ && TranslationSettings::load(*shared_) != settings_) reload();
 }
 
 void TranslationSettingsStore::updateMailNeedsRestart() {
