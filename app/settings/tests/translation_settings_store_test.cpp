@@ -153,6 +153,7 @@ TEST_F(StoreTest, OneTickAfterAnyChangeOfTheFileTheStoreShowsWhatItHolds) {
     write([](TranslationSettings& s) { s.baseLanguage = "fr"; }, 10);
     ExtensionStatus::resetProcessStateForTesting();
     ExtensionStatus::markSeen(clock->now(), *shared);
+    const auto seen = ExtensionStatus::load(*shared).lastSeen;
     makeStore();
     const std::string kept = *test_support::fileContents(file);
     struct Step {
@@ -189,8 +190,13 @@ TEST_F(StoreTest, OneTickAfterAnyChangeOfTheFileTheStoreShowsWhatItHolds) {
         const TranslationSettingsStore fresh(shared, services);
         EXPECT_EQ(store->settings(), fresh.settings());
         EXPECT_EQ(store->useInEmailBanner(), fresh.useInEmailBanner());
-        EXPECT_EQ(store->extensionStatus(), fresh.extensionStatus());
         EXPECT_EQ(store->settingsFileStatus().code(), fresh.settingsFileStatus().code());
+        // The status record too, but for when Mail last used the extension: a fact the file only
+        // records, which a move or an older copy does not undo.
+        ExtensionStatus status = fresh.extensionStatus();
+        EXPECT_EQ(store->extensionStatus().lastSeen, seen);
+        status.lastSeen = seen;
+        EXPECT_EQ(store->extensionStatus(), status);
     }
 }
 
