@@ -128,6 +128,30 @@ void ExtensionStatus::markSeen(Date now, UserDefaults& defaults) {
     store(defaults, [&](ExtensionStatus& status) { status.lastSeen = now; });
 }
 
+void ExtensionStatus::restoreSeen(UserDefaults& defaults) {
+    auto& state = processState();
+    std::lock_guard guard(state.lock);
+    if (!state.lastWrite) return;
+    const Date seen = *state.lastWrite;
+    // Within a millisecond: the record keeps milliseconds, which read back may differ from the
+    // stamp in the last bit.
+    auto holdsSeen = [&](const ExtensionStatus& status) {
+        return status.lastSeen && status.lastSeen->timeIntervalSince(seen) > -0.001;
+    };
+    // Read first without the lock: most changes of the file keep the record.
+    if (holdsSeen(load(defaults))) return;
+    defaults.update(
+        defaultsKey,
+        [&](const std::optional<PropertyValue>& current) -> std::optional<PropertyValue> {
+            ExtensionStatus status = decodeStored(current);
+            if (holdsSeen(status)) return std::nullopt;
+            status.lastSeen = seen;
+            auto json = status.toJSON();
+            if (!json) return std::nullopt;
+            return PropertyValue(Data(json->begin(), json->end()));
+        });
+}
+
 void ExtensionStatus::recordTranslation(const std::optional<std::string>& language,
                                         std::string_view data, const std::string& messageKey,
                                         Date now, UserDefaults& defaults) {

@@ -41,6 +41,11 @@ struct ExtensionStatus {
     static ExtensionStatus load(const UserDefaults& defaults);
     // Stamps lastSeen, at most once per 30 seconds per process.
     static void markSeen(Date now, UserDefaults& defaults);
+    // Writes this process's last stamp of lastSeen again when the stored record lacks it or holds
+    // an older one: the settings file was moved away or replaced by a copy, taking the record
+    // with it, while the mail client goes on running the extension. Nothing when this process
+    // never stamped, or the file cannot be read.
+    static void restoreSeen(UserDefaults& defaults);
     // `language` is the source language of the translation; none leaves lastTranslatedLanguage
     // absent.
     static void recordTranslation(const std::optional<std::string>& language, std::string_view data,

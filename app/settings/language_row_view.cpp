@@ -32,9 +32,11 @@ QString modeTitle(TranslationSettings::LanguageMode mode) {
     return settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "When I ask"));
 }
 
-int modeIndex(TranslationSettings::LanguageMode mode) {
+// -1, no entry chosen, for a mode that is not known.
+int modeIndex(const std::optional<TranslationSettings::LanguageMode>& mode) {
+    if (!mode) return -1;
     const auto found =
-        std::find(LanguageModes::allCases.begin(), LanguageModes::allCases.end(), mode);
+        std::find(LanguageModes::allCases.begin(), LanguageModes::allCases.end(), *mode);
     return found == LanguageModes::allCases.end()
                ? 0
                : static_cast<int>(found - LanguageModes::allCases.begin());

@@ -60,7 +60,11 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     // The base language is the base whatever the last status refresh found: the store asks nothing
     // about it, so its row is marked at once, also for a base written with a region ("pt-BR").
     if (isBaseLanguage(code, values.settings.baseLanguage)) row.status = PairStatus::sameAsBase;
-    row.mode = values.settings.mode(code);
+    if (values.settingsFileStatus.ok()) {
+        row.mode = values.settings.mode(code);
+    } else {
+        row.mode.reset();
+    }
     const auto active = values.settings.activeLanguages();
     row.active = std::find(active.begin(), active.end(), code) != active.end();
     row.downloading = values.downloadingCode == code;

@@ -13,7 +13,10 @@ struct LanguageRowModel {
     std::string code;
     std::string name;
     TranslationSettingsStore::PairStatus status = TranslationSettingsStore::PairStatus::unknown;
-    TranslationSettings::LanguageMode mode = TranslationSettings::LanguageMode::onRequest;
+    // None while the settings file cannot be read: the modes are then the defaults', no one's
+    // choice, so the picker shows none as chosen.
+    std::optional<TranslationSettings::LanguageMode> mode =
+        TranslationSettings::LanguageMode::onRequest;
     bool active = false;
     bool downloading = false;
     std::optional<std::string> detail;

@@ -159,11 +159,26 @@ void TranslationSettingsStore::checkSettingsFile() {
 void TranslationSettingsStore::syncTick() {
     if (shared_) {
         checkSettingsFile();
-        publish(extensionStatus_, ExtensionStatus::load(*shared_));
+        publish(extensionStatus_, readExtensionStatus());
+        publish(useInEmailBanner_, readBannerSwitch(*shared_));
     }
     updateMailNeedsRestart();
     refreshStorageInfo();
-    if (shared_ && TranslationSettings::load(*shared_).version != settings_.version) reload();
+    // Taken whenever it differs from the record shown, not only when its version moved: a file
+    // moved away, put back or replaced by a copy, or edited by hand, may hold another record of
+    // the same version. Reading it costs nothing while the file is unchanged (the suite parses a
+    // file only when its identity changed).
+    if (shared_ && TranslationSettings::load(*shared_) != settings_) reload();
+}
+
+ExtensionStatus TranslationSettingsStore::readExtensionStatus() const {
+    ExtensionStatus status = ExtensionStatus::load(*shared_);
+    // When Mail last used the extension is a fact the file only records: a file moved away, or
+    // replaced by an older copy, takes the record along but not the fact (and the plug-in writes
+    // its stamp back within its own check of the file).
+    const auto& known = extensionStatus_.lastSeen;
+    if (known && (!status.lastSeen || *status.lastSeen < *known)) status.lastSeen = known;
+    return status;
 }
 
 void TranslationSettingsStore::updateMailNeedsRestart() {

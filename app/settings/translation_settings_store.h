@@ -28,7 +28,9 @@ namespace tolvane {
 
 // The application's one observable copy of the shared settings record and of the extension's
 // status record. It learns what the extension did only from the shared suite: a 2 s tick re-reads
-// the status record and takes the settings record again when its stored version changed. Every
+// the status record (never going back on when Mail last used the extension) and the in-email-banner
+// switch, and takes the settings record again whenever it differs from the one shown, whichever
+// way the file changed (moved away, put back or replaced, edited in place). Every
 // change the user makes goes through update(), which saves the record (version raised by one) and
 // reports the change as usage events.
 //
@@ -183,6 +185,8 @@ class TranslationSettingsStore final : public QObject, public Published<Translat
     // The tick's look at the file: what it reads, and whether a change that failed can be
     // written now.
     void checkSettingsFile();
+    // The status record stored now, with the newest lastSeen this store has read.
+    ExtensionStatus readExtensionStatus() const;
     void runOnMain(std::function<void(TranslationSettingsStore&)> work);
 
     std::shared_ptr<UserDefaults> shared_;

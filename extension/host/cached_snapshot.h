@@ -76,6 +76,19 @@ class CachedSnapshot {
         return held;
     }
 
+    // Loads the value again now, on the calling thread, as a stale read's refresh does: a held
+    // value is replaced and a change reported (onBackgroundChange); an empty snapshot stays
+    // empty, as its next read loads anyway. For an owner that learns its source changed.
+    void refresh() {
+        uint64_t generation = 0;
+        {
+            std::lock_guard lock(state_->mutex);
+            if (!state_->value) return;
+            generation = state_->generation;
+        }
+        refreshState(state_, generation);
+    }
+
     void invalidate() {
         std::lock_guard lock(state_->mutex);
         state_->value.reset();

@@ -25,7 +25,7 @@ std::shared_ptr<const ExtensionRuntime> ExtensionRuntime::makeProcess(
         [](const std::string& reason, bool invalidate) {
             ReloadRequest::requestReload(reason, invalidate);
         },
-        nullptr, SharedState::sharedSettingsReadStatus);
+        nullptr, SharedState::sharedSettingsFile());
     runtime->trace = std::make_shared<DecodeTrace>(runtime->clock);
     runtime->gate = std::make_shared<DecodeGate>(runtime->clock);
     runtime->cache = sharedCache();

@@ -1,84 +1,40 @@
 #include "extension/host/shared_state.h"
 
-#include <atomic>
 #include <utility>
 
+#include "shared/extension_status.h"
 #include "shared/translation_overrides.h"
 
 namespace tolvane {
 
-// Follows a settings file that could not be read at a load of the snapshot, every
-// unreadableCheckSeconds on the shared-state queue, until it reads again. Shared by the
-// snapshot's load (on the decode threads and the queue) and its own timers.
-class SharedState::UnreadableFileWatch
-    : public std::enable_shared_from_this<SharedState::UnreadableFileWatch> {
-  public:
-    UnreadableFileWatch(std::shared_ptr<Clock> clock, std::shared_ptr<DispatchQueue> queue,
-                        ReadStatus readStatus, std::shared_ptr<const Reporter> reporter)
-        : clock_(std::move(clock)),
-          queue_(std::move(queue)),
-          readStatus_(std::move(readStatus)),
-          reporter_(std::move(reporter)) {}
+namespace {
 
-    void follow(std::weak_ptr<CachedSnapshot<TranslationSettings>> snapshot) {
-        snapshot_ = std::move(snapshot);
-    }
+std::shared_ptr<SettingsFileWatch> makeWatch(const std::shared_ptr<Clock>& clock,
+                                             const std::shared_ptr<DispatchQueue>& queue,
+                                             SettingsFileWatch::File file,
+                                             std::function<void()> readableAgain) {
+    if (!file.stat || !file.readStatus) return nullptr;
+    return std::make_shared<SettingsFileWatch>(clock, queue, std::move(file),
+                                               std::move(readableAgain));
+}
 
-    // The snapshot's load. The file is asked before and after the read: a file mended during
-    // the read would otherwise leave the defaults held with nothing watching.
-    TranslationSettings load(const std::function<TranslationSettings()>& loadSettings) {
-        if (!readStatus_) return loadSettings();
-        const bool unreadableBefore = !readStatus_().ok();
-        TranslationSettings settings = loadSettings();
-        if (unreadableBefore || !readStatus_().ok()) start();
-        return settings;
-    }
-
-  private:
-    void start() {
-        if (watching_.exchange(true)) return;
-        scheduleCheck();
-    }
-
-    void scheduleCheck() {
-        clock_->schedule(clock_->monotonicNow() + secondsToMonotonic(unreadableCheckSeconds),
-                         [weak = weak_from_this()] {
-                             if (auto self = weak.lock())
-                                 self->queue_->async([self] { self->check(); });
-                         });
-    }
-
-    void check() {
-        if (!readStatus_().ok()) {
-            scheduleCheck();
-            return;
-        }
-        watching_ = false;
-        if (auto snapshot = snapshot_.lock()) snapshot->invalidate();
-        reporter_->readable();
-    }
-
-    std::shared_ptr<Clock> clock_;
-    std::shared_ptr<DispatchQueue> queue_;
-    ReadStatus readStatus_;
-    std::shared_ptr<const Reporter> reporter_;
-    std::weak_ptr<CachedSnapshot<TranslationSettings>> snapshot_;
-    std::atomic<bool> watching_{false};
-};
+}  // namespace
 
 SharedState::SharedState(std::shared_ptr<Clock> clock,
                          std::function<TranslationSettings()> loadSettings, Reload reload,
-                         std::shared_ptr<DispatchQueue> queue, ReadStatus settingsReadStatus)
+                         std::shared_ptr<DispatchQueue> queue, SettingsFileWatch::File settingsFile)
     : queue_(queue ? std::move(queue) : DispatchQueue::makeSerial(queueLabel, QoS::utility)),
       reporter_(std::make_shared<const Reporter>(Reporter{.reload = std::move(reload)})),
-      watch_(std::make_shared<UnreadableFileWatch>(clock, queue_, std::move(settingsReadStatus),
-                                                   reporter_)),
+      watch_(makeWatch(clock, queue_, std::move(settingsFile),
+                       [reporter = reporter_] { reporter->readable(); })),
       settings_(std::make_shared<CachedSnapshot<TranslationSettings>>(
           queue_, settingsMaxAge,
-          [watch = watch_, load = std::move(loadSettings)] { return watch->load(load); },
+          [watch = watch_, load = std::move(loadSettings)] {
+              return watch ? watch->load(load) : load();
+          },
           std::move(clock))) {
     settings_->setOnBackgroundChange([reporter = reporter_] { reporter->changed("settings"); });
-    watch_->follow(settings_);
+    if (watch_) watch_->follow(settings_);
 }
 
 SharedState::~SharedState() {
@@ -91,9 +47,25 @@ TranslationSettings SharedState::loadSharedSettings() {
     return defaults ? TranslationSettings::load(*defaults) : TranslationSettings::defaultValue();
 }
 
-Status SharedState::sharedSettingsReadStatus() {
-    auto defaults = TranslationSettings::sharedDefaults();
-    return defaults ? defaults->readStatus() : Status();
+SettingsFileWatch::File SharedState::sharedSettingsFile() {
+    // The suite is opened afresh at each look, as every reader of the shared settings does.
+    return {
+        .stat =
+            [] {
+                auto defaults = TranslationSettings::sharedDefaults();
+                return defaults ? FileStore(defaults->path()).stat() : StoredFile{};
+            },
+        .readStatus =
+            [] {
+                auto defaults = TranslationSettings::sharedDefaults();
+                return defaults ? defaults->readStatus() : Status();
+            },
+        .changed =
+            [] {
+                if (auto defaults = TranslationSettings::sharedDefaults())
+                    ExtensionStatus::restoreSeen(*defaults);
+            },
+    };
 }
 
 void SharedState::async(DispatchQueue::Work work) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "extension/host/cached_snapshot.h"
+#include "extension/host/settings_file_watch.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/logger.h"
@@ -18,38 +19,34 @@ namespace tolvane {
 // listener for the settings change notification. The plug-in's entry makes one for the process
 // and hands it to what needs it.
 //
-// Settings read while the file could not be read (its rights taken away, or damaged) are the
-// defaults. Nothing is posted when the file reads again (a chmod, a repair), so the file is then
-// checked every 2 s until it reads: the snapshot is dropped and the mail client asked to show
-// its messages again ("settings_readable"), decoded under the settings the file holds.
+// The snapshot spares each decode a read of the settings; a change notification drops it, and a
+// settings file that changes without one (made unreadable or damaged, moved away, put back or
+// replaced, edited by hand) is followed within 2 s by its SettingsFileWatch: the mail client is
+// then asked to show its messages again, decoded under the settings the file holds now.
 class SharedState {
   public:
     // Asks the mail client to reload its visible messages (reason, invalidate).
     using Reload = std::function<void(const std::string& reason, bool invalidate)>;
 
-    // Why the settings file cannot be read now; success when it reads or is absent.
-    using ReadStatus = std::function<::tolvane::Status()>;
-
     static constexpr const char* queueLabel = "app.tolvane.mac.extension.shared-state";
     static constexpr double settingsMaxAge = 60.0;
-    // While the settings were read from a file that could not be read (the defaults), the file is
-    // checked this often, as the settings window syncs.
-    static constexpr double unreadableCheckSeconds = 2.0;
 
     // `loadSettings` reads the settings record (loadSharedSettings in the plug-in); `queue` is the
-    // shared-state queue, a new serial utility queue when null; `settingsReadStatus` tells whether
-    // the file read (sharedSettingsReadStatus in the plug-in), none: it is never checked.
+    // shared-state queue, a new serial utility queue when null; `settingsFile` is the file the
+    // record is read from (sharedSettingsFile in the plug-in), followed from the first load on;
+    // without its `stat` and `readStatus`, it is never looked at.
     SharedState(std::shared_ptr<Clock> clock, std::function<TranslationSettings()> loadSettings,
                 Reload reload, std::shared_ptr<DispatchQueue> queue = nullptr,
-                ReadStatus settingsReadStatus = nullptr);
+                SettingsFileWatch::File settingsFile = {});
     ~SharedState();
     SharedState(const SharedState&) = delete;
     SharedState& operator=(const SharedState&) = delete;
 
     // The settings record of the shared suite (the defaults when nothing readable is stored).
     static TranslationSettings loadSharedSettings();
-    // Why the shared suite's file cannot be read now; success when it reads or is absent.
-    static ::tolvane::Status sharedSettingsReadStatus();
+    // The shared suite's file, as the watch follows it: the extension's status record, which
+    // lives in it, is written again when a change of the file lost what this process recorded.
+    static SettingsFileWatch::File sharedSettingsFile();
 
     CachedSnapshot<TranslationSettings>& settings() { return *settings_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
@@ -78,11 +75,9 @@ class SharedState {
         // The settings file reads again after settings were read while it could not be.
         void readable() const;
     };
-    class UnreadableFileWatch;
-
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<const Reporter> reporter_;
-    std::shared_ptr<UnreadableFileWatch> watch_;
+    std::shared_ptr<SettingsFileWatch> watch_;
     std::shared_ptr<CachedSnapshot<TranslationSettings>> settings_;
     Notify::Token listener_ = 0;
     Notify::Token overridesListener_ = 0;

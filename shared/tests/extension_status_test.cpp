@@ -66,6 +66,48 @@ TEST_F(ExtensionStatusTest, MarkSeenWritesAtMostOncePerThirtySeconds) {
     EXPECT_FALSE(stored().wasSeen(600, at(kNoon + 700.5)));
 }
 
+// The record lives in the settings file: a file moved away, or replaced by a copy, takes the
+// stamp with it while Mail goes on running the extension. restoreSeen writes this process's last
+// stamp back wherever the record lacks it or holds an older one, and leaves everything else.
+TEST_F(ExtensionStatusTest, RestoreSeenWritesBackTheLastStampTheFileLost) {
+    const std::filesystem::path file = defaults_->path();
+    const std::string kept = file.string() + ".aside";
+
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "never stamped: nothing to restore";
+
+    ExtensionStatus::recordTranslation("es", "body", key(1), at(kNoon + 0.123), *defaults_);
+    std::filesystem::rename(file, kept);  // moved away
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_EQ(stored().lastSeen, at(kNoon + 0.123));
+    EXPECT_FALSE(stored().totalCount) << "only the stamp is this process's to tell";
+
+    // Put back by rename, a copy holding an older stamp: the stamp is raised, the counts kept.
+    {
+        auto copy = UserDefaults::atPath(kept);
+        std::string older = R"({"lastSeen":1000,"totalCount":7})";
+        ASSERT_TRUE(copy->set(ExtensionStatus::defaultsKey, Data(older.begin(), older.end())));
+    }
+    std::filesystem::rename(kept, file);
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_EQ(stored().lastSeen, at(kNoon + 0.123));
+    EXPECT_EQ(stored().totalCount, 7);
+
+    // A record that holds the stamp (read back to the millisecond) or a newer one is not written.
+    const auto before = test_support::fileContents(file);
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_EQ(test_support::fileContents(file), before);
+    std::string newer = R"({"lastSeen":1772884900000})";
+    ASSERT_TRUE(defaults_->set(ExtensionStatus::defaultsKey, Data(newer.begin(), newer.end())));
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_EQ(stored().lastSeen, at(kNoon + 100));
+
+    // A damaged file is never written over.
+    ASSERT_TRUE(test_support::replaceFileContents(file, "{\"damaged"));
+    ExtensionStatus::restoreSeen(*defaults_);
+    EXPECT_EQ(test_support::fileContents(file), "{\"damaged");
+}
+
 TEST_F(ExtensionStatusTest, StoredFormIsCompactJsonWithMillisecondDates) {
     ExtensionStatus::recordTranslation("es", "body", key(1), at(kNoon + 0.25), *defaults_);
     auto data = defaults_->data(ExtensionStatus::defaultsKey);

@@ -115,6 +115,15 @@ TEST_F(LanguageRowViewTest, ARowOfTheSameKindIsTakenInPlaceWithItsPickerOpen) {
     EXPECT_FALSE(picker->isEnabled());
     EXPECT_EQ(view.row(), changed);
 
+    // A mode that is not known (the settings file cannot be read): none shown as chosen.
+    LanguageRowModel unknown = changed;
+    unknown.mode.reset();
+    view.setRow(unknown);
+    EXPECT_EQ(picker->currentIndex(), -1);
+    EXPECT_EQ(picker->currentText(), "");
+    view.setRow(changed);
+    EXPECT_EQ(picker->currentIndex(), 2);
+
     LanguageRowModel other = changed;
     other.downloading = true;
     other.showsDownloadControl = true;

@@ -82,6 +82,10 @@ TEST_F(SettingsModelsTest, LanguageRowsAndTheirDetails) {
         EXPECT_EQ(row.removeEnabled, e.remove);
         EXPECT_EQ(row.mode, e.mode);
     }
+    // With the settings file unreadable the modes are the defaults', no one's choice: none.
+    HomeValues unreadable = values;
+    unreadable.settingsFileStatus = ::tolvane::Status::error(EACCES, "Permission denied");
+    for (const auto& row : languageRows(unreadable)) EXPECT_EQ(row.mode, std::nullopt) << row.code;
     EXPECT_EQ(rows[0].pickerHelp, "How Tolvane handles French emails");
     EXPECT_EQ(rows[0].removeHelp, "Stop detecting French");
     // Downloading shows its text even for a language that is not active.

@@ -743,6 +743,18 @@ TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfr
 
     ASSERT_TRUE(visible<QWidget>("fixItCard"));
     EXPECT_EQ(find<QLabel>("fixItTitle")->text(), "Tolvane can't read its settings");
+    // The Languages tab shows the defaults' rows, but no mode as chosen: they are no one's.
+    auto pickerTexts = [&] {
+        std::map<std::string, std::string> texts;
+        for (auto* picker : view->findChildren<QComboBox*>()) {
+            if (!picker->isHidden() && picker->objectName().startsWith("languageMode_"))
+                texts[picker->objectName().mid(13).toStdString()] =
+                    picker->currentText().toStdString();
+        }
+        return texts;
+    };
+    ASSERT_FALSE(pickerTexts().empty());
+    for (const auto& [code, text] : pickerTexts()) EXPECT_EQ(text, "") << code;
     const QString body = find<QLabel>("fixItBody")->text();
     EXPECT_TRUE(body.contains(QString::fromStdString(file.string() + " is damaged")))
         << body.toStdString();
@@ -761,10 +773,19 @@ TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfr
 
     // Moved aside as the card says, the window starts afresh within a sync.
     std::filesystem::rename(file, file.string() + ".damaged");
-    clock->advance(TranslationSettingsStore::syncInterval + 0.1);
+    clock->advance(TranslationSettingsStore::syncInterval);
     settle();
     EXPECT_TRUE(store->settingsFileStatus().ok());
     EXPECT_TRUE(visible<QCheckBox>("translateEmailsSwitch")->isEnabled());
+    EXPECT_EQ(pickerTexts().at("es"), "When I ask");
+
+    // A repaired copy put back by rename is the window's within a sync.
+    std::filesystem::rename(file.string() + ".test-kept", file);
+    clock->advance(TranslationSettingsStore::syncInterval);
+    settle();
+    EXPECT_EQ(pickerTexts(), (std::map<std::string, std::string>{{"fr", "Always translate"},
+                                                                 {"pt", "Always translate"},
+                                                                 {"es", "Always translate"}}));
 }
 
 // A file that reads but cannot be written (a disk with no room, here a file-size limit): the card

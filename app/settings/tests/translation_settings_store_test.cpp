@@ -5,9 +5,12 @@
 #include "app/settings/tests/usage_event.h"
 
 #include <deque>
+#include <fstream>
 
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/testing/file_contents.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "shared/translation_storage.h"
 
 namespace tolvane {
 namespace {
@@ -98,7 +101,10 @@ class StoreTest : public ::testing::Test {
     std::unique_ptr<TranslationSettingsStore> store;
 };
 
-TEST_F(StoreTest, TickTakesTheRecordOnlyWhenItsVersionDiffers) {
+// The record is taken at the tick whenever it differs from the one shown, whatever its version:
+// a settings file edited by hand, or replaced by a copy, may hold another record of the same
+// version.
+TEST_F(StoreTest, TickTakesTheRecordWheneverItDiffers) {
     write([](TranslationSettings& s) { s.baseLanguage = "en"; }, 10);
     makeStore();
     ASSERT_EQ(store->settings().version, 10);
@@ -109,7 +115,8 @@ TEST_F(StoreTest, TickTakesTheRecordOnlyWhenItsVersionDiffers) {
         std::string expectedBase;
     };
     const Case cases[] = {
-        {"same version, other record: kept", 10, "de", "en"},
+        {"same version, same record: kept", 10, "en", "en"},
+        {"same version, other record: taken", 10, "de", "de"},
         {"higher version: taken", 11, "fr", "fr"},
         {"lower version (suite reset): taken", 3, "es", "es"},
     };
@@ -119,7 +126,77 @@ TEST_F(StoreTest, TickTakesTheRecordOnlyWhenItsVersionDiffers) {
         clock->advance(TranslationSettingsStore::syncInterval);
         MainQueue::drain();
         EXPECT_EQ(store->settings().baseLanguage, c.expectedBase) << c.what;
-        EXPECT_EQ(store->reloadCount(), reloads + (c.base == c.expectedBase ? 1 : 0)) << c.what;
+        const bool taken = std::string(c.what).find("taken") != std::string::npos;
+        EXPECT_EQ(store->reloadCount(), reloads + (taken ? 1 : 0)) << c.what;
+    }
+}
+
+// Whichever way the settings file changes, one tick later the store shows what a store opened
+// on it now shows: the record, the banner switch, the extension's status and the file's problem.
+TEST_F(StoreTest, OneTickAfterAnyChangeOfTheFileTheStoreShowsWhatItHolds) {
+    const std::filesystem::path file = shared->path();
+    const std::filesystem::path aside = file.string() + ".damaged";
+    auto copyWith = [&](const std::function<void(UserDefaults&)>& edit) {
+        std::filesystem::copy_file(file, aside, std::filesystem::copy_options::overwrite_existing);
+        edit(*UserDefaults::atPath(aside));
+    };
+    auto record = [&](int64_t version, const std::string& base) {
+        auto settings = TranslationSettings::defaultValue();
+        settings.baseLanguage = base;
+        settings.version = version;
+        const auto json = settings.normalized().toJSON();
+        return PropertyValue(Data(json->begin(), json->end()));
+    };
+    auto inPlace = [&](const std::string& bytes) {
+        std::ofstream(file, std::ios::trunc | std::ios::binary) << bytes;
+    };
+    write([](TranslationSettings& s) { s.baseLanguage = "fr"; }, 10);
+    ExtensionStatus::resetProcessStateForTesting();
+    ExtensionStatus::markSeen(clock->now(), *shared);
+    const auto seen = ExtensionStatus::load(*shared).lastSeen;
+    makeStore();
+    const std::string kept = *test_support::fileContents(file);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"damaged in place", [&] { inPlace("{"); }},
+        {"moved away", [&] { std::filesystem::rename(file, aside); }},
+        {"put back by rename, repaired",
+         [&] {
+             std::ofstream(aside, std::ios::trunc) << kept;
+             std::filesystem::rename(aside, file);
+         }},
+        {"replaced by rename, same version, other base and banner switch",
+         [&] {
+             copyWith([&](UserDefaults& copy) {
+                 copy.set(TranslationSettings::defaultsKey, record(10, "de"));
+                 copy.set(BannerSettings::defaultsKey, !BannerSettings::defaultUseInEmailBanner());
+             });
+             std::filesystem::rename(aside, file);
+         }},
+        {"edited in place, same version", [&] { inPlace(kept); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        clock->advance(TranslationSettingsStore::syncInterval);
+        MainQueue::drain();
+        TranslationSettingsStore::Services services;
+        services.clock = std::make_shared<FakeClock>();
+        services.readStorage = false;
+        services.askAvailability = [](auto, bool, auto) {};
+        const TranslationSettingsStore fresh(shared, services);
+        EXPECT_EQ(store->settings(), fresh.settings());
+        EXPECT_EQ(store->useInEmailBanner(), fresh.useInEmailBanner());
+        EXPECT_EQ(store->settingsFileStatus().code(), fresh.settingsFileStatus().code());
+        // The status record too, but for when Mail last used the extension: a fact the file only
+        // records, which a move or an older copy does not undo.
+        ExtensionStatus status = fresh.extensionStatus();
+        EXPECT_EQ(store->extensionStatus().lastSeen, seen);
+        status.lastSeen = seen;
+        EXPECT_EQ(store->extensionStatus(), status);
     }
 }
 

@@ -90,7 +90,8 @@ TEST(CheckSetupModelTest, NothingSetUpYet) {
     EXPECT_FALSE(rows[3].fix);
     EXPECT_EQ(rows[4].state, State::info);
     EXPECT_EQ(rows[4].title, "Test in Mail");
-    EXPECT_EQ(rows[4].detail, "Needs a downloaded language first.");
+    // What the test lacks is a chosen language, whatever is downloaded.
+    EXPECT_EQ(rows[4].detail, "Needs a chosen language first.");
     EXPECT_FALSE(rows[4].fix);
     EXPECT_EQ(CheckSetup::problemCodes(v, now),
               (std::vector<std::string>{"translation_off", "not_in_mail", "no_language"}));
@@ -358,6 +359,8 @@ TEST(CheckSetupModelTest, TestRowByTestState) {
                {{"fr", PairStatus::installed}, {"es", PairStatus::installed}});
     const HomeValues whenAsked = values({{"fr", Mode::onRequest}}, {{"fr", PairStatus::installed}});
     const HomeValues none = values({{"es", Mode::automatic}}, {{"es", PairStatus::notDownloaded}});
+    // Settings started afresh (the file moved aside): nothing chosen, whatever is downloaded.
+    const HomeValues nothingChosen = values({{"es", Mode::never}}, {{"es", PairStatus::installed}});
     struct Case {
         const char* what;
         const HomeValues& values;
@@ -371,6 +374,10 @@ TEST(CheckSetupModelTest, TestRowByTestState) {
         {"not run", automatic, TestState::notRun, State::info, "Test in Mail",
          "Opens a short sample email in Spanish and checks that Mail shows it translated.",
          std::pair<std::string, std::string>{"Run Test", "es"}},
+        {"not run, no chosen language downloaded", none, TestState::notRun, State::info,
+         "Test in Mail", "Needs a downloaded language first.", std::nullopt},
+        {"not run, no language chosen", nothingChosen, TestState::notRun, State::info,
+         "Test in Mail", "Needs a chosen language first.", std::nullopt},
         {"running, always translated", automatic, TestState::running, State::running,
          "Testing in Mail…",
          "Mail opens the sample. If nothing happens, click the sample email in Mail.",

@@ -328,6 +328,28 @@ TEST_F(CheckSetupViewTest, RowsShowTheirStateSymbols) {
     EXPECT_FALSE(row("translation")->findChild<QLabel*>("checkRowIcon")->pixmap().isNull());
 }
 
+// The settings file moved aside (as the settings window's card says for a damaged one): within
+// the store's sync the sheet tells the truth of the fresh start. Mail goes on using Tolvane, which
+// the move does not undo, though the record of it went with the file; no language is chosen now,
+// however many are downloaded.
+TEST_F(CheckSetupViewTest, AfterTheSettingsFileIsMovedAsideTheSheetTellsTheTruthWithinASync) {
+    writeSettings([](TranslationSettings& s) { s.setMode(Mode::automatic, "es"); });
+    writeLastSeen(clock->now());
+    makeSheet();
+    open();
+    ASSERT_EQ(title("mail"), "Tolvane is on in Mail");
+    ASSERT_EQ(title("language-es"), "Spanish is downloaded");
+
+    std::filesystem::rename(shared->path(), shared->path().string() + ".damaged");
+    clock->advance(TranslationSettingsStore::syncInterval);
+    settle();
+    EXPECT_EQ(title("mail"), "Tolvane is on in Mail");
+    EXPECT_EQ(title("noLanguage"), "No language chosen");
+    EXPECT_FALSE(row("language-es"));
+    EXPECT_EQ(row("test")->findChild<QLabel*>("checkRowDetail")->text(),
+              "Needs a chosen language first.");
+}
+
 // A settings file that stops reading while the sheet is open (rights taken away, for a user whose
 // rights count; or damaged): within the store's sync the sheet names its problem in the settings
 // window card's words instead of the rows its defaults would give ("Tolvane isn't on in Mail

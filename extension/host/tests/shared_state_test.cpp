@@ -12,6 +12,7 @@
 #include "platform/foundation/logger.h"
 #include "platform/foundation/testing/file_modes_count.h"
 #include "platform/foundation/testing/temp_home.h"
+#include "shared/extension_status.h"
 #include "shared/tests/shared_test_support.h"
 #include "shared/translation_overrides.h"
 
@@ -279,6 +280,40 @@ TEST_F(SharedStateNotificationTest, ChangedRulesInAnotherProcessAskForAReload) {
     EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"overrides_changed", false}}));
 }
 
+// The extension's status record lives in the settings file. Moved away, the file takes it along
+// while Mail goes on running the extension, and the application would tell the user the extension
+// is not on in Mail until a message is decoded: the check that finds the move writes this
+// process's stamp back, beside the defaults the snapshot now holds.
+TEST_F(SharedStateNotificationTest, AMovedAwayFileGetsTheStatusStampBackWithinACheck) {
+    ExtensionStatus::resetProcessStateForTesting();
+    auto clock = std::make_shared<FakeClock>();
+    auto queue = std::make_shared<ManualQueue>();
+    std::vector<ReloadCall> reloads;
+    SharedState state(
+        clock, SharedState::loadSharedSettings,
+        [&](const std::string& reason, bool invalidate) {
+            reloads.push_back({reason, invalidate});
+        },
+        queue, SharedState::sharedSettingsFile());
+    auto defaults = TranslationSettings::sharedDefaults();
+    ASSERT_TRUE(defaults);
+    auto settings = TranslationSettings::load(*defaults);
+    settings.baseLanguage = "en";
+    settings.setMode(TranslationSettings::LanguageMode::automatic, "es");
+    TranslationSettings::save(settings, *defaults, [](const std::string&) { return true; });
+    const Date stamp = Date::fromTimeIntervalSince1970(1772884800.25);
+    ExtensionStatus::markSeen(stamp, *defaults);
+    EXPECT_EQ(state.settings().get().mode("es"), TranslationSettings::LanguageMode::automatic);
+
+    std::filesystem::rename(defaults->path(), defaults->path().string() + ".damaged");
+    clock->advance(SettingsFileWatch::checkSeconds);
+    queue->runAll();
+    EXPECT_EQ(ExtensionStatus::load(*defaults).lastSeen, stamp);
+    EXPECT_EQ(state.settings().get().mode("es"), TranslationSettings::LanguageMode::onRequest);
+    EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"settings_changed", false}}));
+    ExtensionStatus::resetProcessStateForTesting();
+}
+
 // Settings read while the shared file could not be read (its rights taken away, for a user whose
 // rights count; or damaged) are the defaults, not the user's. Nothing is posted when the file
 // reads again (a chmod or a repair), so the snapshot follows the file itself: within a check
@@ -309,7 +344,10 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
             [&](const std::string& reason, bool invalidate) {
                 reloads.push_back({reason, invalidate});
             },
-            queue, [defaults] { return defaults->readStatus(); });
+            queue,
+            SettingsFileWatch::File{.stat = [file] { return FileStore(file).stat(); },
+                                    .readStatus = [defaults] { return defaults->readStatus(); },
+                                    .changed = nullptr});
         test_support::FileModesCount::letThrough(home.root(), file);
         // Every read of the file, as a user whose rights count.
         auto asUser = [&](const std::function<void()>& work) {
@@ -328,7 +366,6 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
                       TranslationSettings::LanguageMode::automatic);
         });
         if (IsSkipped()) return;
-        EXPECT_EQ(clock->pendingTimers(), 0u) << "a file that reads is not watched";
 
         state.invalidateAll();
         if (c.damaged) {
@@ -360,11 +397,10 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
             EXPECT_EQ(state.settings().get().mode("es"),
                       TranslationSettings::LanguageMode::automatic);
         });
-        // Once it reads, the watch ends: nothing more is asked.
+        // The file as it was: nothing more is asked.
         check();
         check();
         EXPECT_EQ(reloads.size(), 1u);
-        EXPECT_EQ(clock->pendingTimers(), 0u);
     }
 }
 
