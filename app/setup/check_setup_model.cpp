@@ -201,20 +201,11 @@ CheckRow testRow(const HomeValues& values, SetupTest::State test, const Environm
     switch (test) {
         case SetupTest::State::notRun:
             if (!language) {
-                // With no language chosen (settings started afresh), what the test lacks is a
-                // choice, however many languages are downloaded.
-                const bool chosen = !values.settings.activeLanguages().empty();
                 //: Check Setup: title of the row that tests translation in Mail.
-                return {
-                    "test", State::info, text(QT_TRANSLATE_NOOP("SetupTexts", "Test in Mail")),
-                    chosen
-                        //: Check Setup: test row text when no chosen language is downloaded.
-                        ? text(
-                              QT_TRANSLATE_NOOP("SetupTexts", "Needs a downloaded language first."))
-                        //: Check Setup: test row text when no language is set to Always
-                        //: translate or When I ask.
-                        : text(QT_TRANSLATE_NOOP("SetupTexts", "Needs a chosen language first.")),
-                    std::nullopt};
+                return {"test", State::info, text(QT_TRANSLATE_NOOP("SetupTexts", "Test in Mail")),
+                        //: Check Setup: test row text when no language is downloaded.
+                        text(QT_TRANSLATE_NOOP("SetupTexts", "Needs a downloaded language first.")),
+                        std::nullopt};
             }
             return {"test", State::info, text(QT_TRANSLATE_NOOP("SetupTexts", "Test in Mail")),
                     //: Check Setup: test row text; %@ is the sample's language.

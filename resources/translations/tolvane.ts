@@ -1902,13 +1902,7 @@ Settings tab: a sender rule&apos;s mode; that sender&apos;s emails are always tr
     <message>
         <location line="-3"/>
         <source>Needs a downloaded language first.</source>
-        <extracomment>Check Setup: test row text when no chosen language is downloaded.</extracomment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Needs a chosen language first.</source>
-        <extracomment>Check Setup: test row text when no language is set to Always translate or When I ask.</extracomment>
+        <extracomment>Check Setup: test row text when no language is downloaded.</extracomment>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -90,8 +90,7 @@ TEST(CheckSetupModelTest, NothingSetUpYet) {
     EXPECT_FALSE(rows[3].fix);
     EXPECT_EQ(rows[4].state, State::info);
     EXPECT_EQ(rows[4].title, "Test in Mail");
-    // What the test lacks is a chosen language, whatever is downloaded.
-    EXPECT_EQ(rows[4].detail, "Needs a chosen language first.");
+    EXPECT_EQ(rows[4].detail, "Needs a downloaded language first.");
     EXPECT_FALSE(rows[4].fix);
     EXPECT_EQ(CheckSetup::problemCodes(v, now),
               (std::vector<std::string>{"translation_off", "not_in_mail", "no_language"}));
@@ -377,7 +376,7 @@ TEST(CheckSetupModelTest, TestRowByTestState) {
         {"not run, no chosen language downloaded", none, TestState::notRun, State::info,
          "Test in Mail", "Needs a downloaded language first.", std::nullopt},
         {"not run, no language chosen", nothingChosen, TestState::notRun, State::info,
-         "Test in Mail", "Needs a chosen language first.", std::nullopt},
+         "Test in Mail", "Needs a downloaded language first.", std::nullopt},
         {"running, always translated", automatic, TestState::running, State::running,
          "Testing in Mail…",
          "Mail opens the sample. If nothing happens, click the sample email in Mail.",

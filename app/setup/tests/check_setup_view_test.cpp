@@ -330,8 +330,7 @@ TEST_F(CheckSetupViewTest, RowsShowTheirStateSymbols) {
 
 // The settings file moved aside (as the settings window's card says for a damaged one): within
 // the store's sync the sheet tells the truth of the fresh start. Mail goes on using Tolvane, which
-// the move does not undo, though the record of it went with the file; no language is chosen now,
-// however many are downloaded.
+// the move does not undo, though the record of it went with the file; no language is chosen now.
 TEST_F(CheckSetupViewTest, AfterTheSettingsFileIsMovedAsideTheSheetTellsTheTruthWithinASync) {
     writeSettings([](TranslationSettings& s) { s.setMode(Mode::automatic, "es"); });
     writeLastSeen(clock->now());
@@ -347,7 +346,7 @@ TEST_F(CheckSetupViewTest, AfterTheSettingsFileIsMovedAsideTheSheetTellsTheTruth
     EXPECT_EQ(title("noLanguage"), "No language chosen");
     EXPECT_FALSE(row("language-es"));
     EXPECT_EQ(row("test")->findChild<QLabel*>("checkRowDetail")->text(),
-              "Needs a chosen language first.");
+              "Needs a downloaded language first.");
 }
 
 // A settings file that stops reading while the sheet is open (rights taken away, for a user whose
