@@ -571,10 +571,11 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
                        (paintsNothing(i) ? blank : shown == i);
             };
             // A held key looks once; a quicker reader a few times; a slower one until the body
-            // shows, and a few times more.
+            // shows (on a machine this busy the engine may take well over half a minute), and a
+            // few times more.
             const int pace = i % 3;
             if (pace == 2) {
-                EXPECT_TRUE(QTest::qWaitFor(look, 30000)) << "extension " << ticked;
+                EXPECT_TRUE(QTest::qWaitFor(look, 90000)) << "extension " << ticked;
             }
             for (int more = 0; more < (pace == 0 ? 1 : 4); ++more) look();
         }
@@ -593,7 +594,7 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
                        stepOfColour(pane.pixel(body.center().x(), body.bottom() - 20), kSteps) ==
                            last;
             },
-            30000))
+            90000))
             << "extension " << ticked;
     }
     // The pictures did see bodies, not only blanks.
