@@ -1,5 +1,6 @@
 #include "mail_client/message_layer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 
 #include "mail_client/banner_view.h"
 #include "mail_client/elided_label.h"
@@ -53,6 +55,7 @@ MessageLayer::MessageLayer(QWidget* parent)
       banner_(new BannerView(this)),
       remoteContentBar_(new QFrame(this)),
       body_(new MessageWebView(nullptr, this)),
+      loadRemote_(new QPushButton(tr("Load Remote Content"), remoteContentBar_)),
       blank_(new QWidget(this)) {
     setAutoFillBackground(true);
 
@@ -79,12 +82,11 @@ MessageLayer::MessageLayer(QWidget* parent)
         new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
     remoteNote->setWordWrap(true);
     remoteNote->setMinimumWidth(1);
-    auto* loadRemote = new QPushButton(tr("Load Remote Content"), remoteContentBar_);
-    loadRemote->setObjectName(QStringLiteral("loadRemoteContentButton"));
+    loadRemote_->setObjectName(QStringLiteral("loadRemoteContentButton"));
     auto* remoteLayout = new QHBoxLayout(remoteContentBar_);
     remoteLayout->setContentsMargins(0, 4, 0, 4);
     remoteLayout->addWidget(remoteNote, 1);
-    remoteLayout->addWidget(loadRemote);
+    remoteLayout->addWidget(loadRemote_);
     remoteContentBar_->hide();
 
     // Each line of the header shares its width only with what stands on it: the sender with the
@@ -122,12 +124,17 @@ MessageLayer::MessageLayer(QWidget* parent)
     blank_->hide();
     body_->installEventFilter(this);
 
-    connect(body_, &MessageWebView::remoteContentBlocked, remoteContentBar_, &QWidget::show);
-    connect(loadRemote, &QPushButton::clicked, this, [this] {
-        remoteContentBar_->hide();
-        body_->loadRemoteContent();
-        emit remoteContentLoaded();
+    connect(body_, &MessageWebView::remoteContentBlocked, this, [this] {
+        if (headerPage_ != 0) remoteContentBar_->show();
     });
+    // The bar stays, its button pressed, until the page with the remote content replaces this
+    // one: the body keeps its place and its page meanwhile, with no flash of a page reloaded.
+    connect(loadRemote_, &QPushButton::clicked, this, [this] {
+        loadRemote_->setEnabled(false);
+        emit remoteContentAsked();
+    });
+    connect(body_, &MessageWebView::pageDrawn, this, [this] { onBodyPage(true); });
+    connect(body_, &MessageWebView::pageHeldUnpainted, this, [this] { onBodyPage(false); });
     connect(banner_, &BannerView::primaryActionClicked, this, &MessageLayer::bannerActionClicked);
     connect(extensionIcon_, &QToolButton::clicked, this, &MessageLayer::extensionIconClicked);
 }
@@ -135,31 +142,52 @@ MessageLayer::MessageLayer(QWidget* parent)
 void MessageLayer::present(const MailMessage& message,
                            const std::optional<mailkit::DecodedMessageBanner>& banner,
                            bool extensionIcon, bool remoteContentAllowed) {
+    // The blank goes on before anything of the new message shows, so that no paint between the
+    // two ever shows the new header over the page before.
+    setBodyBlank(true);
     showHeader(message);
     extensionIcon_->setVisible(extensionIcon);
     banner_->present(banner);
     remoteContentBar_->hide();
-    setBodyBlank(true);
+    loadRemote_->setEnabled(true);
     body_->setRemoteContentAllowed(remoteContentAllowed);
     body_->showMessage(message);
+    headerPage_ = body_->pagesGiven();
 }
 
 void MessageLayer::clear() {
+    setBodyBlank(true);
     showHeader(std::nullopt);
     extensionIcon_->hide();
     banner_->present(std::nullopt);
     remoteContentBar_->hide();
-    setBodyBlank(true);
     body_->setRemoteContentAllowed(false);
     body_->clear();
+    headerPage_ = body_->pagesGiven();
 }
 
 void MessageLayer::showOnlyHeader(const std::optional<MailMessage>& message) {
+    setBodyBlank(true);
+    // The body holds no page of this header: whatever it holds stays under the blank.
+    headerPage_ = 0;
     showHeader(message);
     extensionIcon_->hide();
     banner_->present(std::nullopt);
     remoteContentBar_->hide();
-    setBodyBlank(true);
+}
+
+void MessageLayer::onBodyPage(bool painted) {
+    if (headerPage_ == 0 || body_->pagesGiven() != headerPage_) return;
+    if (painted) setBodyBlank(false);
+    emit bodyReady(painted);
+}
+
+void MessageLayer::takeFocus() {
+    if (isBodyBlank()) {
+        blank_->setFocus();
+    } else {
+        body_->setFocus();
+    }
 }
 
 bool MessageLayer::isBodyBlank() const {
@@ -182,11 +210,23 @@ void MessageLayer::showHeader(const std::optional<MailMessage>& message) {
 }
 
 void MessageLayer::setBodyBlank(bool blank) {
+    if (blank == isBodyBlank()) return;
+    const bool focusWithin = isAncestorOf(QApplication::focusWidget());
     if (blank) {
         blank_->setGeometry(body_->geometry());
         blank_->raise();
+        blank_->show();
+        // The keyboard focus the body had stays in the layer, on the blank, so that no key
+        // reaches the page beneath; the body, disabled, takes no focus, keys, clicks or menu, and
+        // what was selected on its page is let go, so nothing hidden can be copied.
+        if (focusWithin) blank_->setFocus();
+        body_->setEnabled(false);
+        body_->page()->triggerAction(QWebEnginePage::Unselect);
+        return;
     }
-    blank_->setVisible(blank);
+    body_->setEnabled(true);
+    blank_->hide();
+    if (focusWithin) body_->setFocus();
 }
 
 bool MessageLayer::eventFilter(QObject* watched, QEvent* event) {

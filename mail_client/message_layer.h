@@ -7,6 +7,7 @@
 #include "platform/mailkit/decoded_message.h"
 
 class QFrame;
+class QPushButton;
 class QToolButton;
 
 namespace tolvane::mail_client {
@@ -26,8 +27,8 @@ class MessageLayer : public QWidget {
     explicit MessageLayer(QWidget* parent = nullptr);
 
     // Shows `message` with `banner`, its extension icon when `extensionIcon`; its remote content
-    // loads only when `remoteContentAllowed`. The body is blank until setBodyBlank(false): the
-    // body view may show the page before until the engine has drawn the new one.
+    // loads only when `remoteContentAllowed`. The body is blank until the engine has drawn the
+    // page of this message: the body view may show the page before until then.
     void present(const MailMessage& message,
                  const std::optional<mailkit::DecodedMessageBanner>& banner, bool extensionIcon,
                  bool remoteContentAllowed);
@@ -35,11 +36,15 @@ class MessageLayer : public QWidget {
     void clear();
     // The header of `message` (none: an empty header) over a blank body, without its banner and
     // icon: what the reader sees while the body of that message is yet to be drawn. The body
-    // beneath keeps its page until the next present().
+    // beneath keeps its page, under the blank, until the next present().
     void showOnlyHeader(const std::optional<MailMessage>& message);
-    // Whether the body is hidden under a blank, as present() and showOnlyHeader() leave it.
+    // Whether the body is hidden under a blank. The blank comes off only when the body holds, and
+    // the engine has drawn, the page of the message the header names (the page present() or
+    // clear() gave last); a page of another message, however late it paints, stays under it.
+    // Nothing under the blank takes the focus, keys, the pointer, a selection or a copy.
     bool isBodyBlank() const;
-    void setBodyBlank(bool blank);
+    // The keyboard focus goes to the body, or to its blank while there is one.
+    void takeFocus();
 
     ElidedLabel* subject() const { return subject_; }
     ElidedLabel* from() const { return from_; }
@@ -52,14 +57,22 @@ class MessageLayer : public QWidget {
   signals:
     void bannerActionClicked();
     void extensionIconClicked();
-    // The reader asked for the remote content of the message shown; the body loads it.
-    void remoteContentLoaded();
+    // The reader asked for the remote content of the message shown. The layer does not load it:
+    // the page with its remote content is drawn elsewhere and replaces this one once drawn.
+    void remoteContentAsked();
+    // The body holds the page of the message the header names: drawn (the blank is off) when
+    // `painted`, else held by the engine without a painted frame (the blank stays until it
+    // paints, however late). Once per page.
+    void bodyReady(bool painted);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void showHeader(const std::optional<MailMessage>& message);
+    // A page of the body is drawn (`painted`) or held unpainted.
+    void onBodyPage(bool painted);
+    void setBodyBlank(bool blank);
 
     ElidedLabel* subject_;
     ElidedLabel* from_;
@@ -69,8 +82,11 @@ class MessageLayer : public QWidget {
     BannerView* banner_;
     QFrame* remoteContentBar_;
     MessageWebView* body_;
+    QPushButton* loadRemote_;
     // Lies over the body while it may show a page of another message than the header names.
     QWidget* blank_;
+    // The page of the body that holds the message the header names; 0: none (showOnlyHeader()).
+    quint64 headerPage_ = 0;
 };
 
 }  // namespace tolvane::mail_client

@@ -46,10 +46,7 @@ MessageView::MessageView(QWidget* parent)
 }
 
 void MessageView::follow(MessageLayer* layer) {
-    connect(layer->body(), &MessageWebView::pageDrawn, this,
-            [this, layer] { onPageDrawn(layer, true); });
-    connect(layer->body(), &MessageWebView::pageHeldUnpainted, this,
-            [this, layer] { onPageDrawn(layer, false); });
+    connect(layer, &MessageLayer::bodyReady, this, [this, layer] { onBodyReady(layer); });
     // What the reader does on a message the pane is leaving is not taken for the message
     // selected.
     connect(layer, &MessageLayer::bannerActionClicked, this, [this, layer] {
@@ -58,8 +55,8 @@ void MessageView::follow(MessageLayer* layer) {
     connect(layer, &MessageLayer::extensionIconClicked, this, [this, layer] {
         if (layer == front_ && !waiting_) emit extensionIconClicked();
     });
-    connect(layer, &MessageLayer::remoteContentLoaded, this, [this, layer] {
-        if (layer == front_ && !waiting_) remoteContentAllowed_ = true;
+    connect(layer, &MessageLayer::remoteContentAsked, this, [this, layer] {
+        if (layer == front_ && !waiting_) drawWithRemoteContent();
     });
 }
 
@@ -124,6 +121,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
     pendingHold_->stop();
     const MailMessage message = MailMessage::parse(outcome.shownBytes);
     selected_ = message;
+    presented_ = outcome;
     backLayer()->present(message, outcome.banner, outcome.context.has_value(),
                          remoteContentAllowed_);
     awaitedPage_ = back_->body()->pagesGiven();
@@ -134,6 +132,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
 void MessageView::clear() {
     pendingHold_->stop();
     selected_.reset();
+    presented_.reset();
     remoteContentAllowed_ = false;
     backLayer()->clear();
     awaitedPage_ = back_->body()->pagesGiven();
@@ -147,29 +146,28 @@ void MessageView::startWaiting() {
     if (!front_->isBodyBlank()) drawHold_->start();
 }
 
-void MessageView::onPageDrawn(MessageLayer* layer, bool painted) {
-    const quint64 page = layer->body()->pagesGiven();
-    // The page of the message on top painted at last (or its page given again with its remote
-    // content, the only page the layer on top is given): its body shows.
-    if (layer == front_ && painted && frontUnpainted_ != 0 && page >= frontUnpainted_) {
-        frontUnpainted_ = 0;
-        front_->setBodyBlank(false);
-        return;
-    }
-    if (layer != back_ || awaitedPage_ == 0 || page != awaitedPage_) return;
+void MessageView::drawWithRemoteContent() {
+    if (!presented_) return;
+    remoteContentAllowed_ = true;
+    // The reader goes on seeing the message, its bar pressed, until it is drawn again: the same
+    // message, so it never gives way to a blank.
+    backLayer()->present(MailMessage::parse(presented_->shownBytes), presented_->banner,
+                         presented_->context.has_value(), true);
+    awaitedPage_ = back_->body()->pagesGiven();
+}
+
+void MessageView::onBodyReady(MessageLayer* layer) {
+    if (layer != back_ || awaitedPage_ == 0 || layer->body()->pagesGiven() != awaitedPage_) return;
     // The header, the banner and the body of the message selected come up together, in one
-    // paint of the window: the layer was laid out and drawn beneath the one it replaces. A page
-    // that has painted nothing yet shows as a blank until it does: the body view may still hold
-    // the page before.
-    back_->setBodyBlank(!painted);
+    // paint of the window: the layer was laid out and drawn beneath the one it replaces. Its body
+    // shows as a blank until the page paints, if it has not yet: the layer's own rule.
     const bool focusWithin = front_->isAncestorOf(QApplication::focusWidget());
     back_->setEnabled(true);
     layers_->setCurrentWidget(back_);
     std::swap(front_, back_);
+    if (focusWithin) front_->takeFocus();
     // The layer beneath takes no keys and no focus: the reader cannot reach what is not shown.
     back_->setEnabled(false);
-    if (focusWithin) front_->body()->setFocus();
-    frontUnpainted_ = painted ? 0 : page;
     awaitedPage_ = 0;
     waiting_ = false;
     pendingHold_->stop();

@@ -67,9 +67,11 @@ class MessageView : public QWidget {
     MessageLayer* backLayer();
     // The pane waits from now for the body of the message selected, unless it waits already.
     void startWaiting();
-    // The body view of `layer` has drawn its page given last (`painted`), or holds it without
-    // having painted anything of it yet.
-    void onPageDrawn(MessageLayer* layer, bool painted);
+    // The body of `layer` holds the page of the message its header names.
+    void onBodyReady(MessageLayer* layer);
+    // The reader asked for the remote content of the message on top: the message is drawn again
+    // beneath with it, and replaces the one on top once drawn.
+    void drawWithRemoteContent();
     // The reader waited too long: the header of the message selected, over a blank body.
     void showOnlyHeader();
 
@@ -81,8 +83,8 @@ class MessageView : public QWidget {
     std::optional<MailMessage> selected_;
     // The page of the back layer that holds the message selected; 0: none given yet.
     quint64 awaitedPage_ = 0;
-    // The page of the layer on top that shows as a blank until it paints; 0: none.
-    quint64 frontUnpainted_ = 0;
+    // What was presented last: drawn again with its remote content when the reader asks.
+    std::optional<DecodeOutcome> presented_;
     bool waiting_ = false;
     // Remote content of the message selected, once the reader asked for it.
     bool remoteContentAllowed_ = false;

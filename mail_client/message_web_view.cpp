@@ -28,19 +28,17 @@
 namespace tolvane::mail_client {
 namespace {
 
-// How often the engine is asked whether it has drawn the page; how often the question is asked
-// afresh whatever came of the last one (an answer the engine never gave would end the asking);
-// and how long after its load ended it is asked no more (a view the engine does not draw, as a
-// hidden one, gives no answer).
+// How often the engine is asked whether it has drawn the page, and how often the question is asked
+// afresh whatever came of the last one (an answer the engine never gave would end the asking).
+// There is no end to the asking: a page may paint long after its load (an animation that shows
+// it late, a huge image on a loaded machine), and it shows whenever it does.
 constexpr int kDrawnPollMs = 16;
 constexpr int kDrawnAskAgainMs = 1000;
-constexpr int kDrawnBoundMs = 10000;
 // How long the view waits for its surface to draw after the page's frame reached it.
 constexpr int kSwapWaitMs = 100;
-// How long the engine may take to end a load before it is given the page again.
-constexpr int kLoadWatchdogMs = 4000;
-// How long a page the engine holds may go without a painted frame before it counts as one that
-// paints nothing for now (an empty body draws no first paint), and how often it is asked then.
+// How long a page the engine holds may go without a painted frame, once its load has ended, before
+// it counts as one that paints nothing for now (an empty body draws no first paint), and how often
+// it is asked then.
 constexpr int kUnpaintedGraceMs = 250;
 constexpr int kUnpaintedPollMs = 100;
 
@@ -156,16 +154,7 @@ class MessageWebView::RemoteBlocker : public QWebEngineUrlRequestInterceptor {
             return;
         }
         info.block(true);
-        if (MessagePagePolicy::isRemote(url)) {
-            // Told with the page that asked: a page the view has left since says nothing.
-            QPointer<MessageWebView> view(view_);
-            QMetaObject::invokeMethod(
-                view_,
-                [view, page = info.firstPartyUrl()] {
-                    if (view) view->noteBlockedRemote(page);
-                },
-                Qt::QueuedConnection);
-        }
+        if (MessagePagePolicy::isRemote(url)) view_->noteBlockedRemoteLater(info.firstPartyUrl());
     }
 
   private:
@@ -200,9 +189,13 @@ class MessageWebView::Page : public QWebEnginePage {
             return (type == NavigationTypeTyped || type == NavigationTypeReload) &&
                    url == view_->pageURL();
         }
-        // Frames inside the message load as its images do.
-        return MessagePagePolicy::decide(url, view_->remoteContentAllowed()) ==
-               MessagePagePolicy::Load::allow;
+        // Frames inside the message load as its images do, and a remote one refused is offered
+        // to the reader as they are (its request never reaches the blocker).
+        const bool allowed = MessagePagePolicy::decide(url, view_->remoteContentAllowed()) ==
+                             MessagePagePolicy::Load::allow;
+        if (!allowed && MessagePagePolicy::isRemote(url))
+            view_->noteBlockedRemoteLater(this->url());
+        return allowed;
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -216,17 +209,13 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
       workspace_(workspace ? workspace : &desktopWorkspace()),
       drawnPoll_(new QTimer(this)),
       drawnAskAgain_(new QTimer(this)),
-      swapWait_(new QTimer(this)),
-      loadWatchdog_(new QTimer(this)) {
-    loadWatchdog_->setSingleShot(true);
-    loadWatchdog_->setInterval(kLoadWatchdogMs);
-    connect(loadWatchdog_, &QTimer::timeout, this, &MessageWebView::noteLoadUnanswered);
+      swapWait_(new QTimer(this)) {
     drawnPoll_->setSingleShot(true);
     drawnPoll_->setInterval(kDrawnPollMs);
     connect(drawnPoll_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
     drawnAskAgain_->setSingleShot(true);
     drawnAskAgain_->setInterval(kDrawnAskAgainMs);
-    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgainOrLetGo);
+    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgain);
     swapWait_->setSingleShot(true);
     swapWait_->setInterval(kSwapWaitMs);
     connect(swapWait_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
@@ -259,24 +248,7 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
     setPage(page_);
     setAcceptDrops(false);
-    // Every finished load, the stopped ones too, as the engine's load signal reports them.
-    connect(page_, &QWebEnginePage::loadingChanged, this,
-            [this](const QWebEngineLoadingInfo& info) {
-                const auto status = info.status();
-                if (status == QWebEngineLoadingInfo::LoadStartedStatus) return;
-                noteLoadEnded();
-                // Each page has an address of its own, so the engine would keep every message
-                // shown in its history: only the page on screen is kept.
-                page_->history()->clear();
-                // The report may name the page given last while the engine still holds an
-                // older one: the question below reads which page it holds.
-                if (!drawn_ && info.url() == pageURL()) {
-                    loadEnded_.start();
-                    drawnAskAgain_->start();
-                    askWhetherDrawn();
-                }
-                emit documentLoaded(status == QWebEngineLoadingInfo::LoadSucceededStatus);
-            });
+    connect(page_, &QWebEnginePage::loadingChanged, this, &MessageWebView::noteLoading);
     connect(this, &MessageWebView::linkNotOpened, this, &MessageWebView::showLinkProblem);
     clear();
 }
@@ -315,42 +287,53 @@ void MessageWebView::loadDocument() {
     blockedReported_ = false;
     drawn_ = false;
     heldReported_ = false;
+    givenStarted_ = false;
     drawnPoll_->setInterval(kDrawnPollMs);
     unpaintedSince_.invalidate();
-    loadEnded_.invalidate();
+    loadEnded_ = false;
     drawnPoll_->stop();
     drawnAskAgain_->stop();
     swapWait_->stop();
     ++pageNumber_;
-    // One load at a time: a page given while the engine still loads another goes to the engine
-    // once that load ends, and only the last one given. A load started while another was on its
-    // way could be dropped by the engine, the page given last then never coming in.
-    if (engineLoading_) {
-        loadWaiting_ = true;
-        return;
-    }
-    giveToEngine();
-}
-
-void MessageWebView::giveToEngine() {
-    loadWaiting_ = false;
-    engineLoading_ = true;
-    loadWatchdog_->start();
+    // A load still under way is of a page the view has left (a remote request that never answers,
+    // a page of megabytes): it ends now, so that the engine starts the new page with nothing else
+    // on its way, and each page is given to it once.
+    if (page_->isLoading()) page_->triggerAction(QWebEnginePage::Stop);
     page_->load(pageURL());
 }
 
-void MessageWebView::noteLoadEnded() {
-    engineLoading_ = false;
-    loadWatchdog_->stop();
-    loadWatchdog_->setInterval(kLoadWatchdogMs);
-    if (loadWaiting_) giveToEngine();
+void MessageWebView::noteLoading(const QWebEngineLoadingInfo& info) {
+    const bool given = info.url() == pageURL();
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        if (!given) return;
+        givenStarted_ = true;
+        // Asked from the start of the load: a page paints before its load ends when something of
+        // it is slow to come or never comes (a remote image, a request never answered).
+        if (!drawn_) {
+            drawnAskAgain_->start();
+            askWhetherDrawn();
+        }
+        return;
+    }
+    // Each page has an address of its own, so the engine would keep every message shown in its
+    // history: only the page on screen is kept.
+    page_->history()->clear();
+    if (given && !drawn_) {
+        loadEnded_ = true;
+        drawnAskAgain_->start();
+        askWhetherDrawn();
+    } else if (!given && !givenStarted_) {
+        // A page the view has left ended before the page given last started: should the engine
+        // have dropped that page for it, it is given again once the engine is done, never while
+        // it is on its way.
+        QMetaObject::invokeMethod(this, &MessageWebView::loadDroppedPage, Qt::QueuedConnection);
+    }
+    emit documentLoaded(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
-void MessageWebView::noteLoadUnanswered() {
-    // The engine said nothing of the load it was given: it is given again (the page given last),
-    // each time waiting twice as long, so that a load slow only under a heavy load still ends.
-    loadWatchdog_->setInterval(loadWatchdog_->interval() * 2);
-    giveToEngine();
+void MessageWebView::loadDroppedPage() {
+    if (givenStarted_ || page_->isLoading()) return;
+    page_->load(pageURL());
 }
 
 QUrl MessageWebView::pageURL() const {
@@ -361,8 +344,6 @@ QUrl MessageWebView::pageURL() const {
 
 void MessageWebView::askWhetherDrawn() {
     if (drawn_) return;
-    // Asked only between the end of a load and the drawing: a script run into a page the engine
-    // is leaving can hold up its next load.
     QPointer<MessageWebView> self(this);
     const quint64 page = pageNumber_;
     page_->runJavaScript(
@@ -376,8 +357,12 @@ void MessageWebView::askWhetherDrawn() {
                 self->awaitSurfaceFrame();
                 return;
             }
-            if (holdsPage && !self->unpaintedSince_.isValid()) self->unpaintedSince_.start();
-            if (holdsPage && self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs) {
+            // Held unpainted counts only once the load has ended: until then the page may be
+            // on its way in (a body of megabytes).
+            if (holdsPage && self->loadEnded_ && !self->unpaintedSince_.isValid())
+                self->unpaintedSince_.start();
+            if (holdsPage && self->unpaintedSince_.isValid() &&
+                self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs) {
                 self->noteHeldUnpainted();
                 // A page may yet paint (a slow one under a heavy load): still asked, less often.
                 self->drawnPoll_->setInterval(kUnpaintedPollMs);
@@ -386,14 +371,8 @@ void MessageWebView::askWhetherDrawn() {
         });
 }
 
-void MessageWebView::askAgainOrLetGo() {
+void MessageWebView::askAgain() {
     if (drawn_) return;
-    // Asked no more long after the load: the engine does not draw this view (a hidden one).
-    if (loadEnded_.isValid() && loadEnded_.hasExpired(kDrawnBoundMs)) {
-        drawnPoll_->stop();
-        noteHeldUnpainted();
-        return;
-    }
     drawnAskAgain_->start();
     askWhetherDrawn();
 }
@@ -442,6 +421,18 @@ void MessageWebView::noteDrawn() {
     drawnAskAgain_->stop();
     swapWait_->stop();
     emit pageDrawn();
+}
+
+void MessageWebView::noteBlockedRemoteLater(const QUrl& page) {
+    // Told once the engine is done with the request, with the page that asked: a page the view
+    // has left since says nothing.
+    QPointer<MessageWebView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, page] {
+            if (self) self->noteBlockedRemote(page);
+        },
+        Qt::QueuedConnection);
 }
 
 void MessageWebView::noteBlockedRemote(const QUrl& page) {

@@ -10,6 +10,7 @@
 class QMessageBox;
 class QQuickWindow;
 class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 
 namespace tolvane {
@@ -57,10 +58,10 @@ class MessageWebView : public QWebEngineView {
     // The engine holds the page given last, has handed a frame that painted it to the view's
     // surface, and the surface has drawn since: what the view shows is that page. Once per page.
     void pageDrawn();
-    // The engine holds the page given last and has painted nothing of it for a moment (an empty
-    // body paints nothing), or gave no sign of it for 10 s after its load (a view the engine does
-    // not draw): the view may still show an earlier page, so the page is best shown as a blank
-    // until pageDrawn(), which may yet come. At most once per page.
+    // The engine holds the page given last, its load has ended, and it has painted nothing of it
+    // for a moment (an empty body paints nothing; a late one has not yet): the view may still show
+    // an earlier page, so the page is best shown as a blank until pageDrawn(), which may yet come,
+    // however late. At most once per page.
     void pageHeldUnpainted();
     // A clicked link that the desktop could not open, with the opener's reason; the view then
     // shows a message box (`linkProblem`) that says so.
@@ -74,25 +75,26 @@ class MessageWebView : public QWebEngineView {
     class PartServer;
     class RemoteBlocker;
 
+    // Gives the engine a new page, the message's as it is now.
     void loadDocument();
-    // Hands the page given last to the engine.
-    void giveToEngine();
-    void noteLoadEnded();
-    void noteLoadUnanswered();
+    // A load started or ended, of the page given last or of one the view has left.
+    void noteLoading(const QWebEngineLoadingInfo& info);
+    // The page given last, when the engine loads nothing and never started it.
+    void loadDroppedPage();
     // The address of the page given last: each page its own, so that the engine's report of a
     // finished load says which page it was.
     QUrl pageURL() const;
     // Asks the engine, in the application's own script world, whether it has drawn the page
     // given last; asks again a moment later until it has.
     void askWhetherDrawn();
-    // No sign that the page is drawn a while after its load ended: asked afresh, or, long after,
-    // asked no more.
-    void askAgainOrLetGo();
+    // No sign yet that the page is drawn: asked afresh.
+    void askAgain();
     void noteHeldUnpainted();
     // The engine has drawn the page given last; the view's surface is yet to draw its frame.
     void awaitSurfaceFrame();
     void noteDrawn();
     // A remote request of `page` was blocked; only the page given last reports it.
+    void noteBlockedRemoteLater(const QUrl& page);
     void noteBlockedRemote(const QUrl& page);
     void openOutside(const QUrl& url);
     void showLinkProblem(const QString& url, const QString& problem);
@@ -109,8 +111,8 @@ class MessageWebView : public QWebEngineView {
     bool heldReported_ = false;
     // When the engine first said it holds the page given last without a painted frame of it.
     QElapsedTimer unpaintedSince_;
-    // When the load of the page given last ended.
-    QElapsedTimer loadEnded_;
+    // Whether the load of the page given last has ended.
+    bool loadEnded_ = false;
     // The next question whether the page is drawn.
     QTimer* drawnPoll_;
     // The next fresh question whether the page is drawn, after its load ended.
@@ -118,11 +120,8 @@ class MessageWebView : public QWebEngineView {
     // The most the view waits for its surface to draw after the page's frame reached it.
     QTimer* swapWait_;
     QPointer<QQuickWindow> watchedFrames_;
-    // Whether the engine loads a page it was given, and whether a later page waits for that load.
-    bool engineLoading_ = false;
-    bool loadWaiting_ = false;
-    // The most the engine may take to end a load before it is given the page again.
-    QTimer* loadWatchdog_;
+    // Whether the engine has said it started loading the page given last.
+    bool givenStarted_ = false;
     bool remoteContentAllowed_ = false;
     bool blockedReported_ = false;
     QPointer<QMessageBox> linkProblem_;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -396,16 +397,12 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
 }
 
 // The pixels of the message pane as the reader sees them, the engine's drawing included: the pane
-// is painted from what each part holds now (the engine's surface paints the frame it last drew),
-// then read from the window, so that they agree with the header's labels as they are now.
+// is painted, in this one call, from what each part holds now (the engine's surface paints the
+// frame it last drew), so that they agree with the header's labels and the blank as they are
+// now. (A repaint of the window may be put off to the next frame, the window's picture then
+// older than the labels.)
 QImage paneOnScreen(MessageView* view) {
-    view->repaint();
-    QWidget* top = view->window();
-    const QPoint at = view->mapTo(top, QPoint(0, 0));
-    return top->screen()
-        ->grabWindow(top->winId(), at.x(), at.y(), view->width(), view->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Red pixels of every third row and column: the red paragraph leaves hundreds.
@@ -574,10 +571,11 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
                        (paintsNothing(i) ? blank : shown == i);
             };
             // A held key looks once; a quicker reader a few times; a slower one until the body
-            // shows, and a few times more.
+            // shows (on a machine this busy the engine may take well over half a minute), and a
+            // few times more.
             const int pace = i % 3;
             if (pace == 2) {
-                EXPECT_TRUE(QTest::qWaitFor(look, 30000)) << "extension " << ticked;
+                EXPECT_TRUE(QTest::qWaitFor(look, 90000)) << "extension " << ticked;
             }
             for (int more = 0; more < (pace == 0 ? 1 : 4); ++more) look();
         }
@@ -596,7 +594,7 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
                        stepOfColour(pane.pixel(body.center().x(), body.bottom() - 20), kSteps) ==
                            last;
             },
-            30000))
+            90000))
             << "extension " << ticked;
     }
     // The pictures did see bodies, not only blanks.
@@ -648,6 +646,168 @@ TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) 
     };
     EXPECT_TRUE(QTest::qWaitFor(blue, 30000));
     EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
+}
+
+// The pixel at the middle of the body of the layer on top, as the pane paints it now.
+QRgb bodyPixel(MessageView* view) {
+    const QImage pane = paneOnScreen(view);
+    const MessageWebView* body = view->shownLayer()->body();
+    return pane.pixel(QRect(body->mapTo(view, QPoint(0, 0)), body->size()).center());
+}
+
+bool isColour(QRgb pixel, const QColor& colour) {
+    return std::abs(qRed(pixel) - colour.red()) + std::abs(qGreen(pixel) - colour.green()) +
+               std::abs(qBlue(pixel) - colour.blue()) <
+           30;
+}
+
+const QColor kLateColour(192, 48, 128);
+
+// A message whose body paints nothing until an animation shows it, `seconds` after its load.
+QByteArray lateMessage(const QString& subject, int seconds) {
+    return QStringLiteral(
+               "Subject: %1\r\nDate: Fri, 11 Dec 2026 09:00:00 +0100\r\n"
+               "Content-Type: text/html; charset=utf-8\r\n\r\n"
+               "<html><head><style>@keyframes late { from { visibility: hidden } to { "
+               "visibility: visible } } html, body { height: 100%; margin: 0 } div { height: "
+               "100%; background: %2; animation: late 0s %3s both }</style></head>"
+               "<body><div>late body</div></body></html>\r\n")
+        .arg(subject, kLateColour.name())
+        .arg(seconds)
+        .toUtf8();
+}
+
+// A body that paints late comes up only under its own header: selected, then left for a message
+// slow to come before it paints, it paints under the blank of the layer it is in, never under the
+// header of that other message.
+TEST_F(MainWindowTest, ALateBodyNeverShowsUnderTheHeaderOfAnotherMessage) {
+    MessageView* view = window->messageView();
+    show("Hola");
+    DecodeOutcome late;
+    late.shownBytes = lateMessage("Late", 3);
+    view->beginOtherMessage();
+    view->present(late);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaitingForBody(); }, 30000));
+    MessageLayer* layer = view->shownLayer();
+    ASSERT_EQ(layer->subject()->text(), "Late");
+    ASSERT_TRUE(layer->isBodyBlank());  // held by the engine, painted nothing yet
+    QSignalSpy painted(layer->body(), &MessageWebView::pageDrawn);
+    view->beginOtherMessage();
+    view->showPending(MailMessage::parse("Subject: Slow\r\n\r\nslow to come\r\n"));
+    ASSERT_EQ(layer->subject()->text(), "Slow");
+    ASSERT_TRUE(painted.wait(30000));  // the late body painted, beneath the blank
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->shownLayer(), layer);
+    EXPECT_EQ(layer->subject()->text(), "Slow");
+    EXPECT_TRUE(layer->isBodyBlank());
+    EXPECT_FALSE(isColour(bodyPixel(view), kLateColour));
+}
+
+// A body shows as soon as it paints, however late after its load that is.
+TEST_F(MainWindowTest, ABodyShowsWhenItPaintsHoweverLate) {
+    writeMessage(box + "/3-late.eml", lateMessage("Very late", 12));
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    QTreeWidget* list = window->messageList();
+    list->setCurrentItem(list->findItems("Very late", Qt::MatchExactly, 1)[0]);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view->shownLayer()->subject()->text() == "Very late" &&
+                   !view->shownLayer()->isBodyBlank() && isColour(bodyPixel(view), kLateColour);
+        },
+        60000));
+}
+
+// While the pane shows the header of the message selected over a blank, the page of the message
+// before lies beneath it: no key reaches it, nothing of it stays selected, and nothing of it is
+// copied.
+TEST_F(MainWindowTest, NothingUnderABlankTakesTheFocusKeysOrACopy) {
+    MessageView* view = window->messageView();
+    show("Hola");
+    MessageLayer* layer = view->shownLayer();
+    layer->body()->setFocus();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return layer->body()->isAncestorOf(qApp->focusWidget()); }, 5000));
+    auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clicks) {
+        for (const auto& [key, modifiers] : clicks) {
+            QWidget* target = qApp->focusWidget() ? qApp->focusWidget() : qApp->activeWindow();
+            if (target) QTest::keyClick(target, key, modifiers);
+        }
+    };
+    QClipboard* clipboard = QApplication::clipboard();
+    // The keys reach a body that shows: its text is selected and copied.
+    clipboard->clear();
+    keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard->text().contains("buenos dias"); }, 10000));
+
+    clipboard->clear();
+    view->beginOtherMessage();
+    view->showPending(MailMessage::parse("Subject: Slow\r\n\r\nslow to come\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return layer->subject()->text() == "Slow" && layer->isBodyBlank(); }, 10000));
+    keys({{Qt::Key_A, Qt::ControlModifier},
+          {Qt::Key_C, Qt::ControlModifier},
+          {Qt::Key_Tab, Qt::NoModifier},
+          {Qt::Key_A, Qt::ControlModifier},
+          {Qt::Key_C, Qt::ControlModifier}});
+    // A question to the page beneath, answered after whatever the keys set off there.
+    const QString selected =
+        mail_client::testing::evaluate(*layer->body(), "String(getSelection())").toString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(clipboard->text().contains("buenos dias")) << clipboard->text().toStdString();
+    EXPECT_TRUE(selected.isEmpty()) << selected.toStdString();
+    EXPECT_FALSE(layer->body()->isAncestorOf(qApp->focusWidget()));
+}
+
+// "Load Remote Content" draws the message again beneath, with its remote content, while the
+// reader goes on seeing it as it was; the drawn page then takes its place in one paint.
+TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int requests = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &requests] {
+                socket->readAll();
+                ++requests;
+                socket->write(
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                    "Connection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    writeMessage(box + "/3-remote.eml",
+                 QStringLiteral("Subject: Remote\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                                "Content-Type: text/html; charset=utf-8\r\n\r\n"
+                                "<body bgcolor=\"#2060c0\"><p>with a picture</p>"
+                                "<img src=\"http://127.0.0.1:%1/picture.png\"></body>\r\n")
+                     .arg(server.serverPort())
+                     .toUtf8());
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    show("Remote");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    MessageLayer* layer = view->shownLayer();
+    const quint64 pages = layer->body()->pagesGiven();
+    QSignalSpy shown(view, &MessageView::messageShown);
+    auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+    ASSERT_NE(load, nullptr);
+    load->click();
+    // The page on top stays as it was, shown, until the one beneath is drawn.
+    EXPECT_EQ(view->shownLayer(), layer);
+    EXPECT_EQ(layer->body()->pagesGiven(), pages);
+    EXPECT_FALSE(layer->isBodyBlank());
+    ASSERT_TRUE(shown.wait(30000));
+    MessageLayer* drawn = view->shownLayer();
+    EXPECT_NE(drawn, layer);
+    EXPECT_EQ(drawn->subject()->text(), "Remote");
+    EXPECT_TRUE(drawn->body()->remoteContentAllowed());
+    EXPECT_FALSE(drawn->isBodyBlank());
+    EXPECT_FALSE(drawn->remoteContentBar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 10000));
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {

@@ -1,11 +1,15 @@
 // The message body as the browser engine draws it (offscreen): layout as a browser gives it,
 // nothing fetched from outside unless asked, the message's own parts shown, links handed to the
 // desktop, plain text as text.
+#include <map>
+
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,50 @@ class RecordingServer {
     }
     QTcpServer server_;
     int connections = 0;
+};
+
+// A web server that is slow to answer: each request gets a small image `answerAfterMs` after it
+// came, or, when that is negative, no answer at all, the connection held open. Counts the
+// requests of each path and the connections still open.
+class LateServer {
+  public:
+    explicit LateServer(int answerAfterMs) {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, answerAfterMs] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++open;
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    --open;
+                    socket->deleteLater();
+                });
+                QObject::connect(
+                    socket, &QTcpSocket::readyRead, socket, [this, socket, answerAfterMs] {
+                        const QByteArray request = socket->readAll();
+                        const QList<QByteArray> line =
+                            request.left(request.indexOf('\r')).split(' ');
+                        if (line.size() < 2) return;
+                        ++requests[QString::fromLatin1(line[1])];
+                        if (answerAfterMs < 0) return;
+                        QTimer::singleShot(answerAfterMs, socket, [socket] {
+                            const QByteArray gif = QByteArray::fromBase64(
+                                "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+                            socket->write(
+                                "HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\n"
+                                "Content-Length: " +
+                                QByteArray::number(gif.size()) + "\r\nConnection: close\r\n\r\n" +
+                                gif);
+                            socket->disconnectFromHost();
+                        });
+                    });
+            }
+        });
+    }
+    QString url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(server_.serverPort()).arg(path);
+    }
+    QTcpServer server_;
+    std::map<QString, int> requests;
+    int open = 0;
 };
 
 class MessageWebViewTest : public ::testing::Test {
@@ -148,6 +196,56 @@ TEST_F(MessageWebViewTest, RemoteContentIsNotFetchedUntilTheReaderAsks) {
     QSignalSpy connected(&server.server_, &QTcpServer::newConnection);
     view->loadRemoteContent();
     EXPECT_TRUE(server.connections > 0 || connected.wait(20000));
+}
+
+// A remote frame is offered to the reader as remote images are, and loads once asked for.
+TEST_F(MessageWebViewTest, ARemoteFrameIsOfferedAndLoadsOnceAsked) {
+    LateServer server(0);
+    QSignalSpy blocked(view.get(), &MessageWebView::remoteContentBlocked);
+    ASSERT_TRUE(
+        showAndWait(*view, htmlMessage(QStringLiteral("<p>Hola</p><iframe src=\"%1\"></iframe>")
+                                           .arg(server.url("frame.html")))));
+    EXPECT_TRUE(blocked.count() > 0 || blocked.wait(10000));
+    EXPECT_TRUE(server.requests.empty());
+    view->loadRemoteContent();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests["/frame.html"] > 0; }, 20000));
+}
+
+// Each page is given to the engine once: a remote image that answers late is fetched once, and
+// the page's load ends when it comes, never given again meanwhile.
+TEST_F(MessageWebViewTest, ARemoteImageThatAnswersLateIsFetchedOnce) {
+    LateServer server(6000);
+    view->setRemoteContentAllowed(true);
+    ASSERT_TRUE(showAndWait(
+        *view,
+        htmlMessage(QStringLiteral("<p>Hola</p><img src=\"%1\">").arg(server.url("late.gif")))));
+    EXPECT_EQ(server.requests["/late.gif"], 1);
+}
+
+// A new page stops at once a load still under way, here one held up by a remote request that
+// never answers: the next page comes in without waiting for it, and the request is let go. Two
+// such pages in a row, then one that holds nothing remote.
+TEST_F(MessageWebViewTest, ANewPageStopsALoadUnderWayAtOnce) {
+    LateServer server(-1);
+    view->setRemoteContentAllowed(true);
+    for (const QString& path : {QStringLiteral("first.gif"), QStringLiteral("second.gif")}) {
+        view->showMessage(
+            htmlMessage(QStringLiteral("<p>Hola</p><img src=\"%1\">").arg(server.url(path))));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests["/" + path] > 0; }, 20000))
+            << path.toStdString();
+    }
+    QElapsedTimer took;
+    took.start();
+    MailMessage next;
+    next.bodyKind = MailMessage::BodyKind::plain;
+    next.body = QStringLiteral("next");
+    ASSERT_TRUE(showAndWait(*view, next));
+    // Well before the engine could have been given the page again (it once waited 4 s and more).
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_EQ(evaluate(*view, "document.body.innerText.trim()").toString(), "next");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.open == 0; }, 5000));
+    EXPECT_EQ(server.requests["/first.gif"], 1);
+    EXPECT_EQ(server.requests["/second.gif"], 1);
 }
 
 TEST_F(MessageWebViewTest, TheMessagesOwnPartsAreShownByContentId) {

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""Cases of Mail's message pane on a real X11 display (Xvfb with openbox), read from the screen:
+
+- late-under-other: message A, whose body an animation shows 3 s after its load, then (1 s later,
+  before it paints) message B, a page of 3 MB (--megabytes) that paints nothing until it is all
+  read, slow to come: captures of B's header over A's body, and when B shows;
+- late-paint: a body an animation shows 12 s after its load: when it shows under its header;
+- slow-remote: "Load Remote Content" on a body whose remote image answers 12 s after it is asked
+  for: how often the image is fetched in 30 s;
+- hanging-remote: "Load Remote Content" on a body whose remote image never answers, then the two
+  next messages: how long each takes to show whole;
+- clipboard: a text message, then the page slow to come; 1.3 s later (its header over a blank,
+  when it has not come), Tab, Ctrl+A and Ctrl+C: whether the clipboard holds the text of the
+  message before.
+
+    pane_cases.py --build BUILD [--display N] [--trials N] [--megabytes N] [--out DIR]
+
+Prints a JSON report and writes it to OUT/pane-cases.json. The remote resources come from an HTTP
+server on 127.0.0.1 in this process, which counts the requests.
+"""
+
+import argparse
+import http.server
+import json
+import os
+import socketserver
+import sys
+import tempfile
+import threading
+import time
+
+import checks
+import classify
+import codes
+import make_mailbox
+import pane as panes
+import session as sessions
+
+LATE_STYLE = ("@keyframes late {{ from {{ visibility: hidden }} to {{ visibility: visible }} }} "
+              "html, body {{ height: 100%; margin: 0 }} div {{ height: 100%; background: {colour};"
+              " animation: late 0s {seconds}s both }}")
+
+
+class Requests(http.server.BaseHTTPRequestHandler):
+    """/late-*: a small image 12 s after the request; /never-*: no answer, the connection kept."""
+
+    counts = {}
+    lock = threading.Lock()
+
+    def do_GET(self):
+        with Requests.lock:
+            Requests.counts[self.path] = Requests.counts.get(self.path, 0) + 1
+        if self.path.startswith("/never"):
+            time.sleep(600)
+            return
+        time.sleep(12)
+        gif = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c0000000001"
+                            "0001000002024401003b")
+        self.send_response(200)
+        self.send_header("Content-Type", "image/gif")
+        self.send_header("Content-Length", str(len(gif)))
+        self.end_headers()
+        self.wfile.write(gif)
+
+    def log_message(self, *args):
+        pass
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def message(number, content_type, body):
+    head = (f"From: Pane Cases <cases@example.org>\nTo: Reader <reader@example.org>\n"
+            f"Subject: {make_mailbox.encoded_subject(make_mailbox.subject_of(number, 'case'))}\n"
+            f"Date: {make_mailbox.date_of(number)}\nMIME-Version: 1.0\n"
+            f"Content-Type: {content_type}\nContent-Transfer-Encoding: 8bit\n\n")
+    return (head + body).encode("utf-8")
+
+
+def coloured(number, extra=""):
+    colour = codes.colour_hex(number)
+    return (f'<html style="background:{colour}"><body style="margin:0;padding:12px;'
+            f'background:{colour}"><p>Message {number}</p>{extra}</body></html>\n')
+
+
+def late(number, seconds):
+    style = LATE_STYLE.format(colour=codes.colour_hex(number), seconds=seconds)
+    return f"<html><head><style>{style}</style></head><body><div>late</div></body></html>\n"
+
+
+def big(number, megabytes):
+    """A page of MEGABYTES that paints nothing until the engine has read it all: text the reader
+    never sees, then the colour of NUMBER over the whole page."""
+    filler = "<div hidden>" + ("<i>slow</i> " * (megabytes * 80000)) + "</div>"
+    colour = codes.colour_hex(number)
+    return (f"<html><body>{filler}<div style=\"position:fixed;inset:0;padding:12px;"
+            f"background:{colour}\">Message {number}</div></body></html>\n")
+
+
+def plan(trials, port, megabytes):
+    """The mailbox, in list order from the top, and where each case's messages are."""
+    html = "text/html; charset=utf-8"
+    bodies = [coloured(0)]
+    cases = {"pairs": [], "clip": []}
+    for _ in range(trials):
+        a = len(bodies)
+        bodies += [late(a, 3), big(a + 1, megabytes)]
+        cases["pairs"].append((a, a + 1))
+    cases["late"] = len(bodies)
+    bodies.append(late(len(bodies), 12))
+    cases["slow"] = len(bodies)
+    bodies.append(coloured(len(bodies), f'<img src="http://127.0.0.1:{port}/late-{len(bodies)}.gif">'))
+    cases["hang"] = len(bodies)
+    bodies.append(coloured(len(bodies), f'<img src="http://127.0.0.1:{port}/never-{len(bodies)}.gif">'))
+    bodies += [coloured(len(bodies)), coloured(len(bodies) + 1)]
+    for _ in range(trials):
+        c = len(bodies)
+        bodies += [f"Message number {c}, the text before.\n" * 20, big(c + 1, megabytes)]
+        cases["clip"].append((c, c + 1))
+    bodies.append(coloured(len(bodies)))
+    messages = []
+    for number, body in enumerate(bodies):
+        kind = "text/plain; charset=utf-8" if body.startswith("Message number") else html
+        messages.append(message(number, kind, body))
+    return messages, cases
+
+
+def key(screen, name, control=False):
+    from Xlib import X, XK
+    from Xlib.ext import xtest
+
+    code = screen.display.keysym_to_keycode(XK.string_to_keysym(name))
+    ctrl = screen.display.keysym_to_keycode(XK.string_to_keysym("Control_L"))
+    if control:
+        xtest.fake_input(screen.display, X.KeyPress, ctrl)
+    xtest.fake_input(screen.display, X.KeyPress, code)
+    xtest.fake_input(screen.display, X.KeyRelease, code)
+    if control:
+        xtest.fake_input(screen.display, X.KeyRelease, ctrl)
+    screen.display.sync()
+
+
+def clipboard_text(screen):
+    """The CLIPBOARD's text, asked of its owner; '' when none."""
+    from Xlib import X
+
+    d = screen.display
+    if d.get_selection_owner(d.intern_atom("CLIPBOARD")) == X.NONE:
+        return ""
+    window = screen.root.create_window(0, 0, 1, 1, 0, d.screen().root_depth)
+    prop = d.intern_atom("PANE_CASES_CLIP")
+    window.convert_selection(d.intern_atom("CLIPBOARD"), d.intern_atom("UTF8_STRING"), prop,
+                             X.CurrentTime)
+    d.flush()
+    deadline = time.monotonic() + 3
+    text = ""
+    while time.monotonic() < deadline:
+        if d.pending_events():
+            event = d.next_event()
+            if event.type == X.SelectionNotify:
+                if event.property != X.NONE:
+                    value = window.get_full_property(prop, X.AnyPropertyType)
+                    text = value.value.decode("utf-8", "replace") if value else ""
+                break
+        else:
+            time.sleep(0.01)
+    window.destroy()
+    return text
+
+
+def read(screen, pane):
+    return pane.read(pane.grab(screen))
+
+
+def wait_whole(screen, pane, number, timeout):
+    """Seconds until the pane shows NUMBER's header over its colour; None when it never did."""
+    start = time.monotonic()
+    while time.monotonic() - start < timeout:
+        if checks.shows_whole(read(screen, pane), number):
+            return round(time.monotonic() - start, 2)
+        time.sleep(0.02)
+    return None
+
+
+def load_remote(screen, session, pane, number):
+    """Presses "Load Remote Content" above the body of NUMBER, then gives the list the keys again
+    (a click below its rows)."""
+    picture = panes.grab_all(screen)
+    rect = classify.find_colour_rect(picture, codes.colour(number))
+    if not rect:
+        return False
+    x0, y0, x1, y1 = rect
+    screen.click(x1 - 50, y0 - 22)
+    time.sleep(0.3)
+    window = checks.keyboard_target(session, screen)
+    wx0, _wy0, _wx1, wy1 = screen.box_of(window)
+    screen.click(wx0 + 60, wy1 - 25)
+    screen.move_pointer(screen.width - 1, screen.height - 1)
+    return True
+
+
+def run(args):
+    server = Server(("127.0.0.1", 0), Requests)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    messages, cases = plan(args.trials, server.server_address[1], args.megabytes)
+    box = tempfile.mkdtemp(prefix="pane-cases-")
+    for number, raw in enumerate(messages):
+        with open(os.path.join(box, f"{number:03d}.eml"), "wb") as out:
+            out.write(raw)
+    session = sessions.Session(args.display, "x11", args.build, args.cpus)
+    report = {"load before": sessions.load_average()}
+    try:
+        session.start_display()
+        session.start_mail(box)
+        pane = checks.select_first(session, 0, 60)
+        if pane is None:
+            raise SystemExit("Mail's pane never showed message 0")
+        import screen as xscreen
+
+        screen = xscreen.Screen(session.display)
+        time.sleep(1)
+
+        # A late body under the header of a message slow to come.
+        pairs = []
+        for a, b in cases["pairs"]:
+            key(screen, "Down")
+            time.sleep(1.0)
+            key(screen, "Down")
+            start, wrong, captures, shown_at = time.monotonic(), 0, 0, None
+            while time.monotonic() - start < 8 or shown_at is None and \
+                    time.monotonic() - start < 60:
+                state = read(screen, pane)
+                header, shown, body, index = state
+                captures += 1
+                if header == "number" and shown == b and body == "colour" and \
+                        codes.COLOURS[index] == codes.colour(a):
+                    wrong += 1
+                if shown_at is None and checks.shows_whole(state, b):
+                    shown_at = round(time.monotonic() - start, 2)
+                time.sleep(1 / 60)
+            pairs.append({"captures": captures, "B header over A body": wrong,
+                          "B shown after s": shown_at})
+        report["late-under-other"] = pairs
+
+        # A body that paints 12 s after its load.
+        key(screen, "Down")
+        report["late-paint shown after s"] = wait_whole(screen, pane, cases["late"], 30)
+
+        # A remote image that answers 12 s after it is asked for.
+        key(screen, "Down")
+        wait_whole(screen, pane, cases["slow"], 30)
+        time.sleep(0.5)
+        load_remote(screen, session, pane, cases["slow"])
+        time.sleep(30)
+        report["slow-remote fetches in 30 s"] = Requests.counts.get(f"/late-{cases['slow']}.gif", 0)
+
+        # A remote image that never answers, then the next two messages.
+        key(screen, "Down")
+        wait_whole(screen, pane, cases["hang"], 30)
+        time.sleep(0.5)
+        load_remote(screen, session, pane, cases["hang"])
+        time.sleep(1.0)
+        report["hanging-remote fetches"] = Requests.counts.get(f"/never-{cases['hang']}.gif", 0)
+        after = []
+        for number in (cases["hang"] + 1, cases["hang"] + 2):
+            key(screen, "Down")
+            after.append(wait_whole(screen, pane, number, 40))
+        report["hanging-remote next messages shown after s"] = after
+
+        # Keys while the header of a message slow to come shows over a blank.
+        held = []
+        for c, s in cases["clip"]:
+            key(screen, "Down")
+            time.sleep(1.5)
+            key(screen, "Down")
+            time.sleep(1.3)
+            state = read(screen, pane)
+            xscreen.write_png(os.path.join(args.out, f"clipboard-{c}-before.png"),
+                              panes.grab_all(screen))
+            key(screen, "Tab")
+            key(screen, "a", control=True)
+            key(screen, "c", control=True)
+            time.sleep(0.5)
+            text = clipboard_text(screen)
+            xscreen.write_png(os.path.join(args.out, f"clipboard-{c}-after.png"),
+                              panes.grab_all(screen))
+            held.append({"pane": f"header {state[0]} {state[1]}, body {state[2]}",
+                         "clipboard holds the message before": f"Message number {c}" in text})
+            # The keys back to the list, wherever Tab left them.
+            window = checks.keyboard_target(session, screen)
+            wx0, _wy0, _wx1, wy1 = screen.box_of(window)
+            screen.click(wx0 + 60, wy1 - 25)
+            screen.move_pointer(screen.width - 1, screen.height - 1)
+            wait_whole(screen, pane, s, 30)
+        report["clipboard"] = held
+        screen.close()
+    finally:
+        report["load after"] = sessions.load_average()
+        session.close(logs_to=args.out)
+        server.shutdown()
+    return report
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--display", type=int, default=15)
+    parser.add_argument("--trials", type=int, default=3)
+    parser.add_argument("--megabytes", type=int, default=3,
+                        help="the size of the page slow to come")
+    parser.add_argument("--cpus", default=f"0-{os.cpu_count() - 1}")
+    parser.add_argument("--out", default=tempfile.gettempdir())
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    report = run(args)
+    with open(os.path.join(args.out, "pane-cases.json"), "w") as out:
+        json.dump(report, out, indent=1)
+    json.dump(report, sys.stdout, indent=1)
+    print()
+
+
+if __name__ == "__main__":
+    main()
