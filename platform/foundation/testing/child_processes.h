@@ -10,28 +10,42 @@
 
 namespace tolvane::test_support {
 
+// What exec needs to start this test binary afresh running only `ChildProcess.<role>`: built
+// before fork, since after it the child only calls exec.
+class ChildCommand {
+  public:
+    ChildCommand(const std::string& role, int index)
+        : arguments_{"child", "--gtest_filter=ChildProcess." + role, "--gtest_brief=1"},
+          environment_{"TOLVANE_CHILD_PROCESS=1", "TOLVANE_CHILD_INDEX=" + std::to_string(index)} {
+        for (char** e = environ; *e; ++e) environment_.emplace_back(*e);
+        for (auto& argument : arguments_) argv_.push_back(argument.data());
+        argv_.push_back(nullptr);
+        for (auto& entry : environment_) envp_.push_back(entry.data());
+        envp_.push_back(nullptr);
+    }
+
+    [[noreturn]] void exec() {
+        execve("/proc/self/exe", argv_.data(), envp_.data());
+        _exit(127);
+    }
+
+  private:
+    std::vector<std::string> arguments_;
+    std::vector<std::string> environment_;
+    std::vector<char*> argv_;
+    std::vector<char*> envp_;
+};
+
 // Other processes for cross-process tests: this test binary started afresh (no threads inherited,
 // unlike a bare fork) running only the test `ChildProcess.<role>`, with the same HOME and XDG
 // folders. Starts `count` of them at once and returns true when every one passed. Child tests
 // begin with CHILD_PROCESS_ONLY().
 inline bool runChildProcessesTogether(const std::string& role, int count) {
-    const std::string filter = "--gtest_filter=ChildProcess." + role;
     std::vector<pid_t> children;
     for (int i = 0; i < count; ++i) {
-        // Everything the child needs is built before fork: after it only exec is called.
-        std::vector<std::string> env = {"TOLVANE_CHILD_PROCESS=1",
-                                        "TOLVANE_CHILD_INDEX=" + std::to_string(i)};
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& entry : env) envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        std::string arg0 = "child", arg1 = filter, arg2 = "--gtest_brief=1";
-        char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+        ChildCommand command(role, i);
         pid_t pid = fork();
-        if (pid == 0) {
-            execve("/proc/self/exe", argv, envp.data());
-            _exit(127);
-        }
+        if (pid == 0) command.exec();
         children.push_back(pid);
     }
     bool allPassed = true;
@@ -57,14 +71,7 @@ struct ChildOutcome {
 // Runs the test `ChildProcess.<role>` in this test binary started afresh, and tells how it ended:
 // for tests of how a process ends, which the child's own test cannot see.
 inline ChildOutcome runChildProcessForOutcome(const std::string& role) {
-    const std::string filter = "--gtest_filter=ChildProcess." + role;
-    std::vector<std::string> env = {"TOLVANE_CHILD_PROCESS=1", "TOLVANE_CHILD_INDEX=0"};
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string arg0 = "child", arg1 = filter, arg2 = "--gtest_brief=1";
-    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
+    ChildCommand command(role, 0);
     int errors[2];
     ChildOutcome outcome;
     if (pipe(errors) != 0) return outcome;
@@ -73,8 +80,7 @@ inline ChildOutcome runChildProcessForOutcome(const std::string& role) {
         dup2(errors[1], STDERR_FILENO);
         close(errors[0]);
         close(errors[1]);
-        execve("/proc/self/exe", argv, envp.data());
-        _exit(127);
+        command.exec();
     }
     close(errors[1]);
     char buffer[4096];
