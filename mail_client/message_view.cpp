@@ -55,9 +55,8 @@ void MessageView::follow(MessageLayer* layer) {
     connect(layer, &MessageLayer::extensionIconClicked, this, [this, layer] {
         if (layer == front_ && !waiting_) emit extensionIconClicked();
     });
-    connect(layer, &MessageLayer::remoteContentAsked, this, [this, layer] {
-        if (layer == front_ && !waiting_) drawWithRemoteContent();
-    });
+    connect(layer, &MessageLayer::remoteContentAsked, this,
+            [this, layer] { onRemoteContentAsked(layer); });
 }
 
 MessageLayer* MessageView::backLayer() {
@@ -101,6 +100,7 @@ QFrame* MessageView::remoteContentBar() const {
 
 void MessageView::beginOtherMessage() {
     remoteContentAllowed_ = false;
+    leaving_ = true;
     // A page still on its way into the back layer is of a message no longer selected.
     awaitedPage_ = 0;
     startWaiting();
@@ -131,6 +131,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
 
 void MessageView::clear() {
     pendingHold_->stop();
+    leaving_ = true;
     selected_.reset();
     presented_.reset();
     remoteContentAllowed_ = false;
@@ -144,6 +145,14 @@ void MessageView::startWaiting() {
     if (waiting_) return;
     waiting_ = true;
     if (!front_->isBodyBlank()) drawHold_->start();
+}
+
+void MessageView::onRemoteContentAsked(MessageLayer* layer) {
+    if (layer != front_ || leaving_) return;
+    remoteContentAllowed_ = true;
+    // A decode of the message still on its way (a reload) is presented with it when it comes; a
+    // page of it already given beneath without it is given again with it.
+    if (!waiting_ || awaitedPage_ != 0) drawWithRemoteContent();
 }
 
 void MessageView::drawWithRemoteContent() {
@@ -170,6 +179,7 @@ void MessageView::onBodyReady(MessageLayer* layer) {
     back_->setEnabled(false);
     awaitedPage_ = 0;
     waiting_ = false;
+    leaving_ = false;
     pendingHold_->stop();
     drawHold_->stop();
     // The layer now beneath is drawn into next; nothing of it shows.

@@ -69,8 +69,12 @@ class MessageView : public QWidget {
     void startWaiting();
     // The body of `layer` holds the page of the message its header names.
     void onBodyReady(MessageLayer* layer);
-    // The reader asked for the remote content of the message on top: the message is drawn again
-    // beneath with it, and replaces the one on top once drawn.
+    // The reader asked for the remote content of the message on top (`layer`): it holds for the
+    // message selected, also when a decode of it is on its way, and never for one the pane is
+    // leaving.
+    void onRemoteContentAsked(MessageLayer* layer);
+    // The message presented last is drawn again beneath with its remote content, and replaces the
+    // one on top once drawn.
     void drawWithRemoteContent();
     // The reader waited too long: the header of the message selected, over a blank body.
     void showOnlyHeader();
@@ -86,6 +90,9 @@ class MessageView : public QWidget {
     // What was presented last: drawn again with its remote content when the reader asks.
     std::optional<DecodeOutcome> presented_;
     bool waiting_ = false;
+    // The layer on top shows a message the reader has left (another one is selected) until the
+    // layers change places.
+    bool leaving_ = false;
     // Remote content of the message selected, once the reader asked for it.
     bool remoteContentAllowed_ = false;
     // The end of the moment the pane as it is stays while the extension is asked.

@@ -601,12 +601,8 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
     EXPECT_GT(seen, 0);
 }
 
-// A body that paints nothing until its remote content comes (an empty page whose style sheet is
-// on the web) shows as a blank under its header; once the reader loads the remote content and the
-// page paints, the body shows.
-TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+// Serves a blue page background to every request: the style sheet of the message below.
+void serveBlueStyleSheet(QTcpServer& server) {
     QObject::connect(&server, &QTcpServer::newConnection, [&server] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
@@ -619,14 +615,37 @@ TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) 
             });
         }
     });
-    writeMessage(box + "/3-styled.eml",
-                 QStringLiteral("Subject: Styled\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
-                                "Content-Type: text/html; charset=utf-8\r\n\r\n"
-                                "<html><head><link rel=\"stylesheet\" "
-                                "href=\"http://127.0.0.1:%1/style.css\"></head><body></body>"
-                                "</html>\r\n")
-                     .arg(server.serverPort())
-                     .toUtf8());
+}
+
+// An empty page whose only paint is the style sheet `server` serves.
+QByteArray styledMessage(const QTcpServer& server) {
+    return QStringLiteral(
+               "Subject: Styled\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+               "Content-Type: text/html; charset=utf-8\r\n\r\n"
+               "<html><head><link rel=\"stylesheet\" "
+               "href=\"http://127.0.0.1:%1/style.css\"></head><body></body>"
+               "</html>\r\n")
+        .arg(server.serverPort())
+        .toUtf8();
+}
+
+// Whether the body of the layer on top shows the style sheet's blue.
+bool showsBlueBody(MessageView* view) {
+    const QImage pane = paneOnScreen(view);
+    MessageLayer* layer = view->shownLayer();
+    const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
+    const QRgb pixel = pane.pixel(body.center());
+    return !layer->isBodyBlank() && qBlue(pixel) > 150 && qRed(pixel) < 80;
+}
+
+// A body that paints nothing until its remote content comes (an empty page whose style sheet is
+// on the web) shows as a blank under its header; once the reader loads the remote content and the
+// page paints, the body shows.
+TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    serveBlueStyleSheet(server);
+    writeMessage(box + "/3-styled.eml", styledMessage(server));
     window->reloadMailbox();
     waitForMailbox();
     MessageView* view = window->messageView();
@@ -637,14 +656,29 @@ TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) 
     ASSERT_NE(load, nullptr);
     load->click();
     // The body's blue, where the blank was.
-    auto blue = [&] {
-        const QImage pane = paneOnScreen(view);
-        MessageLayer* layer = view->shownLayer();
-        const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
-        const QRgb pixel = pane.pixel(body.center());
-        return !layer->isBodyBlank() && qBlue(pixel) > 150 && qRed(pixel) < 80;
-    };
-    EXPECT_TRUE(QTest::qWaitFor(blue, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsBlueBody(view); }, 30000));
+    EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
+}
+
+// The reader's "Load Remote Content" holds for the message on screen also while it is decoded
+// again (a reload the extension asked for): the decode on its way comes with the remote content.
+TEST_F(MainWindowTest, LoadRemoteContentAskedDuringAReloadOfTheMessageIsKept) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    serveBlueStyleSheet(server);
+    writeMessage(box + "/3-styled.eml", styledMessage(server));
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    tick(true);
+    show("Styled");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+    ASSERT_NE(load, nullptr);
+    controller->reloadVisibleMessages({});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isWaitingForBody(); }, 10000));
+    load->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsBlueBody(view); }, 30000));
     EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
 }
 
