@@ -638,16 +638,24 @@ bool showsBlueBody(MessageView* view) {
     return !layer->isBodyBlank() && qBlue(pixel) > 150 && qRed(pixel) < 80;
 }
 
+// The mailbox gains the message "Styled", whose style sheet `server` serves.
+class StyledMessageTest : public MainWindowTest {
+  protected:
+    void addStyledMessage(QTcpServer& server) {
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        serveBlueStyleSheet(server);
+        writeMessage(box + "/3-styled.eml", styledMessage(server));
+        window->reloadMailbox();
+        waitForMailbox();
+    }
+};
+
 // A body that paints nothing until its remote content comes (an empty page whose style sheet is
 // on the web) shows as a blank under its header; once the reader loads the remote content and the
 // page paints, the body shows.
-TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) {
+TEST_F(StyledMessageTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) {
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    serveBlueStyleSheet(server);
-    writeMessage(box + "/3-styled.eml", styledMessage(server));
-    window->reloadMailbox();
-    waitForMailbox();
+    addStyledMessage(server);
     MessageView* view = window->messageView();
     show("Styled");
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
@@ -662,13 +670,9 @@ TEST_F(MainWindowTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoads) 
 
 // The reader's "Load Remote Content" holds for the message on screen also while it is decoded
 // again (a reload the extension asked for): the decode on its way comes with the remote content.
-TEST_F(MainWindowTest, LoadRemoteContentAskedDuringAReloadOfTheMessageIsKept) {
+TEST_F(StyledMessageTest, LoadRemoteContentAskedDuringAReloadOfTheMessageIsKept) {
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    serveBlueStyleSheet(server);
-    writeMessage(box + "/3-styled.eml", styledMessage(server));
-    window->reloadMailbox();
-    waitForMailbox();
+    addStyledMessage(server);
     MessageView* view = window->messageView();
     tick(true);
     show("Styled");
