@@ -27,6 +27,7 @@
 #include "mail_client/main_window.h"
 #include "mail_client/message_view.h"
 #include "mail_client/message_web_view.h"
+#include "mail_client/testing/engine_wait.h"
 #include "mail_client/testing/page_probe.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/foundation/user_defaults.h"
@@ -35,6 +36,7 @@ namespace tolvane {
 namespace {
 
 using namespace mail_client;
+using mail_client::testing::waitUntil;
 
 const QString kExtension = QStringLiteral("Tolvane.app/TolvaneExtension.appex");
 const QString kSpanishHtml = QStringLiteral("01-es-huerta-html.eml");
@@ -146,9 +148,7 @@ class RealPluginWindow : public ::testing::Test {
     // Waits until `shown` holds. A translation that outlives the decode's budget is shown first
     // as it arrived (or "Translating…") and again after the reload its end asks for, so tests
     // wait for what the user ends up seeing.
-    static bool eventually(const std::function<bool()>& shown) {
-        return QTest::qWaitFor(shown, 60000);
-    }
+    static bool eventually(const std::function<bool()>& shown) { return waitUntil(shown, 60000); }
     bool translated() const {
         return bannerShown() && bannerTitle().startsWith("Translated from Spanish") &&
                !body().contains("Ya estamos de vuelta");
@@ -158,7 +158,7 @@ class RealPluginWindow : public ::testing::Test {
     ExtensionPopover* clickForPopover(QWidget* control) {
         QTest::mouseClick(control, Qt::LeftButton);
         // The caller checks what came back, so a popover that never opened fails there.
-        static_cast<void>(QTest::qWaitFor([] { return openPopover() != nullptr; }, 30000));
+        static_cast<void>(waitUntil([] { return openPopover() != nullptr; }, 30000));
         return openPopover();
     }
 

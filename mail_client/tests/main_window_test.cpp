@@ -41,6 +41,7 @@
 #include "mail_client/message_web_view.h"
 #include "mail_client/settings_dialog.h"
 #include "mail_client/shown_header.h"
+#include "mail_client/testing/engine_wait.h"
 #include "mail_client/testing/page_probe.h"
 #include "platform/appkit/testing/layout_check.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -49,6 +50,7 @@ namespace tolvane {
 namespace {
 
 using namespace mail_client;
+using mail_client::testing::waitUntil;
 
 const QString kFakeIdentifier = QStringLiteral("Fake.app/FakeExtension.appex");
 
@@ -120,8 +122,7 @@ class MainWindowTest : public ::testing::Test {
         }
         ASSERT_TRUE(presented.count() > 0 || presented.wait(10000)) << subject.toStdString();
         // The body's page is in, under its header.
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !window->messageView()->isWaitingForBody(); }, 30000))
+        ASSERT_TRUE(waitUntil([&] { return !window->messageView()->isWaitingForBody(); }, 30000))
             << subject.toStdString();
     }
 
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, AnOpenPopoverIsToldTheRecordOfItsMessagesReload) {
         EXPECT_FALSE(error);
         reloaded = true;
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reloaded; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return reloaded; }, 10000));
     EXPECT_EQ(openPopover(), popover);
     const QString again =
         QStringLiteral("\"decode\":%1}").arg(fakeCounter("fake_extension_decodes"));
@@ -232,13 +233,13 @@ TEST_F(MainWindowTest, TheHeaderIconsPopoverClosesOnAClickIntoTheListWhichSelect
     QPointer<ExtensionPopover> popover = openPopover();
     ASSERT_TRUE(popover);
     EXPECT_NE(popover->windowType(), Qt::Popup);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == popover; }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == popover; }));
 
     QSignalSpy presented(window.get(), &MainWindow::messagePresented);
     QTreeWidget* list = window->messageList();
     QTreeWidgetItem* other = list->findItems(QStringLiteral("Left alone"), Qt::MatchExactly, 1)[0];
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(other).center());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return popover.isNull(); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return popover.isNull(); }, 2000));
     EXPECT_EQ(list->currentItem(), other);
     ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
     EXPECT_EQ(body().trimmed(), "keep me lower");
@@ -252,16 +253,16 @@ TEST_F(MainWindowTest, TheBannerButtonShowsTheReturnedViewAndAReloadDecodesTheMe
     QSignalSpy presented(window.get(), &MainWindow::messagePresented);
     QTest::mouseClick(bannerButton(), Qt::LeftButton);
     // The fake answers from another thread, then asks for a reload of the visible messages.
-    ASSERT_TRUE(QTest::qWaitFor([] { return openPopover() != nullptr; }, 10000));
+    ASSERT_TRUE(waitUntil([] { return openPopover() != nullptr; }, 10000));
     auto* label = openPopover()->findChild<QLabel*>("fakeOptionsLabel");
     ASSERT_NE(label, nullptr);
     EXPECT_TRUE(label->text().startsWith("Options for {"));
     EXPECT_EQ(openPopover()->controller()->size(), QSize(360, 220));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return fakeCounter("fake_extension_reloads_completed") == reloads + 1; }, 10000));
     EXPECT_TRUE(presented.count() >= 1 || presented.wait(10000));
     // The banner was decoded again after the reload had begun.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bannerTitle()->text() != before; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return bannerTitle()->text() != before; }, 10000));
 }
 
 TEST_F(MainWindowTest, TickingTheExtensionInSettingsDecodesWhatIsOnScreen) {
@@ -307,12 +308,12 @@ TEST_F(MainWindowTest, ABigMailboxFillsTheListWhileTheWindowWorks) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return list->topLevelItemCount() > 0; }, 10000));
     QSignalSpy presented(window.get(), &MainWindow::messagePresented);
     list->setFocus();
     list->setCurrentItem(list->topLevelItem(0));
     QTest::keyClick(list, Qt::Key_Down);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return presented.count() > 0 && body().startsWith(QStringLiteral("BODY ")); },
         10000));
     EXPECT_EQ(list->currentItem()->text(1).mid(8), body().trimmed().mid(5));
@@ -320,8 +321,7 @@ TEST_F(MainWindowTest, ABigMailboxFillsTheListWhileTheWindowWorks) {
     const QString extra = QString::fromStdString((home.root() / "extra.eml").string());
     writeMessage(extra, "Subject: Opened\r\n\r\nfrom the command line\r\n");
     EXPECT_EQ(window->openFiles({extra}), 1);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return body().trimmed() == "FROM THE COMMAND LINE"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return body().trimmed() == "FROM THE COMMAND LINE"; }, 10000));
 
     ASSERT_TRUE(read.count() > 0 || read.wait(60000));
     EXPECT_FALSE(window->isReadingMailbox());
@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, TheHeaderNeverStandsOverTheBodyOfAnotherMessage) {
         }
         // Once the engine has caught up, the body is there under its own header.
         const QString last = QStringLiteral("Step %1").arg(kSteps - 1);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] {
                 MessageLayer* layer = view->shownLayer();
                 return !view->isWaitingForBody() && layer->subject()->text() == last &&
@@ -457,12 +457,12 @@ TEST_F(MainWindowTest, EveryBodyIsShownWhateverItsHtmlLeavesOpenOrForbids) {
     for (int i = 0; i < bodies.size(); ++i) {
         // From a message with nothing red in it, so that the red seen is this body's.
         show("Hola");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return redPixels(paneOnScreen(view)) == 0; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return redPixels(paneOnScreen(view)) == 0; }, 30000));
         const QString name = QStringLiteral("Construct %1").arg(i);
         QTreeWidget* list = window->messageList();
         list->setCurrentItem(list->findItems(name, Qt::MatchExactly, 1)[0]);
         int red = 0;
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] {
                 red = redPixels(paneOnScreen(view));
                 return red > 30 && !view->isWaitingForBody();
@@ -575,7 +575,7 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
             // few times more.
             const int pace = i % 3;
             if (pace == 2) {
-                EXPECT_TRUE(QTest::qWaitFor(look, 90000)) << "extension " << ticked;
+                EXPECT_TRUE(waitUntil(look, 90000)) << "extension " << ticked;
             }
             for (int more = 0; more < (pace == 0 ? 1 : 4); ++more) look();
         }
@@ -583,7 +583,7 @@ TEST_F(MainWindowTest, UnderLoadTheHeaderNeverStandsOverTheBodyOfAnotherMessage)
         while (paintsNothing(last)) --last;
         list->setCurrentItem(
             list->findItems(QStringLiteral("Load %1").arg(last), Qt::MatchExactly, 1)[0]);
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(waitUntil(
             [&] {
                 QCoreApplication::processEvents();
                 const QImage pane = paneOnScreen(view);
@@ -629,13 +629,16 @@ QByteArray styledMessage(const QTcpServer& server) {
         .toUtf8();
 }
 
-// Whether the body of the layer on top shows the style sheet's blue.
+// Whether the body of the layer on top shows the style sheet's blue. The pane is pictured only
+// once its blank is off: a picture takes the thread the engine's own work runs on, and one taken
+// at every turn of a wait starves the load it waits for.
 bool showsBlueBody(MessageView* view) {
-    const QImage pane = paneOnScreen(view);
     MessageLayer* layer = view->shownLayer();
+    if (layer->isBodyBlank()) return false;
+    const QImage pane = paneOnScreen(view);
     const QRect body(layer->body()->mapTo(view, QPoint(0, 0)), layer->body()->size());
     const QRgb pixel = pane.pixel(body.center());
-    return !layer->isBodyBlank() && qBlue(pixel) > 150 && qRed(pixel) < 80;
+    return qBlue(pixel) > 150 && qRed(pixel) < 80;
 }
 
 // The mailbox gains the message "Styled", whose style sheet `server` serves.
@@ -658,13 +661,13 @@ TEST_F(StyledMessageTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoad
     addStyledMessage(server);
     MessageView* view = window->messageView();
     show("Styled");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
     EXPECT_TRUE(view->shownLayer()->isBodyBlank());
     auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
     ASSERT_NE(load, nullptr);
     load->click();
     // The body's blue, where the blank was.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showsBlueBody(view); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return showsBlueBody(view); }, 30000));
     EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
 }
 
@@ -676,13 +679,13 @@ TEST_F(StyledMessageTest, LoadRemoteContentAskedDuringAReloadOfTheMessageIsKept)
     MessageView* view = window->messageView();
     tick(true);
     show("Styled");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
     auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
     ASSERT_NE(load, nullptr);
     controller->reloadVisibleMessages({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isWaitingForBody(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return view->isWaitingForBody(); }, 10000));
     load->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showsBlueBody(view); }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return showsBlueBody(view); }, 30000));
     EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
 }
 
@@ -725,7 +728,7 @@ TEST_F(MainWindowTest, ALateBodyNeverShowsUnderTheHeaderOfAnotherMessage) {
     late.shownBytes = lateMessage("Late", 3);
     view->beginOtherMessage();
     view->present(late);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isWaitingForBody(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !view->isWaitingForBody(); }, 30000));
     MessageLayer* layer = view->shownLayer();
     ASSERT_EQ(layer->subject()->text(), "Late");
     ASSERT_TRUE(layer->isBodyBlank());  // held by the engine, painted nothing yet
@@ -749,7 +752,7 @@ TEST_F(MainWindowTest, ABodyShowsWhenItPaintsHoweverLate) {
     MessageView* view = window->messageView();
     QTreeWidget* list = window->messageList();
     list->setCurrentItem(list->findItems("Very late", Qt::MatchExactly, 1)[0]);
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(waitUntil(
         [&] {
             return view->shownLayer()->subject()->text() == "Very late" &&
                    !view->shownLayer()->isBodyBlank() && isColour(bodyPixel(view), kLateColour);
@@ -765,8 +768,7 @@ TEST_F(MainWindowTest, NothingUnderABlankTakesTheFocusKeysOrACopy) {
     show("Hola");
     MessageLayer* layer = view->shownLayer();
     layer->body()->setFocus();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return layer->body()->isAncestorOf(qApp->focusWidget()); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return layer->body()->isAncestorOf(qApp->focusWidget()); }, 5000));
     auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> clicks) {
         for (const auto& [key, modifiers] : clicks) {
             QWidget* target = qApp->focusWidget() ? qApp->focusWidget() : qApp->activeWindow();
@@ -777,24 +779,32 @@ TEST_F(MainWindowTest, NothingUnderABlankTakesTheFocusKeysOrACopy) {
     // The keys reach a body that shows: its text is selected and copied.
     clipboard->clear();
     keys({{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_C, Qt::ControlModifier}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard->text().contains("buenos dias"); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return clipboard->text().contains("buenos dias"); }, 10000));
 
     clipboard->clear();
     view->beginOtherMessage();
     view->showPending(MailMessage::parse("Subject: Slow\r\n\r\nslow to come\r\n"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return layer->subject()->text() == "Slow" && layer->isBodyBlank(); }, 10000));
     keys({{Qt::Key_A, Qt::ControlModifier},
           {Qt::Key_C, Qt::ControlModifier},
           {Qt::Key_Tab, Qt::NoModifier},
           {Qt::Key_A, Qt::ControlModifier},
           {Qt::Key_C, Qt::ControlModifier}});
-    // A question to the page beneath, answered after whatever the keys set off there.
-    const QString selected =
-        mail_client::testing::evaluate(*layer->body(), "String(getSelection())").toString();
+    // What was selected is let go as the blank comes: the engine applies that on its own way,
+    // which a question to the page may overtake, so the page is asked until it has. Had the keys
+    // reached the page, its text would stay selected.
+    QString selected;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            selected =
+                mail_client::testing::evaluate(*layer->body(), "String(getSelection())").toString();
+            return selected.isEmpty();
+        },
+        10000))
+        << selected.toStdString();
     QCoreApplication::processEvents();
     EXPECT_FALSE(clipboard->text().contains("buenos dias")) << clipboard->text().toStdString();
-    EXPECT_TRUE(selected.isEmpty()) << selected.toStdString();
     EXPECT_FALSE(layer->body()->isAncestorOf(qApp->focusWidget()));
 }
 
@@ -827,7 +837,7 @@ TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
     waitForMailbox();
     MessageView* view = window->messageView();
     show("Remote");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
     MessageLayer* layer = view->shownLayer();
     const quint64 pages = layer->body()->pagesGiven();
     QSignalSpy shown(view, &MessageView::messageShown);
@@ -845,7 +855,7 @@ TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
     EXPECT_TRUE(drawn->body()->remoteContentAllowed());
     EXPECT_FALSE(drawn->isBodyBlank());
     EXPECT_FALSE(drawn->remoteContentBar()->isVisible());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests > 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return requests > 0; }, 10000));
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
@@ -980,7 +990,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
     for (const Case& c : cases) {
         show(c.subject);
         if (c.remoteBar) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }))
+            ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }))
                 << c.subject.toStdString();
         }
         QApplication::processEvents();
@@ -1038,7 +1048,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
 
     // The pane as narrow as the splitter lets it be: the banner and the bar still fit it whole.
     show("Remote");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }));
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
@@ -1097,7 +1107,7 @@ TEST_F(MainWindowTest, HeaderFieldsOfAMegabyteAreShownShortenedWithTheirTextInTh
     QSignalSpy presented(window.get(), &MainWindow::messagePresented);
     list->setCurrentItem(list->topLevelItem(row));
     ASSERT_TRUE(presented.count() > 0 || presented.wait(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->messageView()->isWaitingForBody(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !window->messageView()->isWaitingForBody(); }, 30000));
     QApplication::processEvents();
     MessageView* view = window->messageView();
     QLabel* subject = view->shownLayer()->subject();
@@ -1164,7 +1174,7 @@ TEST_F(MainWindowTest, ALongSubjectLeavesTheBodyItsRoomInALowWindow) {
             splitter->setSizes(narrowest ? QList<int>{splitWidth - 1, 1}
                                          : QList<int>{2 * splitWidth / 5, 3 * splitWidth / 5});
             show(subject);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->remoteContentBar()->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }));
             QApplication::processEvents();
             const std::string where = std::to_string(window->width()) + "x" +
                                       std::to_string(window->height()) + ", pane " +
@@ -1237,7 +1247,7 @@ TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {
     // With nothing on screen a reload has nothing to do and succeeds at once.
     controller->reloadVisibleMessages(
         [&](std::optional<mailkit::MailKitError> result) { results.push_back(result); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }, 5000));
     EXPECT_FALSE(results[1]);
 }
 

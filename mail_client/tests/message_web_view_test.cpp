@@ -15,6 +15,7 @@
 
 #include "mail_client/message_page_policy.h"
 #include "mail_client/message_web_view.h"
+#include "mail_client/testing/engine_wait.h"
 #include "mail_client/testing/page_probe.h"
 #include "platform/appkit/testing/recording_workspace.h"
 
@@ -26,6 +27,7 @@ using mail_client::testing::click;
 using mail_client::testing::elementBox;
 using mail_client::testing::evaluate;
 using mail_client::testing::showAndWait;
+using mail_client::testing::waitUntil;
 
 MailMessage htmlMessage(const QString& html) {
     MailMessage message;
@@ -208,7 +210,7 @@ TEST_F(MessageWebViewTest, ARemoteFrameIsOfferedAndLoadsOnceAsked) {
     EXPECT_TRUE(blocked.count() > 0 || blocked.wait(10000));
     EXPECT_TRUE(server.requests.empty());
     view->loadRemoteContent();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests["/frame.html"] > 0; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return server.requests["/frame.html"] > 0; }, 20000));
 }
 
 // Each page is given to the engine once: a remote image that answers late is fetched once, and
@@ -231,7 +233,7 @@ TEST_F(MessageWebViewTest, ANewPageStopsALoadUnderWayAtOnce) {
     for (const QString& path : {QStringLiteral("first.gif"), QStringLiteral("second.gif")}) {
         view->showMessage(
             htmlMessage(QStringLiteral("<p>Hola</p><img src=\"%1\">").arg(server.url(path))));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests["/" + path] > 0; }, 20000))
+        ASSERT_TRUE(waitUntil([&] { return server.requests["/" + path] > 0; }, 20000))
             << path.toStdString();
     }
     QElapsedTimer took;
@@ -243,7 +245,7 @@ TEST_F(MessageWebViewTest, ANewPageStopsALoadUnderWayAtOnce) {
     // Well before the engine could have been given the page again (it once waited 4 s and more).
     EXPECT_LT(took.elapsed(), 3000);
     EXPECT_EQ(evaluate(*view, "document.body.innerText.trim()").toString(), "next");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.open == 0; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return server.open == 0; }, 5000));
     EXPECT_EQ(server.requests["/first.gif"], 1);
     EXPECT_EQ(server.requests["/second.gif"], 1);
 }
@@ -288,7 +290,7 @@ TEST_F(MessageWebViewTest, ClickedLinksGoToTheDesktopAndTheMessageStays) {
         ASSERT_FALSE(box.isEmpty()) << id;
         click(*view, box.center());
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workspace.openedURLs.size() >= 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return workspace.openedURLs.size() >= 2; }, 10000));
     EXPECT_EQ(workspace.openedURLs,
               (std::vector<std::string>{"https://example.com/news?a=1", "https://example.org/"}));
     EXPECT_EQ(view->url().toString(QUrl::RemoveQuery), "x-tolvane-message:body");
@@ -305,10 +307,10 @@ TEST_F(MessageWebViewTest, ALinkTheDesktopCannotOpenIsToldInTheWindow) {
     ASSERT_FALSE(box.isEmpty());
     click(*view, box.center());
     QMessageBox* problem = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return (problem = view->findChild<QMessageBox*>("linkProblem")) != nullptr; },
         10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return problem->isVisible(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return problem->isVisible(); }, 5000));
     EXPECT_EQ(problem->text(), "The link couldn't be opened");
     EXPECT_TRUE(problem->informativeText().contains("https://example.com/news"));
     EXPECT_TRUE(problem->informativeText().contains("Operation not supported"));
