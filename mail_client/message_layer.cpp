@@ -78,14 +78,18 @@ MessageLayer::MessageLayer(QWidget* parent)
     body_->setObjectName(QStringLiteral("messageBody"));
 
     remoteContentBar_->setObjectName(QStringLiteral("remoteContentBar"));
-    auto* remoteNote =
-        new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
-    remoteNote->setWordWrap(true);
-    remoteNote->setMinimumWidth(1);
+    remoteNote_ = new QLabel(tr("Remote content in this message is not shown."), remoteContentBar_);
+    remoteNote_->setObjectName(QStringLiteral("remoteContentNote"));
+    remoteNote_->setWordWrap(true);
+    remoteNote_->setMinimumWidth(1);
+    // A wrapped label asks its layout for the height of one width only: the note asks for what it
+    // needs at the width it has, so that where it wraps (a narrow pane) the window keeps room for
+    // both its lines instead of taking it from the subject above.
+    remoteNote_->installEventFilter(this);
     loadRemote_->setObjectName(QStringLiteral("loadRemoteContentButton"));
     auto* remoteLayout = new QHBoxLayout(remoteContentBar_);
     remoteLayout->setContentsMargins(0, 4, 0, 4);
-    remoteLayout->addWidget(remoteNote, 1);
+    remoteLayout->addWidget(remoteNote_, 1);
     remoteLayout->addWidget(loadRemote_);
     remoteContentBar_->hide();
 
@@ -234,6 +238,8 @@ bool MessageLayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched == body_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         blank_->setGeometry(body_->geometry());
     }
+    if (watched == remoteNote_ && event->type() == QEvent::Resize)
+        remoteNote_->setMinimumHeight(remoteNote_->heightForWidth(remoteNote_->width()));
     return QWidget::eventFilter(watched, event);
 }
 

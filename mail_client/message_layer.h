@@ -7,6 +7,7 @@
 #include "platform/mailkit/decoded_message.h"
 
 class QFrame;
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -81,6 +82,7 @@ class MessageLayer : public QWidget {
     QToolButton* extensionIcon_;
     BannerView* banner_;
     QFrame* remoteContentBar_;
+    QLabel* remoteNote_;
     MessageWebView* body_;
     QPushButton* loadRemote_;
     // Lies over the body while it may show a page of another message than the header names.

@@ -1185,11 +1185,9 @@ TEST_F(MainWindowTest, ALongSubjectLeavesTheBodyItsRoomInALowWindow) {
             EXPECT_LE(shown->height(), 3 * shown->fontMetrics().lineSpacing()) << where;
             EXPECT_GE(view->body()->height(), 100) << where;
             EXPECT_EQ(view->body()->geometry().bottom(), view->shownLayer()->height() - 1) << where;
-            if (height > 1) {
-                EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()),
-                          std::vector<std::string>{})
-                    << where;
-            }
+            // Also at the smallest window, where the remote-content bar's note wraps.
+            EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{})
+                << where;
         }
     }
 }
