@@ -33,7 +33,6 @@ class ConnectedMailClient : public MailClient {
         auto program =
             mail_client::MailClientConnection::programBesideApplication(applicationBundle_);
         if (!program) return false;
-        // An argument vector, no shell: a file name is always one argument.
         // An argument vector, no shell: a file name is always one argument. Detached, so the
         // client outlives the application and leaves no zombie behind.
         QStringList arguments;
