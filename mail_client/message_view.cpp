@@ -46,7 +46,8 @@ MessageView::MessageView(QWidget* parent)
 }
 
 void MessageView::follow(MessageLayer* layer) {
-    connect(layer, &MessageLayer::bodyReady, this, [this, layer] { onBodyReady(layer); });
+    connect(layer, &MessageLayer::bodyReady, this,
+            [this, layer](bool painted) { onBodyReady(layer, painted); });
     // What the reader does on a message the pane is leaving is not taken for the message
     // selected.
     connect(layer, &MessageLayer::bannerActionClicked, this, [this, layer] {
@@ -103,12 +104,14 @@ void MessageView::beginOtherMessage() {
     leaving_ = true;
     // A page still on its way into the back layer is of a message no longer selected.
     awaitedPage_ = 0;
+    awaitingRedraw_ = false;
     startWaiting();
 }
 
 void MessageView::showPending(const MailMessage& arrived) {
     selected_ = arrived;
     awaitedPage_ = 0;
+    awaitingRedraw_ = false;
     startWaiting();
     if (front_->isBodyBlank()) {
         front_->showOnlyHeader(selected_);
@@ -125,6 +128,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
     backLayer()->present(message, outcome.banner, outcome.context.has_value(),
                          remoteContentAllowed_);
     awaitedPage_ = back_->body()->pagesGiven();
+    awaitingRedraw_ = false;
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);
 }
@@ -137,6 +141,7 @@ void MessageView::clear() {
     remoteContentAllowed_ = false;
     backLayer()->clear();
     awaitedPage_ = back_->body()->pagesGiven();
+    awaitingRedraw_ = false;
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);
 }
@@ -163,10 +168,16 @@ void MessageView::drawWithRemoteContent() {
     backLayer()->present(MailMessage::parse(presented_->shownBytes), presented_->banner,
                          presented_->context.has_value(), true);
     awaitedPage_ = back_->body()->pagesGiven();
+    awaitingRedraw_ = true;
 }
 
-void MessageView::onBodyReady(MessageLayer* layer) {
+void MessageView::onBodyReady(MessageLayer* layer, bool painted) {
     if (layer != back_ || awaitedPage_ == 0 || layer->body()->pagesGiven() != awaitedPage_) return;
+    // The message on screen drawn again with its remote content replaces it only once painted:
+    // the reader goes on seeing it rather than a blank while the new page is slow to paint (a
+    // busy machine, a remote style that shows it late). A page that paints nothing replaces a
+    // blank at once.
+    if (awaitingRedraw_ && !painted && !front_->isBodyBlank()) return;
     // The header, the banner and the body of the message selected come up together, in one
     // paint of the window: the layer was laid out and drawn beneath the one it replaces. Its body
     // shows as a blank until the page paints, if it has not yet: the layer's own rule.
@@ -178,6 +189,7 @@ void MessageView::onBodyReady(MessageLayer* layer) {
     // The layer beneath takes no keys and no focus: the reader cannot reach what is not shown.
     back_->setEnabled(false);
     awaitedPage_ = 0;
+    awaitingRedraw_ = false;
     waiting_ = false;
     leaving_ = false;
     pendingHold_->stop();

@@ -67,8 +67,8 @@ class MessageView : public QWidget {
     MessageLayer* backLayer();
     // The pane waits from now for the body of the message selected, unless it waits already.
     void startWaiting();
-    // The body of `layer` holds the page of the message its header names.
-    void onBodyReady(MessageLayer* layer);
+    // The body of `layer` holds the page of the message its header names, drawn when `painted`.
+    void onBodyReady(MessageLayer* layer, bool painted);
     // The reader asked for the remote content of the message on top (`layer`): it holds for the
     // message selected, also when a decode of it is on its way, and never for one the pane is
     // leaving.
@@ -95,6 +95,8 @@ class MessageView : public QWidget {
     bool leaving_ = false;
     // Remote content of the message selected, once the reader asked for it.
     bool remoteContentAllowed_ = false;
+    // The page awaited beneath is the message on top drawn again with its remote content.
+    bool awaitingRedraw_ = false;
     // The end of the moment the pane as it is stays while the extension is asked.
     QTimer* pendingHold_;
     // The end of the time the message before stays while the next one is drawn.

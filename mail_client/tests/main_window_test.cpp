@@ -27,6 +27,7 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -671,22 +672,49 @@ TEST_F(StyledMessageTest, ABodyThatPaintsOnlyWithItsRemoteContentShowsOnceItLoad
     EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
 }
 
+// The layer of the pane the reader does not see, where the next page is drawn.
+MessageLayer* layerBeneath(MessageView* view) {
+    for (MessageLayer* layer : view->findChildren<MessageLayer*>()) {
+        if (layer != view->shownLayer()) return layer;
+    }
+    return nullptr;
+}
+
 // The reader's "Load Remote Content" holds for the message on screen also while it is decoded
-// again (a reload the extension asked for): the decode on its way comes with the remote content.
+// again (a reload the extension asked for): asked before the new decode comes, that decode comes
+// with the remote content; asked once the engine is loading the new decode's page beneath, that
+// load gives way at once to the page with the remote content.
 TEST_F(StyledMessageTest, LoadRemoteContentAskedDuringAReloadOfTheMessageIsKept) {
     QTcpServer server;
     addStyledMessage(server);
     MessageView* view = window->messageView();
     tick(true);
-    show("Styled");
-    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
-    auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
-    ASSERT_NE(load, nullptr);
-    controller->reloadVisibleMessages({});
-    ASSERT_TRUE(waitUntil([&] { return view->isWaitingForBody(); }, 10000));
-    load->click();
-    EXPECT_TRUE(waitUntil([&] { return showsBlueBody(view); }, 30000));
-    EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
+    for (const bool whileItsPageLoads : {false, true}) {
+        show("Styled");
+        ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+        auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+        ASSERT_NE(load, nullptr);
+        MessageLayer* beneath = layerBeneath(view);
+        ASSERT_NE(beneath, nullptr);
+        // Clicked as a reader does, in an event of its own, just after the engine began.
+        QMetaObject::Connection started;
+        if (whileItsPageLoads) {
+            started = QObject::connect(
+                beneath->body()->page(), &QWebEnginePage::loadStarted, load,
+                [load] {
+                    QMetaObject::invokeMethod(load, &QPushButton::click, Qt::QueuedConnection);
+                },
+                Qt::SingleShotConnection);
+        }
+        controller->reloadVisibleMessages({});
+        ASSERT_TRUE(waitUntil([&] { return view->isWaitingForBody(); }, 10000));
+        if (!whileItsPageLoads) load->click();
+        EXPECT_TRUE(waitUntil([&] { return showsBlueBody(view); }, 30000))
+            << "asked while its page loads: " << whileItsPageLoads;
+        EXPECT_EQ(view->shownLayer()->subject()->text(), "Styled");
+        EXPECT_FALSE(load->isEnabled()) << "the click was taken";
+        QObject::disconnect(started);
+    }
 }
 
 // The pixel at the middle of the body of the layer on top, as the pane paints it now.
@@ -809,7 +837,9 @@ TEST_F(MainWindowTest, NothingUnderABlankTakesTheFocusKeysOrACopy) {
 }
 
 // "Load Remote Content" draws the message again beneath, with its remote content, while the
-// reader goes on seeing it as it was; the drawn page then takes its place in one paint.
+// reader goes on seeing it as it was; the drawn page then takes its place in one paint. So it does
+// when the page with its remote content is slow to paint (a remote style that shows it 2 s late,
+// as a busy machine may): the message as it was stays until then, never a blank.
 TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
@@ -817,45 +847,71 @@ TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &requests] {
-                socket->readAll();
+                const bool style = socket->readAll().startsWith("GET /late.css ");
                 ++requests;
-                socket->write(
-                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
-                    "Connection: close\r\n\r\n");
+                const QByteArray sheet =
+                    "@keyframes late { from { visibility: hidden } to { visibility: visible } } "
+                    "div { animation: late 0s 2s both }";
+                socket->write(style ? "HTTP/1.1 200 OK\r\nContent-Type: text/css\r\n"
+                                      "Content-Length: " +
+                                          QByteArray::number(sheet.size()) +
+                                          "\r\nConnection: close\r\n\r\n" + sheet
+                                    : QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n"
+                                                 "Connection: close\r\n\r\n"));
                 socket->disconnectFromHost();
             });
         }
     });
-    writeMessage(box + "/3-remote.eml",
-                 QStringLiteral("Subject: Remote\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
-                                "Content-Type: text/html; charset=utf-8\r\n\r\n"
-                                "<body bgcolor=\"#2060c0\"><p>with a picture</p>"
-                                "<img src=\"http://127.0.0.1:%1/picture.png\"></body>\r\n")
-                     .arg(server.serverPort())
-                     .toUtf8());
+    const QString picture = QStringLiteral(
+        "<body bgcolor=\"#2060c0\"><p>with a picture</p>"
+        "<img src=\"http://127.0.0.1:%1/picture.png\"></body>");
+    const QString lateStyle = QStringLiteral(
+        "<html><head><link rel=\"stylesheet\" href=\"http://127.0.0.1:%1/late.css\"><style>"
+        "html, body { height: 100%; margin: 0 } div { height: 100%; background: #2060c0 }"
+        "</style></head><body><div>shown late with its style</div></body></html>");
+    for (const auto& [subject, html] : {std::pair{QStringLiteral("Remote"), picture},
+                                        std::pair{QStringLiteral("Late"), lateStyle}}) {
+        writeMessage(box + "/3-" + subject.toLower() + ".eml",
+                     QStringLiteral("Subject: %1\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                                    "Content-Type: text/html; charset=utf-8\r\n\r\n%2\r\n")
+                         .arg(subject, html.arg(server.serverPort()))
+                         .toUtf8());
+    }
     window->reloadMailbox();
     waitForMailbox();
     MessageView* view = window->messageView();
-    show("Remote");
-    ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
-    MessageLayer* layer = view->shownLayer();
-    const quint64 pages = layer->body()->pagesGiven();
-    QSignalSpy shown(view, &MessageView::messageShown);
-    auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
-    ASSERT_NE(load, nullptr);
-    load->click();
-    // The page on top stays as it was, shown, until the one beneath is drawn.
-    EXPECT_EQ(view->shownLayer(), layer);
-    EXPECT_EQ(layer->body()->pagesGiven(), pages);
-    EXPECT_FALSE(layer->isBodyBlank());
-    ASSERT_TRUE(shown.wait(30000));
-    MessageLayer* drawn = view->shownLayer();
-    EXPECT_NE(drawn, layer);
-    EXPECT_EQ(drawn->subject()->text(), "Remote");
-    EXPECT_TRUE(drawn->body()->remoteContentAllowed());
-    EXPECT_FALSE(drawn->isBodyBlank());
-    EXPECT_FALSE(drawn->remoteContentBar()->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return requests > 0; }, 10000));
+    for (const QString& subject : {QStringLiteral("Remote"), QStringLiteral("Late")}) {
+        show(subject);
+        ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000));
+        MessageLayer* layer = view->shownLayer();
+        ASSERT_FALSE(layer->isBodyBlank()) << subject.toStdString();
+        const quint64 pages = layer->body()->pagesGiven();
+        const int asked = requests;
+        QSignalSpy shown(view, &MessageView::messageShown);
+        auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+        ASSERT_NE(load, nullptr);
+        load->click();
+        // The page on top stays as it was, shown, until the one beneath is drawn.
+        EXPECT_EQ(view->shownLayer(), layer);
+        EXPECT_EQ(layer->body()->pagesGiven(), pages);
+        bool leftBefore = false;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (shown.count() > 0) return true;
+                leftBefore = leftBefore || view->shownLayer() != layer || layer->isBodyBlank();
+                return false;
+            },
+            30000))
+            << subject.toStdString();
+        EXPECT_FALSE(leftBefore) << subject.toStdString();
+        MessageLayer* drawn = view->shownLayer();
+        EXPECT_NE(drawn, layer) << subject.toStdString();
+        EXPECT_EQ(drawn->subject()->text(), subject);
+        EXPECT_TRUE(drawn->body()->remoteContentAllowed());
+        EXPECT_FALSE(drawn->isBodyBlank()) << subject.toStdString();
+        EXPECT_FALSE(drawn->remoteContentBar()->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return requests > asked; }, 10000));
+    }
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {
