@@ -11,7 +11,10 @@
   next messages: how long each takes to show whole;
 - clipboard: a text message, then the page slow to come; 1.3 s later (its header over a blank,
   when it has not come), Tab, Ctrl+A and Ctrl+C: whether the clipboard holds the text of the
-  message before.
+  message before;
+- remote-style-late: "Load Remote Content" on a body whose remote style sheet (answered at once)
+  shows it 2 s after its load: captures over the next 5 s where the pane, under that message's
+  header, does not show its body (a blank where the message was).
 
     pane_cases.py --build BUILD [--display N] [--trials N] [--megabytes N] [--out DIR]
 
@@ -42,7 +45,8 @@ LATE_STYLE = ("@keyframes late {{ from {{ visibility: hidden }} to {{ visibility
 
 
 class Requests(http.server.BaseHTTPRequestHandler):
-    """/late-*: a small image 12 s after the request; /never-*: no answer, the connection kept."""
+    """/late-*: a small image 12 s after the request; /never-*: no answer, the connection kept;
+    /style-late-*: at once, a style sheet that shows the page's body 2 s after its load."""
 
     counts = {}
     lock = threading.Lock()
@@ -52,6 +56,15 @@ class Requests(http.server.BaseHTTPRequestHandler):
             Requests.counts[self.path] = Requests.counts.get(self.path, 0) + 1
         if self.path.startswith("/never"):
             time.sleep(600)
+            return
+        if self.path.startswith("/style-late"):
+            sheet = (b"@keyframes late { from { visibility: hidden } to { visibility: visible } }"
+                     b" div { animation: late 0s 2s both }")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/css")
+            self.send_header("Content-Length", str(len(sheet)))
+            self.end_headers()
+            self.wfile.write(sheet)
             return
         time.sleep(12)
         gif = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c0000000001"
@@ -89,6 +102,15 @@ def late(number, seconds):
     return f"<html><head><style>{style}</style></head><body><div>late</div></body></html>\n"
 
 
+def styled_late(number, port):
+    """The colour of NUMBER at once; with its remote style sheet, only 2 s after the load."""
+    colour = codes.colour_hex(number)
+    return (f'<html><head><link rel="stylesheet" href="http://127.0.0.1:{port}/style-late-'
+            f'{number}.css"><style>html, body {{ height: 100%; margin: 0 }} div {{ height: 100%;'
+            f' padding: 12px; box-sizing: border-box; background: {colour} }}</style></head>'
+            f"<body><div>Message {number}</div></body></html>\n")
+
+
 def big(number, megabytes):
     """A page of MEGABYTES that paints nothing until the engine has read it all: text the reader
     never sees, then the colour of NUMBER over the whole page."""
@@ -118,6 +140,8 @@ def plan(trials, port, megabytes):
         c = len(bodies)
         bodies += [f"Message number {c}, the text before.\n" * 20, big(c + 1, megabytes)]
         cases["clip"].append((c, c + 1))
+    cases["style"] = len(bodies)
+    bodies.append(styled_late(len(bodies), port))
     bodies.append(coloured(len(bodies)))
     messages = []
     for number, body in enumerate(bodies):
@@ -294,6 +318,23 @@ def run(args):
             screen.move_pointer(screen.width - 1, screen.height - 1)
             wait_whole(screen, pane, s, 30)
         report["clipboard"] = held
+
+        # A remote style sheet that shows the body 2 s late: the message as it was stays.
+        number = cases["style"]
+        key(screen, "Down")
+        wait_whole(screen, pane, number, 30)
+        time.sleep(0.5)
+        load_remote(screen, session, pane, number)
+        start, captures, missing = time.monotonic(), 0, 0
+        while time.monotonic() - start < 5:
+            state = read(screen, pane)
+            captures += 1
+            if not checks.shows_whole(state, number):
+                missing += 1
+            time.sleep(1 / 60)
+        report["remote-style-late"] = {
+            "captures": captures, "not showing the message": missing,
+            "style fetches": Requests.counts.get(f"/style-late-{number}.css", 0)}
         screen.close()
     finally:
         report["load after"] = sessions.load_average()
