@@ -103,15 +103,13 @@ void MessageView::beginOtherMessage() {
     remoteContentAllowed_ = false;
     leaving_ = true;
     // A page still on its way into the back layer is of a message no longer selected.
-    awaitedPage_ = 0;
-    awaitingRedraw_ = false;
+    awaitPage(0);
     startWaiting();
 }
 
 void MessageView::showPending(const MailMessage& arrived) {
     selected_ = arrived;
-    awaitedPage_ = 0;
-    awaitingRedraw_ = false;
+    awaitPage(0);
     startWaiting();
     if (front_->isBodyBlank()) {
         front_->showOnlyHeader(selected_);
@@ -127,8 +125,7 @@ void MessageView::present(const DecodeOutcome& outcome) {
     presented_ = outcome;
     backLayer()->present(message, outcome.banner, outcome.context.has_value(),
                          remoteContentAllowed_);
-    awaitedPage_ = back_->body()->pagesGiven();
-    awaitingRedraw_ = false;
+    awaitPage(back_->body()->pagesGiven());
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);
 }
@@ -140,10 +137,14 @@ void MessageView::clear() {
     presented_.reset();
     remoteContentAllowed_ = false;
     backLayer()->clear();
-    awaitedPage_ = back_->body()->pagesGiven();
-    awaitingRedraw_ = false;
+    awaitPage(back_->body()->pagesGiven());
     startWaiting();
     if (front_->isBodyBlank()) front_->showOnlyHeader(selected_);
+}
+
+void MessageView::awaitPage(quint64 page, bool redraw) {
+    awaitedPage_ = page;
+    awaitingRedraw_ = redraw;
 }
 
 void MessageView::startWaiting() {
@@ -167,8 +168,7 @@ void MessageView::drawWithRemoteContent() {
     // message, so it never gives way to a blank.
     backLayer()->present(MailMessage::parse(presented_->shownBytes), presented_->banner,
                          presented_->context.has_value(), true);
-    awaitedPage_ = back_->body()->pagesGiven();
-    awaitingRedraw_ = true;
+    awaitPage(back_->body()->pagesGiven(), true);
 }
 
 void MessageView::onBodyReady(MessageLayer* layer, bool painted) {
@@ -188,8 +188,7 @@ void MessageView::onBodyReady(MessageLayer* layer, bool painted) {
     if (focusWithin) front_->takeFocus();
     // The layer beneath takes no keys and no focus: the reader cannot reach what is not shown.
     back_->setEnabled(false);
-    awaitedPage_ = 0;
-    awaitingRedraw_ = false;
+    awaitPage(0);
     waiting_ = false;
     leaving_ = false;
     pendingHold_->stop();

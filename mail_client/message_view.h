@@ -65,6 +65,9 @@ class MessageView : public QWidget {
     void follow(MessageLayer* layer);
     // The layer beneath, made on its first need or once the pane has been drawn.
     MessageLayer* backLayer();
+    // The page of the back layer the pane waits for (0: none), and whether it is the message on
+    // top drawn again with its remote content.
+    void awaitPage(quint64 page, bool redraw = false);
     // The pane waits from now for the body of the message selected, unless it waits already.
     void startWaiting();
     // The body of `layer` holds the page of the message its header names, drawn when `painted`.

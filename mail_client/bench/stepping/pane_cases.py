@@ -224,6 +224,14 @@ def load_remote(screen, session, pane, number):
     return True
 
 
+def show_and_load_remote(screen, session, pane, number):
+    """Steps down to NUMBER, waits until it shows whole, then presses "Load Remote Content"."""
+    key(screen, "Down")
+    wait_whole(screen, pane, number, 30)
+    time.sleep(0.5)
+    load_remote(screen, session, pane, number)
+
+
 def run(args):
     server = Server(("127.0.0.1", 0), Requests)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -272,18 +280,12 @@ def run(args):
         report["late-paint shown after s"] = wait_whole(screen, pane, cases["late"], 30)
 
         # A remote image that answers 12 s after it is asked for.
-        key(screen, "Down")
-        wait_whole(screen, pane, cases["slow"], 30)
-        time.sleep(0.5)
-        load_remote(screen, session, pane, cases["slow"])
+        show_and_load_remote(screen, session, pane, cases["slow"])
         time.sleep(30)
         report["slow-remote fetches in 30 s"] = Requests.counts.get(f"/late-{cases['slow']}.gif", 0)
 
         # A remote image that never answers, then the next two messages.
-        key(screen, "Down")
-        wait_whole(screen, pane, cases["hang"], 30)
-        time.sleep(0.5)
-        load_remote(screen, session, pane, cases["hang"])
+        show_and_load_remote(screen, session, pane, cases["hang"])
         time.sleep(1.0)
         report["hanging-remote fetches"] = Requests.counts.get(f"/never-{cases['hang']}.gif", 0)
         after = []
@@ -321,10 +323,7 @@ def run(args):
 
         # A remote style sheet that shows the body 2 s late: the message as it was stays.
         number = cases["style"]
-        key(screen, "Down")
-        wait_whole(screen, pane, number, 30)
-        time.sleep(0.5)
-        load_remote(screen, session, pane, number)
+        show_and_load_remote(screen, session, pane, number)
         start, captures, missing = time.monotonic(), 0, 0
         while time.monotonic() - start < 5:
             state = read(screen, pane)
