@@ -68,17 +68,21 @@ constexpr std::string_view kCompanions[] = {
 constexpr std::string_view kSignOffPhrases[] = {
     // Spanish and Galician
     "hasta pronto", "hasta luego", "hasta la pr\u00f3xima", "hasta ma\u00f1ana", "ata logo",
-    "ata pronto",
+    "ata pronto", "buen d\u00eda", "feliz d\u00eda", "buen fin de semana",
+    "que tengas un buen d\u00eda", "que tenga un buen d\u00eda",
     // Portuguese
     "at\u00e9 breve", "at\u00e9 logo", "at\u00e9 j\u00e1", "at\u00e9 amanh\u00e3",
-    "at\u00e9 \u00e0 pr\u00f3xima",
+    "at\u00e9 \u00e0 pr\u00f3xima", "bom dia", "bom fim de semana",
     // French
     "bien \u00e0 vous", "bien \u00e0 toi", "\u00e0 bient\u00f4t", "a bient\u00f4t",
-    "\u00e0 tr\u00e8s bient\u00f4t", "\u00e0 plus", "\u00e0 demain",
+    "\u00e0 tr\u00e8s bient\u00f4t", "\u00e0 plus", "\u00e0 demain", "bonne journ\u00e9e",
+    "bonne soir\u00e9e", "bon week-end", "bonne fin de journ\u00e9e",
     // Italian
-    "a presto", "a dopo", "a domani", "a prestissimo",
+    "a presto", "a dopo", "a domani", "a prestissimo", "buona giornata", "buona serata",
+    "buon fine settimana",
     // Catalan
-    "fins aviat", "fins ara", "fins despr\u00e9s", "fins dem\u00e0", "molts records",
+    "fins aviat", "fins ara", "fins despr\u00e9s", "fins dem\u00e0", "molts records", "bon dia",
+    "bon cap de setmana",
     // English
     "best wishes", "all the best", "take care", "talk soon",
     // German

@@ -65,6 +65,14 @@ TEST(SignOffWordsTest, TellsSignOffsFromHeadingsAndCallsToAction) {
         {"Moltes gr\u00e0cies", true},
         {"Petons", true},
         {"Fins aviat", true},
+        // Wishes for the day or the weekend close a letter too
+        {"Buen d\u00eda", true},
+        {"\u00a1Que tengas un buen d\u00eda!", true},
+        {"Bom fim de semana", true},
+        {"Bonne journ\u00e9e", true},
+        {"Bon week-end !", true},
+        {"Buona giornata", true},
+        {"Bon cap de setmana", true},
         // English and German
         {"Kind regards", true},
         {"Thank you", true},
@@ -93,6 +101,8 @@ TEST(SignOffWordsTest, TellsSignOffsFromHeadingsAndCallsToAction) {
         {"Un", false},
         {"Bien", false},
         {"Nos vemos", false},
+        {"Buen d\u00eda para comprar", false},
+        {"Bonne journ\u00e9e de soldes", false},
         {"Saludos, Ana", false},
         {"", false},
         {"\u00a1!", false},
