@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "extension/language/translators/closing_line_reading.h"
+#include "extension/language/translators/sign_off_words.h"
 #include "extension/visible_text/character_view.h"
 #include "extension/visible_text/html_text_transformer.h"
 #include "extension/visible_text/text_units.h"
@@ -228,9 +229,8 @@ constexpr size_t kMostLinesRead = 8;
 
 // The engine's readings of the closing lines that need one. The closing is worked out twice:
 // first with no reading at all, noting every line asked about, then, once those lines have been
-// read in one call, with their readings. A line asked about only in the second pass has none
-// (a line under a sign-off without its comma above a footer, which the first pass could not
-// know for one): it stays as it would without a reading.
+// read in one call, with their readings. A line asked about only in the second pass (none is
+// today: which lines are asked about never depends on a reading) has none.
 class ClosingReadings {
   public:
     // The first pass: notes the lines asked about, and answers none.
@@ -416,12 +416,14 @@ bool sortLastGroup(std::vector<LineRole>& roles, Group group, ClosingReadings& r
 }
 
 // The group above a last paragraph that is no closing (a legal notice, "Enviado desde mi
-// móvil"): when it ends with a run of short lines, each beginning anew, whose second line is a
-// name, a company or an address, that run is the text's closing, and its lines stay apart as
-// well. The run starts at a line that ends like a sign-off ("Saludos," above "Jorge"), or takes
-// the whole group when the engine reads its first line as a sign-off written without its comma
-// ("Cordiali saluti" above "Marco Rossi"). Any other group stays as it was: a heading above a
-// timetable ("Horario de oficina" / "Lunes a viernes 9-14") is prose, to be translated.
+// móvil"): when it ends with a run of short lines, each beginning anew, whose first line is a
+// sign-off and whose second line is a name, a company or an address, that run is the text's
+// closing, and its lines stay apart as well. The sign-off ends like one ("Saludos," above
+// "Jorge"), or is one by its words (`SignOffWords`: "Cordiali saluti" above "Marco Rossi", "Bien
+// à vous" above "Claire Martin") at the group's start or after a finished sentence. A heading
+// is no sign-off, however the engine reads it ("NOVEDADES" / "VER CATÁLOGO", "PONTOS" / "VER
+// DETALHES", "Servicios" / "Consultoría Digital"), nor is a heading above a timetable
+// ("Horario de oficina" / "Lunes a viernes 9-14"): such a group is prose, to be translated.
 void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings& readings) {
     const auto [begin, end] = group;
     if (!proseBefore(roles, begin)) return;
@@ -435,12 +437,18 @@ void sortClosingAbove(std::vector<LineRole>& roles, Group group, ClosingReadings
         const std::string_view second = roles[start + 1].text;
         const bool nameBelow = holdsNoProse(second) || isAddressOrPhoneLine(second);
         if (!nameBelow) continue;
-        const bool signOff =
-            endsWith(roles[start].text, ",") ||
-            (start == begin && readingOf(roles, start, readings) == Reading::signOff);
-        if (!signOff) continue;
-        sortClosingRun(roles, start, end, false, readings);
-        return;
+        if (endsWith(roles[start].text, ",")) {
+            sortClosingRun(roles, start, end, false, readings);
+            return;
+        }
+        const bool firstOfItsSentence = start == begin || endsSentence(roles[start - 1].text);
+        if (firstOfItsSentence && SignOffWords::isSignOff(roles[start].text)) {
+            // The sign-off is translated on its own; the lines under it are read as under any
+            // sign-off.
+            roles[start].startsParagraph = true;
+            sortClosingRun(roles, start + 1, end, true, readings);
+            return;
+        }
     }
 }
 

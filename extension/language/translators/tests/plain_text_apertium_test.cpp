@@ -307,6 +307,65 @@ TEST_F(PlainTextApertiumTest, SignOffsAreTranslatedAndNamesKeptInEveryLanguage) 
     EXPECT_GT(ran, 0u);
 }
 
+// Above a footer, a heading and the call to action under it are translated, though the engine's
+// dictionary reads the heading's plural noun as it reads "Saludos"; a closing keeps its name.
+TEST_F(PlainTextApertiumTest, AHeadingAboveAFooterIsTranslatedAndAClosingKeepsItsName) {
+    struct Case {
+        std::string source, mode, body, group, footer;
+        std::vector<std::string> expected, gone;
+    };
+    const std::vector<Case> cases = {
+        {"es",
+         "spa-eng",
+         "Estas son las novedades de la semana.",
+         "NOVEDADES\nVER CAT\u00c1LOGO",
+         "Para darte de baja, responde a este mensaje.",
+         {},
+         {"NOVEDADES", "VER"}},
+        {"es",
+         "spa-eng",
+         "Estas son las novedades de la semana.",
+         "Servicios\nConsultor\u00eda Digital",
+         "Para darte de baja, responde a este mensaje.",
+         {},
+         {"Servicios", "Consultor\u00eda"}},
+        {"pt",
+         "pt-es",
+         "Estes s\u00e3o os seus pontos.",
+         "PONTOS\nVER DETALHES",
+         "Para cancelar a subscri\u00e7\u00e3o, responda a esta mensagem.",
+         {},
+         {"PONTOS", "DETALHES"}},
+        {"es",
+         "spa-eng",
+         "Te mando el informe.",
+         "Saludos\nJuan P\u00e9rez",
+         "Para darte de baja, responde a este mensaje.",
+         {"\nGreetings\nJuan P\u00e9rez\n\n"},
+         {}},
+        {"fr",
+         "fr-es",
+         "Je t'envoie le rapport.",
+         "Cordialement\nPierre Dupont",
+         "Pour vous d\u00e9sabonner, r\u00e9pondez \u00e0 ce message.",
+         {"\nCordially\nPierre Dupont\n\n"},
+         {}},
+    };
+    size_t ran = 0;
+    for (const auto& c : cases) {
+        if (!std::filesystem::exists("/usr/share/apertium/modes/" + c.mode + ".mode")) continue;
+        ++ran;
+        const std::string email = c.body + "\n\n" + c.group + "\n\n" + c.footer + "\n";
+        auto result =
+            PlainTextTranslator::translate(email, c.source, "en", 30.0, translator_, std::nullopt);
+        ASSERT_TRUE(result.text) << c.group << ": " << result.outcome.error.value_or("");
+        const std::string& text = *result.text;
+        for (const auto& part : c.expected) EXPECT_TRUE(has(text, part)) << part << " in " << text;
+        for (const auto& part : c.gone) EXPECT_FALSE(has(text, part)) << part << " in " << text;
+    }
+    EXPECT_GT(ran, 0u);
+}
+
 // The languages without a direct pair into English go through Spanish: two legs, one answer.
 class PlainTextRouteApertiumTest : public PlainTextApertiumTest {
   protected:

@@ -527,6 +527,109 @@ TEST(PlainTextBlocksTest, AClosingAboveAFooterKeepsItsLinesApart) {
               (Blocks{P("", "Hola, Ana"), V(""), P("", notice)}));
 }
 
+// Above a footer in every language, a group is a closing only where its first line is a sign-off,
+// with its comma or by its words: the sign-off translated alone, names, companies and addresses
+// as written, titles and postscripts translated. A heading above a call to action, a product
+// list or a menu is prose, joined and translated as ever, though the engine reads its plural
+// noun ("NOVEDADES", "PONTOS", "Servicios") as it reads "Saludos".
+TEST(PlainTextBlocksTest, AGroupAboveAFooterIsAClosingOnlyUnderASignOff) {
+    const std::map<std::string, std::string> footers = {
+        {"es",
+         "Has recibido este correo porque est\u00e1s suscrito a nuestro bolet\u00edn. Para darte "
+         "de baja, responde a este mensaje."},
+        {"pt",
+         "Recebeu este e-mail porque subscreveu a nossa newsletter. Para cancelar a "
+         "subscri\u00e7\u00e3o, responda a esta mensagem."},
+        {"fr",
+         "Vous recevez cet e-mail car vous \u00eates inscrit \u00e0 notre lettre d'information. "
+         "Pour vous d\u00e9sabonner, r\u00e9pondez \u00e0 ce message."},
+        {"it",
+         "Ricevi questa e-mail perch\u00e9 sei iscritto alla nostra newsletter. Per annullare "
+         "l'iscrizione, rispondi a questo messaggio."},
+        {"ca",
+         "Has rebut aquest correu perqu\u00e8 est\u00e0s subscrit al nostre butllet\u00ed. Per "
+         "donar-te de baixa, respon a aquest missatge."},
+    };
+    struct Case {
+        std::string language;
+        std::string group;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        // Headings, product lists, menus and calls to action.
+        {"es", "NOVEDADES\nVER CAT\u00c1LOGO", {P("", "NOVEDADES VER CAT\u00c1LOGO")}},
+        {"es", "OFERTAS\nVER TODAS LAS OFERTAS", {P("", "OFERTAS VER TODAS LAS OFERTAS")}},
+        {"es",
+         "Servicios\nConsultor\u00eda Digital\nFormaci\u00f3n Online",
+         {P("", "Servicios Consultor\u00eda Digital Formaci\u00f3n Online")}},
+        {"es",
+         "Productos Destacados\nZapatillas Running\nCamisetas T\u00e9cnicas",
+         {P("", "Productos Destacados Zapatillas Running Camisetas T\u00e9cnicas")}},
+        {"es", "Gracias por tu compra\nVER PEDIDO", {P("", "Gracias por tu compra VER PEDIDO")}},
+        {"pt", "PONTOS\nVER DETALHES", {P("", "PONTOS VER DETALHES")}},
+        {"pt", "PRODUTOS\nVER OFERTAS", {P("", "PRODUTOS VER OFERTAS")}},
+        {"pt", "Servi\u00e7os\nConsultoria Digital", {P("", "Servi\u00e7os Consultoria Digital")}},
+        {"fr", "Nouveaut\u00e9s\nVoir le Catalogue", {P("", "Nouveaut\u00e9s Voir le Catalogue")}},
+        {"fr",
+         "Promotions\nD\u00e9couvrir les Offres",
+         {P("", "Promotions D\u00e9couvrir les Offres")}},
+        {"it", "PRODOTTI\nSCOPRI DI PI\u00d9", {P("", "PRODOTTI SCOPRI DI PI\u00d9")}},
+        {"it", "Novit\u00e0\nScopri di pi\u00f9", {P("", "Novit\u00e0 Scopri di pi\u00f9")}},
+        {"ca", "Novetats\nVeure m\u00e9s", {P("", "Novetats Veure m\u00e9s")}},
+        {"ca",
+         "Serveis\nConsultoria Digital\nFormaci\u00f3 en L\u00ednia",
+         {P("", "Serveis Consultoria Digital Formaci\u00f3 en L\u00ednia")}},
+        // Closings: a sign-off alone, above a name, above a name, a title and a company.
+        {"es", "Saludos", {P("", "Saludos")}},
+        {"es",
+         "Un abrazo\nAna Gil\nDirectora de ventas\nTiendas Gil S.L.",
+         {P("", "Un abrazo"), V("Ana Gil"), P("", "Directora de ventas"), V("Tiendas Gil S.L.")}},
+        {"es",
+         "\u00a1Hasta pronto!\nEquipo Tiendas Gil",
+         {P("", "\u00a1Hasta pronto!"), V("Equipo Tiendas Gil")}},
+        {"es",
+         "Gracias por todo.\nUn abrazo\nAna Gil",
+         {P("", "Gracias por todo."), P("", "Un abrazo"), V("Ana Gil")}},
+        {"es",
+         "Un saludo\nLuis\nPD: te llamo el lunes 12",
+         {P("", "Un saludo"), V("Luis"), P("", "PD: te llamo el lunes 12")}},
+        {"es", "GRACIAS\nEQUIPO TIENDAS GIL", {P("", "GRACIAS"), V("EQUIPO TIENDAS GIL")}},
+        {"pt",
+         "Cumprimentos\nAna Silva\nGestora de Clientes",
+         {P("", "Cumprimentos"), V("Ana Silva"), V("Gestora de Clientes")}},
+        {"pt",
+         "Com os melhores cumprimentos\nRui Costa\nLoja Costa, Lda.",
+         {P("", "Com os melhores cumprimentos"), V("Rui Costa"), V("Loja Costa, Lda.")}},
+        {"pt", "Abra\u00e7os\nJo\u00e3o", {P("", "Abra\u00e7os"), V("Jo\u00e3o")}},
+        {"fr",
+         "Cordialement\nClaire Martin\nResponsable Commerciale\nDupont et Fils SARL",
+         {P("", "Cordialement"), V("Claire Martin"), V("Responsable Commerciale"),
+          V("Dupont et Fils SARL")}},
+        {"fr", "Bien \u00e0 vous\nPierre Dupont", {P("", "Bien \u00e0 vous"), V("Pierre Dupont")}},
+        {"fr", "Amiti\u00e9s,\nClaire", {P("", "Amiti\u00e9s,"), V("Claire")}},
+        {"it",
+         "Un caro saluto\nGiulia Bianchi\nUfficio Commerciale",
+         {P("", "Un caro saluto"), V("Giulia Bianchi"), V("Ufficio Commerciale")}},
+        {"it", "Grazie\nStella", {P("", "Grazie"), V("Stella")}},
+        {"ca",
+         "Salutacions\nMontse Puig\nCap de Vendes",
+         {P("", "Salutacions"), V("Montse Puig"), V("Cap de Vendes")}},
+        {"ca", "Una abra\u00e7ada\nJordi", {P("", "Una abra\u00e7ada"), V("Jordi")}},
+        {"ca",
+         "Atentament\nJordi Pujol\nCarrer Major 3\n08001 Barcelona",
+         {P("", "Atentament"), V("Jordi Pujol"), V("Carrer Major 3"), V("08001 Barcelona")}},
+    };
+    const Blocks body = {P("", "Te mando el informe."), V("")};
+    for (const auto& c : cases) {
+        const std::string& footer = footers.at(c.language);
+        Blocks expected = body;
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        expected.insert(expected.end(), {V(""), P("", footer)});
+        EXPECT_EQ(closingBlocks("Te mando el informe.\n\n" + c.group + "\n\n" + footer), expected)
+            << c.group;
+    }
+}
+
 // The closing starts at a sign-off above names even when the prose above it never finished its
 // sentence; a paragraph that merely ends with a short line stays one paragraph.
 TEST(PlainTextBlocksTest, AClosingRightUnderUnfinishedProseGetsLinesOfItsOwn) {
@@ -567,6 +670,14 @@ TEST(PlainTextBlocksTest, TheEngineIsAskedOnlyWhereASignOffOrANameMayStand) {
         {"Te mando el informe.\n\nRosa\n", {"Rosa"}},
         {"Te mando el informe.\n\nHasta ma\u00f1ana.\n", {}},
         {"Hola,\n\nVale\n", {"Vale"}},
+        // Above a footer a sign-off is told by its words: a heading is never read, and the
+        // postscript under a sign-off is read in the one call.
+        {"Te mando el informe.\n\nNOVEDADES\nVER CAT\u00c1LOGO\n\nPara darte de baja, responde "
+         "a este mensaje.\n",
+         {}},
+        {"Te mando el informe.\n\nUn saludo\nLuis\nPD: te llamo el lunes 12\n\nPara darte de "
+         "baja, responde a este mensaje.\n",
+         {"PD: te llamo el lunes 12"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> asked;
