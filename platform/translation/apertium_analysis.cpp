@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/translation/apertium_stream.h"
+
 namespace tolvane {
 namespace ApertiumAnalysis {
 
@@ -57,16 +59,6 @@ std::vector<std::string_view> splitReadings(std::string_view body) {
     return pieces;
 }
 
-std::string unescaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t pos = 0; pos < text.size(); ++pos) {
-        if (text[pos] == '\\' && pos + 1 < text.size()) ++pos;
-        out.push_back(text[pos]);
-    }
-    return out;
-}
-
 // One reading: the class of its first tag, whether it is plural and whether a verb has a person
 // ("llamar<vblex><pri><p1><sg>"), from its first part (the one the written word begins with,
 // where several are joined by "+": "ligo-te" is "ligar<vblex><pri><p1><sg>+te<prn>...").
@@ -104,7 +96,7 @@ WordClass wordClass(std::string_view tag) {
 }
 
 std::optional<TextAnalysis> decode(std::string_view answer, uint64_t sequence) {
-    const std::string block = "[" + std::to_string(sequence) + "]";
+    const std::string block = ApertiumStream::sequenceBlock(sequence);
     if (answer.substr(0, block.size()) != block) return std::nullopt;
     TextAnalysis words;
     size_t pos = block.size();
@@ -119,7 +111,7 @@ std::optional<TextAnalysis> decode(std::string_view answer, uint64_t sequence) {
             const size_t end = skipPast(answer, pos + 1, '$');
             if (end == std::string_view::npos) return std::nullopt;
             const auto pieces = splitReadings(answer.substr(pos + 1, end - pos - 2));
-            AnalysedWord word{unescaped(pieces.front()), {}};
+            AnalysedWord word{ApertiumStream::unescape(pieces.front()), {}};
             for (size_t i = 1; i < pieces.size(); ++i) {
                 // "*written": the dictionary does not know the word.
                 if (!pieces[i].empty() && pieces[i][0] == '*') continue;

@@ -18,6 +18,14 @@ namespace {
 constexpr std::string_view kChunkEnd = "[][\n]";
 constexpr std::string_view kEndOfInput = "\xEF\xBF\xBF";  // U+FFFF
 
+// "^" as it is written inside a format block. The engine's lexical-selection stage takes an
+// escaped "^" for the start of a word, even in a blank or a block, and reads on to the next
+// word, over the end of the chunk when none follows in it: the chunk's answer never comes, or
+// comes with the next chunk's words. No stage gives "\u" a meaning of its own inside a block,
+// and no text is ever written with it: only reserved characters are escaped, a backslash among
+// them.
+constexpr std::string_view kCaretInBlock = "\\u005E";
+
 bool isReserved(char c) {
     switch (c) {
         case '[':
@@ -36,10 +44,6 @@ bool isReserved(char c) {
         default:
             return false;
     }
-}
-
-std::string sequenceBlock(uint64_t sequence) {
-    return "[" + std::to_string(sequence) + "]";
 }
 
 // The stretch as the engine may read it: a NUL as a space (it would end the chunk; the words on
@@ -89,11 +93,16 @@ std::string composed(std::string text) {
 // Text that the engine translates: composed and its reserved characters escaped. "~", which
 // the post-generator would take as its own mark and drop, goes as a format block, and so do "<"
 // and ">": the engine's leftover analysis tags ("<prn>") come back escaped just as the sender's
-// brackets would, and only a bracket outside a block can then be the engine's.
+// brackets would, and only a bracket outside a block can then be the engine's. "^" goes as a
+// block of its own too, which no stage misreads (kCaretInBlock).
 void appendProse(std::string_view text, std::string& out) {
     for (const char c : composed(readable(text))) {
         if (c == '~') {
             out.append("[~]");
+        } else if (c == '^') {
+            out.push_back('[');
+            out.append(kCaretInBlock);
+            out.push_back(']');
         } else if (c == '<' || c == '>') {
             out.append(c == '<' ? "[\\<]" : "[\\>]");
         } else {
@@ -103,17 +112,56 @@ void appendProse(std::string_view text, std::string& out) {
     }
 }
 
-// Text that no stage may change, as a format block: its own bytes, reserved characters escaped.
+// Text that no stage may change, as a format block: its own bytes, reserved characters escaped
+// ("^" as kCaretInBlock).
 void appendFormatBlock(std::string_view text, std::string& out) {
     out.push_back('[');
     for (const char c : readable(text)) {
+        if (c == '^') {
+            out.append(kCaretInBlock);
+            continue;
+        }
         if (isReserved(c)) out.push_back('\\');
         out.push_back(c);
     }
     out.push_back(']');
 }
 
+// The character an escape at `pos` (a backslash) stands for, and how many bytes it takes; a
+// backslash that ends the text stands for nothing.
+struct Escape {
+    std::optional<char> character;
+    size_t length = 1;
+};
+
+Escape escapeAt(std::string_view text, size_t pos) {
+    if (text.substr(pos, kCaretInBlock.size()) == kCaretInBlock) {
+        return {'^', kCaretInBlock.size()};
+    }
+    if (pos + 1 < text.size()) return {text[pos + 1], 2};
+    return {};
+}
+
 }  // namespace
+
+std::string sequenceBlock(uint64_t sequence) {
+    return "[" + std::to_string(sequence) + "]";
+}
+
+std::string unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        if (text[pos] != '\\') {
+            out.push_back(text[pos++]);
+            continue;
+        }
+        const Escape escape = escapeAt(text, pos);
+        if (escape.character) out.push_back(*escape.character);
+        pos += escape.length;
+    }
+    return out;
+}
 
 std::string encode(std::string_view text, uint64_t sequence) {
     std::string out = sequenceBlock(sequence);
@@ -149,12 +197,15 @@ std::optional<std::string> decode(std::string_view answer, uint64_t sequence) {
     std::string out;
     out.reserve(answer.size());
     bool inBlock = false;
-    for (size_t i = 0; i < answer.size(); ++i) {
+    for (size_t i = 0; i < answer.size();) {
         const char c = answer[i];
         if (c == '\\') {
-            if (i + 1 < answer.size()) out.push_back(answer[++i]);
+            const Escape escape = escapeAt(answer, i);
+            if (escape.character) out.push_back(*escape.character);
+            i += escape.length;
             continue;
         }
+        ++i;
         if (!inBlock && c == '[') {
             inBlock = true;
             continue;

@@ -10,9 +10,13 @@ namespace tolvane {
 // Apertium's stream format, as the engine writes texts into a null-flush pipeline and reads the
 // answers back.
 //
+// This is the one place that writes the format and undoes its escapes: every text that goes to
+// an engine process, to be translated or read by the analyser, is written by `encode`, and every
+// answer's text is read back through `decode` or `unescape`.
+//
 // A text is written as one "chunk": the characters that the format reserves ([ ] ^ $ @ \ / < > {
 // } *) are escaped with a backslash, and the chunk ends with the blank "[][\n]" and a NUL, on
-// which every stage flushes its answer. Four things are written as format blocks
+// which every stage flushes its answer. Five things are written as format blocks
 // ("superblanks", text in square brackets that every stage passes through untouched and in
 // place):
 //  - inline markers, exactly "<xN>" or "</xN>" with N decimal digits, become "[<xN>]" and
@@ -26,6 +30,11 @@ namespace tolvane {
 //  - "<" and ">" become "[\<]" and "[\>]": the engine writes the analysis tags it could not
 //    generate ("\<prn\>") just as it would give back a sender's escaped brackets, so only a
 //    bracket outside a block may be taken for the engine's (ApertiumAnswer).
+//  - "^" becomes "[\u005E]", and is written "\u005E" inside an address's block: the engine's
+//    lexical-selection stage (lrx-proc) takes an escaped "^" anywhere for the start of a word
+//    and reads on to the next word, over the chunk's end when none follows in it, so the answer
+//    of a text ending in "^" never came. No stage gives "\u" a meaning inside a block, and no
+//    text is written with it (a sender's backslash is itself escaped), so it reads back as "^".
 // The rest, the text the engine translates, is sent in NFC (its dictionaries hold composed
 // letters); markers and addresses are set apart first, so a combining mark after a marker never
 // fuses with its ">" and an address keeps its bytes.
@@ -41,6 +50,12 @@ namespace ApertiumStream {
 
 // The bytes to write for one text, NUL included.
 std::string encode(std::string_view text, uint64_t sequence);
+
+// The format block every chunk and its answer start with: "[17]".
+std::string sequenceBlock(uint64_t sequence);
+
+// A piece of an answer (a word as the analyser wrote it, "Mar\/a") with its escapes undone.
+std::string unescape(std::string_view text);
 
 // The text of one answer (the bytes before its NUL): the sequence block and the closing blank
 // are removed, escapes are undone and format blocks are replaced by their content. None when the

@@ -46,6 +46,9 @@ TEST(ApertiumAnalysisTest, ReadsEveryLexicalUnitOfAnAnswer) {
         {"escaped characters in a word and between units, format blocks passed over",
          "[7]^a\\/b/*a\\/b$ \\^x [\\<] ^Ana/Ana<np><ant><f><sg>$[ana@x.es][][\\n]",
          {{"a/b", {}}, {"Ana", {R(WordClass::properNoun)}}}},
+        {"a caret's block and an escaped backslash",
+         "[7]^lunes/lunes<n><m><sp>$ [\\u005E][\\u005E] ^C:\\\\tmp/*C:\\\\tmp$[][\\n]",
+         {{"lunes", {R(WordClass::noun)}}, {"C:\\tmp", {}}}},
         {"no words", "[7][][\\n]", {}},
     };
     for (const auto& c : cases) {

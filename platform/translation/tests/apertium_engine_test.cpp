@@ -4,12 +4,14 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/apertium_catalogue.h"
 #include "platform/translation/apertium_translation_service.h"
 #include "platform/translation/language_availability.h"
+#include "platform/translation/testing/stream_characters.h"
 #include "platform/translation/translation_session.h"
 
 namespace tolvane {
@@ -408,6 +410,79 @@ TEST_F(ApertiumEngineTest, TheAnalyserOfTheFirstLegReadsNamesAndSignOffs) {
     EXPECT_TRUE(has((*french)[0].at(0), WordClass::properNoun));
     EXPECT_TRUE(has((*french)[1].at(0), WordClass::adverb));
     EXPECT_FALSE(has((*french)[1].at(0), WordClass::properNoun));
+}
+
+// A line of each language whose closing lines are read, with a finite verb before its number,
+// cut where a character goes in its middle.
+struct NoteLine {
+    std::string source;
+    std::vector<std::string> modes;
+    std::string head, tail;
+    std::string verb;  // the source word that must not come back
+};
+
+const std::vector<NoteLine>& noteLines() {
+    static const std::vector<NoteLine> lines = {
+        {"es", {"spa-eng"}, "PD: te llamo", "el lunes 12", "llamo"},
+        {"pt", {"pt-es", "spa-eng"}, "PS: ligo-te", "amanh\u00e3 \u00e0s 10", "ligo"},
+        {"fr", {"fr-es", "spa-eng"}, "PS : je te rappelle", "lundi 12", "rappelle"},
+        {"it", {"ita-spa", "spa-eng"}, "PS: ti chiamo", "luned\u00ec 12", "chiamo"},
+        {"ca", {"cat-eng"}, "PD: et truco", "dilluns 12", "truco"},
+    };
+    return lines;
+}
+
+// Every character of the stream format, alone, at the end of a line, in its middle and doubled,
+// in one batch per way into English: each text is answered in its turn, its words translated and
+// its characters kept, and the analyser of the way's first leg reads every one of them. An
+// escaped "^" with no word after it once held a chunk's end back from a stage, so its answer
+// never came.
+TEST_F(ApertiumEngineTest, EveryCharacterOfTheStreamFormatIsAnsweredTranslatedAndKept) {
+    size_t ran = 0;
+    for (const NoteLine& line : noteLines()) {
+        if (!std::all_of(line.modes.begin(), line.modes.end(), [](const std::string& mode) {
+                return std::filesystem::exists("/usr/share/apertium/modes/" + mode + ".mode");
+            })) {
+            continue;
+        }
+        ++ran;
+        const auto placed = tolvane::testing::placedStreamCharacters(line.head, line.tail);
+        std::vector<std::string> texts;
+        for (const auto& p : placed) texts.push_back(p.text);
+
+        const auto readings = service_->analyse(line.source, "en", texts, nullptr);
+        ASSERT_TRUE(readings) << line.source;
+        ASSERT_EQ(readings->size(), texts.size()) << line.source;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            if (placed[i].placement == "alone") continue;
+            EXPECT_TRUE(std::any_of((*readings)[i].begin(), (*readings)[i].end(),
+                                    [&](const AnalysedWord& word) {
+                                        return word.written.find(line.verb) != std::string::npos &&
+                                               !word.readings.empty();
+                                    }))
+                << line.source << " does not read " << line.verb << " in: " << texts[i];
+        }
+
+        TranslationSession session(line.source, "en", TranslationSession::Strategy::lowLatency,
+                                   service_);
+        std::vector<TranslationSession::Request> requests;
+        for (size_t i = 0; i < texts.size(); ++i) requests.push_back({texts[i], std::to_string(i)});
+        const auto result = session.translations(requests);
+        ASSERT_TRUE(result.succeeded()) << line.source << ": " << result.error.value_or("");
+        ASSERT_EQ(result.responses.size(), texts.size()) << line.source;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string& answer = result.responses[i].targetText;
+            const char c = placed[i].character;
+            EXPECT_EQ(std::count(answer.begin(), answer.end(), c),
+                      std::count(texts[i].begin(), texts[i].end(), c))
+                << line.source << " " << placed[i].placement << " '" << c << "': " << texts[i]
+                << " -> " << answer;
+            if (placed[i].placement == "alone") continue;
+            EXPECT_EQ(answer.find(line.verb), std::string::npos)
+                << line.source << " not translated: " << texts[i] << " -> " << answer;
+        }
+    }
+    if (ran == 0) GTEST_SKIP() << "no way of the cases is installed";
 }
 
 std::string utf8(char32_t c) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/translation/testing/stream_characters.h"
+
 namespace tolvane {
 namespace {
 
@@ -19,7 +21,7 @@ TEST(ApertiumStreamTest, EncodesReservedCharactersMarkersAndTilde) {
     const std::vector<Case> cases = {
         {"Hola mundo", "Hola mundo"},
         {"", ""},
-        {"[a] ^b$ c@d e\\f g/h {j} *k", "\\[a\\] \\^b\\$ c\\@d e\\\\f g\\/h \\{j\\} \\*k"},
+        {"[a] ^b$ c@d e\\f g/h {j} *k", "\\[a\\] [\\u005E]b\\$ c\\@d e\\\\f g\\/h \\{j\\} \\*k"},
         // the sender's angle brackets travel as format blocks: a bracket outside one can only
         // be the engine's (an analysis tag it could not generate)
         {"<i> <<Importante>> #<casa>",
@@ -112,6 +114,42 @@ TEST(ApertiumStreamTest, UFFFFIsSentAsTheReplacementCharacterAndOtherNoncharacte
     }
 }
 
+// A stage of the engine takes an escaped "^" for the start of a word and reads on over the end
+// of its chunk, so no chunk ever holds the byte: "^" goes as a block of its own, and inside an
+// address's block as "\u005E", which no text is written with. Every character of the format, in
+// every place of a line and inside an address, comes back from its chunk as it was.
+TEST(ApertiumStreamTest, NoChunkHoldsACaretAndEveryStreamCharacterComesBack) {
+    std::vector<std::string> texts;
+    for (const auto& placed :
+         tolvane::testing::placedStreamCharacters("PD: te llamo", "el lunes 12")) {
+        texts.push_back(placed.text);
+    }
+    for (const char c : tolvane::testing::kStreamCharacters) {
+        const std::string one(1, c);
+        texts.push_back("https://x.es/a" + one + "b/c" + one + " y ana" + one + "b@x.es" + one);
+        texts.push_back("<x1>" + one + "</x1> /home/ana/" + one + one + "/x " + one + "\\u005E");
+    }
+    for (const std::string& text : texts) {
+        std::string chunk = ApertiumStream::encode(text, 5);
+        EXPECT_EQ(chunk.find('^'), std::string::npos) << text << " -> " << chunk;
+        chunk.pop_back();
+        EXPECT_EQ(ApertiumStream::decode(chunk, 5), text) << chunk;
+    }
+    EXPECT_EQ(ApertiumStream::encode("lunes 12 ^", 7), chunk("lunes 12 [\\u005E]"));
+    EXPECT_EQ(ApertiumStream::encode("^^", 7), chunk("[\\u005E][\\u005E]"));
+    EXPECT_EQ(ApertiumStream::encode("https://x.es/a^b", 7),
+              chunk("[https:\\/\\/x.es\\/a\\u005Eb]"));
+    // a sender's own "\u005E" is a backslash and five characters
+    EXPECT_EQ(ApertiumStream::encode("\\u005E", 7), chunk("\\\\u005E"));
+}
+
+TEST(ApertiumStreamTest, UnescapeUndoesEveryEscapeOfAPiece) {
+    EXPECT_EQ(ApertiumStream::unescape("Mar\\/a \\\\ \\@ \\u005E \\\\u005E x\\"),
+              "Mar/a \\ @ ^ \\u005E x");
+    EXPECT_EQ(ApertiumStream::unescape(""), "");
+    EXPECT_EQ(ApertiumStream::sequenceBlock(17), "[17]");
+}
+
 TEST(ApertiumStreamTest, DecodeUndoesEscapesAndFormatBlocks) {
     struct Case {
         std::string answer;
@@ -126,6 +164,7 @@ TEST(ApertiumStreamTest, DecodeUndoesEscapesAndFormatBlocks) {
         {"[3]line[\n]next[][\n]", "line\nnext"},
         {"[3][][\n]", ""},
         {"[3]trailing backslash \\", "trailing backslash "},
+        {"[3]12 [\\u005E] a[\\u005E\\u005E]b \\u005E[][\n]", "12 ^ a^^b ^"},
     };
     for (const auto& c : cases) {
         auto decoded = ApertiumStream::decode(c.answer, 3);

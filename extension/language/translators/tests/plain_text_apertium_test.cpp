@@ -2,6 +2,7 @@
 // pipeline runs it: the plain-text translator over the service bridge, with the shared service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -10,6 +11,7 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/testing/temp_home.h"
 #include "platform/translation/apertium_translation_service.h"
+#include "platform/translation/testing/stream_characters.h"
 #include "platform/translation/translation_service.h"
 
 namespace tolvane {
@@ -220,6 +222,16 @@ TEST_F(PlainTextApertiumTest, ClosingLinesThatAreProseAreTranslatedAndNamesKept)
     }
 }
 
+// "I am sending you the report", in each language whose closing lines are read.
+const std::map<std::string, std::string>& reportBodies() {
+    static const std::map<std::string, std::string> bodies = {
+        {"es", "Te mando el informe."},       {"fr", "Je t'envoie le rapport."},
+        {"pt", "Envio-te o relat\u00f3rio."}, {"it", "Ti mando la relazione."},
+        {"ca", "T'envio l'informe."},
+    };
+    return bodies;
+}
+
 // A sign-off or thanks is translated with or without its comma, where the engine's dictionary
 // reads it as one; names, towns, addresses and telephone lines stay exactly as written, a first
 // name that is also a common word included, in every language the way into English starts from.
@@ -229,11 +241,7 @@ TEST_F(PlainTextApertiumTest, SignOffsAreTranslatedAndNamesKeptInEveryLanguage) 
         std::vector<std::string> expected;  // the closing as it comes back, or parts of it
         std::vector<std::string> gone;
     };
-    const std::map<std::string, std::string> bodies = {
-        {"es", "Te mando el informe."},       {"fr", "Je t'envoie le rapport."},
-        {"pt", "Envio-te o relat\u00f3rio."}, {"it", "Ti mando la relazione."},
-        {"ca", "T'envio l'informe."},
-    };
+    const std::map<std::string, std::string>& bodies = reportBodies();
     const std::vector<Case> cases = {
         {"es", "spa-eng", "Saludos\nJuan P\u00e9rez\n", {"\nGreetings\nJuan P\u00e9rez\n"}, {}},
         {"es",
@@ -362,6 +370,116 @@ TEST_F(PlainTextApertiumTest, AHeadingAboveAFooterIsTranslatedAndAClosingKeepsIt
         const std::string& text = *result.text;
         for (const auto& part : c.expected) EXPECT_TRUE(has(text, part)) << part << " in " << text;
         for (const auto& part : c.gone) EXPECT_FALSE(has(text, part)) << part << " in " << text;
+    }
+    EXPECT_GT(ran, 0u);
+}
+
+// A closing line the engine reads, cut where a character goes in its middle, and a source word
+// of it that must not come back (none for a name, which stays as written).
+struct ReadLine {
+    std::string head, tail, gone;
+};
+
+// The closing lines of each language that the engine reads: a sign-off written without its
+// comma where one stands (above the name), a postscript with a number under the name, and a name
+// alone at the end.
+struct ReadClosing {
+    std::string source;
+    std::vector<std::string> modes;
+    ReadLine signOff;
+    std::string name;
+    ReadLine note;
+    ReadLine lastName;
+};
+
+const std::vector<ReadClosing>& readClosings() {
+    static const std::vector<ReadClosing> closings = {
+        {"es",
+         {"spa-eng"},
+         {"Muchas", "Gracias", "Gracias"},
+         "Juan P\u00e9rez",
+         {"PD: te llamo", "el lunes 12", "llamo"},
+         {"Juan", "P\u00e9rez", ""}},
+        {"pt",
+         {"pt-es", "spa-eng"},
+         {"Muito", "Obrigado", "Obrigado"},
+         "Ana Silva",
+         {"PS: ligo-te", "amanh\u00e3 \u00e0s 10", "ligo"},
+         {"Ana", "Silva", ""}},
+        {"fr",
+         {"fr-es", "spa-eng"},
+         {"Bien", "Amicalement", "Amicalement"},
+         "Claire Martin",
+         {"PS : je te rappelle", "lundi 12", "rappelle"},
+         {"Claire", "Martin", ""}},
+        {"it",
+         {"ita-spa", "spa-eng"},
+         {"Cordiali", "Saluti", "Saluti"},
+         "Anna Maria",
+         {"PS: ti chiamo", "luned\u00ec 12", "chiamo"},
+         {"Anna", "Maria", ""}},
+        {"ca",
+         {"cat-eng"},
+         {"Moltes", "Gr\u00e0cies", "Gr\u00e0cies"},
+         "Jordi Pujol",
+         {"PD: et truco", "dilluns 12", "truco"},
+         {"Jordi", "Pujol", ""}},
+    };
+    return closings;
+}
+
+// Every character of the engine's stream format, alone, at the end, in the middle and doubled,
+// on each closing line the engine reads, in each language: the message is answered (no time-out,
+// no error, the reading in time), its prose translated, and each character comes back. A
+// postscript ending in "^" once held its translation back until the engine was given up on.
+TEST_F(PlainTextApertiumTest, StreamCharactersOnReadClosingLinesAreAnsweredAndKept) {
+    size_t ran = 0;
+    for (const ReadClosing& c : readClosings()) {
+        if (!std::all_of(c.modes.begin(), c.modes.end(), [](const std::string& mode) {
+                return std::filesystem::exists("/usr/share/apertium/modes/" + mode + ".mode");
+            })) {
+            continue;
+        }
+        ++ran;
+        const std::string& body = reportBodies().at(c.source);
+        struct Path {
+            std::string name;
+            ReadLine line;
+            std::string above, below;  // the closing's lines around the one read
+        };
+        const std::string signOff = c.signOff.head + " " + c.signOff.tail;
+        const std::vector<Path> paths = {
+            {"sign-off", c.signOff, "", c.name + "\n"},
+            {"postscript", c.note, signOff + ",\n" + c.name + "\n", ""},
+            {"name", c.lastName, "", ""},
+        };
+        for (const Path& path : paths) {
+            for (const auto& placed :
+                 tolvane::testing::placedStreamCharacters(path.line.head, path.line.tail)) {
+                const std::string email =
+                    body + "\n\n" + path.above + placed.text + "\n" + path.below;
+                const std::string where = c.source + " " + path.name + " " + placed.placement +
+                                          " '" + placed.character + "'";
+                auto result = PlainTextTranslator::translate(email, c.source, "en", 30.0,
+                                                             translator_, std::nullopt);
+                ASSERT_TRUE(result.text) << where << ": " << result.outcome.error.value_or("");
+                ASSERT_FALSE(result.outcome.timedOut) << where;
+                EXPECT_FALSE(result.provisional) << where;
+                const std::string& text = *result.text;
+                EXPECT_FALSE(has(text, body)) << where << ": " << text;
+                const char k = placed.character;
+                EXPECT_EQ(std::count(text.begin(), text.end(), k),
+                          std::count(email.begin(), email.end(), k))
+                    << where << ": " << email << " -> " << text;
+                if (placed.placement == "alone") continue;
+                if (path.line.gone.empty()) {
+                    // A name stays exactly as written.
+                    EXPECT_TRUE(has(text, "\n" + placed.text + "\n")) << where << ": " << text;
+                } else {
+                    EXPECT_FALSE(has(text, path.line.gone)) << where << ": " << text;
+                }
+            }
+        }
     }
     EXPECT_GT(ran, 0u);
 }
