@@ -14,7 +14,7 @@ namespace {
 // While the settings record cannot be read, the values are defaults: a tile says so rather than
 // claim "Not in Mail yet" or "0 emails".
 std::optional<StatusTileModel> unknownTile(const HomeValues& values, const char* symbol) {
-    if (values.settingsFileStatus.ok()) return std::nullopt;
+    if (values.settingsKnown()) return std::nullopt;
     //: Settings window header: a status tile while the settings file can't be read.
     return StatusTileModel{symbol, Tint::secondary, SettingsTexts::localized("Unknown"),
                            //: Settings window header: under "Unknown" while the settings file

@@ -645,12 +645,13 @@ TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotSh
     auto* translate = visible<QCheckBox>("translateEmailsSwitch");
     ASSERT_TRUE(translate);
     EXPECT_FALSE(translate->isEnabled());
-    // A change asked all the same is not shown as made.
+    // A change asked all the same is not shown as made: the switch shows no value, the file's
+    // being unknown.
     const bool enabled = store->settings().enabled;
     store->update([](TranslationSettings& s) { s.enabled = !s.enabled; });
     settle();
     EXPECT_EQ(store->settings().enabled, enabled);
-    EXPECT_EQ(translate->isChecked(), enabled);
+    EXPECT_EQ(translate->checkState(), Qt::PartiallyChecked);
     EXPECT_FALSE(store->settingsFileStatus().ok());
 
     // Once the file reads again, the window follows it within a sync.
@@ -786,6 +787,61 @@ TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfr
     EXPECT_EQ(pickerTexts(), (std::map<std::string, std::string>{{"fr", "Always translate"},
                                                                  {"pt", "Always translate"},
                                                                  {"es", "Always translate"}}));
+}
+
+// While the settings file cannot be read, the Settings tab's switches and "Translate into" show no
+// choice: the values are then the defaults', no one's, as the Languages tab's mode pickers show
+// none. Within a sync of the file reading again they show what it holds.
+TEST_F(SettingsWindowTest, TheSettingsTabShowsNoChoiceWhileTheFileCannotBeRead) {
+    markSeen(60);
+    writeSettings([](TranslationSettings& s) { s.alwaysShowBanner = true; });
+    const auto file = shared->path();
+    const auto kept = file.string() + ".test-kept";
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+    const char* const switches[] = {"translateEmailsSwitch", "alwaysShowBannerSwitch",
+                                    "inEmailBannerSwitch"};
+    auto shown = [&] {
+        std::vector<Qt::CheckState> states;
+        for (const char* name : switches) states.push_back(find<QCheckBox>(name)->checkState());
+        return states;
+    };
+    auto* base = find<QComboBox>("baseLanguagePicker");
+    const std::vector<Qt::CheckState> fileValues = {
+        Qt::Checked, Qt::Checked, store->useInEmailBanner() ? Qt::Checked : Qt::Unchecked};
+    const std::vector<Qt::CheckState> noChoice(std::size(switches), Qt::PartiallyChecked);
+    ASSERT_EQ(shown(), fileValues);
+    ASSERT_EQ(base->currentText(), "English");
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        // Something the program may not read in its place (as a file of another user).
+        {"unreadable", [&] { std::filesystem::create_directory(file); }},
+        {"damaged", [&] { std::ofstream(file) << "{\"TolvaneTranslation.Settings\": "; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::rename(file, kept);
+        c.spoil();
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        ASSERT_FALSE(store->settingsFileStatus().ok());
+        EXPECT_EQ(shown(), noChoice);
+        EXPECT_EQ(base->currentIndex(), -1);
+        EXPECT_EQ(base->currentText(), "");
+
+        std::filesystem::remove_all(file);
+        std::filesystem::rename(kept, file);
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        EXPECT_EQ(shown(), fileValues);
+        EXPECT_EQ(base->currentText(), "English");
+    }
 }
 
 // A file that reads but cannot be written (a disk with no room, here a file-size limit): the card
