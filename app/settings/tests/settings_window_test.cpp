@@ -844,6 +844,56 @@ TEST_F(SettingsWindowTest, TheSettingsTabShowsNoChoiceWhileTheFileCannotBeRead) 
     }
 }
 
+// A settings file kept in a dotfiles folder and linked into place, damaged: the card names the
+// file the link points to and says to move that one aside, not the link. Done as it says, the
+// link stays, Tolvane's changes reach the dotfiles folder's file through it, and the damaged copy
+// is kept beside it.
+TEST_F(SettingsWindowTest, ADamagedFileBehindALinkIsNamedAndMovedAsideWhereItIs) {
+    markSeen(60);
+    const auto file = shared->path();
+    const std::string damaged = "{\"TolvaneTranslation.Settings\": ";
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "a relative link" : "an absolute link");
+        const auto dotfiles = home.root() / (relative ? "dotfiles-relative" : "dotfiles");
+        const auto target = dotfiles / "tolvane.json";
+        std::filesystem::create_directories(dotfiles);
+        std::ofstream(target) << damaged;
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(
+            relative ? std::filesystem::relative(target, file.parent_path()) : target, file);
+        makeStore();
+        makeView();
+        view->resize(620, 560);
+        settle();
+
+        ASSERT_TRUE(visible<QWidget>("fixItCard"));
+        const QString body = find<QLabel>("fixItBody")->text();
+        const std::string aside = target.string() + ".damaged";
+        EXPECT_TRUE(body.contains(QString::fromStdString(target.string()))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QString::fromStdString(aside))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QString::fromStdString(file.string() + ".damaged")))
+            << body.toStdString();
+
+        // Done as the card says: the file the link points to moved aside, a file holding an
+        // empty set of settings put in its place.
+        std::filesystem::rename(target, aside);
+        std::ofstream(target) << "{}";
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        EXPECT_TRUE(store->settingsFileStatus().ok());
+        EXPECT_FALSE(store->settingsFileProblem());
+        store->update([](TranslationSettings& s) { s.alwaysShowBanner = !s.alwaysShowBanner; });
+        settle();
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        EXPECT_TRUE(test_support::fileContents(target)->find(TranslationSettings::defaultsKey) !=
+                    std::string::npos);
+        EXPECT_EQ(test_support::fileContents(aside), damaged);
+        view.reset();
+        store.reset();
+        settle();
+    }
+}
+
 // A file that reads but cannot be written (a disk with no room, here a file-size limit): the card
 // says the change was not saved, with the system's reason and the remedy for room, the tiles and
 // switches keep the settings the file holds, and the card goes once the file can be written again
