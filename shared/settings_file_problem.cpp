@@ -13,7 +13,11 @@ std::optional<SettingsFileProblem> SettingsFileProblem::of(const Status& status,
     // UserDefaults::readStatus reports a file it read but could not take as settings with
     // EILSEQ; every other code is the system's refusal to read it.
     const Kind kind = status.code() == EILSEQ ? Kind::damaged : Kind::unreadable;
-    return SettingsFileProblem{kind, std::move(file), status.message(), Refusal::rights, {}};
+    std::string linked = kind == Kind::damaged && !status.path().empty() && status.path() != file
+                             ? status.path()
+                             : std::string();
+    return SettingsFileProblem{kind, std::move(file),  status.message(), Refusal::rights,
+                               {},   std::move(linked)};
 }
 
 std::optional<SettingsFileProblem> SettingsFileProblem::of(const Status& readStatus,
@@ -38,8 +42,8 @@ std::optional<SettingsFileProblem> SettingsFileProblem::of(const Status& readSta
         refusal = Refusal::lockIsLink;
     else if (atLock && code == EISDIR)
         refusal = Refusal::lockIsFolder;
-    return SettingsFileProblem{Kind::unwritable, std::move(file), std::move(reason), refusal,
-                               std::move(refused)};
+    return SettingsFileProblem{Kind::unwritable, std::move(file),    std::move(reason),
+                               refusal,          std::move(refused), {}};
 }
 
 std::optional<SettingsFileProblem> SettingsFileProblem::of(const UserDefaults& defaults) {
@@ -69,6 +73,14 @@ std::string SettingsFileProblem::refusedFolder() const {
 std::string SettingsFileProblem::sentence() const {
     switch (kind) {
         case Kind::damaged:
+            if (damagedThroughLink()) {
+                // Moving the link aside would leave the damaged file as it is, no longer linked;
+                // with nothing where the link points, the settings could not be read at all.
+                return file + " is a link to " + linkedFile +
+                       ", which holds no settings that can be read (" + reason +
+                       "); it is kept as it is: move it aside to " + asidePath() +
+                       " and put a file holding {} in its place to start afresh, or repair it";
+            }
             return file + " holds no settings that can be read (" + reason +
                    "); it is kept as it is: move it aside to " + asidePath() +
                    " to start afresh, or repair it";

@@ -38,8 +38,13 @@ struct SettingsFileProblem {
     // end of its links when `file` is a link: its folder is where the write is made), or the lock
     // when the lock refused.
     std::string refusedFile;
+    // `damaged` only, when `file` is a link (a settings file kept in a dotfiles folder and linked
+    // into place): the file it points to, every link resolved, which holds what cannot be read.
+    // Empty otherwise.
+    std::string linkedFile;
 
-    // None when `status` is success.
+    // None when `status` is success. A damaged file's status names the file that holds what was
+    // read (UserDefaults::readStatus): when that is not `file`, it is `linkedFile`.
     static std::optional<SettingsFileProblem> of(const ::tolvane::Status& status, std::string file);
     // `readStatus` first (what the file holds cannot be trusted), then `writeStatus`, why a
     // change to a file that reads was not written; none when both are success.
@@ -53,6 +58,9 @@ struct SettingsFileProblem {
                                                  const ::tolvane::Status& writeStatus);
 
     bool damaged() const { return kind == Kind::damaged; }
+    // The damaged file is the one `file` links to: the remedy acts on that one, which moving the
+    // link aside would leave as it is.
+    bool damagedThroughLink() const { return damaged() && !linkedFile.empty(); }
     // The file reads: the settings shown are the user's, only changes are not kept.
     bool readable() const { return kind == Kind::unwritable; }
     // The disk has no room for the file (a full disk, a quota).
@@ -65,8 +73,10 @@ struct SettingsFileProblem {
     bool refusedAtLock() const;
     // The folder of `refusedFile`.
     std::string refusedFolder() const;
+    // The file that holds the damaged settings: `linkedFile` for a link, else `file`.
+    const std::string& damagedFile() const { return linkedFile.empty() ? file : linkedFile; }
     // Where a damaged file is moved aside to start afresh: beside it, with ".damaged" added.
-    std::string asidePath() const { return file + ".damaged"; }
+    std::string asidePath() const { return damagedFile() + ".damaged"; }
     // One line for a program's standard error: the file, what is wrong with it and that it is
     // kept ("… could not be read (Permission denied); it is kept as it is").
     std::string sentence() const;

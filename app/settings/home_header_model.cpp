@@ -14,7 +14,7 @@ namespace {
 // While the settings record cannot be read, the values are defaults: a tile says so rather than
 // claim "Not in Mail yet" or "0 emails".
 std::optional<StatusTileModel> unknownTile(const HomeValues& values, const char* symbol) {
-    if (values.settingsFileStatus.ok()) return std::nullopt;
+    if (values.settingsKnown()) return std::nullopt;
     //: Settings window header: a status tile while the settings file can't be read.
     return StatusTileModel{symbol, Tint::secondary, SettingsTexts::localized("Unknown"),
                            //: Settings window header: under "Unknown" while the settings file
@@ -171,6 +171,23 @@ FixItCardModel fixItCard(const HomeProblem& problem, bool restartingMail, bool r
             }
             //: Problem card title when the settings file can't be read.
             const std::string title = SettingsTexts::localized("Tolvane can't read its settings");
+            if (file.damagedThroughLink()) {
+                return {title,
+                        //: Problem card text when the settings file is a link to a damaged file
+                        //: (not valid JSON), kept in another folder; %1$@ is the link's path, %2$@
+                        //: the path of the file it points to, %3$@ the path to move that file to.
+                        //: "{}" is typed as it is: an empty set of settings.
+                        SettingsTexts::format(
+                            "%1$@ is a link to %2$@, which is damaged: it doesn't hold settings "
+                            "Tolvane can read. It is kept as it is, and no change can be saved "
+                            "until it reads again. To start afresh, move %2$@ aside (for example "
+                            "to %3$@) and put a file holding only {} in its place: Tolvane makes "
+                            "new settings in it and keeps the link. To keep your choices, repair "
+                            "its JSON. Tolvane picks it up by itself.",
+                            {file.file, file.linkedFile, file.asidePath()}),
+                        {},
+                        {}};
+            }
             if (file.damaged()) {
                 return {title,
                         //: Problem card text when the settings file is damaged (not valid JSON);

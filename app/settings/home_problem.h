@@ -85,6 +85,11 @@ struct HomeValues {
     ::tolvane::Status settingsSaveStatus;
 
     static HomeValues of(const TranslationSettingsStore& store);
+
+    // Whether the settings file's values are known: while it cannot be read the values are the
+    // defaults, no one's choice, and no screen shows them as chosen (the tiles say "Unknown", no
+    // mode or switch is shown as set).
+    bool settingsKnown() const { return settingsFileStatus.ok(); }
 };
 
 // The chosen languages whose readiness matters: the active languages, in detection order, less

@@ -60,7 +60,7 @@ LanguageRowModel languageRow(const std::string& code, const HomeValues& values) 
     // The base language is the base whatever the last status refresh found: the store asks nothing
     // about it, so its row is marked at once, also for a base written with a region ("pt-BR").
     if (isBaseLanguage(code, values.settings.baseLanguage)) row.status = PairStatus::sameAsBase;
-    if (values.settingsFileStatus.ok()) {
+    if (values.settingsKnown()) {
         row.mode = values.settings.mode(code);
     } else {
         row.mode.reset();

@@ -26,6 +26,12 @@ ChannelBadgeModel channelBadge(AppInfo::Channel channel, const std::string& summ
     return {true, AppInfo::displayName(channel), *tint, summaryLine};
 }
 
+SettingsTabOptions settingsTabOptions(const HomeValues& values, bool useInEmailBanner) {
+    if (!values.settingsKnown()) return {};
+    return {values.settings.enabled, values.settings.baseLanguage, values.settings.alwaysShowBanner,
+            useInEmailBanner};
+}
+
 std::string senderRuleText(TranslationOverride::Mode mode) {
     if (mode == TranslationOverride::Mode::always)
         //: Settings tab: a sender rule's mode; that sender's emails are always translated.

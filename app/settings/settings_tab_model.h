@@ -23,6 +23,20 @@ struct ChannelBadgeModel {
 };
 ChannelBadgeModel channelBadge(AppInfo::Channel channel, const std::string& summaryLine);
 
+// What the Settings tab's options show: the values the settings file holds, each none while the
+// file cannot be read (they are then the defaults', no one's choice), so that no switch is shown
+// ticked or not and "Translate into" names no language, as the Languages tab's mode pickers show
+// no mode.
+struct SettingsTabOptions {
+    std::optional<bool> enabled;
+    std::optional<std::string> baseLanguage;
+    std::optional<bool> alwaysShowBanner;
+    std::optional<bool> useInEmailBanner;
+    bool operator==(const SettingsTabOptions&) const = default;
+};
+// `useInEmailBanner` is the in-email-banner switch the settings file holds (the store's).
+SettingsTabOptions settingsTabOptions(const HomeValues& values, bool useInEmailBanner);
+
 // "Always translate" / "Don't translate" for a sender rule.
 std::string senderRuleText(TranslationOverride::Mode mode);
 

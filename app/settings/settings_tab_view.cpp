@@ -187,13 +187,30 @@ void SettingsTabView::addAbout(QVBoxLayout* page, const About& about) {
         valueRow(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Installed from")), channel));
 }
 
+namespace {
+
+// A switch shows its value, or, when none is known, neither state (a box neither ticked nor
+// clear), as a picker with no entry chosen shows none.
+void showValue(QCheckBox* box, const std::optional<bool>& value) {
+    if (!value) {
+        box->setTristate(true);
+        box->setCheckState(Qt::PartiallyChecked);
+        return;
+    }
+    box->setTristate(false);
+    box->setChecked(*value);
+}
+
+}  // namespace
+
 void SettingsTabView::refresh() {
-    const auto& settings = store_.settings();
+    const SettingsTabOptions shown =
+        settingsTabOptions(HomeValues::of(store_), store_.useInEmailBanner());
     {
         const QSignalBlocker a(enabled_), b(alwaysShowBanner_), c(inEmailBanner_), d(baseLanguage_);
-        enabled_->setChecked(settings.enabled);
-        alwaysShowBanner_->setChecked(settings.alwaysShowBanner);
-        inEmailBanner_->setChecked(store_.useInEmailBanner());
+        showValue(enabled_, shown.enabled);
+        showValue(alwaysShowBanner_, shown.alwaysShowBanner);
+        showValue(inEmailBanner_, shown.useInEmailBanner);
         // Refilled only when the choices changed: refilling closes a picker the user holds open,
         // and the store changes often (the extension's status record alone every half minute).
         const auto& options = store_.baseLanguageOptions();
@@ -206,7 +223,11 @@ void SettingsTabView::refresh() {
             }
             shownBaseOptions_ = options;
         }
-        const int current = baseLanguage_->findData(QString::fromStdString(settings.baseLanguage));
+        // No language chosen (-1) while the file's is not known.
+        const int current =
+            shown.baseLanguage
+                ? baseLanguage_->findData(QString::fromStdString(*shown.baseLanguage))
+                : -1;
         if (baseLanguage_->currentIndex() != current) baseLanguage_->setCurrentIndex(current);
     }
     cacheSize_->setText(QString::fromStdString(store_.cacheSizeText()));

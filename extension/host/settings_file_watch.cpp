@@ -27,16 +27,15 @@ SettingsFileWatch::~SettingsFileWatch() {
     if (timer_) clock_->cancel(*timer_);
 }
 
-void SettingsFileWatch::follow(std::weak_ptr<CachedSnapshot<TranslationSettings>> snapshot) {
+void SettingsFileWatch::follow(std::weak_ptr<CachedSnapshot<SettingsReading>> snapshot) {
     snapshot_ = std::move(snapshot);
 }
 
 SettingsFileWatch::Look SettingsFileWatch::look() const {
-    return Look{file_.stat(), file_.readStatus().ok()};
+    return Look{file_.stat(), SettingsReading::stateOf(file_.readStatus())};
 }
 
-TranslationSettings SettingsFileWatch::load(
-    const std::function<TranslationSettings()>& loadSettings) {
+SettingsReading SettingsFileWatch::load(const std::function<TranslationSettings()>& loadSettings) {
     if (!started_.exchange(true)) {
         const Look first = look();
         {
@@ -45,7 +44,8 @@ TranslationSettings SettingsFileWatch::load(
         }
         scheduleCheck();
     }
-    return loadSettings();
+    const SettingsReading::FileState state = SettingsReading::stateOf(file_.readStatus());
+    return SettingsReading{loadSettings(), state};
 }
 
 void SettingsFileWatch::scheduleCheck() {
@@ -67,16 +67,19 @@ void SettingsFileWatch::check() {
         before = std::exchange(last_, now);
     }
     if (before && sameVersion(before->file, now.file)) return;
+    using FileState = SettingsReading::FileState;
     auto snapshot = snapshot_.lock();
-    if (before && !before->readable && now.readable) {
+    if (before && before->state != FileState::usable && now.state == FileState::usable) {
         // Settings read while the file could not be read were the defaults, whatever they
         // compare equal to: the decodes this asks for read the file afresh.
         if (snapshot) snapshot->invalidate();
         if (readableAgain_) readableAgain_();
     } else if (snapshot) {
+        // Compared with the settings the file's state: a file that stops reading where there was
+        // none gives the defaults again, and the messages then say they are the defaults.
         snapshot->refresh();
     }
-    if (now.readable && file_.changed) file_.changed();
+    if (now.state == FileState::usable && file_.changed) file_.changed();
 }
 
 }  // namespace tolvane

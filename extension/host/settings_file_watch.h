@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "extension/host/cached_snapshot.h"
+#include "extension/host/settings_reading.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/file_store.h"
@@ -22,10 +23,11 @@ namespace tolvane {
 // Every `checkSeconds` (the settings window's sync) the file is looked at without being read:
 // one stat on the shared-state queue, never on the mail client's time. Only when what it finds
 // differs from the last look (absent, unreadable, or another identity: inode, size, times) is it
-// read: the snapshot is refreshed, and a change to the settings it held asks the mail client to
-// show its messages again ("settings_changed"); a file that reads again after it could not be read
-// drops the snapshot and asks for it as "settings_readable". A change that leaves the settings as
-// they were (the extension's own status record written) asks for nothing.
+// read: the snapshot is refreshed, and a change to the settings it held or to the file's state
+// (SettingsReading: usable, unreadable, damaged) asks the mail client to show its messages again
+// ("settings_changed"); a file that reads again after it could not be read drops the snapshot and
+// asks for it as "settings_readable". A change that leaves both as they were (the extension's own
+// status record written) asks for nothing.
 //
 // The checks start with the snapshot's first load and last as long as this object.
 class SettingsFileWatch : public std::enable_shared_from_this<SettingsFileWatch> {
@@ -51,11 +53,12 @@ class SettingsFileWatch : public std::enable_shared_from_this<SettingsFileWatch>
     SettingsFileWatch(const SettingsFileWatch&) = delete;
     SettingsFileWatch& operator=(const SettingsFileWatch&) = delete;
 
-    void follow(std::weak_ptr<CachedSnapshot<TranslationSettings>> snapshot);
+    void follow(std::weak_ptr<CachedSnapshot<SettingsReading>> snapshot);
 
-    // The snapshot's load: `loadSettings` read, and the checks started at the first one. The file
-    // is looked at before the read, so a change during the read is found by the next check.
-    TranslationSettings load(const std::function<TranslationSettings()>& loadSettings);
+    // The snapshot's load: `loadSettings` read with the file's state, and the checks started at
+    // the first one. The file is looked at before the read, so a change during the read is found
+    // by the next check.
+    SettingsReading load(const std::function<TranslationSettings()>& loadSettings);
 
     // One check now (the timer's work, on the queue).
     void check();
@@ -63,7 +66,7 @@ class SettingsFileWatch : public std::enable_shared_from_this<SettingsFileWatch>
   private:
     struct Look {
         StoredFile file;
-        bool readable = true;
+        SettingsReading::FileState state = SettingsReading::FileState::usable;
     };
     Look look() const;
     void scheduleCheck();
@@ -72,7 +75,7 @@ class SettingsFileWatch : public std::enable_shared_from_this<SettingsFileWatch>
     std::shared_ptr<DispatchQueue> queue_;
     File file_;
     std::function<void()> readableAgain_;
-    std::weak_ptr<CachedSnapshot<TranslationSettings>> snapshot_;
+    std::weak_ptr<CachedSnapshot<SettingsReading>> snapshot_;
     std::atomic<bool> started_{false};
     std::mutex mutex_;
     std::optional<Look> last_;             // the last look, under mutex_

@@ -27,10 +27,11 @@ SharedState::SharedState(std::shared_ptr<Clock> clock,
       reporter_(std::make_shared<const Reporter>(Reporter{.reload = std::move(reload)})),
       watch_(makeWatch(clock, queue_, std::move(settingsFile),
                        [reporter = reporter_] { reporter->readable(); })),
-      settings_(std::make_shared<CachedSnapshot<TranslationSettings>>(
+      settings_(std::make_shared<CachedSnapshot<SettingsReading>>(
           queue_, settingsMaxAge,
           [watch = watch_, load = std::move(loadSettings)] {
-              return watch ? watch->load(load) : load();
+              return watch ? watch->load(load)
+                           : SettingsReading{load(), SettingsReading::FileState::usable};
           },
           std::move(clock))) {
     settings_->setOnBackgroundChange([reporter = reporter_] { reporter->changed("settings"); });

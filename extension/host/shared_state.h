@@ -22,7 +22,8 @@ namespace tolvane {
 // The snapshot spares each decode a read of the settings; a change notification drops it, and a
 // settings file that changes without one (made unreadable or damaged, moved away, put back or
 // replaced, edited by hand) is followed within 2 s by its SettingsFileWatch: the mail client is
-// then asked to show its messages again, decoded under the settings the file holds now.
+// then asked to show its messages again, decoded under the settings the file holds now, whenever
+// those or the file's state (readable, unreadable, damaged) changed.
 class SharedState {
   public:
     // Asks the mail client to reload its visible messages (reason, invalidate).
@@ -48,7 +49,8 @@ class SharedState {
     // lives in it, is written again when a change of the file lost what this process recorded.
     static SettingsFileWatch::File sharedSettingsFile();
 
-    CachedSnapshot<TranslationSettings>& settings() { return *settings_; }
+    // The settings with the state of the file they were read from (SettingsReading).
+    CachedSnapshot<SettingsReading>& settings() { return *settings_; }
     const std::shared_ptr<DispatchQueue>& queue() const { return queue_; }
 
     // Runs `work` later on the shared-state queue.
@@ -78,7 +80,7 @@ class SharedState {
     std::shared_ptr<DispatchQueue> queue_;
     std::shared_ptr<const Reporter> reporter_;
     std::shared_ptr<SettingsFileWatch> watch_;
-    std::shared_ptr<CachedSnapshot<TranslationSettings>> settings_;
+    std::shared_ptr<CachedSnapshot<SettingsReading>> settings_;
     Notify::Token listener_ = 0;
     Notify::Token overridesListener_ = 0;
 };

@@ -154,7 +154,7 @@ std::optional<mailkit::DecodedMessage> TranslatingSecurityHandler::decodedMessag
             Answer answer;
             try {
                 runtime->trace->step("settings");
-                TranslationSettings settings = runtime->sharedState->settings().get();
+                TranslationSettings settings = runtime->sharedState->settings().get().settings;
                 answer = worker->decode(*bytes, settings);
             } catch (...) {
                 // The gate logs the failure and answers the original; the decode has ended all

@@ -121,9 +121,17 @@ bool containsNonFiniteNumber(const PropertyValue& value) {
     return false;
 }
 
-// Why a file that was read is not taken as settings; the code tells it from a refused read.
-Status corruptStatus() {
-    return Status::error(EILSEQ, "not a JSON object");
+// Why a file that was read is not taken as settings; the code tells it from a refused read. Its
+// path is the file that holds what was read, which a remedy acts on: for a link (a settings file
+// kept in a dotfiles folder and linked into place) the file it points to, every link resolved.
+Status corruptStatus(const std::filesystem::path& file) {
+    std::error_code error;
+    std::filesystem::path holder = file;
+    if (std::filesystem::is_symlink(file, error)) {
+        std::filesystem::path resolved = std::filesystem::canonical(file, error);
+        if (!error) holder = std::move(resolved);
+    }
+    return Status::error(EILSEQ, "not a JSON object", holder.string());
 }
 
 const Logger& logger() {
@@ -185,8 +193,8 @@ Status modify(const std::filesystem::path& file, const std::string& key,
             logger().error(
                 "Not writing %{public}s: %{public}s is damaged (%{public}s) and is "
                 "kept as it is",
-                {key, file.string(), corruptStatus().message()});
-            return corruptStatus();
+                {key, file.string(), corruptStatus(file).message()});
+            return corruptStatus(file);
         }
         if (result.unreadable)
             logger().error(
@@ -258,7 +266,7 @@ Status UserDefaults::readStatus() const {
         case Snapshot::State::unreadable:
             return Status::error(snapshot->error, std::strerror(snapshot->error));
         case Snapshot::State::corrupt:
-            return corruptStatus();
+            return corruptStatus(path_);
     }
     return {};
 }

@@ -30,8 +30,10 @@ class UserDefaults {
     const std::filesystem::path& path() const { return path_; }
 
     // Why the file's values cannot be trusted and no change can be saved: it is there but could
-    // not be read (the errno and its text), or it does not hold a JSON object. Success when it
-    // was read or is absent. Every getter then reads as absent, and every change is refused.
+    // not be read (the errno and its text), or it does not hold a JSON object (EILSEQ, with the
+    // file that holds what was read as its path: for a link, the file it points to, every link
+    // resolved). Success when it was read or is absent. Every getter then reads as absent, and
+    // every change is refused.
     Status readStatus() const;
     // Whether a change could be written now, tried without changing the file: the lock taken and
     // a copy of the file written where a write would put it, then removed. Success when it could;

@@ -1331,6 +1331,11 @@ Button of the alert before an update is installed while Mail is open.</extracomm
         <translation type="unfinished"></translation>
     </message>
     <message>
+        <source>%1$@ is a link to %2$@, which is damaged: it doesn&apos;t hold settings Tolvane can read. It is kept as it is, and no change can be saved until it reads again. To start afresh, move %2$@ aside (for example to %3$@) and put a file holding only {} in its place: Tolvane makes new settings in it and keeps the link. To keep your choices, repair its JSON. Tolvane picks it up by itself.</source>
+        <extracomment>Problem card text when the settings file is a link to a damaged file (not valid JSON), kept in another folder; %1$@ is the link&apos;s path, %2$@ the path of the file it points to, %3$@ the path to move that file to. &quot;{}&quot; is typed as it is: an empty set of settings.</extracomment>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
         <location line="+5"/>
         <source>%@ is damaged: it doesn&apos;t hold settings Tolvane can read. It is kept as it is, and no change can be saved until it reads again. To start afresh, move it aside (for example to %@) and Tolvane makes new settings; to keep your choices, repair its JSON. Tolvane picks it up by itself.</source>
         <extracomment>Problem card text when the settings file is damaged (not valid JSON); the first %@ is the file&apos;s path, the second the path to move it to.</extracomment>

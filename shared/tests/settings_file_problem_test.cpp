@@ -65,6 +65,9 @@ TEST_F(SettingsFileProblemTest, TellsAFileTheSystemRefusesFromOneThatHoldsNoSett
          "Too many levels of symbolic links", false, Refusal::lockIsLink, LockAs::link},
         {"a folder at its lock", R"({"a":1})", true, Kind::unwritable, "Is a directory", false,
          Refusal::lockIsFolder, LockAs::folder},
+        // The file a link points to is damaged: it is named, the link being only the way to it.
+        {"a link to a damaged file", "{\"a\":", true, Kind::damaged, "not a JSON object", false,
+         Refusal::rights, LockAs::lockFile, true},
         // The write is refused where it is made: beside the file the link ends at.
         {"a link whose target a file-size limit refuses", R"({"a":1})", true, Kind::unwritable,
          "File too large", true, Refusal::sizeLimit, LockAs::lockFile, true},
@@ -97,6 +100,10 @@ TEST_F(SettingsFileProblemTest, TellsAFileTheSystemRefusesFromOneThatHoldsNoSett
         EXPECT_EQ(problem->file, file.string());
         EXPECT_EQ(problem->reason, c.reason);
         EXPECT_EQ(problem->damaged(), *c.kind == Kind::damaged);
+        const bool damagedThroughLink = c.linked && *c.kind == Kind::damaged;
+        EXPECT_EQ(problem->damagedThroughLink(), damagedThroughLink);
+        EXPECT_EQ(problem->linkedFile,
+                  damagedThroughLink ? std::filesystem::canonical(target).string() : "");
         EXPECT_EQ(problem->readable(), *c.kind == Kind::unwritable);
         EXPECT_FALSE(problem->outOfSpace());
         if (problem->readable()) {
@@ -166,34 +173,43 @@ TEST_F(SettingsFileProblemTest, ItsSentenceSaysWhatHappenedAndWhatToDo) {
     using Refusal = SettingsFileProblem::Refusal;
     const std::string unsaved = "; the change was not saved and the file is kept as it is: ";
     const std::pair<SettingsFileProblem, std::string> cases[] = {
-        {{Kind::unreadable, "/h/s.json", "Permission denied", Refusal::rights, ""},
+        {{Kind::unreadable, "/h/s.json", "Permission denied", Refusal::rights, "", ""},
          "/h/s.json could not be read (Permission denied); it is kept as it is"},
-        {{Kind::damaged, "/h/s.json", "not a JSON object", Refusal::rights, ""},
+        {{Kind::damaged, "/h/s.json", "not a JSON object", Refusal::rights, "", ""},
          "/h/s.json holds no settings that can be read (not a JSON object); it is kept as it "
          "is: move it aside to /h/s.json.damaged to start afresh, or repair it"},
-        {{Kind::unwritable, "/h/s.json", "No space left on device", Refusal::space, "/h/s.json"},
+        // A link: the file it points to is named and moved aside, and the link kept.
+        {{Kind::damaged, "/h/s.json", "not a JSON object", Refusal::rights, "",
+          "/h/dotfiles/s.json"},
+         "/h/s.json is a link to /h/dotfiles/s.json, which holds no settings that can be read "
+         "(not a JSON object); it is kept as it is: move it aside to /h/dotfiles/s.json.damaged "
+         "and put a file holding {} in its place to start afresh, or repair it"},
+        {{Kind::unwritable, "/h/s.json", "No space left on device", Refusal::space, "/h/s.json",
+          ""},
          "/h/s.json could not be written (No space left on device)" + unsaved +
              "free some space on its disk"},
-        {{Kind::unwritable, "/h/s.json", "Read-only file system", Refusal::rights, "/h/s.json"},
+        {{Kind::unwritable, "/h/s.json", "Read-only file system", Refusal::rights, "/h/s.json", ""},
          "/h/s.json could not be written (Read-only file system)" + unsaved +
              "give your user write rights to the file and its folder"},
-        {{Kind::unwritable, "/h/s.json", "File too large", Refusal::sizeLimit, "/h/s.json"},
+        {{Kind::unwritable, "/h/s.json", "File too large", Refusal::sizeLimit, "/h/s.json", ""},
          "/h/s.json could not be written (File too large)" + unsaved +
              "a limit on file sizes refuses a file that large: raise the limit this program "
              "runs under (ulimit -f)"},
         {{Kind::unwritable, "/h/s.json", "Too many levels of symbolic links", Refusal::lockIsLink,
-          "/h/s.json.lock"},
+          "/h/s.json.lock", ""},
          "/h/s.json could not be written: its lock /h/s.json.lock is a link, which is never "
          "followed" +
              unsaved + "remove the link (a new lock is made in its place)"},
-        {{Kind::unwritable, "/h/s.json", "Is a directory", Refusal::lockIsFolder, "/h/s.json.lock"},
+        {{Kind::unwritable, "/h/s.json", "Is a directory", Refusal::lockIsFolder, "/h/s.json.lock",
+          ""},
          "/h/s.json could not be written: its lock /h/s.json.lock is a folder" + unsaved +
              "remove the folder (a new lock is made in its place)"},
-        {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights, "/h/s.json.lock"},
+        {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights, "/h/s.json.lock",
+          ""},
          "/h/s.json could not be written (Permission denied)" + unsaved +
              "give your user write rights to the file, its lock /h/s.json.lock and their folder"},
-        {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights,
-          "/h/dotfiles/s.json"},
+        {{Kind::unwritable, "/h/s.json", "Permission denied", Refusal::rights, "/h/dotfiles/s.json",
+          ""},
          "/h/s.json could not be written (Permission denied)" + unsaved +
              "it is a link to /h/dotfiles/s.json: give your user write rights to that file and "
              "its folder /h/dotfiles"},
@@ -203,6 +219,7 @@ TEST_F(SettingsFileProblemTest, ItsSentenceSaysWhatHappenedAndWhatToDo) {
         EXPECT_EQ(problem.sentence(), sentence);
     }
     EXPECT_EQ(cases[1].first.asidePath(), "/h/s.json.damaged");
+    EXPECT_EQ(cases[2].first.asidePath(), "/h/dotfiles/s.json.damaged");
 }
 
 // The reason a failed write carries is the system's, as it came from the step that failed, and

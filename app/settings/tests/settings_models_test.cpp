@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 
 #include <QUrl>
@@ -253,6 +254,29 @@ TEST_F(SettingsModelsTest, TranslationLimitsText) {
     EXPECT_EQ(limits.length,
               "Very long emails (over 20,000 characters, like big newsletters) aren't translated "
               "automatically. Translate This Email in Mail's Options still does it.");
+}
+
+// The Settings tab shows the file's values, and none while the file cannot be read (refused by the
+// system, or damaged); a file that reads but refused the last change still shows its values.
+TEST_F(SettingsModelsTest, TheSettingsTabShowsNoValueWhileTheFileCannotBeRead) {
+    HomeValues values;
+    values.settings.enabled = false;
+    values.settings.baseLanguage = "de";
+    values.settings.alwaysShowBanner = true;
+    const SettingsTabOptions fileValues{false, "de", true, true};
+    const std::pair<const char*, ::tolvane::Status> cases[] = {
+        {"reads", {}},
+        {"unreadable", ::tolvane::Status::error(EACCES, "Permission denied")},
+        {"damaged", ::tolvane::Status::error(EILSEQ, "not a JSON object")},
+    };
+    for (const auto& [what, status] : cases) {
+        values.settingsFileStatus = status;
+        EXPECT_EQ(settingsTabOptions(values, true), status.ok() ? fileValues : SettingsTabOptions{})
+            << what;
+    }
+    values.settingsFileStatus = {};
+    values.settingsSaveStatus = ::tolvane::Status::error(ENOSPC, "No space left on device");
+    EXPECT_EQ(settingsTabOptions(values, true), fileValues);
 }
 
 TEST_F(SettingsModelsTest, ChannelBadgePerChannel) {

@@ -645,12 +645,13 @@ TEST_F(SettingsWindowTest, ASettingsFileThatCannotBeReadIsToldAndChangesAreNotSh
     auto* translate = visible<QCheckBox>("translateEmailsSwitch");
     ASSERT_TRUE(translate);
     EXPECT_FALSE(translate->isEnabled());
-    // A change asked all the same is not shown as made.
+    // A change asked all the same is not shown as made: the switch shows no value, the file's
+    // being unknown.
     const bool enabled = store->settings().enabled;
     store->update([](TranslationSettings& s) { s.enabled = !s.enabled; });
     settle();
     EXPECT_EQ(store->settings().enabled, enabled);
-    EXPECT_EQ(translate->isChecked(), enabled);
+    EXPECT_EQ(translate->checkState(), Qt::PartiallyChecked);
     EXPECT_FALSE(store->settingsFileStatus().ok());
 
     // Once the file reads again, the window follows it within a sync.
@@ -786,6 +787,111 @@ TEST_F(SettingsWindowTest, ADamagedSettingsFileIsKeptAndTheCardSaysHowToStartAfr
     EXPECT_EQ(pickerTexts(), (std::map<std::string, std::string>{{"fr", "Always translate"},
                                                                  {"pt", "Always translate"},
                                                                  {"es", "Always translate"}}));
+}
+
+// While the settings file cannot be read, the Settings tab's switches and "Translate into" show no
+// choice: the values are then the defaults', no one's, as the Languages tab's mode pickers show
+// none. Within a sync of the file reading again they show what it holds.
+TEST_F(SettingsWindowTest, TheSettingsTabShowsNoChoiceWhileTheFileCannotBeRead) {
+    markSeen(60);
+    writeSettings([](TranslationSettings& s) { s.alwaysShowBanner = true; });
+    const auto file = shared->path();
+    const auto kept = file.string() + ".test-kept";
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    settle();
+    const char* const switches[] = {"translateEmailsSwitch", "alwaysShowBannerSwitch",
+                                    "inEmailBannerSwitch"};
+    auto shown = [&] {
+        std::vector<Qt::CheckState> states;
+        for (const char* name : switches) states.push_back(find<QCheckBox>(name)->checkState());
+        return states;
+    };
+    auto* base = find<QComboBox>("baseLanguagePicker");
+    const std::vector<Qt::CheckState> fileValues = {
+        Qt::Checked, Qt::Checked, store->useInEmailBanner() ? Qt::Checked : Qt::Unchecked};
+    const std::vector<Qt::CheckState> noChoice(std::size(switches), Qt::PartiallyChecked);
+    ASSERT_EQ(shown(), fileValues);
+    ASSERT_EQ(base->currentText(), "English");
+
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        // Something the program may not read in its place (as a file of another user).
+        {"unreadable", [&] { std::filesystem::create_directory(file); }},
+        {"damaged", [&] { std::ofstream(file) << "{\"TolvaneTranslation.Settings\": "; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::rename(file, kept);
+        c.spoil();
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        ASSERT_FALSE(store->settingsFileStatus().ok());
+        EXPECT_EQ(shown(), noChoice);
+        EXPECT_EQ(base->currentIndex(), -1);
+        EXPECT_EQ(base->currentText(), "");
+
+        std::filesystem::remove_all(file);
+        std::filesystem::rename(kept, file);
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        EXPECT_EQ(shown(), fileValues);
+        EXPECT_EQ(base->currentText(), "English");
+    }
+}
+
+// A settings file kept in a dotfiles folder and linked into place, damaged: the card names the
+// file the link points to and says to move that one aside, not the link. Done as it says, the
+// link stays, Tolvane's changes reach the dotfiles folder's file through it, and the damaged copy
+// is kept beside it.
+TEST_F(SettingsWindowTest, ADamagedFileBehindALinkIsNamedAndMovedAsideWhereItIs) {
+    markSeen(60);
+    const auto file = shared->path();
+    const std::string damaged = "{\"TolvaneTranslation.Settings\": ";
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "a relative link" : "an absolute link");
+        const auto dotfiles = home.root() / (relative ? "dotfiles-relative" : "dotfiles");
+        const auto target = dotfiles / "tolvane.json";
+        std::filesystem::create_directories(dotfiles);
+        std::ofstream(target) << damaged;
+        std::filesystem::remove(file);
+        std::filesystem::create_symlink(
+            relative ? std::filesystem::relative(target, file.parent_path()) : target, file);
+        makeStore();
+        makeView();
+        view->resize(620, 560);
+        settle();
+
+        ASSERT_TRUE(visible<QWidget>("fixItCard"));
+        const QString body = find<QLabel>("fixItBody")->text();
+        const std::string aside = target.string() + ".damaged";
+        EXPECT_TRUE(body.contains(QString::fromStdString(target.string()))) << body.toStdString();
+        EXPECT_TRUE(body.contains(QString::fromStdString(aside))) << body.toStdString();
+        EXPECT_FALSE(body.contains(QString::fromStdString(file.string() + ".damaged")))
+            << body.toStdString();
+
+        // Done as the card says: the file the link points to moved aside, a file holding an
+        // empty set of settings put in its place.
+        std::filesystem::rename(target, aside);
+        std::ofstream(target) << "{}";
+        clock->advance(TranslationSettingsStore::syncInterval);
+        settle();
+        EXPECT_TRUE(store->settingsFileStatus().ok());
+        EXPECT_FALSE(store->settingsFileProblem());
+        store->update([](TranslationSettings& s) { s.alwaysShowBanner = !s.alwaysShowBanner; });
+        settle();
+        EXPECT_TRUE(std::filesystem::is_symlink(file));
+        EXPECT_TRUE(test_support::fileContents(target)->find(TranslationSettings::defaultsKey) !=
+                    std::string::npos);
+        EXPECT_EQ(test_support::fileContents(aside), damaged);
+        view.reset();
+        store.reset();
+        settle();
+    }
 }
 
 // A file that reads but cannot be written (a disk with no room, here a file-size limit): the card

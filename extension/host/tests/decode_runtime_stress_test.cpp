@@ -99,7 +99,7 @@ TEST(DecodeRuntimeStressTest, DISABLED_EightThreadsOfAThousandGatedDecodes) {
                     ++workStarted;
                     trace.bind(id);
                     trace.step("settings");
-                    auto settings = state->settings().get();
+                    auto settings = state->settings().get().settings;
                     trace.step("process");
                     std::this_thread::sleep_for(std::chrono::microseconds(length));
                     std::optional<int> result;

@@ -159,7 +159,7 @@ TEST_F(SettingsFileWatchTest, TheSnapshotFollowsTheFileWithinOneCheckWhicheverWa
     };
 
     ASSERT_EQ(clock->pendingTimers(), 0u) << "the watch starts with the first load";
-    EXPECT_EQ(state->settings().get().mode("es"), Mode::automatic);
+    EXPECT_EQ(state->settings().get().settings.mode("es"), Mode::automatic);
     EXPECT_EQ(clock->pendingTimers(), 1u);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -170,7 +170,7 @@ TEST_F(SettingsFileWatchTest, TheSnapshotFollowsTheFileWithinOneCheckWhicheverWa
         if (std::string(step.what) == "nothing") {
             EXPECT_EQ(loads, loadsBefore);
         }
-        EXPECT_EQ(state->settings().get().mode("es"), step.spanish);
+        EXPECT_EQ(state->settings().get().settings.mode("es"), step.spanish);
         // The next check finds the file as this one left it: nothing more is read or asked.
         const int loadsAfter = loads;
         check();
@@ -179,6 +179,74 @@ TEST_F(SettingsFileWatchTest, TheSnapshotFollowsTheFileWithinOneCheckWhicheverWa
     }
     EXPECT_EQ(logs.matching("Shared settings changed outside a notification").size(), 7u);
     EXPECT_EQ(logs.matching("Shared settings can be read again").size(), 1u);
+}
+
+// What stands at the settings file's place, as the message on screen depends on it: settings read
+// while the file cannot be read are the defaults, no one's choice, and the options popup says so.
+enum class FileState { absent, readable, unreadable, damaged };
+
+// Every change of the file's state asks the mail client to show its messages again within one
+// check, also where the settings read compare equal (the defaults of an absent, an unreadable and
+// a damaged file); one that reads again after it could not be read is asked for as such. A file
+// that comes where there was none with the defaults' settings (the extension's own status record
+// written) is no change for the messages: an absent file gives the defaults as the user's.
+TEST_F(SettingsFileWatchTest, EveryChangeOfTheFilesStateAsksForTheMessagesAgain) {
+    const std::vector<AskedReload> changed{{"settings_changed", false}};
+    const std::vector<AskedReload> readable{{"settings_readable", false}};
+    const std::pair<FileState, const char*> states[] = {
+        {FileState::absent, "absent"},
+        {FileState::readable, "readable"},
+        {FileState::unreadable, "unreadable"},
+        {FileState::damaged, "damaged"},
+    };
+    auto put = [&](FileState state) {
+        std::filesystem::remove_all(file);
+        switch (state) {
+            case FileState::absent:
+                break;
+            case FileState::readable:
+                write(file, watchedSettings());
+                break;
+            case FileState::unreadable:
+                // A folder in its place: the system refuses to read it, whatever the user's rights.
+                std::filesystem::create_directory(file);
+                break;
+            case FileState::damaged:
+                editInPlace(R"({"TolvaneTranslation.Settings": )");
+                break;
+        }
+    };
+    auto cannotRead = [](FileState state) {
+        return state == FileState::unreadable || state == FileState::damaged;
+    };
+    EXPECT_EQ(state->settings().get().settings.mode("es"), Mode::automatic);
+    for (const auto& [from, fromName] : states) {
+        for (const auto& [to, toName] : states) {
+            if (from == to) continue;
+            SCOPED_TRACE(std::string(fromName) + " to " + toName);
+            put(from);
+            check();
+            state->settings().get();  // the decodes that reload asked for
+            takeReloads();
+            put(to);
+            check();
+            EXPECT_EQ(takeReloads(), cannotRead(from) && !cannotRead(to) ? readable : changed);
+            EXPECT_EQ(state->settings().get().settings.mode("es"),
+                      to == FileState::readable ? Mode::automatic : Mode::onRequest);
+            check();
+            EXPECT_TRUE(takeReloads().empty());
+        }
+    }
+
+    put(FileState::absent);
+    check();
+    takeReloads();
+    ExtensionStatus::resetProcessStateForTesting();
+    ExtensionStatus::markSeen(Date::fromTimeIntervalSince1970(1e9), *defaults);
+    ExtensionStatus::resetProcessStateForTesting();
+    ASSERT_TRUE(std::filesystem::exists(file));
+    check();
+    EXPECT_TRUE(takeReloads().empty());
 }
 
 // The file's owner (the plug-in: its status record) is told of each change it may have to

@@ -68,7 +68,7 @@ class SharedStateTest : public ::testing::Test {
 
 TEST_F(SharedStateTest, TheFirstReadLoadsAndTheNextSixtySecondsReadTheHeldValue) {
     EXPECT_FALSE(state.settings().holdsValue());
-    EXPECT_EQ(state.settings().get(), stored);
+    EXPECT_EQ(state.settings().get().settings, stored);
     EXPECT_EQ(loads, 1);
     clock->advance(60.0);  // exactly 60 s old: still fresh
     store([] {
@@ -76,7 +76,7 @@ TEST_F(SharedStateTest, TheFirstReadLoadsAndTheNextSixtySecondsReadTheHeldValue)
         changed.version = 7;
         return changed;
     }());
-    EXPECT_EQ(state.settings().get().version, 1);
+    EXPECT_EQ(state.settings().get().settings.version, 1);
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(queue->pending(), 0u);
 }
@@ -88,15 +88,15 @@ TEST_F(SharedStateTest, AStaleReadAnswersAtOnceAndStartsExactlyOneRefresh) {
     changed.version = 2;
     store(changed);
 
-    EXPECT_EQ(state.settings().get().version, 1);  // the held value, without waiting
+    EXPECT_EQ(state.settings().get().settings.version, 1);  // the held value, without waiting
     EXPECT_EQ(queue->pending(), 1u);
-    EXPECT_EQ(state.settings().get().version, 1);
+    EXPECT_EQ(state.settings().get().settings.version, 1);
     EXPECT_EQ(queue->pending(), 1u);  // a refresh is under way: no second one
     EXPECT_EQ(loads, 1);
 
     EXPECT_EQ(queue->runAll(), 1u);
     EXPECT_EQ(loads, 2);
-    EXPECT_EQ(state.settings().get().version, 2);
+    EXPECT_EQ(state.settings().get().settings.version, 2);
     clock->advance(60.0);  // the refresh reset the age
     state.settings().get();
     EXPECT_EQ(queue->pending(), 0u);
@@ -128,7 +128,7 @@ TEST_F(SharedStateTest, ARefreshThatFindsOtherSettingsReportsItAndAsksForAReload
         clock->advance(61.0);
         state.settings().get();
         queue->runAll();
-        EXPECT_EQ(state.settings().get(), changed);
+        EXPECT_EQ(state.settings().get().settings, changed);
         auto lines = logs.matching("changed outside a notification");
         if (c.reported) {
             ASSERT_EQ(lines.size(), 1u);
@@ -148,7 +148,7 @@ TEST_F(SharedStateTest, AnInvalidationDuringALoadKeepsTheSnapshotEmpty) {
     auto changed = TranslationSettings::defaultValue();
     changed.version = 3;
     store(changed);
-    EXPECT_EQ(state.settings().get().version, 3);  // the caller gets what it loaded
+    EXPECT_EQ(state.settings().get().settings.version, 3);  // the caller gets what it loaded
     EXPECT_FALSE(state.settings().holdsValue());
     state.settings().get();
     EXPECT_EQ(loads, 2);  // the next read loads again
@@ -169,7 +169,7 @@ TEST_F(SharedStateTest, ARefreshOvertakenByAnInvalidationIsDropped) {
     EXPECT_FALSE(state.settings().holdsValue());  // the refresh stored nothing
     EXPECT_TRUE(takeReloads().empty());
 
-    EXPECT_EQ(state.settings().get().version, 9);  // loaded on the reading thread
+    EXPECT_EQ(state.settings().get().settings.version, 9);  // loaded on the reading thread
     EXPECT_EQ(loads, 3);
     clock->advance(61.0);
     state.settings().get();
@@ -246,13 +246,13 @@ TEST_F(SharedStateNotificationTest, AChangeSavedByAnotherProcessEmptiesTheSnapsh
     EXPECT_EQ(state.startListening(delivered), 0u);
     EXPECT_EQ(logs.matching("Listening for settings changes status=0").size(), 1u);
 
-    EXPECT_TRUE(state.settings().get().enabled);
+    EXPECT_TRUE(state.settings().get().settings.enabled);
     ASSERT_TRUE(state.settings().holdsValue());
     ASSERT_TRUE(testing_support::runChildProcessesTogether("SaveDisabledSettings", 1));
     ASSERT_TRUE(delivered->ran.wait(30.0));
 
     EXPECT_FALSE(state.settings().holdsValue());
-    auto read = state.settings().get();
+    auto read = state.settings().get().settings;
     EXPECT_FALSE(read.enabled);
     EXPECT_EQ(read.version, 2);
     std::lock_guard lock(mutex);
@@ -271,7 +271,7 @@ TEST_F(SharedStateNotificationTest, ChangedRulesInAnotherProcessAskForAReload) {
                       });
     auto delivered = std::make_shared<CountingQueue>();
     EXPECT_EQ(state.startListening(delivered), 0u);
-    EXPECT_TRUE(state.settings().get().enabled);
+    EXPECT_TRUE(state.settings().get().settings.enabled);
     ASSERT_TRUE(testing_support::runChildProcessesTogether("PostOverridesChanged", 1));
     ASSERT_TRUE(delivered->ran.wait(30.0));
 
@@ -303,13 +303,15 @@ TEST_F(SharedStateNotificationTest, AMovedAwayFileGetsTheStatusStampBackWithinAC
     TranslationSettings::save(settings, *defaults, [](const std::string&) { return true; });
     const Date stamp = Date::fromTimeIntervalSince1970(1772884800.25);
     ExtensionStatus::markSeen(stamp, *defaults);
-    EXPECT_EQ(state.settings().get().mode("es"), TranslationSettings::LanguageMode::automatic);
+    EXPECT_EQ(state.settings().get().settings.mode("es"),
+              TranslationSettings::LanguageMode::automatic);
 
     std::filesystem::rename(defaults->path(), defaults->path().string() + ".damaged");
     clock->advance(SettingsFileWatch::checkSeconds);
     queue->runAll();
     EXPECT_EQ(ExtensionStatus::load(*defaults).lastSeen, stamp);
-    EXPECT_EQ(state.settings().get().mode("es"), TranslationSettings::LanguageMode::onRequest);
+    EXPECT_EQ(state.settings().get().settings.mode("es"),
+              TranslationSettings::LanguageMode::onRequest);
     EXPECT_EQ(reloads, (std::vector<ReloadCall>{{"settings_changed", false}}));
     ExtensionStatus::resetProcessStateForTesting();
 }
@@ -362,7 +364,7 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
             });
         };
         asUser([&] {
-            EXPECT_EQ(state.settings().get().mode("es"),
+            EXPECT_EQ(state.settings().get().settings.mode("es"),
                       TranslationSettings::LanguageMode::automatic);
         });
         if (IsSkipped()) return;
@@ -375,7 +377,7 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
             ASSERT_EQ(chmod(file.c_str(), 0), 0);
         }
         asUser([&] {
-            EXPECT_EQ(state.settings().get().mode("es"),
+            EXPECT_EQ(state.settings().get().settings.mode("es"),
                       TranslationSettings::LanguageMode::onRequest);
         });
         check();
@@ -394,7 +396,7 @@ TEST(SharedStateFileTest, DefaultsReadWhileTheFileCouldNotBeReadGoOnceItReadsAga
         EXPECT_EQ(logs.matching("Shared settings can be read again; refreshing open emails").size(),
                   1u);
         asUser([&] {
-            EXPECT_EQ(state.settings().get().mode("es"),
+            EXPECT_EQ(state.settings().get().settings.mode("es"),
                       TranslationSettings::LanguageMode::automatic);
         });
         // The file as it was: nothing more is asked.

@@ -928,6 +928,29 @@ TEST_F(OptionsModelTest, ASettingsFileMadeUnreadableAfterThePopupOpenedShowsNoMo
     MainQueue::drain();
 }
 
+// A popup opened on a message decoded while the settings file was absent, which then comes back
+// damaged: the reason stays the decode's until the decode under the defaults comes in (the
+// extension asks for it when the file's state changes), which the popup then tells as the
+// defaults', never "when you ask" beside "Tolvane can't read its settings".
+TEST_F(OptionsModelTest, AFileThatComesBackDamagedIsToldOnceTheMessageIsDecodedAgain) {
+    const auto file = defaults->path();
+    std::filesystem::remove(file);
+    const nlohmann::json decoded = {
+        {"key", "k1"}, {"sender", "ana@example.es"}, {"plan", "not_switched_on:es"}};
+    auto m = model(decoded);
+    ASSERT_FALSE(m->settingsProblem());
+    EXPECT_EQ(m->headline(), name("es") + " emails are translated when you ask.");
+
+    std::ofstream(file) << "{\"TolvaneTranslation.Settings\": ";
+    clock->advance(TranslationOptionsModel::settingsCheckSeconds);
+    MainQueue::drain();
+    ASSERT_TRUE(m->settingsProblem());
+    EXPECT_TRUE(m->settingsProblem()->damaged());
+    m->followReload(record(decoded));
+    EXPECT_EQ(m->headline(),
+              "Not translated: Tolvane's settings can't be read, so the defaults were used.");
+}
+
 // A popup opened while the settings file could not be read shows the file's modes once it reads
 // again, within one check, as the settings window does. The message on screen was decoded under
 // the defaults: its reason stands where the file's settings give the same, and is otherwise told
