@@ -2,6 +2,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -27,9 +28,12 @@ class WheelFilter final : public QObject {
                 if (givenByUser(static_cast<QFocusEvent*>(event)->reason())) userFocus_ = true;
                 return false;
             case QEvent::FocusOut:
-                // Another window coming to the front, or the control's own list opening, leaves
-                // the focus the user gave where it is.
-                if (!kept(static_cast<QFocusEvent*>(event)->reason())) userFocus_ = false;
+                // Another window coming to the front, or the control's own list opening (which
+                // takes the focus into the list as well), leaves the focus the user gave where it
+                // is.
+                if (!kept(static_cast<QFocusEvent*>(event)->reason()) &&
+                    !QApplication::activePopupWidget())
+                    userFocus_ = false;
                 return false;
             case QEvent::Wheel:
                 // An open list is a popup of its own: the wheel scrolls it and never reaches here.

@@ -191,6 +191,19 @@ TEST_F(WheelPolicyTest, AnOpenPickersListScrollsWithTheWheel) {
     picker->hidePopup();
 }
 
+// Opening its list moves the focus into the list and back: the focus the user's click gave the
+// picker outlives that.
+TEST_F(WheelPolicyTest, APickerClickedOpenAndClosedAgainTakesTheWheel) {
+    auto* picker = static_cast<QComboBox*>(place(kinds[0]));
+    picker->setFocus(Qt::MouseFocusReason);  // the press that opens the list
+    picker->showPopup();
+    ASSERT_TRUE(picker->view()->isVisible());
+    picker->hidePopup();  // Escape
+    ASSERT_TRUE(picker->hasFocus());
+    turnWheel(*picker, -1);
+    EXPECT_EQ(picker->currentIndex(), 1);
+}
+
 TEST_F(WheelPolicyTest, TheRuleCoversEveryControlTheWheelChangesAndOnlyThose) {
     QWidget root;
     auto* raw = new QComboBox(&root);
