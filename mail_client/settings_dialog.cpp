@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "mail_client/extension_controller.h"
+#include "platform/appkit/wheel_policy.h"
 
 namespace tolvane::mail_client {
 
@@ -18,6 +20,8 @@ SettingsDialog::SettingsDialog(ExtensionController* extensions, QWidget* parent)
     setWindowTitle(tr("Settings"));
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("settingsTabs"));
+    // The wheel turned over the tabs while scrolling switches no tab.
+    WheelPolicy::follow(tabs->tabBar());
     tabs_ = tabs;
 
     auto* page = new QWidget(tabs);

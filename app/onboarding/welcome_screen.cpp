@@ -1,6 +1,5 @@
 #include "app/onboarding/welcome_screen.h"
 
-#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "app/onboarding/settings_problem_note.h"
 #include "app/onboarding/welcome_screen_model.h"
 #include "app/settings/translation_settings_store.h"
+#include "platform/appkit/picker.h"
 #include "platform/appkit/symbol_image.h"
 #include "shared/translation_settings.h"
 
@@ -61,7 +61,7 @@ WelcomeScreen::WelcomeScreen(OnboardingFlow& model, TranslationSettingsStore& st
     //: Label of the menu that chooses the language emails are translated into.
     auto* pickerLabel = new QLabel(qt(OnboardingTexts::localized("Translate into")), this);
     pickerRow->addWidget(pickerLabel);
-    picker_ = new QComboBox(this);
+    picker_ = new Picker(this);
     picker_->setObjectName("translateIntoPicker");
     picker_->setMaximumWidth(280);
     pickerLabel->setBuddy(picker_);

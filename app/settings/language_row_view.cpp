@@ -1,6 +1,5 @@
 #include "app/settings/language_row_view.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,6 +10,7 @@
 
 #include "app/settings/settings_style.h"
 #include "app/settings/settings_view_text.h"
+#include "platform/appkit/picker.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
@@ -88,7 +88,7 @@ LanguageRowView::LanguageRowView(const LanguageRowModel& row, QWidget* parent)
         never->setObjectName("languageNeverTranslated_" + code);
         line->addWidget(never);
     } else {
-        picker_ = new QComboBox(this);
+        picker_ = new Picker(this);
         picker_->setObjectName("languageMode_" + code);
         picker_->setAccessibleName(settingsText(QT_TRANSLATE_NOOP("SettingsTexts", "Translate")));
         for (size_t i = 0; i < LanguageModes::allCases.size(); ++i)

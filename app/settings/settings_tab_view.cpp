@@ -1,7 +1,6 @@
 #include "app/settings/settings_tab_view.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "app/settings/settings_tab_model.h"
 #include "app/settings/settings_view_text.h"
 #include "app/settings/translation_settings_store.h"
+#include "platform/appkit/picker.h"
 #include "platform/appkit/symbol_image.h"
 
 namespace tolvane {
@@ -56,7 +56,7 @@ void SettingsTabView::addOptions(QVBoxLayout* page) {
     connect(enabled_, &QCheckBox::toggled, this,
             [this](bool on) { store_.update([on](TranslationSettings& s) { s.enabled = on; }); });
     options->addWidget(enabled_);
-    baseLanguage_ = new QComboBox;
+    baseLanguage_ = new Picker;
     baseLanguage_->setObjectName("baseLanguagePicker");
     connect(baseLanguage_, &QComboBox::activated, this, [this](int index) {
         const std::string code = baseLanguage_->itemData(index).toString().toStdString();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QComboBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -24,6 +23,7 @@
 #include "extension/options/options_texts.h"
 #include "extension/options/saved_note.h"
 #include "extension/presentation/in_email_banner.h"
+#include "platform/appkit/picker.h"
 #include "platform/appkit/workspace.h"
 
 namespace tolvane {
@@ -242,7 +242,7 @@ void TranslationOptionsView::buildChoices(QWidget* content) {
     languageMode_.control()->setObjectName(QStringLiteral("languageModeSegments"));
     addRow(3, languageModeLabel_, languageMode_.control());
 
-    picker_ = new QComboBox(choiceBlock_);
+    picker_ = new Picker(choiceBlock_);
     picker_->setObjectName(QStringLiteral("languagePicker"));
     //: Options popup: accessibility name of the picker of the email's language.
     picker_->setAccessibleName(shownText(QT_TRANSLATE_NOOP("OptionsTexts", "Language")));

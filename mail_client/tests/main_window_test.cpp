@@ -45,6 +45,9 @@
 #include "mail_client/testing/engine_wait.h"
 #include "mail_client/testing/page_probe.h"
 #include "platform/appkit/testing/layout_check.h"
+#include "platform/appkit/testing/wheel.h"
+#include "platform/appkit/wheel_policy.h"
+#include "platform/foundation/testing/file_contents.h"
 #include "platform/foundation/testing/temp_home.h"
 
 namespace tolvane {
@@ -1272,6 +1275,23 @@ TEST_F(MainWindowTest, TheSettingsDialogShowsItsTextsWholeAtItsSmallestSize) {
     QApplication::processEvents();
     EXPECT_EQ(test_support::layoutFaults(*dialog), std::vector<std::string>{})
         << "at " << dialog->width() << "x" << dialog->height();
+}
+
+// The wheel turned over every widget of the settings dialog ticks no extension and switches no
+// tab: its tab bar follows the widget layer's wheel rule.
+TEST_F(MainWindowTest, TheWheelOverTheSettingsDialogChangesNothing) {
+    SettingsDialog* dialog = window->openSettings();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    EXPECT_TRUE(WheelPolicy::controlsOutsideTheRule(dialog).empty());
+    auto* tabs = dialog->findChild<QTabWidget*>("settingsTabs");
+    ASSERT_NE(tabs, nullptr);
+    const auto stored = test_support::folderContents(home.root());
+    test_support::turnWheelOverEveryWidget(*dialog, [&](const std::string& where) {
+        QApplication::processEvents();
+        EXPECT_EQ(test_support::folderContents(home.root()), stored) << where;
+        EXPECT_EQ(tabs->currentIndex(), 0) << where;
+    });
 }
 
 TEST_F(MainWindowTest, AReloadThatTheWindowCannotFinishReportsAnError) {

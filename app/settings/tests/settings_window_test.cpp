@@ -11,15 +11,19 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <cerrno>
 #include <fstream>
+#include <set>
 
 #include "app/settings/add_language_sheet.h"
 #include "app/settings/home_header_view.h"
 #include "app/settings/translation_settings_store.h"
 #include "app/settings/translation_settings_view.h"
 #include "platform/appkit/testing/offscreen_application.h"
+#include "platform/appkit/testing/wheel.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/main_queue.h"
 #include "platform/foundation/notify.h"
@@ -1204,6 +1208,65 @@ TEST_F(SettingsWindowTest, AnOpenPickerSurvivesAStatusChange) {
     EXPECT_EQ(mode, visible<QComboBox>("languageMode_pt"));
     EXPECT_EQ(mode->currentText().toStdString(),
               LanguageModes::title(TranslationSettings::LanguageMode::onRequest));
+}
+
+// Scrolling the Languages tab with the wheel, the pointer held still over the column of mode
+// pickers, brings one picker after another under the pointer: none of them changes, and the list
+// scrolls down and back up.
+TEST_F(SettingsWindowTest, ScrollingTheLanguagesListWithTheWheelChangesNoMode) {
+    writeSettings([](TranslationSettings& s) {
+        s.detectLanguages = {"fr", "pt", "es", "en", "de", "it", "nl", "sv", "pl", "ru", "ja"};
+        s.translateLanguages = {"fr", "pt", "es", "en", "de"};
+        s.onRequestLanguages = std::vector<std::string>{"it", "nl", "sv"};
+        s.neverLanguages = std::vector<std::string>{"pl", "ru", "ja"};
+    });
+    makeStore();
+    makeView();
+    view->resize(620, 560);
+    view->setTab(HomeTab::languages);
+    QApplication::setActiveWindow(view.get());
+    settle();
+    QCoreApplication::processEvents();
+    auto modes = [this] {
+        std::map<std::string, std::string> shown;
+        for (const auto& code : store->settings().detectLanguages) {
+            auto* picker = visible<QComboBox>(QString::fromStdString("languageMode_" + code));
+            shown[code] = picker ? picker->currentText().toStdString() : "(no picker)";
+            shown[code] += " / " + LanguageModes::title(store->settings().mode(code));
+        }
+        return shown;
+    };
+    const auto modesBefore = modes();
+    const auto fileBefore = test_support::fileContents(shared->path());
+    QScrollArea* area = nullptr;
+    for (auto* candidate : view->findChildren<QScrollArea*>()) {
+        if (candidate->isVisible() && candidate->isAncestorOf(visible<QWidget>("languagesTab")))
+            area = candidate;
+    }
+    ASSERT_TRUE(area);
+    auto* first = visible<QComboBox>("languageMode_fr");
+    ASSERT_TRUE(first);
+    // The pointer over the pickers' column, halfway down the list's view.
+    const QPoint pointer(first->mapTo(area->viewport(), first->rect().center()).x(),
+                         area->viewport()->height() / 2);
+    std::set<QWidget*> passedUnder;
+    int lowest = 0;
+    std::vector<int> notches(12, -1);  // down the list, then back up
+    notches.insert(notches.end(), 12, 1);
+    for (int notch : notches) {
+        QWidget* under = area->viewport()->childAt(pointer);
+        for (QWidget* w = under; w; w = w->parentWidget()) {
+            if (qobject_cast<QComboBox*>(w)) passedUnder.insert(w);
+        }
+        test_support::turnWheel(*area->viewport(), notch, pointer);
+        settle();
+        lowest = std::max(lowest, area->verticalScrollBar()->value());
+    }
+    EXPECT_GE(passedUnder.size(), 3u) << "too few pickers passed under the pointer";
+    EXPECT_GT(lowest, 0) << "the list did not scroll";
+    EXPECT_EQ(area->verticalScrollBar()->value(), 0) << "the list did not scroll back";
+    EXPECT_EQ(modes(), modesBefore);
+    EXPECT_EQ(test_support::fileContents(shared->path()), fileBefore);
 }
 
 TEST_F(SettingsWindowTest, TilesFollowTheClockEveryMinute) {
