@@ -122,6 +122,9 @@ MainWindow::MainWindow(ExtensionController* extensions, QString mailbox, QWidget
     splitter->addWidget(view_);
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 3);
+    // The divider stops at the pane's minimum width: a collapsed pane would hide the message
+    // until dragged back.
+    splitter->setCollapsible(1, false);
     // The first split follows the stretch factors, not what the panes happen to hold at the start;
     // after that it stays where the reader puts it.
     splitter->setSizes({2 * kInitialWidth / 5, 3 * kInitialWidth / 5});

@@ -172,8 +172,10 @@ void MessageLayer::clear() {
 
 void MessageLayer::showOnlyHeader(const std::optional<MailMessage>& message) {
     setBodyBlank(true);
-    // The body holds no page of this header: whatever it holds stays under the blank.
+    // The body holds no page of this header: whatever it holds stays under the blank, wanted no
+    // more.
     headerPage_ = 0;
+    body_->letPageRest();
     showHeader(message);
     extensionIcon_->hide();
     banner_->present(std::nullopt);

@@ -19,6 +19,11 @@ constexpr int kPendingHoldMs = 500;
 // How long the pane shows the message before while the reader keeps stepping faster than the
 // engine draws; then the header follows the list again, over a blank body.
 constexpr int kDrawHoldMs = 1000;
+// How long the message on screen stays while the page drawing it again with its remote content
+// has loaded but painted nothing: about the engine's own wait for a web font (text is not drawn
+// until it comes, for up to three seconds). Then the reader sees what that page draws, if nothing
+// a blank, and the bar goes.
+constexpr int kRedrawHoldMs = 3000;
 
 }  // namespace
 
@@ -27,7 +32,8 @@ MessageView::MessageView(QWidget* parent)
       layers_(new QStackedLayout(this)),
       front_(new MessageLayer(this)),
       pendingHold_(new QTimer(this)),
-      drawHold_(new QTimer(this)) {
+      drawHold_(new QTimer(this)),
+      redrawHold_(new QTimer(this)) {
     setMinimumWidth(kMinimumPaneWidth);
     // Both layers stay shown, so that the engine draws into the one beneath as into the one on
     // top; the current one is raised over the other.
@@ -43,6 +49,12 @@ MessageView::MessageView(QWidget* parent)
     pendingHold_->setSingleShot(true);
     pendingHold_->setInterval(kPendingHoldMs);
     connect(pendingHold_, &QTimer::timeout, this, &MessageView::showOnlyHeader);
+    redrawHold_->setSingleShot(true);
+    redrawHold_->setInterval(kRedrawHoldMs);
+    connect(redrawHold_, &QTimer::timeout, this, [this] {
+        if (awaitingRedraw_ && back_ && back_->body()->pagesGiven() == awaitedPage_)
+            showBackLayer();
+    });
 }
 
 void MessageView::follow(MessageLayer* layer) {
@@ -145,6 +157,7 @@ void MessageView::clear() {
 void MessageView::awaitPage(quint64 page, bool redraw) {
     awaitedPage_ = page;
     awaitingRedraw_ = redraw;
+    redrawHold_->stop();
 }
 
 void MessageView::startWaiting() {
@@ -173,11 +186,19 @@ void MessageView::drawWithRemoteContent() {
 
 void MessageView::onBodyReady(MessageLayer* layer, bool painted) {
     if (layer != back_ || awaitedPage_ == 0 || layer->body()->pagesGiven() != awaitedPage_) return;
-    // The message on screen drawn again with its remote content replaces it only once painted:
-    // the reader goes on seeing it rather than a blank while the new page is slow to paint (a
-    // busy machine, a remote style that shows it late). A page that paints nothing replaces a
-    // blank at once.
-    if (awaitingRedraw_ && !painted && !front_->isBodyBlank()) return;
+    // The message on screen drawn again with its remote content replaces it once painted: the
+    // reader goes on seeing it rather than a blank while the new page is slow to paint (a busy
+    // machine, a remote style that shows it late), for a while; a page that paints nothing (a
+    // remote style that hides it all) then replaces it all the same. A page that paints nothing
+    // replaces a blank at once.
+    if (awaitingRedraw_ && !painted && !front_->isBodyBlank()) {
+        redrawHold_->start();
+        return;
+    }
+    showBackLayer();
+}
+
+void MessageView::showBackLayer() {
     // The header, the banner and the body of the message selected come up together, in one
     // paint of the window: the layer was laid out and drawn beneath the one it replaces. Its body
     // shows as a blank until the page paints, if it has not yet: the layer's own rule.

@@ -72,6 +72,8 @@ class MessageView : public QWidget {
     void startWaiting();
     // The body of `layer` holds the page of the message its header names, drawn when `painted`.
     void onBodyReady(MessageLayer* layer, bool painted);
+    // The layer beneath, which holds the message selected, comes on top, header and body together.
+    void showBackLayer();
     // The reader asked for the remote content of the message on top (`layer`): it holds for the
     // message selected, also when a decode of it is on its way, and never for one the pane is
     // leaving.
@@ -104,6 +106,9 @@ class MessageView : public QWidget {
     QTimer* pendingHold_;
     // The end of the time the message before stays while the next one is drawn.
     QTimer* drawHold_;
+    // The end of the time the message on screen stays while the page drawing it again with its
+    // remote content has loaded but painted nothing.
+    QTimer* redrawHold_;
 };
 
 }  // namespace tolvane::mail_client

@@ -1,5 +1,7 @@
 #include "mail_client/message_web_view.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -28,10 +30,8 @@
 namespace tolvane::mail_client {
 namespace {
 
-// How often the engine is asked whether it has drawn the page, and how often the question is asked
-// afresh whatever came of the last one (an answer the engine never gave would end the asking).
-// There is no end to the asking: a page may paint long after its load (an animation that shows
-// it late, a huge image on a loaded machine), and it shows whenever it does.
+// How often the engine is asked whether it has drawn the page, and how long a question may go
+// unanswered before it is asked afresh (an answer the engine never gave would end the asking).
 constexpr int kDrawnPollMs = 16;
 constexpr int kDrawnAskAgainMs = 1000;
 // How long the view waits for its surface to draw after the page's frame reached it.
@@ -41,26 +41,45 @@ constexpr int kSwapWaitMs = 100;
 // it is asked then.
 constexpr int kUnpaintedGraceMs = 250;
 constexpr int kUnpaintedPollMs = 100;
+// How long the view asks at its pace after something happened to the page (its load started or
+// ended, the engine drew into the view's surface); then each question waits twice as long as the
+// one before, and once a wait would pass the longest the asking ends. An idle page costs nothing:
+// a page that paints late (an animation, a huge image on a loaded machine) hands the engine's
+// frame to the view's surface when it does, and the asking starts again then.
+constexpr int kBriskAskingMs = 2000;
+constexpr int kLongestAskWaitMs = 4000;
 
 // Run in the application's own script world, which the message cannot reach and whose scripts run
 // while the page's are off and its policy forbids them: which page the engine holds, read from the
 // document itself (a <base> in it changes nothing here), once two frames have begun since the
 // question was first asked of this document, the first of them drawing what the document holds;
 // and whether a frame that painted it has been handed on for showing (the engine records its first
-// paint only once the frame is presented). The answer is kept under a symbol of the world's own,
-// which no element's name or id can stand for; the world's globals belong to the document, so a
-// new page starts without an answer.
+// paint only once the frame is presented). A frame of the message (an <iframe>, an <object>) paints
+// in a document of its own, which records nothing here, and one from another origin cannot be
+// asked: a document that holds one counts as painted once its load is complete, its frames'
+// loads with it, and two frames have begun since. The answers are kept under symbols of the
+// world's own, which no element's name or id can stand for; the world's globals belong to the
+// document, so a new page starts without an answer.
 const QString& drawnQuestion() {
     static const QString script = QStringLiteral(
         "(function() {"
         " const key = Symbol.for('tolvane.drawn');"
+        " const framed = Symbol.for('tolvane.framesDrawn');"
+        " const later = (done) => requestAnimationFrame(() => requestAnimationFrame(done));"
         " if (!Object.prototype.hasOwnProperty.call(window, key)) {"
         "  window[key] = '';"
         "  const page = location.href;"
-        "  requestAnimationFrame(() => requestAnimationFrame(() => { window[key] = page; }));"
+        "  later(() => { window[key] = page; });"
+        " }"
+        " if (!Object.prototype.hasOwnProperty.call(window, framed) &&"
+        "     document.readyState === 'complete' &&"
+        "     document.querySelector('iframe, frame, object, embed')) {"
+        "  window[framed] = false;"
+        "  later(() => { window[framed] = true; });"
         " }"
         " if (!window[key]) return '';"
-        " const painted = performance.getEntriesByName('first-paint').length > 0;"
+        " const painted = performance.getEntriesByName('first-paint').length > 0 ||"
+        "     window[framed] === true;"
         " return (painted ? 'painted ' : 'unpainted ') + window[key];"
         "})()");
     return script;
@@ -215,7 +234,7 @@ MessageWebView::MessageWebView(Workspace* workspace, QWidget* parent)
     connect(drawnPoll_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
     drawnAskAgain_->setSingleShot(true);
     drawnAskAgain_->setInterval(kDrawnAskAgainMs);
-    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askAgain);
+    connect(drawnAskAgain_, &QTimer::timeout, this, &MessageWebView::askWhetherDrawn);
     swapWait_->setSingleShot(true);
     swapWait_->setInterval(kSwapWaitMs);
     connect(swapWait_, &QTimer::timeout, this, &MessageWebView::noteDrawn);
@@ -283,16 +302,18 @@ void MessageWebView::setRemoteContentAllowed(bool allowed) {
     remoteContentAllowed_ = allowed;
 }
 
+void MessageWebView::letPageRest() {
+    stopAsking();
+}
+
 void MessageWebView::loadDocument() {
     blockedReported_ = false;
     drawn_ = false;
     heldReported_ = false;
     givenStarted_ = false;
-    drawnPoll_->setInterval(kDrawnPollMs);
     unpaintedSince_.invalidate();
     loadEnded_ = false;
-    drawnPoll_->stop();
-    drawnAskAgain_->stop();
+    stopAsking();
     swapWait_->stop();
     ++pageNumber_;
     // A load still under way is of a page the view has left (a remote request that never answers,
@@ -309,10 +330,7 @@ void MessageWebView::noteLoading(const QWebEngineLoadingInfo& info) {
         givenStarted_ = true;
         // Asked from the start of the load: a page paints before its load ends when something of
         // it is slow to come or never comes (a remote image, a request never answered).
-        if (!drawn_) {
-            drawnAskAgain_->start();
-            askWhetherDrawn();
-        }
+        startAsking();
         return;
     }
     // Each page has an address of its own, so the engine would keep every message shown in its
@@ -320,8 +338,7 @@ void MessageWebView::noteLoading(const QWebEngineLoadingInfo& info) {
     page_->history()->clear();
     if (given && !drawn_) {
         loadEnded_ = true;
-        drawnAskAgain_->start();
-        askWhetherDrawn();
+        startAsking();
     } else if (!given && !givenStarted_) {
         // A page the view has left ended before the page given last started: should the engine
         // have dropped that page for it, it is given again once the engine is done, never while
@@ -342,18 +359,45 @@ QUrl MessageWebView::pageURL() const {
     return url;
 }
 
-void MessageWebView::askWhetherDrawn() {
+void MessageWebView::startAsking() {
     if (drawn_) return;
+    watchSurface();
+    briskSince_.start();
+    askWaitMs_ = 0;
+    if (asking_) {
+        // Already asking, maybe slowly by now: the next question comes at the brisk pace.
+        const int brisk = heldReported_ ? kUnpaintedPollMs : kDrawnPollMs;
+        if (drawnPoll_->isActive() && drawnPoll_->remainingTime() > brisk) drawnPoll_->start(brisk);
+        return;
+    }
+    asking_ = true;
+    askWhetherDrawn();
+}
+
+void MessageWebView::stopAsking() {
+    asking_ = false;
+    drawnPoll_->stop();
+    drawnAskAgain_->stop();
+}
+
+void MessageWebView::askWhetherDrawn() {
+    if (drawn_ || !asking_) return;
+    // The surface is made once the engine first draws into the view.
+    watchSurface();
+    // Should the engine never answer, the question is asked afresh.
+    drawnAskAgain_->start();
     QPointer<MessageWebView> self(this);
     const quint64 page = pageNumber_;
     page_->runJavaScript(
         drawnQuestion(), QWebEngineScript::ApplicationWorld, [self, page](const QVariant& answer) {
-            if (!self || self->drawn_ || page != self->pageNumber_) return;
+            if (!self || self->drawn_ || !self->asking_ || page != self->pageNumber_) return;
+            self->drawnAskAgain_->stop();
             const QString said = answer.toString();
             const qsizetype space = said.indexOf(QLatin1Char(' '));
             const bool holdsPage = space > 0 && QUrl(said.mid(space + 1)) == self->pageURL();
             const bool painted = said.startsWith(QLatin1String("painted "));
             if (holdsPage && painted) {
+                self->stopAsking();
                 self->awaitSurfaceFrame();
                 return;
             }
@@ -364,17 +408,24 @@ void MessageWebView::askWhetherDrawn() {
             if (holdsPage && self->unpaintedSince_.isValid() &&
                 self->unpaintedSince_.elapsed() >= kUnpaintedGraceMs) {
                 self->noteHeldUnpainted();
-                // A page may yet paint (a slow one under a heavy load): still asked, less often.
-                self->drawnPoll_->setInterval(kUnpaintedPollMs);
             }
-            if (!self->drawnPoll_->isActive()) self->drawnPoll_->start();
+            self->askLater();
         });
 }
 
-void MessageWebView::askAgain() {
-    if (drawn_) return;
-    drawnAskAgain_->start();
-    askWhetherDrawn();
+void MessageWebView::askLater() {
+    // A page held unpainted may yet paint (a slow one under a heavy load): still asked, less
+    // often, and ever less often while nothing happens to it.
+    int wait = heldReported_ ? kUnpaintedPollMs : kDrawnPollMs;
+    if (briskSince_.hasExpired(kBriskAskingMs)) {
+        wait = std::max(wait, 2 * askWaitMs_);
+        if (wait > kLongestAskWaitMs) {
+            stopAsking();
+            return;
+        }
+    }
+    askWaitMs_ = wait;
+    if (!drawnPoll_->isActive()) drawnPoll_->start(wait);
 }
 
 void MessageWebView::noteHeldUnpainted() {
@@ -383,42 +434,54 @@ void MessageWebView::noteHeldUnpainted() {
     emit pageHeldUnpainted();
 }
 
+void MessageWebView::watchSurface() {
+    auto* surface = qobject_cast<QQuickWidget*>(focusProxy());
+    QQuickWindow* frames = surface ? surface->quickWindow() : nullptr;
+    if (!frames || frames == watchedFrames_) return;
+    if (watchedFrames_) disconnect(watchedFrames_, nullptr, this, nullptr);
+    watchedFrames_ = frames;
+    // Told as the surface draws (on this thread), so that a drawing done before the engine said
+    // the page is drawn is never taken for one done after; acted on once the drawing is over.
+    connect(
+        frames, &QQuickWindow::afterRendering, this,
+        [this] {
+            if (drawn_) return;
+            QPointer<MessageWebView> self(this);
+            const quint64 page = pageNumber_;
+            const bool afterPainted = swapWait_->isActive();
+            QMetaObject::invokeMethod(
+                this,
+                [self, page, afterPainted] {
+                    if (self && page == self->pageNumber_) self->noteSurfaceDrawn(afterPainted);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
+void MessageWebView::noteSurfaceDrawn(bool afterPainted) {
+    if (afterPainted) {
+        noteDrawn();
+        return;
+    }
+    // The engine handed the view a frame of a page not yet drawn: it may have painted it at last.
+    startAsking();
+}
+
 void MessageWebView::awaitSurfaceFrame() {
     if (swapWait_->isActive()) return;
     // The engine's frame is drawn by the view's surface, which shows it in the window: the page
     // counts as drawn once that surface has drawn after the engine said so (the surface is asked
     // to draw, so it does even when the frame came earlier), or a moment later when it does not.
-    auto* surface = qobject_cast<QQuickWidget*>(focusProxy());
-    QQuickWindow* frames = surface ? surface->quickWindow() : nullptr;
-    if (frames && frames != watchedFrames_) {
-        if (watchedFrames_) disconnect(watchedFrames_, nullptr, this, nullptr);
-        watchedFrames_ = frames;
-        // Told as the surface draws (on this thread), so that a drawing done before the engine
-        // said so is never taken for one done after; acted on once the drawing is over.
-        connect(
-            frames, &QQuickWindow::afterRendering, this,
-            [this] {
-                if (!swapWait_->isActive()) return;
-                QPointer<MessageWebView> self(this);
-                const quint64 page = pageNumber_;
-                QMetaObject::invokeMethod(
-                    this,
-                    [self, page] {
-                        if (self && page == self->pageNumber_) self->noteDrawn();
-                    },
-                    Qt::QueuedConnection);
-            },
-            Qt::DirectConnection);
-    }
+    watchSurface();
     swapWait_->start();
-    if (frames) frames->update();
+    if (watchedFrames_) watchedFrames_->update();
 }
 
 void MessageWebView::noteDrawn() {
     if (drawn_) return;
     drawn_ = true;
-    drawnPoll_->stop();
-    drawnAskAgain_->stop();
+    stopAsking();
     swapWait_->stop();
     emit pageDrawn();
 }

@@ -41,6 +41,12 @@ class MessageWebView : public QWebEngineView {
     void setRemoteContentAllowed(bool allowed);
     bool remoteContentAllowed() const { return remoteContentAllowed_; }
 
+    // The page given last is wanted no more for now (it lies under a blank until the next page):
+    // the view stops asking whether it is drawn until something happens to it (its load ends, the
+    // engine draws into the view). The view asks from the start of each load, ever less often
+    // while nothing happens to the page, and not at all once it is drawn: a view at rest costs
+    // nothing, and a page that paints late is told drawn when it does.
+    void letPageRest();
     // How many pages have been given to the engine so far; each showMessage(), clear() and
     // loadRemoteContent() gives one.
     quint64 pagesGiven() const { return pageNumber_; }
@@ -84,11 +90,20 @@ class MessageWebView : public QWebEngineView {
     // The address of the page given last: each page its own, so that the engine's report of a
     // finished load says which page it was.
     QUrl pageURL() const;
+    // Something happened to the page given last (its load started or ended, the engine drew into
+    // the view): it is asked at once, and then briskly a while, whether it is drawn.
+    void startAsking();
+    void stopAsking();
     // Asks the engine, in the application's own script world, whether it has drawn the page
-    // given last; asks again a moment later until it has.
+    // given last.
     void askWhetherDrawn();
-    // No sign yet that the page is drawn: asked afresh.
-    void askAgain();
+    // Not drawn yet: the next question, ever later while nothing happens.
+    void askLater();
+    // Follows the drawing of the view's surface, where the engine's frames are shown.
+    void watchSurface();
+    // The surface drew: after the engine said the page painted (`afterPainted`), or a frame that
+    // may be of a late paint.
+    void noteSurfaceDrawn(bool afterPainted);
     void noteHeldUnpainted();
     // The engine has drawn the page given last; the view's surface is yet to draw its frame.
     void awaitSurfaceFrame();
@@ -113,9 +128,14 @@ class MessageWebView : public QWebEngineView {
     QElapsedTimer unpaintedSince_;
     // Whether the load of the page given last has ended.
     bool loadEnded_ = false;
+    // Whether the view asks whether the page given last is drawn; since when at the brisk pace,
+    // and how long it waited before the last question.
+    bool asking_ = false;
+    QElapsedTimer briskSince_;
+    int askWaitMs_ = 0;
     // The next question whether the page is drawn.
     QTimer* drawnPoll_;
-    // The next fresh question whether the page is drawn, after its load ended.
+    // The question asked afresh when the engine gave no answer.
     QTimer* drawnAskAgain_;
     // The most the view waits for its surface to draw after the page's frame reached it.
     QTimer* swapWait_;

@@ -3,6 +3,8 @@
 // Reads and touches a message view's page as a test does: the page's state through a script in
 // the engine's own world (it runs while the page's JavaScript is off, and the page cannot see
 // it), and clicks as the mouse gives them. Header-only, for tests.
+#include <algorithm>
+
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,14 @@ inline bool showAndWait(MessageWebView& view, const MailMessage& message) {
         if (loaded.last().first().toBool()) return true;
     }
     return false;
+}
+
+// Whether the view has nothing of its own scheduled (none of its timers runs): what an idle view
+// costs, however long it rests.
+inline bool isAtRest(const QWebEngineView& view) {
+    const auto timers = view.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+    return std::none_of(timers.begin(), timers.end(),
+                        [](const QTimer* timer) { return timer->isActive(); });
 }
 
 // A left click at `point` of the view, where the engine takes its input.

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -915,6 +917,137 @@ TEST_F(MainWindowTest, LoadRemoteContentDrawsTheMessageBeneathAndThenShowsIt) {
         EXPECT_FALSE(drawn->remoteContentBar()->isVisible());
         EXPECT_TRUE(waitUntil([&] { return requests > asked; }, 10000));
     }
+}
+
+// Once the page with the remote content has loaded, the reader sees what it draws and the bar
+// goes, each remote resource fetched once: a body that is only a frame of another origin shows
+// that frame (it paints in a document of its own); a remote style that hides everything leaves
+// the page white, never the message as it was with its button pressed.
+TEST_F(MainWindowTest, AfterLoadRemoteContentThePaneShowsWhatThePageWithItDraws) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::map<QByteArray, int> requests;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &requests] {
+                const QList<QByteArray> line = socket->readAll().split(' ');
+                const QByteArray path = line.size() > 1 ? line[1] : QByteArray();
+                ++requests[path];
+                const bool frame = path == "/frame.html";
+                const QByteArray body =
+                    frame
+                        ? QByteArray("<html><body style=\"background:#2060c0\">frame</body></html>")
+                        : QByteArray("html { display: none }");
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: " +
+                              QByteArray(frame ? "text/html" : "text/css") +
+                              "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    const QString origin = QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort());
+    const QColor blue(0x20, 0x60, 0xc0);
+    struct Case {
+        QString subject;
+        QString html;
+        QByteArray resource;
+        QColor drawn;  // at a point of the body inside the frame's box
+    };
+    const Case cases[] = {
+        {"Frame only",
+         QStringLiteral("<iframe src=\"%1/frame.html\" style=\"border:0\"></iframe>").arg(origin),
+         "/frame.html", blue},
+        {"Hidden by its style",
+         QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1/hide.css\"></head>"
+                        "<body style=\"background:#2060c0\"><p>hidden with its style</p></body>"
+                        "</html>")
+             .arg(origin),
+         "/hide.css", Qt::white},
+    };
+    for (const Case& c : cases) {
+        writeMessage(box + "/3-" + c.subject.left(4).toLower() + ".eml",
+                     QStringLiteral("Subject: %1\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                                    "Content-Type: text/html; charset=utf-8\r\n\r\n%2\r\n")
+                         .arg(c.subject, c.html)
+                         .toUtf8());
+    }
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    // The pixel of the body of the layer on top inside the frame's box (the body's margin, then
+    // the frame's 300 x 150).
+    auto framePixel = [&] {
+        const QImage pane = paneOnScreen(view);
+        return pane.pixel(view->shownLayer()->body()->mapTo(view, QPoint(100, 60)));
+    };
+    for (const Case& c : cases) {
+        show(c.subject);
+        ASSERT_TRUE(waitUntil([&] { return view->remoteContentBar()->isVisible(); }, 30000))
+            << c.subject.toStdString();
+        MessageLayer* before = view->shownLayer();
+        auto* load = view->remoteContentBar()->findChild<QPushButton*>("loadRemoteContentButton");
+        ASSERT_NE(load, nullptr);
+        load->click();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                MessageLayer* layer = view->shownLayer();
+                return layer != before && !view->isWaitingForBody() &&
+                       layer->body()->remoteContentAllowed() &&
+                       (c.drawn == Qt::white || !layer->isBodyBlank()) &&
+                       isColour(framePixel(), c.drawn);
+            },
+            30000))
+            << c.subject.toStdString() << ": the pane shows "
+            << QColor(framePixel()).name().toStdString() << ", its button pressed "
+            << !load->isEnabled();
+        EXPECT_EQ(view->shownLayer()->subject()->text(), c.subject);
+        EXPECT_FALSE(view->remoteContentBar()->isVisible()) << c.subject.toStdString();
+        EXPECT_EQ(requests[c.resource], 1) << c.subject.toStdString();
+    }
+}
+
+// The page a layer no longer shows is let go: once the pane has stepped on from a body that never
+// paints, the layer beneath that holds it schedules nothing, and neither does the message shown.
+TEST_F(MainWindowTest, ThePaneAtRestSchedulesNothing) {
+    writeMessage(box + "/3-empty.eml",
+                 "Subject: Empty\r\nDate: Sat, 12 Dec 2026 09:00:00 +0100\r\n"
+                 "Content-Type: text/html; charset=utf-8\r\n\r\n<body></body>\r\n");
+    window->reloadMailbox();
+    waitForMailbox();
+    MessageView* view = window->messageView();
+    show("Empty");
+    show("Hola");
+    QCoreApplication::processEvents();
+    MessageLayer* beneath = layerBeneath(view);
+    ASSERT_NE(beneath, nullptr);
+    EXPECT_TRUE(mail_client::testing::isAtRest(*beneath->body()));
+    EXPECT_TRUE(waitUntil([&] { return mail_client::testing::isAtRest(*view->body()); }, 5000));
+}
+
+// The divider between the list and the message stops at the pane's minimum width, however far it
+// is dragged: the pane never collapses out of sight.
+TEST_F(MainWindowTest, TheDividerNeverCollapsesTheMessagePane) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    auto* splitter = qobject_cast<QSplitter*>(window->centralWidget());
+    ASSERT_NE(splitter, nullptr);
+    QSplitterHandle* handle = splitter->handle(1);
+    const QPoint grip = handle->rect().center();
+    // Dragged as the mouse does it: pressed on the handle, moved well past the window's edge.
+    QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+    for (const int x : {200, 600, 1200, 3000}) {
+        const QPoint to = grip + QPoint(x, 0);
+        QMouseEvent move(QEvent::MouseMove, to, handle->mapToGlobal(to), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &move);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(3000, 0));
+    QApplication::processEvents();
+    MessageView* view = window->messageView();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->width(), view->minimumWidth());
+    EXPECT_EQ(view->minimumWidth(), 360);
+    EXPECT_EQ(splitter->sizes()[1], view->width());
 }
 
 TEST_F(MainWindowTest, OpenedFilesAreListedFirstAndShown) {

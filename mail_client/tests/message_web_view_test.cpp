@@ -26,6 +26,7 @@ using namespace mail_client;
 using mail_client::testing::click;
 using mail_client::testing::elementBox;
 using mail_client::testing::evaluate;
+using mail_client::testing::isAtRest;
 using mail_client::testing::showAndWait;
 using mail_client::testing::waitUntil;
 
@@ -248,6 +249,22 @@ TEST_F(MessageWebViewTest, ANewPageStopsALoadUnderWayAtOnce) {
     EXPECT_TRUE(waitUntil([&] { return server.open == 0; }, 5000));
     EXPECT_EQ(server.requests["/first.gif"], 1);
     EXPECT_EQ(server.requests["/second.gif"], 1);
+}
+
+// A view at rest costs nothing: a page held unpainted (an empty body, or one an animation shows
+// late) is soon asked no more, and the view schedules nothing; when the page paints at last, long
+// after, it is told drawn all the same.
+TEST_F(MessageWebViewTest, AnUnpaintedPageIsLeftAtRestAndStillSeenWhenItPaints) {
+    QSignalSpy held(view.get(), &MessageWebView::pageHeldUnpainted);
+    QSignalSpy drawn(view.get(), &MessageWebView::pageDrawn);
+    view->showMessage(htmlMessage(QStringLiteral(
+        "<style>@keyframes late { from { visibility: hidden } to { visibility: visible } }"
+        " p { animation: late 0s 16s both }</style><p>late body</p>")));
+    ASSERT_TRUE(held.wait(20000));
+    EXPECT_TRUE(waitUntil([&] { return isAtRest(*view); }, 12000));
+    EXPECT_EQ(drawn.count(), 0) << "painted before the view came to rest";
+    EXPECT_TRUE(drawn.wait(30000));
+    EXPECT_TRUE(isAtRest(*view));
 }
 
 TEST_F(MessageWebViewTest, TheMessagesOwnPartsAreShownByContentId) {

@@ -14,7 +14,15 @@
   message before;
 - remote-style-late: "Load Remote Content" on a body whose remote style sheet (answered at once)
   shows it 2 s after its load: captures over the next 5 s where the pane, under that message's
-  header, does not show its body (a blank where the message was).
+  header, does not show its body (a blank where the message was);
+- remote-frame: "Load Remote Content" on a body that is only a frame of another origin (no
+  border, the size of the page) whose page is the message's colour: when the colour shows, and
+  how often the frame is fetched;
+- remote-hide: "Load Remote Content" on a coloured body whose remote style sheet hides everything:
+  when the pane shows what that page draws (a blank under the message's header);
+- idle: Mail's processor time (its own and its engine processes', from /proc) over --idle seconds
+  at rest on a text message, on a body that never paints, and on a coloured message after
+  stepping on from the body that never paints.
 
     pane_cases.py --build BUILD [--display N] [--trials N] [--megabytes N] [--out DIR]
 
@@ -46,7 +54,8 @@ LATE_STYLE = ("@keyframes late {{ from {{ visibility: hidden }} to {{ visibility
 
 class Requests(http.server.BaseHTTPRequestHandler):
     """/late-*: a small image 12 s after the request; /never-*: no answer, the connection kept;
-    /style-late-*: at once, a style sheet that shows the page's body 2 s after its load."""
+    /style-late-*: at once, a style sheet that shows the page's body 2 s after its load; /hide-*: at
+    once, a style sheet that hides everything; /frame-N.html: a page of N's colour."""
 
     counts = {}
     lock = threading.Lock()
@@ -57,14 +66,19 @@ class Requests(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/never"):
             time.sleep(600)
             return
-        if self.path.startswith("/style-late"):
-            sheet = (b"@keyframes late { from { visibility: hidden } to { visibility: visible } }"
-                     b" div { animation: late 0s 2s both }")
-            self.send_response(200)
-            self.send_header("Content-Type", "text/css")
-            self.send_header("Content-Length", str(len(sheet)))
-            self.end_headers()
-            self.wfile.write(sheet)
+        answers = {
+            "/style-late": ("text/css", b"@keyframes late { from { visibility: hidden } to {"
+                            b" visibility: visible } } div { animation: late 0s 2s both }"),
+            "/hide": ("text/css", b"html { display: none }"),
+        }
+        for start, (kind, content) in answers.items():
+            if self.path.startswith(start):
+                self.answer(kind, content)
+                return
+        if self.path.startswith("/frame-"):
+            colour = codes.colour_hex(int(self.path[len("/frame-"):].split(".")[0]))
+            self.answer("text/html", f'<html style="background:{colour}"><body>frame</body>'
+                        "</html>".encode())
             return
         time.sleep(12)
         gif = bytes.fromhex("47494638396101000100800000000000ffffff21f90401000000002c0000000001"
@@ -74,6 +88,13 @@ class Requests(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(gif)))
         self.end_headers()
         self.wfile.write(gif)
+
+    def answer(self, kind, content):
+        self.send_response(200)
+        self.send_header("Content-Type", kind)
+        self.send_header("Content-Length", str(len(content)))
+        self.end_headers()
+        self.wfile.write(content)
 
     def log_message(self, *args):
         pass
@@ -111,6 +132,19 @@ def styled_late(number, port):
             f"<body><div>Message {number}</div></body></html>\n")
 
 
+def framed(number, port):
+    """Only a frame of another origin, borderless and the size of the page, of NUMBER's colour."""
+    return (f'<iframe src="http://127.0.0.1:{port}/frame-{number}.html" style="border:0;'
+            'position:fixed;left:0;top:0;width:100%;height:100%"></iframe>\n')
+
+
+def hidden_by_style(number, port):
+    """NUMBER's colour, which its remote style sheet hides with all the rest."""
+    return coloured(number).replace(
+        "<body", f'<head><link rel="stylesheet" href="http://127.0.0.1:{port}/hide-{number}.css">'
+        "</head><body", 1)
+
+
 def big(number, megabytes):
     """A page of MEGABYTES that paints nothing until the engine has read it all: text the reader
     never sees, then the colour of NUMBER over the whole page."""
@@ -143,6 +177,13 @@ def plan(trials, port, megabytes):
     cases["style"] = len(bodies)
     bodies.append(styled_late(len(bodies), port))
     bodies.append(coloured(len(bodies)))
+    cases["frame"] = len(bodies)
+    bodies.append(framed(len(bodies), port))
+    cases["hide"] = len(bodies)
+    bodies.append(hidden_by_style(len(bodies), port))
+    cases["rest"] = len(bodies)
+    bodies += ["Message number text at rest.\n" * 20, "<html><body></body></html>\n",
+               coloured(len(bodies) + 2)]
     messages = []
     for number, body in enumerate(bodies):
         kind = "text/plain; charset=utf-8" if body.startswith("Message number") else html
@@ -207,15 +248,21 @@ def wait_whole(screen, pane, number, timeout):
     return None
 
 
+# Where "Load Remote Content" was last found, for a body that shows no colour of its own.
+BUTTON = {}
+
+
 def load_remote(screen, session, pane, number):
-    """Presses "Load Remote Content" above the body of NUMBER, then gives the list the keys again
-    (a click below its rows)."""
+    """Presses "Load Remote Content" above the body of NUMBER (where it was last found when the
+    body shows no colour), then gives the list the keys again (a click below its rows)."""
     picture = panes.grab_all(screen)
     rect = classify.find_colour_rect(picture, codes.colour(number))
-    if not rect:
+    if rect:
+        x0, y0, x1, y1 = rect
+        BUTTON["at"] = (x1 - 50, y0 - 22)
+    if "at" not in BUTTON:
         return False
-    x0, y0, x1, y1 = rect
-    screen.click(x1 - 50, y0 - 22)
+    screen.click(*BUTTON["at"])
     time.sleep(0.3)
     window = checks.keyboard_target(session, screen)
     wx0, _wy0, _wx1, wy1 = screen.box_of(window)
@@ -224,12 +271,57 @@ def load_remote(screen, session, pane, number):
     return True
 
 
-def show_and_load_remote(screen, session, pane, number):
-    """Steps down to NUMBER, waits until it shows whole, then presses "Load Remote Content"."""
+def show_and_load_remote(screen, session, pane, number, blank=False):
+    """Steps down to NUMBER, waits until it shows whole (its header over a blank when BLANK),
+    then presses "Load Remote Content"."""
     key(screen, "Down")
-    wait_whole(screen, pane, number, 30)
+    if blank:
+        wait_state(screen, pane, lambda s: s[:3] == ("number", number, "blank"), 30)
+    else:
+        wait_whole(screen, pane, number, 30)
     time.sleep(0.5)
     load_remote(screen, session, pane, number)
+
+
+def wait_state(screen, pane, test, timeout):
+    """Seconds until a capture's reading passes TEST; None when none did."""
+    start = time.monotonic()
+    while time.monotonic() - start < timeout:
+        if test(read(screen, pane)):
+            return round(time.monotonic() - start, 2)
+        time.sleep(0.02)
+    return None
+
+
+def processor_seconds(pid):
+    """The processor time of PID and every process beneath it (the engine's), in seconds."""
+    parents, times = {}, {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        parents[int(entry)] = int(fields[1])
+        times[int(entry)] = int(fields[11]) + int(fields[12])
+    total, ours = 0, {pid}
+    for p in sorted(parents):
+        q = p
+        while q in parents and q not in ours and q > 1:
+            q = parents[q]
+        if q in ours:
+            ours.add(p)
+            total += times[p]
+    return total / os.sysconf("SC_CLK_TCK")
+
+
+def at_rest(session, seconds):
+    """Mail's processor seconds over SECONDS at rest."""
+    before = processor_seconds(session.mail.pid)
+    time.sleep(seconds)
+    return round(processor_seconds(session.mail.pid) - before, 2)
 
 
 def run(args):
@@ -334,6 +426,34 @@ def run(args):
         report["remote-style-late"] = {
             "captures": captures, "not showing the message": missing,
             "style fetches": Requests.counts.get(f"/style-late-{number}.css", 0)}
+
+        # A body that is only a frame of another origin.
+        key(screen, "Down")
+        wait_whole(screen, pane, number + 1, 30)
+        number = cases["frame"]
+        show_and_load_remote(screen, session, pane, number, blank=True)
+        report["remote-frame"] = {
+            "shown after s": wait_whole(screen, pane, number, 15),
+            "frame fetches": Requests.counts.get(f"/frame-{number}.html", 0)}
+
+        # A remote style sheet that hides everything.
+        number = cases["hide"]
+        show_and_load_remote(screen, session, pane, number)
+        report["remote-hide"] = {
+            "blank under its header after s": wait_state(
+                screen, pane, lambda s: s[:3] == ("number", number, "blank"), 15),
+            "style fetches": Requests.counts.get(f"/hide-{number}.css", 0)}
+
+        # Mail at rest: on a body that never paints, on a text message, after stepping on.
+        number = cases["rest"]
+        rest = {}
+        for name, shown in (("text message", number), ("empty body", number + 1),
+                            ("stepped on", number + 2)):
+            key(screen, "Down")
+            wait_state(screen, pane, lambda s: s[:2] == ("number", shown), 30)
+            time.sleep(2)
+            rest[name] = at_rest(session, args.idle)
+        report[f"processor s at rest over {args.idle} s"] = rest
         screen.close()
     finally:
         report["load after"] = sessions.load_average()
@@ -351,6 +471,7 @@ def main():
     parser.add_argument("--megabytes", type=int, default=3,
                         help="the size of the page slow to come")
     parser.add_argument("--cpus", default=f"0-{os.cpu_count() - 1}")
+    parser.add_argument("--idle", type=int, default=20, help="seconds of each rest measured")
     parser.add_argument("--out", default=tempfile.gettempdir())
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
