@@ -58,11 +58,15 @@ std::string sampleWindow(std::string_view message) {
 
 // The steps from "process" on: the pipeline itself, or the answer being made from a result that
 // is already there. A decode in one of them is worth the longer wait; giving it up would throw
-// away a finished result.
+// away a finished result. So is a decode whose trace has already ended (no step): its work has
+// returned its answer and is handing it to the gate, which asks only about a decode it started
+// and has not yet seen finish. A translation that ran out of its time and went on in the
+// background ends this way at the moment the caller's wait ends, and its "Translating…" must reach
+// the mail client.
 bool answerUnderway(const std::optional<std::string>& step) {
     static const std::set<std::string, std::less<>> steps = {"process", "present", "cacheStore",
                                                              "cacheHitPresent"};
-    return step && steps.contains(*step);
+    return !step || steps.contains(*step);
 }
 
 }  // namespace

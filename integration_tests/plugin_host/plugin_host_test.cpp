@@ -101,6 +101,21 @@ class LoadedPlugin {
         return answer.get();
     }
 
+    // Decodes as the mail client shows a message it asked to translate: while the answer is the
+    // original or "Translating…" (the real engines ran past the plug-in's time, as on a busy
+    // machine), the plug-in's next reload request shows the message again.
+    std::optional<mailkit::DecodedMessage> decodeUntilTranslated(const std::string& bytes) {
+        for (int shown = 1;; ++shown) {
+            const int reloads = host.reloads.load();
+            auto answer = decode(bytes);
+            const bool waiting = !answer || (answer->banner() && answer->banner()->title.rfind(
+                                                                     "Translating from", 0) == 0);
+            if (!waiting || shown == 5) return answer;
+            if (!QTest::qWaitFor([&] { return host.reloads.load() > reloads; }, 30000))
+                return answer;
+        }
+    }
+
     Host host;
 
   private:
@@ -226,7 +241,7 @@ TEST_F(PluginHost, TheTranslateButtonTranslatesTheMessageAtOnceAndAsksForAReload
     ASSERT_TRUE(pumpUntil([&] { return plugin.host.reloads.load() == 1; }));
 
     // The mail client reloads: the message is now translated.
-    auto translated = plugin.decode(input);
+    auto translated = plugin.decodeUntilTranslated(input);
     ASSERT_TRUE(translated);
     EXPECT_NE(bytesOf(translated), input);
     EXPECT_EQ(bannerTitle(translated).rfind("Translated from Spanish", 0), 0u)

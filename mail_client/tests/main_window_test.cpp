@@ -132,6 +132,15 @@ class MainWindowTest : public ::testing::Test {
             << subject.toStdString();
     }
 
+    // The layout faults of the message on screen once its body has drawn its page: until then the
+    // blank lies over the body on purpose, and on a busy machine the page may still be painting
+    // when the test gets here.
+    std::vector<std::string> shownLayoutFaults() const {
+        MessageView* view = window->messageView();
+        EXPECT_TRUE(waitUntil([&] { return !view->shownLayer()->isBodyBlank(); }, 30000));
+        return test_support::layoutFaults(*view->shownLayer());
+    }
+
     QString body() const { return window->messageView()->body()->message().body; }
     QLabel* bannerTitle() const {
         return window->messageView()->banner()->findChild<QLabel*>("bannerTitle");
@@ -1189,8 +1198,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
         EXPECT_EQ(view->banner()->isVisible(), c.banner) << c.subject.toStdString();
         EXPECT_EQ(window->size(), QSize(1100, 700)) << c.subject.toStdString();
         EXPECT_EQ(window->messageList()->width(), listWidth) << c.subject.toStdString();
-        EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{})
-            << c.subject.toStdString();
+        EXPECT_EQ(shownLayoutFaults(), std::vector<std::string>{}) << c.subject.toStdString();
     }
 
     auto line = [&](const char* name) { return view->shownLayer()->findChild<QLabel*>(name); };
@@ -1244,7 +1252,7 @@ TEST_F(MainWindowTest, TheWindowAndTheListKeepTheirSizeWhateverTheMessageShows) 
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
-    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+    EXPECT_EQ(shownLayoutFaults(), std::vector<std::string>{});
 }
 
 // Header fields of a megabyte (a Date that is no date, the subject, the sender, the recipients)
@@ -1323,7 +1331,7 @@ TEST_F(MainWindowTest, HeaderFieldsOfAMegabyteAreShownShortenedWithTheirTextInTh
     }
     EXPECT_EQ(window->size(), QSize(1100, 700));
     EXPECT_EQ(list->width(), listWidth);
-    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+    EXPECT_EQ(shownLayoutFaults(), std::vector<std::string>{});
 
     // The pane as narrow as the splitter lets it be: the subject wraps to many lines, the window
     // keeps its size all the same.
@@ -1333,7 +1341,7 @@ TEST_F(MainWindowTest, HeaderFieldsOfAMegabyteAreShownShortenedWithTheirTextInTh
     QApplication::processEvents();
     EXPECT_EQ(view->width(), view->minimumWidth());
     EXPECT_EQ(window->size(), QSize(1100, 700));
-    EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{});
+    EXPECT_EQ(shownLayoutFaults(), std::vector<std::string>{});
 }
 
 // A subject of hundreds of characters over the banner and the remote-content bar, in a window as
@@ -1378,8 +1386,7 @@ TEST_F(MainWindowTest, ALongSubjectLeavesTheBodyItsRoomInALowWindow) {
             EXPECT_GE(view->body()->height(), 100) << where;
             EXPECT_EQ(view->body()->geometry().bottom(), view->shownLayer()->height() - 1) << where;
             // Also at the smallest window, where the remote-content bar's note wraps.
-            EXPECT_EQ(test_support::layoutFaults(*view->shownLayer()), std::vector<std::string>{})
-                << where;
+            EXPECT_EQ(shownLayoutFaults(), std::vector<std::string>{}) << where;
         }
     }
 }

@@ -62,7 +62,8 @@ class SteppingClock final : public Clock {
         return std::chrono::duration<double>(lastDeadline_ - fake_.monotonicNow()).count();
     }
 
-    // Waits until `ready` holds, re-checking whenever a timer is scheduled or cancelled.
+    // Waits until `ready` holds, re-checking whenever a timer is scheduled or cancelled, or
+    // another thread calls wakeWaiters() (a condition that is not about timers changed).
     bool waitUntil(const std::function<bool()>& ready) {
         std::unique_lock lock(mutex_);
         return wake_.wait_for(lock, kGenerousWait, ready);
@@ -70,6 +71,7 @@ class SteppingClock final : public Clock {
     bool waitForScheduled(size_t count) {
         return waitUntil([&] { return scheduled_ >= count; });
     }
+    void wakeWaiters() { changed(); }
     // Waits until a timer `seconds` from its scheduling has been scheduled: a timed wait of that
     // length has begun.
     bool waitForDelay(double seconds) {

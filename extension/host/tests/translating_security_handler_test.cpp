@@ -358,6 +358,85 @@ TEST_F(HandlerTest, AResultBeingAnsweredAtTheFirstMarkIsWaitedFor) {
     }
 }
 
+// Starts each work item on a thread of its own, then holds the caller until the test lets it go:
+// the work can run ahead of the gate's first wait.
+class CallerHoldingQueue final : public DispatchQueue {
+  public:
+    explicit CallerHoldingQueue(std::shared_ptr<StepHold> hold) : hold_(std::move(hold)) {}
+    const std::string& label() const override { return label_; }
+    QoS qos() const override { return QoS::userInitiated; }
+    void async(Work work) override {
+        DispatchQueue::global(QoS::userInitiated)->async(std::move(work));
+        hold_->reached();
+    }
+    void sync(Work work) override { work(); }
+
+  private:
+    std::string label_ = "app.tolvane.test.caller-holding";
+    std::shared_ptr<StepHold> hold_;
+};
+
+// The clock passes the translation's 3.0 s in one step, and the work gets there before the caller
+// looks: the translation gives the message up to the background, the work answers "Translating…"
+// and ends its trace, and only then does the caller's first wait end, still within the longer
+// budget. That answer is on its way; the caller waits for it instead of showing the original.
+TEST_F(HandlerTest,
+       ATranslationGivenUpToTheBackgroundIsAnsweredWhenItsWorkEndsBeforeTheCallerLooks) {
+    const std::string input = spanishByChoice(emails_);
+    service_->setHold(true);
+    auto callerHold = std::make_shared<StepHold>();
+    auto endHold = std::make_shared<StepHold>();
+    auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
+    DecodeTrace::System system;
+    system.sampleThread = [endHold](pid_t thread) {
+        endHold->reached();
+        return ThreadFacts::sample(thread);
+    };
+    runtime->trace = std::make_shared<DecodeTrace>(clock_, stallQueue_, system);
+    auto queue = std::make_shared<CallerHoldingQueue>(callerHold);
+    runtime->gate = std::make_shared<DecodeGate>(
+        clock_, DecodeGate::Config{}, [](const std::string&) {}, [queue](QoS) { return queue; });
+    // Armed while the answer is presented: the trace's next thread sample is in its end.
+    runtime->useInEmailBanner = [endHold] {
+        endHold->arm();
+        return false;
+    };
+    TranslatingSecurityHandler handler(runtime);
+    const mailkit::Data data(input.begin(), input.end());
+    LogCapture capture;
+    callerHold->arm();
+    std::atomic<bool> returned{false};
+    auto answer = std::async(std::launch::async, [&] {
+        auto decoded = handler.decodedMessageForMessageData(data);
+        returned = true;
+        clock_->wakeWaiters();
+        return decoded;
+    });
+    ASSERT_TRUE(callerHold->waitEntered());
+    ASSERT_TRUE(service_->waitForBatches(1));
+    ASSERT_TRUE(clock_->waitForDelay(MimeBridge::defaultTimeout));
+    clock_->advance(MimeBridge::defaultTimeout);
+    ASSERT_TRUE(endHold->waitEntered());
+    const size_t timers = clock_->pendingTimers();
+    callerHold->release();
+    // The caller either waits for the rest of its longer budget or has given up.
+    ASSERT_TRUE(
+        clock_->waitUntil([&] { return returned.load() || clock_->pendingTimers() > timers; }));
+    endHold->release();
+    const auto decoded = answer.get();
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(bytesOf(*decoded), input);
+    EXPECT_EQ(bannerTitle(decoded), "Translating from Spanish…");
+    EXPECT_TRUE(capture.matching("gave Mail the original").empty());
+    EXPECT_TRUE(capture.matching("Late decode finished").empty());
+
+    // The background run finishes the message and asks for one reload.
+    service_->setHold(false);
+    EXPECT_EQ(backgroundQueue_->runAll(), 1u);
+    EXPECT_EQ(reloads_.load(), 1);
+    stallQueue_->runAll();
+}
+
 TEST_F(HandlerTest, ADecodeWhoseWorkThrowsEndsItsTrace) {
     const std::string input = spanishByChoice(emails_);
     auto runtime = std::make_shared<ExtensionRuntime>(*runtime_);
