@@ -3,13 +3,14 @@
 // desktop, plain text as text.
 #include <map>
 
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -237,14 +238,25 @@ TEST_F(MessageWebViewTest, ANewPageStopsALoadUnderWayAtOnce) {
         ASSERT_TRUE(waitUntil([&] { return server.requests["/" + path] > 0; }, 20000))
             << path.toStdString();
     }
-    QElapsedTimer took;
-    took.start();
+    // The next page is given to the engine once and loads once, though the requests of the page
+    // before never end: a page given while a load was under way was once dropped by the engine
+    // and given again seconds later. Counted, not timed, so that a busy machine cannot fail it.
+    const quint64 givenBefore = view->pagesGiven();
+    QStringList loads;
+    QObject::connect(view->page(), &QWebEnginePage::loadingChanged, view.get(),
+                     [&](const QWebEngineLoadingInfo& info) {
+                         loads.append(QString::number(int(info.status())) + QLatin1Char(' ') +
+                                      info.url().toString());
+                     });
     MailMessage next;
     next.bodyKind = MailMessage::BodyKind::plain;
     next.body = QStringLiteral("next");
     ASSERT_TRUE(showAndWait(*view, next));
-    // Well before the engine could have been given the page again (it once waited 4 s and more).
-    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_EQ(view->pagesGiven(), givenBefore + 1);
+    ASSERT_EQ(loads.size(), 1) << loads.join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(loads.front().startsWith(
+        QString::number(int(QWebEngineLoadingInfo::LoadSucceededStatus)) + QLatin1Char(' ')))
+        << loads.front().toStdString();
     EXPECT_EQ(evaluate(*view, "document.body.innerText.trim()").toString(), "next");
     EXPECT_TRUE(waitUntil([&] { return server.open == 0; }, 5000));
     EXPECT_EQ(server.requests["/first.gif"], 1);
