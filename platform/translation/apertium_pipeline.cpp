@@ -17,6 +17,8 @@
 #include <optional>
 #include <set>
 
+#include "platform/foundation/process_end.h"
+
 namespace tolvane {
 
 namespace {
@@ -89,10 +91,12 @@ class SigpipeGuard {
 
 // The process groups of every pipeline that is running. A stage that never reads its input does
 // not end when the process's end of its pipe closes, so whatever is still running when the
-// process exits is killed then: no stage ever outlives the process that started it. Never
-// destroyed, since worker threads may still stop pipelines while the process exits. Process-wide
-// by nature, and so reached here rather than passed in: the exit handler that kills the groups
-// takes no arguments and must see every pipeline of the process, whoever started it.
+// process ends is killed then: no stage ever outlives the process that started it. The orderly end
+// (`ProcessEnd`, which ends with `_exit` and so runs no exit handler) kills them as its end action,
+// once the work has ended; the exit handler covers a process that Qt ends through exit(). Never
+// destroyed, since worker threads may still stop pipelines while the process ends. Process-wide
+// by nature, and so reached here rather than passed in: the end's action takes no arguments and
+// must see every pipeline of the process (of this copy of the code), whoever started it.
 class RunningGroups {
   public:
     static RunningGroups& shared() {
@@ -101,7 +105,10 @@ class RunningGroups {
     }
 
     void add(pid_t group) {
-        std::call_once(registered_, [] { std::atexit(killAllAtExit); });
+        std::call_once(registered_, [] {
+            ProcessEnd::addEndAction(killAllAtExit);
+            std::atexit(killAllAtExit);
+        });
         std::lock_guard lock(mutex_);
         groups_.insert(group);
     }

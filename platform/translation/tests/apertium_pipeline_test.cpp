@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/process_end.h"
+
 namespace tolvane {
 namespace {
 
@@ -24,8 +26,12 @@ bool endsWithin(pid_t pid, int milliseconds) {
 }
 
 // A stage that never reads its input does not end when the process's end of the pipe closes: the
-// process that started it kills it as it exits.
-TEST(ApertiumPipelineTest, AStageThatNeverReadsItsInputEndsWithTheProcess) {
+// process that started it kills it as it ends, whether through its orderly end (which skips the
+// exit handlers) or through exit().
+class StageEndsWithTheProcess : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StageEndsWithTheProcess, AStageThatNeverReadsItsInputEndsWithTheProcess) {
+    const bool orderlyEnd = GetParam();
     // Orphans of the child come to this process, so the stage can be reaped (or killed) here.
     ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     int report[2];
@@ -38,7 +44,8 @@ TEST(ApertiumPipelineTest, AStageThatNeverReadsItsInputEndsWithTheProcess) {
         auto pipeline = ApertiumPipeline::start({{{"/bin/sleep", "600"}}}, &error);
         const pid_t group = pipeline ? pipeline->processGroup() : -1;
         [[maybe_unused]] auto n = ::write(report[1], &group, sizeof group);
-        pipeline.release();  // still running when the process exits, as an idle pipeline is
+        pipeline.release();  // still running when the process ends, as an idle pipeline is
+        if (orderlyEnd) ProcessEnd::finish(0, 0);
         std::exit(0);
     }
     ::close(report[1]);
@@ -58,6 +65,9 @@ TEST(ApertiumPipelineTest, AStageThatNeverReadsItsInputEndsWithTheProcess) {
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ApertiumPipelineTest, StageEndsWithTheProcess, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "OrderlyEnd" : "Exit"; });
 
 }  // namespace
 }  // namespace tolvane
