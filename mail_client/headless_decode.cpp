@@ -144,7 +144,10 @@ int runHeadlessDecode(const QStringList& arguments, QTextStream& out, QTextStrea
     QSet<QString> used;
     for (const QString& file : files) {
         if (endedBy != 0) break;
+        // Named as it starts, so that whoever reads the output sees which message a long decode
+        // (or its end by a signal) is at.
         out << "== " << file << "\n";
+        out.flush();
         auto bytes = Mailbox::readMessage(file);
         if (!bytes) {
             out << "error: cannot read the message\n";
@@ -181,7 +184,7 @@ int runHeadlessDecode(const QStringList& arguments, QTextStream& out, QTextStrea
     }
     if (endedBy != 0) {
         out.flush();
-        err << "decode: ended by " << sigabbrev_np(endedBy) << "\n";
+        err << "decode: ended by SIG" << sigabbrev_np(endedBy) << "\n";
         return 128 + endedBy;
     }
     return status;

@@ -63,7 +63,7 @@ void EndSignals::readSignals() {
         for (ssize_t i = 0; i < count; ++i) {
             const int signal = numbers[i];
             signalLog().notice("Ending on %{public}s, as Quit does",
-                               {std::string(sigabbrev_np(signal))});
+                               {std::string("SIG") + sigabbrev_np(signal)});
             if (quit_) quit_(signal);
         }
     }
