@@ -6,9 +6,11 @@
 #include <signal.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,25 +19,36 @@
 namespace tolvane {
 namespace {
 
+// Runs the events until `done` holds; false after 30 s (a broken test fails instead of hanging).
+// Waits for events rather than polling: the signal's pipe wakes it.
+bool runEventsUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(30'000);
+    QTimer guard;
+    guard.start(100);  // wakes the wait to look at the deadline
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 TEST(EndSignalsTest, EachEndSignalRunsTheQuitPathOnTheEventLoopsThread) {
     test_support::ensureOffscreenApplication();
     std::vector<int> quits;
     bool onEventLoopThread = true;
-    QEventLoop loop;
     EndSignals endSignals([&](int signal) {
         quits.push_back(signal);
         onEventLoopThread = onEventLoopThread && QThread::currentThread() == qApp->thread();
-        loop.quit();
     });
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(signal);
+    const std::vector<int> sent = {SIGTERM, SIGHUP, SIGINT};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(sent[i]);
         // From another thread, as the system may deliver it to any thread of the process.
-        std::thread([signal] { ::kill(::getpid(), signal); }).join();
-        // Bounded: a signal that never arrives fails the test instead of hanging it.
-        QTimer::singleShot(30'000, &loop, [&] { loop.exit(1); });
-        ASSERT_EQ(loop.exec(), 0) << "the quit path did not run";
+        std::thread([signal = sent[i]] { ::kill(::getpid(), signal); }).join();
+        ASSERT_TRUE(runEventsUntil([&] { return quits.size() == i + 1; }))
+            << "the quit path did not run";
     }
-    EXPECT_EQ(quits, (std::vector<int>{SIGTERM, SIGHUP, SIGINT}));
+    EXPECT_EQ(quits, sent);
     EXPECT_TRUE(onEventLoopThread);
 }
 
