@@ -123,12 +123,26 @@ class RunningGroups {
         for (const pid_t group : groups_) ::kill(-group, SIGKILL);
     }
 
+    // The process ends: every group is killed, and a pipeline that a translation still under way
+    // starts later is stopped as it starts (`ended`), so none is left once the process is gone.
+    void end() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    }
+
+    bool ended() {
+        std::lock_guard lock(mutex_);
+        return ended_;
+    }
+
   private:
-    static void killAllAtExit() { shared().killAll(); }
+    static void killAllAtExit() { shared().end(); }
 
     std::once_flag registered_;
     std::mutex mutex_;
     std::set<pid_t> groups_;
+    bool ended_ = false;
 };
 
 }  // namespace
@@ -210,6 +224,12 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
         upstream = next[0];
     }
     pipeline->output_ = upstream;
+    // Checked once every stage is in the group: a stage started after the end killed the groups
+    // is stopped here, with the whole group (the destructor).
+    if (RunningGroups::shared().ended()) {
+        if (error) *error = "the process is ending";
+        return nullptr;
+    }
     setNonBlocking(pipeline->input_);
     setNonBlocking(pipeline->output_);
     return pipeline;

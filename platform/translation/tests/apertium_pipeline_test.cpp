@@ -69,5 +69,32 @@ TEST_P(StageEndsWithTheProcess, AStageThatNeverReadsItsInputEndsWithTheProcess) 
 INSTANTIATE_TEST_SUITE_P(ApertiumPipelineTest, StageEndsWithTheProcess, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "OrderlyEnd" : "Exit"; });
 
+// A translation still under way when the process ends may start a pipeline after the end stopped
+// the running ones: it is stopped as it starts, so no stage is left once the process is gone.
+TEST(ApertiumPipelineTest, APipelineStartedAfterTheEndIsStoppedAtOnce) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        std::string error;
+        auto running = ApertiumPipeline::start({{{"/bin/sleep", "600"}}}, &error);
+        ProcessEnd::endWork(0, nullptr);
+        auto late = ApertiumPipeline::start({{{"/bin/sleep", "600"}}}, &error);
+        const bool refused = running && !late && error == "the process is ending";
+        [[maybe_unused]] auto n = ::write(report[1], &refused, sizeof refused);
+        running.release();
+        _exit(0);
+    }
+    ::close(report[1]);
+    bool refused = false;
+    ASSERT_EQ(::read(report[0], &refused, sizeof refused), static_cast<ssize_t>(sizeof refused));
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(refused);
+}
+
 }  // namespace
 }  // namespace tolvane
