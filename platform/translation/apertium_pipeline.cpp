@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -123,17 +124,30 @@ class RunningGroups {
         for (const pid_t group : groups_) ::kill(-group, SIGKILL);
     }
 
-    // The process ends: every group is killed, and a pipeline that a translation still under way
-    // starts later is stopped as it starts (`ended`), so none is left once the process is gone.
-    void end() {
+    // A pipeline starts: false once the process's end has come, when none may start any more.
+    bool beginStart() {
         std::lock_guard lock(mutex_);
-        ended_ = true;
-        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+        if (ended_) return false;
+        ++starting_;
+        return true;
     }
 
-    bool ended() {
-        std::lock_guard lock(mutex_);
-        return ended_;
+    void endStart() {
+        {
+            std::lock_guard lock(mutex_);
+            --starting_;
+        }
+        startsDone_.notify_all();
+    }
+
+    // The process ends: no pipeline starts any more, those starting finish starting (their
+    // stages are spawned in milliseconds, so a short bound), and then every group is killed, so
+    // no stage is left once the process is gone.
+    void end() {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        startsDone_.wait_for(lock, std::chrono::seconds(1), [&] { return starting_ == 0; });
+        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
     }
 
   private:
@@ -141,8 +155,25 @@ class RunningGroups {
 
     std::once_flag registered_;
     std::mutex mutex_;
+    std::condition_variable startsDone_;
     std::set<pid_t> groups_;
+    int starting_ = 0;
     bool ended_ = false;
+};
+
+// A pipeline's start as the running groups count it, from its first check to its return.
+class StartUnderWay {
+  public:
+    StartUnderWay() : allowed_(RunningGroups::shared().beginStart()) {}
+    ~StartUnderWay() {
+        if (allowed_) RunningGroups::shared().endStart();
+    }
+    StartUnderWay(const StartUnderWay&) = delete;
+    StartUnderWay& operator=(const StartUnderWay&) = delete;
+    bool allowed() const { return allowed_; }
+
+  private:
+    const bool allowed_;
 };
 
 }  // namespace
@@ -155,6 +186,13 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
                                                           std::string* error) {
     if (stages.empty()) {
         if (error) *error = "no stages";
+        return nullptr;
+    }
+    // Counted until it returns, so that the process's end kills its stages, whichever one is
+    // spawned last; none starts once the end has come.
+    StartUnderWay starting;
+    if (!starting.allowed()) {
+        if (error) *error = "the process is ending";
         return nullptr;
     }
     std::unique_ptr<ApertiumPipeline> pipeline(new ApertiumPipeline());
@@ -224,12 +262,6 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
         upstream = next[0];
     }
     pipeline->output_ = upstream;
-    // Checked once every stage is in the group: a stage started after the end killed the groups
-    // is stopped here, with the whole group (the destructor).
-    if (RunningGroups::shared().ended()) {
-        if (error) *error = "the process is ending";
-        return nullptr;
-    }
     setNonBlocking(pipeline->input_);
     setNonBlocking(pipeline->output_);
     return pipeline;
