@@ -11,17 +11,26 @@
 #include "platform/appkit/catalogue_translations.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/logger.h"
 #include "platform/foundation/main_queue.h"
+#include "platform/foundation/process_end.h"
 #include "platform/mailkit/extension_entry.h"
 #include "shared/text_catalogue.h"
 
 namespace {
 
 // The host's manager is lent for as long as one of its principal objects lives, so the reload
-// request over it is installed with the first and removed with the last: a background run that
-// ends later finds no host instead of a manager that is gone.
+// request over it is installed with the first and the manager taken back with the last: a call
+// under way on another thread (a settings-file watch, a background run) finishes first, and one
+// that comes later finds no host instead of a manager that is gone.
 std::mutex liveLock;
 int liveExtensions = 0;
+std::shared_ptr<tolvane::ReloadRequest::Host> lentHost;
+
+const tolvane::Logger& moduleLog() {
+    static const auto* logger = new tolvane::Logger("app.tolvane.mac.extension", "Module");
+    return *logger;
+}
 
 }  // namespace
 
@@ -43,11 +52,10 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
         auto extension = std::make_unique<tolvane::MyMailExtension>(tolvane::ModuleRuntime::make);
         std::lock_guard lock(liveLock);
         if (liveExtensions++ == 0) {
-            std::shared_ptr<tolvane::mailkit::ExtensionManager> host(
-                manager, [](tolvane::mailkit::ExtensionManager*) {});
+            lentHost = std::make_shared<tolvane::ReloadRequest::Host>(manager);
             auto state = extension->runtime()->sharedState;
             tolvane::ReloadRequest::install(std::make_shared<const tolvane::ReloadRequest>(
-                manager ? host : nullptr, [state] { state->invalidateAll(); }));
+                lentHost, [state] { state->invalidateAll(); }));
         }
         return extension.release();
     } catch (...) {
@@ -57,9 +65,24 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
 
 void tolvane_mailkit_destroy_extension(tolvane::mailkit::Extension* extension) {
     if (!extension) return;
+    {
+        std::lock_guard lock(liveLock);
+        if (--liveExtensions == 0 && lentHost) {
+            // The host may destroy its manager once this returns.
+            lentHost->takeBack([](size_t underWay) {
+                moduleLog().notice("Waiting for %{public}lld calls into the mail client to finish",
+                                   {static_cast<long long>(underWay)});
+            });
+            lentHost.reset();
+            tolvane::ReloadRequest::install(nullptr);
+        }
+    }
     delete extension;
-    std::lock_guard lock(liveLock);
-    if (--liveExtensions == 0) tolvane::ReloadRequest::install(nullptr);
+}
+
+size_t tolvane_mailkit_end_all_work(double seconds) {
+    // The module's own queues, engines and writes end with its host's, in real time.
+    return tolvane::ProcessEnd::endWork(seconds, tolvane::Clock::makeReal());
 }
 
 }  // extern "C"

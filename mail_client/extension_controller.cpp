@@ -25,7 +25,11 @@ ExtensionController::ExtensionController(QStringList applicationsDirectories,
     refreshCatalogue();
 }
 
-ExtensionController::~ExtensionController() = default;
+ExtensionController::~ExtensionController() {
+    // The plug-ins give this manager back (their calls under way into it finish) while it is
+    // still whole, before any of its members goes.
+    loaded_.clear();
+}
 
 void ExtensionController::refreshCatalogue() {
     installed_ = ExtensionCatalogue::discover(applicationsDirectories_);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/foundation/logger.h"
+#include "platform/foundation/process_end.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -45,6 +46,11 @@ std::unique_ptr<ExtensionHost> ExtensionHost::load(const QString& modulePath,
         extension = nullptr;
     }
     if (!extension) return fail(QStringLiteral("%1 declined to start").arg(modulePath));
+    // The module has its own queues: they end with Mail's, within the same bound.
+    if (auto endAllWork = reinterpret_cast<mailkit::EndAllWorkFunction>(
+            dlsym(module, mailkit::kEndAllWorkSymbol))) {
+        ProcessEnd::addWorkEnd(endAllWork);
+    }
     hostLogger().notice("Extension loaded: %{public}s", {modulePath.toStdString()});
     return std::unique_ptr<ExtensionHost>(new ExtensionHost(modulePath, extension, destroy));
 }

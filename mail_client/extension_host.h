@@ -11,7 +11,9 @@ namespace tolvane::mail_client {
 
 // One plug-in module opened with dlopen and its principal object, created once. The module stays
 // mapped until the process exits, so a module replaced on disk while the client runs is used only
-// after a restart (and code that the extension left running never loses its text).
+// after a restart (and code that the extension left running never loses its text). The module's
+// own work ends with the process's (`ProcessEnd`), and destroying the principal object makes the
+// module give back the manager: the manager may go once the host is destroyed.
 class ExtensionHost {
   public:
     // Opens the module and creates the principal object with `manager`, which must outlive the

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <cstring>
 #include <memory>
 
 #include "mail_client/extension_controller.h"
@@ -13,6 +14,7 @@
 #include "mail_client/mail_client_paths.h"
 #include "mail_client/mailbox.h"
 #include "mail_client/message_decoding.h"
+#include "platform/appkit/end_signals.h"
 
 namespace tolvane::mail_client {
 namespace {
@@ -33,10 +35,10 @@ QString quoted(const std::string& text) {
     return QLatin1Char('"') + value + QLatin1Char('"');
 }
 
+// The loop that waits for the decode under way, so that an end signal can stop the wait.
 DecodeOutcome decodeAsTheWindowDoes(const std::shared_ptr<ExtensionHost>& host,
-                                    const QByteArray& bytes) {
+                                    const QByteArray& bytes, QEventLoop& loop) {
     QObject receiver;
-    QEventLoop loop;
     DecodeOutcome result;
     MessageDecoding::decodeAsync(host, bytes, &receiver, [&](DecodeOutcome outcome) {
         result = std::move(outcome);
@@ -128,17 +130,32 @@ int runHeadlessDecode(const QStringList& arguments, QTextStream& out, QTextStrea
         }
     }
 
+    // A session's logout, a closed terminal or Ctrl+C ends a long decode where it is: the message
+    // under way is left unanswered, no later one is read, and the process ends through its
+    // orderly end (the plug-in's writes and engines included).
+    int endedBy = 0;
+    QEventLoop waiting;
+    EndSignals endSignals([&](int signal) {
+        if (endedBy == 0) endedBy = signal;
+        waiting.quit();
+    });
+
     int status = 0;
     QSet<QString> used;
     for (const QString& file : files) {
+        if (endedBy != 0) break;
+        // Named as it starts, so that whoever reads the output sees which message a long decode
+        // (or its end by a signal) is at.
         out << "== " << file << "\n";
+        out.flush();
         auto bytes = Mailbox::readMessage(file);
         if (!bytes) {
             out << "error: cannot read the message\n";
             status = 1;
             continue;
         }
-        const DecodeOutcome outcome = decodeAsTheWindowDoes(host, *bytes);
+        const DecodeOutcome outcome = decodeAsTheWindowDoes(host, *bytes, waiting);
+        if (endedBy != 0) break;
         out << "answer: " << (outcome.answered ? "yes" : "no answer") << "\n";
         if (outcome.banner) {
             out << "banner: title=" << quoted(outcome.banner->title)
@@ -164,6 +181,11 @@ int runHeadlessDecode(const QStringList& arguments, QTextStream& out, QTextStrea
             }
         }
         out.flush();
+    }
+    if (endedBy != 0) {
+        out.flush();
+        err << "decode: ended by SIG" << sigabbrev_np(endedBy) << "\n";
+        return 128 + endedBy;
     }
     return status;
 }

@@ -27,6 +27,7 @@
 #include "mail_client/quit_behaviour.h"
 #include "mail_client/window_report.h"
 #include "platform/appkit/catalogue_translations.h"
+#include "platform/appkit/end_signals.h"
 #include "platform/foundation/instance_lock.h"
 #include "platform/foundation/logger.h"
 #include "platform/foundation/peer_credentials.h"
@@ -167,6 +168,9 @@ int runWindow(QApplication& application) {
                                   {error.toStdString()});
         }
     }
+
+    // A session's logout, a closed terminal or Ctrl+C quits as Ctrl+Q does.
+    EndSignals endSignals([](int) { QApplication::quit(); });
 
     window.show();
     // Without a window manager nothing gives a new window the focus; Mail takes it, as a program

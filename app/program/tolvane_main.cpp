@@ -20,6 +20,7 @@
 #include "app/shell/usage_statistics_section.h"
 #include "platform/appkit/application.h"
 #include "platform/appkit/catalogue_translations.h"
+#include "platform/appkit/end_signals.h"
 #include "platform/appkit/instance_channel.h"
 #include "platform/appkit/main_queue_waker.h"
 #include "platform/appkit/motion.h"
@@ -170,6 +171,8 @@ static int runProgram(int argc, char** argv) {
     {
         TolvaneApp app(std::move(environment));
         running = &app;
+        // A session's logout, a closed terminal or Ctrl+C quits as "Quit Tolvane" does.
+        EndSignals endSignals([&app](int) { app.application().terminate(); });
         status = app.application().run(launch.urls);
         running = nullptr;
         updater.reset();

@@ -27,24 +27,24 @@ std::shared_ptr<const ReloadRequest>& installedSlot() {
 
 }  // namespace
 
-ReloadRequest::ReloadRequest(std::shared_ptr<mailkit::ExtensionManager> host,
-                             std::function<void()> invalidateAll)
+ReloadRequest::ReloadRequest(std::shared_ptr<Host> host, std::function<void()> invalidateAll)
     : host_(std::move(host)), invalidateAll_(std::move(invalidateAll)) {}
 
 void ReloadRequest::request(const std::string& reason, bool invalidate) const {
     if (invalidate && invalidateAll_) invalidateAll_();
     reloadLog().notice("reloadVisibleMessages requested (%{public}s)", {reason});
-    if (!host_) {
-        reloadLog().error("reloadVisibleMessages failed: %{public}s",
-                          {std::string("no mail client to ask")});
-        return;
-    }
     // The completion may come on any thread, after this object is gone: it uses only the
     // process's logger.
-    host_->reloadVisibleMessages([](std::optional<mailkit::MailKitError> error) {
-        if (error)
-            reloadLog().error("reloadVisibleMessages failed: %{public}s", {error->description});
+    const bool asked = host_ && host_->use([](mailkit::ExtensionManager& manager) {
+        manager.reloadVisibleMessages([](std::optional<mailkit::MailKitError> error) {
+            if (error)
+                reloadLog().error("reloadVisibleMessages failed: %{public}s", {error->description});
+        });
     });
+    if (!asked) {
+        reloadLog().error("reloadVisibleMessages failed: %{public}s",
+                          {std::string("no mail client to ask")});
+    }
 }
 
 void ReloadRequest::install(std::shared_ptr<const ReloadRequest> request) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/lent.h"
 #include "platform/mailkit/extension_manager.h"
 
 namespace tolvane {
@@ -14,10 +15,16 @@ namespace tolvane {
 //
 // The plug-in's entry builds one ReloadRequest from the host's extension manager and the shared
 // state's invalidation, and installs it for the process; everything else calls requestReload().
+//
+// The manager is lent by the host: every call into it goes through `Host`, which the plug-in's
+// entry takes back before the host may destroy the manager. A request that comes later (from a
+// settings-file watch, a background run, a notification, a popup) finds no host and is logged as
+// failed.
 class ReloadRequest {
   public:
-    ReloadRequest(std::shared_ptr<mailkit::ExtensionManager> host,
-                  std::function<void()> invalidateAll);
+    using Host = Lent<mailkit::ExtensionManager>;
+
+    ReloadRequest(std::shared_ptr<Host> host, std::function<void()> invalidateAll);
 
     // Drops every shared snapshot first when `invalidate` is true, then asks the host. Returns at
     // once; a failure is logged when the host reports it. Callable from any thread.
@@ -30,7 +37,7 @@ class ReloadRequest {
     static void requestReload(const std::string& reason, bool invalidate = true);
 
   private:
-    std::shared_ptr<mailkit::ExtensionManager> host_;
+    std::shared_ptr<Host> host_;
     std::function<void()> invalidateAll_;
 };
 

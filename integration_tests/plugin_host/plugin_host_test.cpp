@@ -13,12 +13,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/foundation/app_group_container.h"
 #include "platform/foundation/testing/temp_home.h"
@@ -329,6 +336,144 @@ TEST_F(PluginHost, ThePopupsSavedNoteAppearsAndGoesWithoutAFadeWhenTheDesktopWan
     ASSERT_TRUE(pumpUntil([&] { return opacity->opacity() < 1.0; }));
     EXPECT_EQ(opacity->opacity(), 0.0);
     EXPECT_TRUE(note->text().isEmpty());
+}
+
+// What this process writes to its standard error, read line by line while the object lives (and
+// passed on): the plug-in logs through its own copy of the logger, which a capture of this
+// process's copy does not see.
+class StandardErrorLines {
+  public:
+    StandardErrorLines() {
+        int ends[2];
+        if (::pipe(ends) != 0) return;
+        saved_ = ::dup(STDERR_FILENO);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+        reader_ = std::thread([this, fd = ends[0]] {
+            std::string line;
+            char c;
+            while (::read(fd, &c, 1) == 1) {
+                [[maybe_unused]] auto n = ::write(saved_, &c, 1);
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    lines_.push_back(std::exchange(line, {}));
+                }
+                changed_.notify_all();
+            }
+            ::close(fd);
+        });
+    }
+    ~StandardErrorLines() {
+        ::dup2(saved_, STDERR_FILENO);  // closes the pipe's last writer: the reader ends
+        if (reader_.joinable()) reader_.join();
+        ::close(saved_);
+    }
+    // Waits until a line holds `text`, or `stop` holds; true for the line.
+    bool waitFor(const std::string& text, const std::function<bool()>& stop) {
+        std::unique_lock lock(mutex_);
+        bool found = false;
+        changed_.wait(lock, [&] {
+            for (const auto& line : lines_) found = found || line.find(text) != std::string::npos;
+            return found || stop();
+        });
+        return found;
+    }
+    void poke() {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
+
+  private:
+    int saved_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+// The mail client's manager while the mail client ends: a reload is held inside it until the
+// plug-in is being destroyed, and what reaches it after the host let it go is counted.
+class EndingHost final : public mailkit::ExtensionManager {
+  public:
+    void reloadVisibleMessages(ReloadCompletion completion) override {
+        if (givenUp) ++callsAfterDestruction;
+        ++underWay;
+        entered = true;
+        entered.notify_all();
+        holdUntilDestroying();
+        if (givenUp) ++callsAfterDestruction;
+        --underWay;
+        if (completion) completion(mailkit::MailKitError{"The mail client is closing."});
+    }
+    std::function<void()> holdUntilDestroying;
+    std::atomic<bool> entered{false};
+    std::atomic<int> underWay{0};
+    std::atomic<bool> givenUp{false};
+    std::atomic<int> callsAfterDestruction{0};
+};
+
+// The mail client quits while a background translation that has just finished asks it to reload:
+// destroying the principal object gives the manager back only once that call has left it, so the
+// mail client may destroy the manager then. Before, destroy returned at once and the call went on
+// into a manager that was gone.
+TEST_F(PluginHost, ADestroyedExtensionWaitsForItsCallsIntoTheHostAndMakesNoMore) {
+    if (!modelInstalled()) GTEST_SKIP() << "language model missing";
+    saveSettings({"es"});
+    void* module = dlopen(TOLVANE_TESTING_PLUGIN_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(module) << dlerror();
+    auto create = reinterpret_cast<mailkit::CreateExtensionFunction>(
+        dlsym(module, mailkit::kCreateExtensionSymbol));
+    auto destroy = reinterpret_cast<mailkit::DestroyExtensionFunction>(
+        dlsym(module, mailkit::kDestroyExtensionSymbol));
+    auto hold = reinterpret_cast<HoldFunction>(dlsym(module, "tolvane_testing_hold_translations"));
+    auto release =
+        reinterpret_cast<ReleaseFunction>(dlsym(module, "tolvane_testing_release_translations"));
+    auto waitForTimer =
+        reinterpret_cast<WaitForTimerFunction>(dlsym(module, "tolvane_testing_wait_for_timer"));
+    auto advance =
+        reinterpret_cast<AdvanceFunction>(dlsym(module, "tolvane_testing_advance_clock"));
+    ASSERT_TRUE(create && destroy && hold && release && waitForTimer && advance);
+
+    StandardErrorLines errors;
+    EndingHost host;
+    std::atomic<bool> destroyReturned{false};
+    int underWayWhenGivenBack = -1;
+    host.holdUntilDestroying = [&] {
+        // Held until the plug-in waits for this call, or (as before) has let the manager go.
+        errors.waitFor("Waiting for 1 calls into the mail client to finish",
+                       [&] { return destroyReturned.load(); });
+    };
+    mailkit::Extension* extension = create(&host);
+    ASSERT_TRUE(extension);
+
+    hold(1);
+    auto handler = extension->handlerForMessageSecurity();
+    auto first =
+        std::async(std::launch::async, [handler, data = toData(demo("02-es-asturias-plain.eml"))] {
+            return handler->decodedMessageForMessageData(data);
+        });
+    ASSERT_EQ(waitForTimer(3.0), 1);
+    advance(3.0);
+    ASSERT_TRUE(first.get());
+    handler.reset();
+    release();  // the background run finishes and asks for a reload
+    host.entered.wait(false);
+
+    // The mail client quits: it destroys the principal object, then its manager.
+    std::thread quitting([&] {
+        destroy(extension);
+        underWayWhenGivenBack = host.underWay;
+        host.givenUp = true;
+        destroyReturned = true;
+        errors.poke();
+    });
+    quitting.join();
+    EXPECT_EQ(underWayWhenGivenBack, 0) << "the manager was given back with a call still in it";
+    EXPECT_EQ(host.callsAfterDestruction, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The program itself, started as a separate process: the headless decode, the hand-over of a
 // second start, and the control socket's quit.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -342,6 +343,47 @@ TEST_F(ProgramTest, AnInstanceInSlowModeAnswersOnAndThenQuits) {
     EXPECT_TRUE(MailClientConnection().isRunning());  // accepted, not gone yet
     ASSERT_TRUE(instance.waitUntilGone());
     EXPECT_EQ(instance.process().exitCode(), 0);
+}
+
+// A session's logout, a closed terminal and Ctrl+C end Mail as Ctrl+Q does: through its orderly
+// end, with the status of a quit, never killed by the signal.
+TEST_F(ProgramTest, EachEndSignalQuitsTheWindowThroughItsOrderlyEnd) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        RunningInstance instance({"--mailbox", root + "/empty"});
+        ASSERT_TRUE(instance.waitUntilAnswering());
+        ASSERT_EQ(::kill(static_cast<pid_t>(instance.process().processId()), signal), 0);
+        ASSERT_TRUE(instance.waitUntilGone());
+        EXPECT_EQ(instance.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(instance.process().exitCode(), 0);
+        EXPECT_FALSE(MailClientConnection().isRunning());
+    }
+}
+
+// A headless decode that a signal ends stops at the message under way (its decode never answers
+// here) and reads no later one; the process ends through its orderly end and says why.
+TEST_F(ProgramTest, AnEndSignalEndsAHeadlessDecodeWhereItIs) {
+    QDir().mkpath(root + "/box/cur");
+    writeMessageFile(root + "/box/cur/1", "Subject: A\r\nX-Fake-Extension: wait\r\n\r\nhola\r\n");
+    writeMessageFile(root + "/box/cur/2", "Subject: B\r\n\r\nadios\r\n");
+    QProcess process;
+    process.start(TOLVANE_MAIL_PROGRAM,
+                  {"decode", "--plugin", TOLVANE_FAKE_EXTENSION, root + "/box"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            out += process.readAllStandardOutput();
+            return out.contains("== ");
+        },
+        30000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000));
+    out += process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + SIGTERM);
+    EXPECT_TRUE(process.readAllStandardError().contains("decode: ended by SIGTERM"));
+    EXPECT_EQ(out.count("== "), 1) << out.toStdString();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/foundation/logger.h"
+#include "platform/foundation/temporary_files.h"
 
 namespace tolvane {
 
@@ -323,7 +324,10 @@ Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit
         keptMode = target.st_mode & 0777;
     const std::filesystem::path temporary =
         staging / ("." + fileName + ".tmp-" + temporaryNameSuffix());
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // Registered until the write is over, so that the process's end removes it if the write
+    // is still under way then.
+    TemporaryFiles& temporaries = TemporaryFiles::ofProcess();
+    int fd = temporaries.create(temporary);
     if (fd < 0) return systemFailure("Could not create", temporary, *destination);
     // Locked until the rename, through a second descriptor that outlives the first's close: a
     // later write takes only temporary files that nobody holds for leftovers.
@@ -349,6 +353,7 @@ Result<FileIdentity> FileStore::writeVersion(std::string_view bytes, bool commit
     // from the file written (never from the name, which another writer may have taken since).
     if (commit && failed.ok() && holder >= 0) fstat(holder, &info);
     if (!commit || !failed.ok()) ::unlink(temporary.c_str());
+    temporaries.finished(temporary);
     if (holder >= 0) ::close(holder);
     if (!failed.ok()) return failed;
     // The rename itself is made durable with the folder.

@@ -3,8 +3,11 @@
 // The one entry point of an extension's plug-in module. The mail client opens the module with
 // dlopen from an application bundle's `PlugIns/<Name>.appex/<Name>.so`, looks both functions up
 // by name, calls the first once per process with its ExtensionManager (which must outlive the
-// extension) and the second before it lets the manager go. The module is built with hidden
-// symbol visibility; TOLVANE_MAILKIT_EXPORT keeps these two visible.
+// extension) and the second before it lets the manager go; a third, when the module has it, ends
+// the module's work with the host's. The module is built with hidden symbol visibility;
+// TOLVANE_MAILKIT_EXPORT keeps these visible.
+
+#include <cstddef>
 
 #include "platform/mailkit/extension.h"
 #include "platform/mailkit/extension_manager.h"
@@ -17,9 +20,16 @@ extern "C" {
 TOLVANE_MAILKIT_EXPORT tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
     tolvane::mailkit::ExtensionManager* manager);
 
-// Destroys an object made by tolvane_mailkit_create_extension.
+// Destroys an object made by tolvane_mailkit_create_extension. Once the last one is destroyed the
+// module makes no call into the manager any more: calls under way have finished.
 TOLVANE_MAILKIT_EXPORT void tolvane_mailkit_destroy_extension(
     tolvane::mailkit::Extension* extension);
+
+// Ends the module's own work (its queues, the processes it started, its writes under way) within
+// `seconds`, for good: the host calls it as its process ends, at the moment it ends its own work,
+// since a module with its own copy of the platform has queues of its own. Returns how many of its
+// work items are still under way then. Optional: a module without it has no work of its own.
+TOLVANE_MAILKIT_EXPORT size_t tolvane_mailkit_end_all_work(double seconds);
 
 }  // extern "C"
 
@@ -28,8 +38,10 @@ namespace tolvane::mailkit {
 // The functions' types and names, for dlsym.
 using CreateExtensionFunction = tolvane::mailkit::Extension* (*)(ExtensionManager*);
 using DestroyExtensionFunction = void (*)(tolvane::mailkit::Extension*);
+using EndAllWorkFunction = size_t (*)(double);
 inline constexpr const char* kCreateExtensionSymbol = "tolvane_mailkit_create_extension";
 inline constexpr const char* kDestroyExtensionSymbol = "tolvane_mailkit_destroy_extension";
+inline constexpr const char* kEndAllWorkSymbol = "tolvane_mailkit_end_all_work";
 
 // Where a bundle keeps its plug-ins, and the suffixes of a plug-in's folder and module:
 // <App>.app/PlugIns/<Name>.appex/<Name>.so

@@ -11,11 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+
+#include "platform/foundation/process_end.h"
 
 namespace tolvane {
 
@@ -89,10 +92,12 @@ class SigpipeGuard {
 
 // The process groups of every pipeline that is running. A stage that never reads its input does
 // not end when the process's end of its pipe closes, so whatever is still running when the
-// process exits is killed then: no stage ever outlives the process that started it. Never
-// destroyed, since worker threads may still stop pipelines while the process exits. Process-wide
-// by nature, and so reached here rather than passed in: the exit handler that kills the groups
-// takes no arguments and must see every pipeline of the process, whoever started it.
+// process ends is killed then: no stage ever outlives the process that started it. The orderly end
+// (`ProcessEnd`, which ends with `_exit` and so runs no exit handler) kills them as its end action,
+// once the work has ended; the exit handler covers a process that Qt ends through exit(). Never
+// destroyed, since worker threads may still stop pipelines while the process ends. Process-wide
+// by nature, and so reached here rather than passed in: the end's action takes no arguments and
+// must see every pipeline of the process (of this copy of the code), whoever started it.
 class RunningGroups {
   public:
     static RunningGroups& shared() {
@@ -101,7 +106,10 @@ class RunningGroups {
     }
 
     void add(pid_t group) {
-        std::call_once(registered_, [] { std::atexit(killAllAtExit); });
+        std::call_once(registered_, [] {
+            ProcessEnd::addEndAction(killAllAtExit);
+            std::atexit(killAllAtExit);
+        });
         std::lock_guard lock(mutex_);
         groups_.insert(group);
     }
@@ -116,12 +124,56 @@ class RunningGroups {
         for (const pid_t group : groups_) ::kill(-group, SIGKILL);
     }
 
+    // A pipeline starts: false once the process's end has come, when none may start any more.
+    bool beginStart() {
+        std::lock_guard lock(mutex_);
+        if (ended_) return false;
+        ++starting_;
+        return true;
+    }
+
+    void endStart() {
+        {
+            std::lock_guard lock(mutex_);
+            --starting_;
+        }
+        startsDone_.notify_all();
+    }
+
+    // The process ends: no pipeline starts any more, those starting finish starting (their
+    // stages are spawned in milliseconds, so a short bound), and then every group is killed, so
+    // no stage is left once the process is gone.
+    void end() {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        startsDone_.wait_for(lock, std::chrono::seconds(1), [&] { return starting_ == 0; });
+        for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+    }
+
   private:
-    static void killAllAtExit() { shared().killAll(); }
+    static void killAllAtExit() { shared().end(); }
 
     std::once_flag registered_;
     std::mutex mutex_;
+    std::condition_variable startsDone_;
     std::set<pid_t> groups_;
+    int starting_ = 0;
+    bool ended_ = false;
+};
+
+// A pipeline's start as the running groups count it, from its first check to its return.
+class StartUnderWay {
+  public:
+    StartUnderWay() : allowed_(RunningGroups::shared().beginStart()) {}
+    ~StartUnderWay() {
+        if (allowed_) RunningGroups::shared().endStart();
+    }
+    StartUnderWay(const StartUnderWay&) = delete;
+    StartUnderWay& operator=(const StartUnderWay&) = delete;
+    bool allowed() const { return allowed_; }
+
+  private:
+    const bool allowed_;
 };
 
 }  // namespace
@@ -134,6 +186,13 @@ std::unique_ptr<ApertiumPipeline> ApertiumPipeline::start(const std::vector<Aper
                                                           std::string* error) {
     if (stages.empty()) {
         if (error) *error = "no stages";
+        return nullptr;
+    }
+    // Counted until it returns, so that the process's end kills its stages, whichever one is
+    // spawned last; none starts once the end has come.
+    StartUnderWay starting;
+    if (!starting.allowed()) {
+        if (error) *error = "the process is ending";
         return nullptr;
     }
     std::unique_ptr<ApertiumPipeline> pipeline(new ApertiumPipeline());

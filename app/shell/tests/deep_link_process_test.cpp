@@ -1,11 +1,13 @@
 // The built program, started twice over the real socket: the second start hands its link (or a
-// reopen) to the running one and ends.
+// reopen) to the running one and ends. And the running program's end on a signal.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/appkit/testing/offscreen_application.h"
@@ -146,6 +148,25 @@ TEST_F(DeepLinkProcessTest, ALaunchAtLoginRunsWithoutAWindowUntilALinkArrives) {
     EXPECT_EQ(startSecond({"tolvane://settings?download=es"}), 0);
     EXPECT_TRUE(waitForLine("Download requested for es")) << log;
     EXPECT_NE(log.find("Registered main window"), std::string::npos) << log;
+}
+
+// A session's logout, a closed terminal and Ctrl+C end the running program as "Quit Tolvane"
+// does: through its Quit path and orderly end, never killed by the signal.
+TEST_F(DeepLinkProcessTest, EachEndSignalQuitsTheProgramThroughItsQuitPath) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        log.clear();
+        startRunning({});
+        ASSERT_TRUE(waitForLine("Registered main window")) << log;
+        ASSERT_EQ(::kill(static_cast<pid_t>(running.processId()), signal), 0);
+        ASSERT_TRUE(running.waitForFinished(20000));
+        log += running.readAllStandardError().toStdString();
+        EXPECT_EQ(running.exitStatus(), QProcess::NormalExit) << log;
+        EXPECT_EQ(running.exitCode(), 0) << log;
+        EXPECT_NE(log.find(std::string("Ending on SIG") + sigabbrev_np(signal) + ", as Quit does"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 }  // namespace

@@ -67,8 +67,8 @@ TEST(DecodeRuntimeStressTest, DISABLED_EightThreadsOfAThousandGatedDecodes) {
             ReloadRequest::requestReload(reason, invalidate);
         });
     auto host = std::make_shared<BusyHost>();
-    ReloadRequest::install(
-        std::make_shared<ReloadRequest>(host, [state] { state->invalidateAll(); }));
+    ReloadRequest::install(std::make_shared<ReloadRequest>(
+        std::make_shared<ReloadRequest::Host>(host.get()), [state] { state->invalidateAll(); }));
     DecodeTrace trace(clock);
     // The gate's times shrunk to milliseconds so that every rule is exercised many times.
     DecodeGate::Config config;

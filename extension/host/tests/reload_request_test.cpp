@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "decode_runtime_test_support.h"
 #include "extension/host/shared_state.h"
@@ -31,8 +34,9 @@ class ReloadRequestTest : public ::testing::Test {
     ~ReloadRequestTest() override { ReloadRequest::install(nullptr); }
 
     std::shared_ptr<FakeHost> host = std::make_shared<FakeHost>();
+    std::shared_ptr<ReloadRequest::Host> lent = std::make_shared<ReloadRequest::Host>(host.get());
     int invalidations = 0;
-    ReloadRequest request{host, [this] { ++invalidations; }};
+    ReloadRequest request{lent, [this] { ++invalidations; }};
     LogCapture logs;
 };
 
@@ -79,7 +83,7 @@ TEST_F(ReloadRequestTest, AFailedReloadIsLoggedOnceAndNothingElseHappens) {
 }
 
 TEST_F(ReloadRequestTest, TheInstalledRequestServesTheProcess) {
-    ReloadRequest::install(std::make_shared<ReloadRequest>(host, [this] { ++invalidations; }));
+    ReloadRequest::install(std::make_shared<ReloadRequest>(lent, [this] { ++invalidations; }));
     ReloadRequest::requestReload("options");
     ReloadRequest::requestReload("decode_gate:late_result", false);
     EXPECT_EQ(host->calls, 2);
@@ -101,7 +105,7 @@ TEST_F(ReloadRequestTest, OnlyAnInvalidatingRequestMakesTheNextDecodeReadTheSett
             return TranslationSettings::defaultValue();
         },
         [](const std::string&, bool) {}, std::make_shared<decode_testing::ManualQueue>());
-    ReloadRequest shared(host, [&] { state.invalidateAll(); });
+    ReloadRequest shared(lent, [&] { state.invalidateAll(); });
     state.settings().get();
     shared.request("decode_gate:late_result", false);
     state.settings().get();
@@ -109,6 +113,60 @@ TEST_F(ReloadRequestTest, OnlyAnInvalidatingRequestMakesTheNextDecodeReadTheSett
     shared.request("options");
     state.settings().get();
     EXPECT_EQ(loads, 2);
+}
+
+// The mail client's side while it ends: a reload under way is held inside the manager until the
+// test lets it go, and the manager notes any call that reaches it once it counts as destroyed.
+class EndingHost final : public mailkit::ExtensionManager {
+  public:
+    void reloadVisibleMessages(ReloadCompletion) override {
+        if (destroyed) ++callsAfterDestruction;
+        ++calls;
+        entered.set_value();
+        release.get_future().wait();
+        if (destroyed) ++callsAfterDestruction;
+    }
+    std::promise<void> entered, release;
+    std::atomic<int> calls{0};
+    std::atomic<bool> destroyed{false};
+    std::atomic<int> callsAfterDestruction{0};
+};
+
+// Every call into the host (a settings-file watch, a background run that finished, the options
+// popup, the change notification of stored choices, a late decode) arriving as the mail client
+// ends: a call under way finishes before the manager is given back, and one that comes after finds
+// no host.
+TEST(ReloadRequestWhileTheHostEnds, EachCallUnderWayFinishesBeforeTheManagerGoesAndLaterOnesFail) {
+    const std::pair<std::string, bool> reasons[] = {
+        {"settings_changed", false},  {"background_finished", true},      {"options", true},
+        {"overrides_changed", false}, {"decode_gate:late_result", false},
+    };
+    for (const auto& [reason, invalidate] : reasons) {
+        SCOPED_TRACE(reason);
+        LogCapture logs;
+        auto manager = std::make_unique<EndingHost>();
+        auto lent = std::make_shared<ReloadRequest::Host>(manager.get());
+        ReloadRequest::install(std::make_shared<ReloadRequest>(lent, nullptr));
+        std::thread plugIn([reason = reason, invalidate = invalidate] {
+            ReloadRequest::requestReload(reason, invalidate);
+        });
+        manager->entered.get_future().wait();
+        // The host ends: it takes the manager back, then destroys it.
+        std::promise<void> waiting;
+        std::thread host([&] {
+            lent->takeBack([&](size_t) { waiting.set_value(); });
+            ReloadRequest::install(nullptr);
+            manager->destroyed = true;
+        });
+        waiting.get_future().wait();
+        manager->release.set_value();
+        host.join();
+        plugIn.join();
+        ReloadRequest::requestReload(reason, invalidate);
+        EXPECT_EQ(manager->calls, 1);
+        EXPECT_EQ(manager->callsAfterDestruction, 0);
+        EXPECT_EQ(logs.matching("reloadVisibleMessages failed: no mail client to ask").size(), 1u);
+    }
 }
 
 }  // namespace

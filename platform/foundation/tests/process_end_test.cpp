@@ -7,7 +7,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +171,68 @@ TEST(ChildProcess, EndsItsWorkWithAnItemThatHangs) {
 
 TEST(ProcessEndTest, AnItemThatHangsHoldsTheEndOnlyForTheBound) {
     const auto outcome = runChildProcessForOutcome("EndsItsWorkWithAnItemThatHangs");
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
+    EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+}
+
+// A fake clock that counts the waits set on it, for the end's waits across copies of the work.
+class CountingClock : public FakeClock {
+  public:
+    TimerId schedule(MonotonicTime deadline, std::function<void()> fire) override {
+        TimerId id = FakeClock::schedule(deadline, std::move(fire));
+        {
+            std::lock_guard lock(mutex);
+            ++scheduled;
+        }
+        changed.notify_all();
+        return id;
+    }
+    // True once `count` waits are set (bounded: a broken end fails instead of hanging).
+    bool waitForSchedules(int count) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return scheduled >= count; });
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    int scheduled = 0;
+};
+
+// The host's work and a plug-in's (another copy of the queues, with work of its own that hangs)
+// end from the same moment within one bound: both waits are set before the clock moves, and once
+// the bound has passed both have ended, the items still under way counted together.
+TEST(ChildProcess, EndsItsWorkAndAPlugInsTogether) {
+    CHILD_PROCESS_ONLY();
+    auto clock = std::make_shared<CountingClock>();
+    std::atomic<bool> started{false};
+    static std::atomic<bool> never{false};
+    DispatchQueue::global(QoS::background)->async([&started] {
+        started = true;
+        started.notify_all();
+        never.wait(false);
+    });
+    started.wait(false);
+    double given = -1;
+    ProcessEnd::addWorkEnd([&](double seconds) -> size_t {
+        given = seconds;
+        // The plug-in's copy: one item that hangs, held for its bound.
+        sleepFor(seconds, nullptr, clock);
+        return 1;
+    });
+    std::atomic<bool> actionRan{false};
+    ProcessEnd::addEndAction([&] { actionRan = true; });
+    const MonotonicTime before = clock->monotonicNow();
+    auto ended = std::async(std::launch::async, [&] { return ProcessEnd::endWork(2, clock); });
+    ASSERT_TRUE(clock->waitForSchedules(2)) << "the plug-in's work did not end with the host's";
+    EXPECT_FALSE(actionRan) << "end actions run once the work has ended";
+    clock->advance(2);
+    EXPECT_EQ(ended.get(), 2u);
+    EXPECT_EQ(given, 2);
+    EXPECT_TRUE(actionRan);
+    EXPECT_EQ(clock->monotonicNow() - before, secondsToMonotonic(2));
+}
+
+TEST(ProcessEndTest, APlugInsWorkEndsWithTheHostsWithinTheSameBound) {
+    const auto outcome = runChildProcessForOutcome("EndsItsWorkAndAPlugInsTogether");
     EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
     EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
 }
