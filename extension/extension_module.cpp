@@ -1,6 +1,7 @@
 // The plug-in module that the mail client loads: the extension's entry points, and the MIME
 // engine's C interface (lossless_mime.h), linked in whole and exported with C linkage. Nothing
 // else is visible outside the module. The process's runtime comes from ModuleRuntime::make.
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,9 @@ std::mutex liveLock;
 int liveExtensions = 0;
 std::shared_ptr<tolvane::ReloadRequest::Host> lentHost;
 
+// The process's runtime, once made; it is never destroyed (see MyMailExtension).
+std::atomic<const tolvane::ExtensionRuntime*> processRuntime{nullptr};
+
 const tolvane::Logger& moduleLog() {
     static const auto* logger = new tolvane::Logger("app.tolvane.mac.extension", "Module");
     return *logger;
@@ -50,6 +54,7 @@ tolvane::mailkit::Extension* tolvane_mailkit_create_extension(
             tolvane::TextCatalogue::setLookup(&tolvane::CatalogueTranslations::lookup);
         });
         auto extension = std::make_unique<tolvane::MyMailExtension>(tolvane::ModuleRuntime::make);
+        processRuntime.store(extension->runtime().get());
         std::lock_guard lock(liveLock);
         if (liveExtensions++ == 0) {
             lentHost = std::make_shared<tolvane::ReloadRequest::Host>(manager);
@@ -83,6 +88,12 @@ void tolvane_mailkit_destroy_extension(tolvane::mailkit::Extension* extension) {
 size_t tolvane_mailkit_end_all_work(double seconds) {
     // The module's own queues, engines and writes end with its host's, in real time.
     return tolvane::ProcessEnd::endWork(seconds, tolvane::Clock::makeReal());
+}
+
+size_t tolvane_mailkit_unsettled_work() {
+    const tolvane::ExtensionRuntime* runtime = processRuntime.load();
+    if (!runtime) return 0;
+    return static_cast<size_t>(runtime->gate->unsettled() + runtime->background->unsettled());
 }
 
 }  // extern "C"

@@ -51,13 +51,24 @@ std::unique_ptr<ExtensionHost> ExtensionHost::load(const QString& modulePath,
             dlsym(module, mailkit::kEndAllWorkSymbol))) {
         ProcessEnd::addWorkEnd(endAllWork);
     }
+    auto unsettledWork = reinterpret_cast<mailkit::UnsettledWorkFunction>(
+        dlsym(module, mailkit::kUnsettledWorkSymbol));
     hostLogger().notice("Extension loaded: %{public}s", {modulePath.toStdString()});
-    return std::unique_ptr<ExtensionHost>(new ExtensionHost(modulePath, extension, destroy));
+    return std::unique_ptr<ExtensionHost>(
+        new ExtensionHost(modulePath, extension, destroy, unsettledWork));
 }
 
 ExtensionHost::ExtensionHost(QString modulePath, mailkit::Extension* extension,
-                             mailkit::DestroyExtensionFunction destroy)
-    : modulePath_(std::move(modulePath)), extension_(extension), destroy_(destroy) {}
+                             mailkit::DestroyExtensionFunction destroy,
+                             mailkit::UnsettledWorkFunction unsettledWork)
+    : modulePath_(std::move(modulePath)),
+      extension_(extension),
+      destroy_(destroy),
+      unsettledWork_(unsettledWork) {}
+
+size_t ExtensionHost::unsettledWork() const {
+    return unsettledWork_ ? unsettledWork_() : 0;
+}
 
 ExtensionHost::~ExtensionHost() {
     // The module itself is never closed: see the class comment.

@@ -29,14 +29,19 @@ class ExtensionHost {
     const QString& modulePath() const { return modulePath_; }
     // A handler for one call, asked of the principal object each time; null when it offers none.
     std::shared_ptr<mailkit::MessageSecurityHandler> handler() const;
+    // The module's work that may still ask for a reload (`tolvane_mailkit_unsettled_work`); 0 for
+    // a module without that entry point.
+    size_t unsettledWork() const;
 
   private:
     ExtensionHost(QString modulePath, mailkit::Extension* extension,
-                  mailkit::DestroyExtensionFunction destroy);
+                  mailkit::DestroyExtensionFunction destroy,
+                  mailkit::UnsettledWorkFunction unsettledWork);
 
     QString modulePath_;
     mailkit::Extension* extension_;
     mailkit::DestroyExtensionFunction destroy_;
+    mailkit::UnsettledWorkFunction unsettledWork_;
 };
 
 }  // namespace tolvane::mail_client

@@ -46,6 +46,7 @@ struct DecodeGate::State {
     long skippedSinceRecovery = 0;
     std::map<std::string, MonotonicTime> lateReloads;
     std::vector<std::string> pendingReloadReasons;
+    long reloadsBeingSent = 0;  // firings between taking the reasons and the request's return
     bool stuckReported = false;
 };
 
@@ -80,14 +81,17 @@ long DecodeGate::overdue() const {
     return state_->overdue;
 }
 
-// Gathers reload reasons for `reloadCoalesce`, then sends them as one request.
-void DecodeGate::scheduleReload(const std::shared_ptr<State>& state, const std::string& reason) {
-    bool first;
-    {
-        std::lock_guard lock(state->mutex);
-        first = state->pendingReloadReasons.empty();
-        state->pendingReloadReasons.push_back(reason);
-    }
+long DecodeGate::unsettled() const {
+    std::lock_guard lock(state_->mutex);
+    const bool reloadOnItsWay =
+        !state_->pendingReloadReasons.empty() || state_->reloadsBeingSent > 0;
+    return state_->overdue + (reloadOnItsWay ? 1 : 0);
+}
+
+// Gathers reload reasons for `reloadCoalesce`, then sends them as one request. The reasons are
+// added under the gate's lock by the caller (`first`: none was waiting), in the same step that
+// settles what they are about, so the gate never looks settled while a reload is still to come.
+void DecodeGate::scheduleReload(const std::shared_ptr<State>& state, bool first) {
     if (!first) return;  // a firing is already scheduled
     // The timer lives in the clock, which the state holds: a weak reference keeps that from being
     // a cycle. A gate that is gone has no mail client left to ask.
@@ -104,9 +108,12 @@ void DecodeGate::firePendingReloads(const std::shared_ptr<State>& state) {
     {
         std::lock_guard lock(state->mutex);
         reasons.swap(state->pendingReloadReasons);
+        if (!reasons.empty()) ++state->reloadsBeingSent;
     }
-    if (reasons.empty() || !state->reload) return;
-    state->reload("decode_gate:" + joined(reasons, "+"));
+    if (reasons.empty()) return;
+    if (state->reload) state->reload("decode_gate:" + joined(reasons, "+"));
+    std::lock_guard lock(state->mutex);
+    --state->reloadsBeingSent;
 }
 
 // Run by a work item whose caller had given up, after its work returned.
@@ -115,6 +122,7 @@ void DecodeGate::lateResultFinished(const std::shared_ptr<State>& state, const s
     MonotonicTime now = state->clock->monotonicNow();
     std::vector<std::string> reasons;
     long overdue;
+    bool firstReason = false;
     {
         std::lock_guard lock(state->mutex);
         long previous = state->overdue;
@@ -137,6 +145,11 @@ void DecodeGate::lateResultFinished(const std::shared_ptr<State>& state, const s
             }
         }
         overdue = state->overdue;
+        if (!reasons.empty()) {
+            firstReason = state->pendingReloadReasons.empty();
+            state->pendingReloadReasons.insert(state->pendingReloadReasons.end(), reasons.begin(),
+                                               reasons.end());
+        }
     }
     long ms = static_cast<long>(
         std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count());
@@ -144,7 +157,7 @@ void DecodeGate::lateResultFinished(const std::shared_ptr<State>& state, const s
         "Late decode finished ms=%{public}ld changesEmail=%{bool,public}d overdue=%{public}ld "
         "refresh=%{public}s",
         {ms, changesEmail, overdue, joined(reasons, "+")});
-    for (const auto& reason : reasons) scheduleReload(state, reason);
+    if (!reasons.empty()) scheduleReload(state, firstReason);
 }
 
 DecodeGate::Erased DecodeGate::runErased(const std::string& key,

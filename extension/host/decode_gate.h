@@ -98,6 +98,9 @@ class DecodeGate {
 
     // Decodes given up whose work has not finished yet.
     long overdue() const;
+    // What may still ask the mail client to reload: the overdue decodes, and one more while a
+    // reload is gathered or being sent. 0 once nothing the gate gave up on can change a message.
+    long unsettled() const;
 
   private:
     struct State;
@@ -112,7 +115,7 @@ class DecodeGate {
                      std::function<bool()> changesEmail, std::optional<MonotonicTime> calledAt);
     static void lateResultFinished(const std::shared_ptr<State>& state, const std::string& key,
                                    bool changesEmail, MonotonicTime start);
-    static void scheduleReload(const std::shared_ptr<State>& state, const std::string& reason);
+    static void scheduleReload(const std::shared_ptr<State>& state, bool first);
     static void firePendingReloads(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> state_;

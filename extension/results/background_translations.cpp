@@ -52,6 +52,7 @@ void BackgroundTranslations::start(const std::string& data, const std::string& c
     {
         std::lock_guard guard(lock_);
         if (!running_.emplace(key, source).second) return;
+        ++unsettled_;
     }
     logger_.notice("Background translation started source=%{public}s bytes=%{public}ld",
                    {source, long(data.size())});
@@ -89,6 +90,13 @@ void BackgroundTranslations::run(const Work& work) {
         }
     }
     reload_();
+    std::lock_guard guard(lock_);
+    --unsettled_;
+}
+
+long BackgroundTranslations::unsettled() const {
+    std::lock_guard guard(lock_);
+    return unsettled_;
 }
 
 BackgroundTranslations::KeyRelease::~KeyRelease() {

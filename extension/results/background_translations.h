@@ -51,6 +51,10 @@ class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTra
 
     static std::string runKey(const std::string& cacheKey, const std::string& signature);
 
+    // Runs waiting or running, each counted until its request to show the messages again has been
+    // made (its key is released before that, so the request finds the result in the cache).
+    long unsettled() const;
+
   private:
     struct Work {
         std::string data;
@@ -81,8 +85,9 @@ class BackgroundTranslations : public std::enable_shared_from_this<BackgroundTra
     const std::shared_ptr<DispatchQueue> queue_;
     const std::shared_ptr<Clock> clock_;
     const Logger logger_{"app.tolvane.mac.extension", "BackgroundTranslation"};
-    mutable std::mutex lock_;  // guards running_ only
+    mutable std::mutex lock_;  // guards running_ and unsettled_
     std::map<std::string, std::string> running_;
+    long unsettled_ = 0;
 };
 
 }  // namespace tolvane

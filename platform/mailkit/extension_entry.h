@@ -31,6 +31,12 @@ TOLVANE_MAILKIT_EXPORT void tolvane_mailkit_destroy_extension(
 // work items are still under way then. Optional: a module without it has no work of its own.
 TOLVANE_MAILKIT_EXPORT size_t tolvane_mailkit_end_all_work(double seconds);
 
+// How many of the module's work items may still ask the host to reload its visible messages: a
+// decode whose answer the module gave for now (the message as it arrived, or word that it is
+// still at work) and goes on with. 0 when every answer it gave is its last. Callable from any
+// thread. Optional: a module without it never answers for now.
+TOLVANE_MAILKIT_EXPORT size_t tolvane_mailkit_unsettled_work();
+
 }  // extern "C"
 
 namespace tolvane::mailkit {
@@ -39,9 +45,11 @@ namespace tolvane::mailkit {
 using CreateExtensionFunction = tolvane::mailkit::Extension* (*)(ExtensionManager*);
 using DestroyExtensionFunction = void (*)(tolvane::mailkit::Extension*);
 using EndAllWorkFunction = size_t (*)(double);
+using UnsettledWorkFunction = size_t (*)();
 inline constexpr const char* kCreateExtensionSymbol = "tolvane_mailkit_create_extension";
 inline constexpr const char* kDestroyExtensionSymbol = "tolvane_mailkit_destroy_extension";
 inline constexpr const char* kEndAllWorkSymbol = "tolvane_mailkit_end_all_work";
+inline constexpr const char* kUnsettledWorkSymbol = "tolvane_mailkit_unsettled_work";
 
 // Where a bundle keeps its plug-ins, and the suffixes of a plug-in's folder and module:
 // <App>.app/PlugIns/<Name>.appex/<Name>.so

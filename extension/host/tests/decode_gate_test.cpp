@@ -31,8 +31,10 @@ class DecodeGateTest : public ::testing::Test {
           gate(
               clock, DecodeGate::Config{},
               [this](const std::string& reason) {
+                  const long unsettled = gate.unsettled();
                   std::lock_guard lock(reloadsMutex);
                   reloads.push_back(reason);
+                  unsettledWhileSent.push_back(unsettled);
               },
               [queue = work](QoS qos) { return queue->forClass(qos); },
               std::make_shared<InlineQueue>()) {}
@@ -121,6 +123,7 @@ class DecodeGateTest : public ::testing::Test {
     std::shared_ptr<TrackingQueue> work;
     std::mutex reloadsMutex;
     std::vector<std::string> reloads;
+    std::vector<long> unsettledWhileSent;  // the gate's unsettled() as each reload was sent
     std::deque<Latch> latches;
     size_t held = 0;  // work items given up and still held back by their latch
     LogCapture logs;
@@ -369,6 +372,29 @@ TEST_F(DecodeGateTest, ALateResultOfOneMessageAsksForAReloadAtMostOnceInTenMinut
     finishLate(third);
     clock->advance(0.5);
     EXPECT_EQ(takeReloads(), std::vector<std::string>{"decode_gate:late_result"});
+}
+
+// A host that keeps a message on screen until its answer is final sees the gate unsettled from a
+// time-out until the reload it asks for has been sent, also while the reload is gathered after
+// the late work has returned.
+TEST_F(DecodeGateTest, TheGateIsUnsettledFromATimeOutUntilItsReloadHasBeenSent) {
+    EXPECT_EQ(gate.unsettled(), 0);
+    Call call = timeOut("message");
+    EXPECT_EQ(gate.unsettled(), 1);
+    finishLate(call);
+    EXPECT_EQ(gate.overdue(), 0);
+    EXPECT_EQ(gate.unsettled(), 1);
+    clock->advance(0.5);
+    EXPECT_EQ(takeReloads(), std::vector<std::string>{"decode_gate:late_result"});
+    EXPECT_EQ(unsettledWhileSent, std::vector<long>{1});
+    EXPECT_EQ(gate.unsettled(), 0);
+
+    // A late result that changes nothing asks for no reload: settled once its work returns.
+    Call unchanged = timeOut("other", /*changesEmail=*/false);
+    EXPECT_EQ(gate.unsettled(), 1);
+    finishLate(unchanged);
+    EXPECT_EQ(gate.unsettled(), 0);
+    EXPECT_TRUE(takeReloads().empty());
 }
 
 TEST_F(DecodeGateTest, LateResultsWithinHalfASecondAreSentAsOneReload) {

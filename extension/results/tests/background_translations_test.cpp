@@ -108,6 +108,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
             [this] {
                 ++reloads;
                 runningAtReload = translations_->runningSource("key#1", kSignature);
+                unsettledAtReload = translations_->unsettled();
             },
             queue_, Clock::shared());
         cache_->translations = translations_.get();
@@ -133,6 +134,7 @@ class BackgroundTranslationsTest : public ::testing::Test {
     bool throws = false;
     int reloads = 0;
     std::optional<std::string> runningAtReload = "unset";
+    long unsettledAtReload = -1;
 };
 
 TEST_F(BackgroundTranslationsTest, DuplicateStartRunsOnce) {
@@ -145,6 +147,24 @@ TEST_F(BackgroundTranslationsTest, DuplicateStartRunsOnce) {
     EXPECT_EQ(processed.size(), 1u);
     EXPECT_EQ(log.matching("Background translation finished translated=true failed=false").size(),
               1u);
+}
+
+// A run counts as unsettled from its start until its reload has been asked for, after its key is
+// gone (a decode at that reload answers from the cache), and a run that throws settles too.
+TEST_F(BackgroundTranslationsTest, ARunIsUnsettledUntilItsReloadHasBeenAskedFor) {
+    EXPECT_EQ(translations_->unsettled(), 0);
+    startOne();
+    startOne();  // the same run: counted once
+    startOne("sig-b");
+    EXPECT_EQ(translations_->unsettled(), 2);
+    queue_->runNext();
+    EXPECT_EQ(runningAtReload, std::nullopt);
+    EXPECT_EQ(unsettledAtReload, 2);
+    EXPECT_EQ(translations_->unsettled(), 1);
+    throws = true;
+    queue_->runNext();
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(translations_->unsettled(), 0);
 }
 
 TEST_F(BackgroundTranslationsTest, TwoSignaturesRunTwiceEachUnderItsOwn) {
