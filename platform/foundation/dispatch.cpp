@@ -62,19 +62,16 @@ const Logger& dispatchLog() {
     return logger;
 }
 
-// Whether the calling thread is running a work item of one of this copy's queues: what such an
-// item gives while the process's work is ending belongs to work begun before the end.
-thread_local bool runningWorkItem = false;
-
 // Every item of every queue is admitted and starts here, so the process's end can let the items
 // given before it run within its bound, and refuse the others. Never destroyed: worker threads
 // reach it for as long as the process exists, also while exit() destroys the other statics.
 //
 // The work goes through three phases, in this order only: `working` (every item is admitted and
-// runs); `draining`, from the end's start (items given before it run, in their queues' order, and
-// so do those their items give as they go on; any other is refused: a timer that fires, a caller
-// that is no work item); `cut`, once the bound has passed or all is done (no item is admitted or
-// starts any more: what is still queued is dropped as its queue takes it).
+// runs); `draining`, from the end's start (the items queued before it run, in their queues'
+// order; none is admitted any more, whoever gives it: a timer that fires, a thread of another
+// program part, an item that runs, whose continuation would start work (a translation, engine
+// processes) that nobody waits for any more); `cut`, once the bound has passed or all is done (no
+// item starts any more: what is still queued is dropped as its queue takes it).
 class WorkLedger {
   public:
     static WorkLedger& shared() {
@@ -85,7 +82,7 @@ class WorkLedger {
     // False when an item given now must not be queued (it is dropped); true counts it as queued.
     bool admit() {
         std::lock_guard lock(mutex_);
-        if (phase_ == Phase::cut || (phase_ == Phase::draining && !runningWorkItem)) return false;
+        if (phase_ != Phase::working) return false;
         ++queued_;
         return true;
     }
@@ -156,8 +153,6 @@ void runGuarded(DispatchQueue::Work& work, const std::string& label) {
         work = nullptr;
         return;
     }
-    const bool outer = runningWorkItem;
-    runningWorkItem = true;
     try {
         work();
     } catch (const std::exception& error) {
@@ -167,7 +162,6 @@ void runGuarded(DispatchQueue::Work& work, const std::string& label) {
     }
     // What the item holds is let go while it still counts as under way.
     work = nullptr;
-    runningWorkItem = outer;
     ledger.finished();
 }
 

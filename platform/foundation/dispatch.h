@@ -52,14 +52,13 @@ class DispatchQueue {
     void after(double seconds, Work work, std::shared_ptr<Clock> clock = nullptr);
 
     // Ends the work of every queue of the process, for good, within `seconds` on `clock` (the
-    // shared clock when none is given). Nothing given before the end is lost for it: the items
-    // under way go on, and those queued run in their queue's order, as do the items these give as
-    // they go on (a write queued as a continuation). Items given by anything else once the end has
-    // begun (timers that fire later, threads that run no work item) are dropped as they come. Once
-    // all is done, or the bound has passed, no item starts any more: what is still queued then is
-    // dropped as its queue takes it. Returns how many items were left unfinished then (under way
-    // or queued). A `sync` whose item is dropped returns without having run it. Only the
-    // process's end calls it (`ProcessEnd::finish`).
+    // shared clock when none is given). Nothing queued before the end is lost for it: the items
+    // under way go on, and those queued run in their queue's order. Items given once the end has
+    // begun are dropped as they come, whoever gives them (timers that fire later, other threads,
+    // the items that run). Once all is done, or the bound has passed, no item starts any more:
+    // what is still queued then is dropped as its queue takes it. Returns how many items were
+    // left unfinished then (under way or queued). A `sync` whose item is dropped returns without
+    // having run it. Only the process's end calls it (`ProcessEnd::finish`).
     static size_t endAllWork(double seconds, std::shared_ptr<Clock> clock = nullptr);
 };
 

@@ -127,10 +127,11 @@ std::filesystem::path childFolder() {
     return folder ? std::filesystem::path(folder) : std::filesystem::temp_directory_path();
 }
 
-// What was given before the end runs within the bound: the item under way finishes, the writes
-// queued behind it on its serial queue run in their order, and so does the write one of them
-// queues as it goes on. What is given from outside once the end has begun never runs: an item
-// given afterwards, a timer that fires afterwards, a sync (which returns all the same).
+// What was queued before the end runs within the bound: the item under way finishes, the writes
+// queued behind it on its serial queue run in their order. What is given once the end has begun
+// never runs: an item given from outside, a timer that fires afterwards, a sync (which returns all
+// the same), and what a running item gives as it goes on (it would start work that nobody waits
+// for any more, such as a translation's engines).
 TEST(ChildProcess, DrainsWhatWasQueuedBeforeTheEnd) {
     CHILD_PROCESS_ONLY();
     auto clock = std::make_shared<ObservedClock>();
@@ -155,10 +156,9 @@ TEST(ChildProcess, DrainsWhatWasQueuedBeforeTheEnd) {
     });
     serial->async([&] {
         ran("queued");
-        other->async([&] {
-            EXPECT_TRUE(FileStore(childFolder() / "after.json").replace("continued").ok());
-            ran("continuation");
-        });
+        other->async([] { reportIfRun("given by an item that ran during the end"); });
+        other->sync([] { reportIfRun("a sync made by an item that ran during the end"); });
+        ran("sync returned");
     });
     other->after(
         1, [] { reportIfRun("a timer that fired after the end began"); }, clock);
@@ -166,7 +166,7 @@ TEST(ChildProcess, DrainsWhatWasQueuedBeforeTheEnd) {
     clock->watching = true;
     EXPECT_EQ(DispatchQueue::endAllWork(5, clock), 0u);
     EXPECT_EQ(order,
-              (std::vector<std::string>{"under way", "queued write", "queued", "continuation"}));
+              (std::vector<std::string>{"under way", "queued write", "queued", "sync returned"}));
     clock->advance(10);
     serial->async([] { reportIfRun("given after the end"); });
     DispatchQueue::global(QoS::userInitiated)->async([] { reportIfRun("given after the end"); });
@@ -186,8 +186,6 @@ TEST(ProcessEndTest, WritesQueuedBeforeTheEndReachTheDiskAndLaterItemsNeverRun) 
     EXPECT_EQ(outcome.errorOutput.find(kDroppedItemRan), std::string::npos) << outcome.errorOutput;
     EXPECT_EQ(test_support::fileContents(std::filesystem::path(folder) / "status.json"),
               "queued before");
-    EXPECT_EQ(test_support::fileContents(std::filesystem::path(folder) / "after.json"),
-              "continued");
     std::filesystem::remove_all(folder);
 }
 
