@@ -62,9 +62,16 @@ const Logger& dispatchLog() {
     return logger;
 }
 
-// Every item of every queue starts here, so the process's end can refuse the items that have not
-// started and wait for those under way. Never destroyed: worker threads reach it for as long as
-// the process exists, also while exit() destroys the other statics.
+// Every item of every queue is admitted and starts here, so the process's end can let the items
+// given before it run within its bound, and refuse the others. Never destroyed: worker threads
+// reach it for as long as the process exists, also while exit() destroys the other statics.
+//
+// The work goes through three phases, in this order only: `working` (every item is admitted and
+// runs); `draining`, from the end's start (the items queued before it run, in their queues'
+// order; none is admitted any more, whoever gives it: a timer that fires, a thread of another
+// program part, an item that runs, whose continuation would start work (a translation, engine
+// processes) that nobody waits for any more); `cut`, once the bound has passed or all is done (no
+// item starts any more: what is still queued is dropped as its queue takes it).
 class WorkLedger {
   public:
     static WorkLedger& shared() {
@@ -72,29 +79,37 @@ class WorkLedger {
         return *ledger;
     }
 
-    // False once the process's work has ended: the item must not run.
+    // False when an item given now must not be queued (it is dropped); true counts it as queued.
+    bool admit() {
+        std::lock_guard lock(mutex_);
+        if (phase_ != Phase::working) return false;
+        ++queued_;
+        return true;
+    }
+
+    // A queue takes an admitted item: false when it must not run (the end's bound has passed).
     bool begin() {
         std::lock_guard lock(mutex_);
-        if (ended_) return false;
+        --queued_;
+        if (phase_ == Phase::cut) return false;
         ++underWay_;
         return true;
     }
 
     void finished() {
         std::lock_guard lock(mutex_);
-        if (--underWay_ == 0) changed_.notify_all();
-    }
-
-    bool ended() {
-        std::lock_guard lock(mutex_);
-        return ended_;
+        --underWay_;
+        if (underWay_ == 0 && queued_ == 0) changed_.notify_all();
     }
 
     size_t end(double seconds, const std::shared_ptr<Clock>& clock) {
         {
             std::lock_guard lock(mutex_);
-            ended_ = true;
-            if (underWay_ == 0 || !(seconds > 0)) return underWay_;
+            if (phase_ == Phase::working) phase_ = Phase::draining;
+            if (phase_ == Phase::cut || unfinished() == 0 || !(seconds > 0)) {
+                phase_ = Phase::cut;
+                return unfinished();
+            }
         }
         // The timer only ends this wait; it is set up outside the lock because a fake clock in
         // auto-advance mode fires it at once.
@@ -110,21 +125,27 @@ class WorkLedger {
         size_t left = 0;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return underWay_ == 0 || *expired; });
-            left = underWay_;
+            changed_.wait(lock, [&] { return unfinished() == 0 || *expired; });
+            phase_ = Phase::cut;
+            left = unfinished();
         }
         clock->cancel(timer);
         return left;
     }
 
   private:
+    enum class Phase { working, draining, cut };
+
+    size_t unfinished() const { return underWay_ + queued_; }
+
     std::mutex mutex_;
     std::condition_variable changed_;
+    Phase phase_ = Phase::working;
+    size_t queued_ = 0;
     size_t underWay_ = 0;
-    bool ended_ = false;
 };
 
-// Runs an item taken from a queue, unless the process's work has ended: then it is only
+// Runs an item taken from a queue, unless the process's work has been cut: then it is only
 // destroyed. A work item that throws must not take the process down with it.
 void runGuarded(DispatchQueue::Work& work, const std::string& label) {
     WorkLedger& ledger = WorkLedger::shared();
@@ -145,8 +166,8 @@ void runGuarded(DispatchQueue::Work& work, const std::string& label) {
 }
 
 // Runs `work` through the queue's async path and waits for it, passing an exception back. An item
-// dropped at the process's end, run or not, ends the wait as it is destroyed, so the item that
-// called `sync` can still finish.
+// dropped at the process's end, not run, ends the wait as it is destroyed, so the item that called
+// `sync` can still finish.
 void runAndWait(DispatchQueue& queue, DispatchQueue::Work work) {
     struct Wait {
         std::mutex mutex;
@@ -207,7 +228,7 @@ class SerialQueue final : public OwnedQueue {
     QoS qos() const override { return core_->qos; }
 
     void async(Work work) override {
-        if (WorkLedger::shared().ended()) return;
+        if (!WorkLedger::shared().admit()) return;
         {
             std::lock_guard lock(core_->mutex);
             core_->items.push_back(std::move(work));
@@ -269,7 +290,7 @@ class GlobalQueue final : public OwnedQueue {
     QoS qos() const override { return qos_; }
 
     void async(Work work) override {
-        if (WorkLedger::shared().ended()) return;
+        if (!WorkLedger::shared().admit()) return;
         bool spawn = false;
         {
             std::lock_guard lock(mutex_);

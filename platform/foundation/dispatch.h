@@ -51,11 +51,14 @@ class DispatchQueue {
     // when none is given).
     void after(double seconds, Work work, std::shared_ptr<Clock> clock = nullptr);
 
-    // Ends the work of every queue of the process, for good: items not yet started are dropped
-    // and never run, new ones (timers that fire later included) are dropped as they come, and the
-    // items under way get at most `seconds` on `clock` (the shared clock when none is given) to
-    // finish. Returns how many are still under way then. A `sync` whose item is dropped returns
-    // without having run it. Only the process's end calls it (`ProcessEnd::finish`).
+    // Ends the work of every queue of the process, for good, within `seconds` on `clock` (the
+    // shared clock when none is given). Nothing queued before the end is lost for it: the items
+    // under way go on, and those queued run in their queue's order. Items given once the end has
+    // begun are dropped as they come, whoever gives them (timers that fire later, other threads,
+    // the items that run). Once all is done, or the bound has passed, no item starts any more:
+    // what is still queued then is dropped as its queue takes it. Returns how many items were
+    // left unfinished then (under way or queued). A `sync` whose item is dropped returns without
+    // having run it. Only the process's end calls it (`ProcessEnd::finish`).
     static size_t endAllWork(double seconds, std::shared_ptr<Clock> clock = nullptr);
 };
 

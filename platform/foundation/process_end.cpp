@@ -113,7 +113,7 @@ void finish(int status, double workBoundSeconds) {
     // Real time, whatever clock a test has made the shared one.
     const size_t underWay = endWork(workBoundSeconds, Clock::makeReal());
     if (underWay > 0) {
-        endLog().notice("Ending with %{public}lld work items still under way",
+        endLog().notice("Ending with %{public}lld work items still under way or queued",
                         {static_cast<long long>(underWay)});
     } else if (__lsan_do_leak_check) {
         // With work still under way, what it holds would be reported as leaked.

@@ -1,13 +1,17 @@
 // How a process ends while work is still on its queues: nothing that runs on a worker thread ever
-// meets a static object that exit() has destroyed, and work not yet started at the end never runs.
+// meets a static object that exit() has destroyed, and the work given before the end runs within
+// its bound while what comes later never does.
 // Each case runs in a process of its own, since the end of a process's work is for good.
 #include "platform/foundation/process_end.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,7 +21,9 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/file_store.h"
 #include "platform/foundation/testing/child_processes.h"
+#include "platform/foundation/testing/file_contents.h"
 
 namespace tolvane {
 namespace {
@@ -25,7 +31,7 @@ namespace {
 using test_support::runChildProcessForOutcome;
 
 constexpr const char* kRanAfterDestruction = "work ran after exit destroyed a static";
-constexpr const char* kDroppedItemRan = "an item not started at the end ran";
+constexpr const char* kDroppedItemRan = "an item the end drops ran";
 
 // Trivially destructible, so they stay readable while exit() destroys the statics around them.
 std::atomic<bool> tableDestroyed{false};
@@ -93,7 +99,7 @@ TEST(ProcessEndTest, TheProcessEndsWithTheStatusItsTestsGave) {
 }
 
 // A fake clock that tells when the end of the work has set the timer of its bound, which it does
-// once it has closed the queues.
+// once it has begun the end (from then on, nothing from outside is admitted).
 class ObservedClock : public FakeClock {
   public:
     std::atomic<bool> watching{false};
@@ -113,39 +119,110 @@ void reportIfRun(const char* what) {
     std::fflush(stderr);
 }
 
-// An item under way finishes within the bound; what was queued behind it, what comes later and a
-// timer that fires later never run.
-TEST(ChildProcess, EndsItsWorkWhileAnItemFinishes) {
+// Where a child writes the files its parent reads once it has ended (the parent's choice).
+constexpr const char* kFolderVariable = "TOLVANE_TEST_END_FOLDER";
+
+std::filesystem::path childFolder() {
+    const char* folder = std::getenv(kFolderVariable);
+    return folder ? std::filesystem::path(folder) : std::filesystem::temp_directory_path();
+}
+
+// What was queued before the end runs within the bound: the item under way finishes, the writes
+// queued behind it on its serial queue run in their order. What is given once the end has begun
+// never runs: an item given from outside, a timer that fires afterwards, a sync (which returns all
+// the same), and what a running item gives as it goes on (it would start work that nobody waits
+// for any more, such as a translation's engines).
+TEST(ChildProcess, DrainsWhatWasQueuedBeforeTheEnd) {
     CHILD_PROCESS_ONLY();
     auto clock = std::make_shared<ObservedClock>();
     auto serial = DispatchQueue::makeSerial("app.tolvane.test.end");
     auto other = DispatchQueue::makeSerial("app.tolvane.test.other");
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    auto ran = [&](const std::string& what) {
+        std::lock_guard lock(orderMutex);
+        order.push_back(what);
+    };
     std::atomic<bool> started{false};
-    std::atomic<bool> finished{false};
     serial->async([&] {
         started = true;
         started.notify_all();
         clock->boundSet.wait(false);
-        // A sync onto a closed queue returns without running its item, so this item can finish.
-        other->sync([] { reportIfRun("a sync after the end"); });
-        finished = true;
+        ran("under way");
     });
-    serial->async([] { reportIfRun("queued behind the item under way"); });
+    serial->async([&] {
+        EXPECT_TRUE(FileStore(childFolder() / "status.json").replace("queued before").ok());
+        ran("queued write");
+    });
+    serial->async([&] {
+        ran("queued");
+        other->async([] { reportIfRun("given by an item that ran during the end"); });
+        other->sync([] { reportIfRun("a sync made by an item that ran during the end"); });
+        ran("sync returned");
+    });
     other->after(
-        1, [] { reportIfRun("a timer that fired after the end"); }, clock);
+        1, [] { reportIfRun("a timer that fired after the end began"); }, clock);
     started.wait(false);
     clock->watching = true;
     EXPECT_EQ(DispatchQueue::endAllWork(5, clock), 0u);
-    EXPECT_TRUE(finished);
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"under way", "queued write", "queued", "sync returned"}));
     clock->advance(10);
     serial->async([] { reportIfRun("given after the end"); });
     DispatchQueue::global(QoS::userInitiated)->async([] { reportIfRun("given after the end"); });
+    other->sync([] { reportIfRun("a sync after the end"); });
     serial.reset();  // joins its thread: nothing left to run
     other.reset();
 }
 
-TEST(ProcessEndTest, ItemsNotStartedAtTheEndNeverRunAndThoseUnderWayMayFinish) {
-    const auto outcome = runChildProcessForOutcome("EndsItsWorkWhileAnItemFinishes");
+TEST(ProcessEndTest, WritesQueuedBeforeTheEndReachTheDiskAndLaterItemsNeverRun) {
+    char folder[] = "/tmp/tolvane-end-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    ::setenv(kFolderVariable, folder, 1);
+    const auto outcome = runChildProcessForOutcome("DrainsWhatWasQueuedBeforeTheEnd");
+    ::unsetenv(kFolderVariable);
+    EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
+    EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
+    EXPECT_EQ(outcome.errorOutput.find(kDroppedItemRan), std::string::npos) << outcome.errorOutput;
+    EXPECT_EQ(test_support::fileContents(std::filesystem::path(folder) / "status.json"),
+              "queued before");
+    std::filesystem::remove_all(folder);
+}
+
+// Queued work that outlasts the bound is cut there: the end returns at the bound, counting the
+// item under way and those still queued, which never start, even once the queue is free again; a
+// sync the item under way makes after the cut returns without running.
+TEST(ChildProcess, CutsQueuedWorkAtTheBound) {
+    CHILD_PROCESS_ONLY();
+    auto clock = std::make_shared<FakeClock>();
+    clock->setAutoAdvance(true);
+    auto serial = DispatchQueue::makeSerial("app.tolvane.test.cut");
+    auto other = DispatchQueue::makeSerial("app.tolvane.test.other");
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+    std::atomic<bool> finished{false};
+    serial->async([&] {
+        started = true;
+        started.notify_all();
+        released.wait(false);
+        other->sync([] { reportIfRun("a sync after the bound"); });
+        finished = true;
+    });
+    serial->async([] { reportIfRun("queued behind an item that outlasted the bound"); });
+    serial->async([] { reportIfRun("queued behind an item that outlasted the bound"); });
+    started.wait(false);
+    const MonotonicTime before = clock->monotonicNow();
+    EXPECT_EQ(DispatchQueue::endAllWork(2, clock), 3u);
+    EXPECT_EQ(clock->monotonicNow() - before, secondsToMonotonic(2));
+    released = true;
+    released.notify_all();
+    serial.reset();  // joins its thread once the item under way is done
+    other.reset();
+    EXPECT_TRUE(finished);
+}
+
+TEST(ProcessEndTest, QueuedWorkThatOutlastsTheBoundIsCutThere) {
+    const auto outcome = runChildProcessForOutcome("CutsQueuedWorkAtTheBound");
     EXPECT_TRUE(outcome.exited) << "signal " << outcome.status;
     EXPECT_EQ(outcome.status, 0) << outcome.errorOutput;
     EXPECT_EQ(outcome.errorOutput.find(kDroppedItemRan), std::string::npos) << outcome.errorOutput;
