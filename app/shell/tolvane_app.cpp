@@ -137,13 +137,12 @@ TolvaneApp::TolvaneApp(Environment environment) : environment_(std::move(environ
 }
 
 TolvaneApp::~TolvaneApp() {
-    // Windows first: their content refers to the stores below.
-    if (windowGroup_) {
-        for (QMainWindow* window : windowGroup_->windows()) delete window;
-    }
+    // Windows first, hidden ones too (the setup panel hides the main window): their content
+    // refers to the stores below. The application no longer opens any window of the group.
+    application_->setWindowGroup(nullptr);
+    windowGroup_.reset();
     mailSetupPanel_.reset();
     application_->setDelegate(nullptr);
-    application_->setWindowGroup(nullptr);
 }
 
 OnboardingModel::Services TolvaneApp::makeOnboardingServices() {

@@ -4,10 +4,12 @@
 // the engine's own world (it runs while the page's JavaScript is off, and the page cannot see
 // it), and clicks as the mouse gives them. Header-only, for tests.
 #include <algorithm>
+#include <memory>
 
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QRect>
 #include <QSignalSpy>
 #include <QTest>
@@ -21,22 +23,30 @@
 
 namespace tolvane::mail_client::testing {
 
-// The value of `script` on the view's page; invalid when the engine gave none within 10 s.
-inline QVariant evaluate(QWebEngineView& view, const QString& script) {
-    QVariant result;
-    QEventLoop loop;
-    bool answered = false;
+// The value of `script` on the view's page; invalid when the engine gave none within `waitMs`.
+// An answer later than that (a busy machine) still arrives: it lands in state of its own, never
+// in this call's ended frame.
+inline QVariant evaluate(QWebEngineView& view, const QString& script, int waitMs = 10000) {
+    struct Answer {
+        QVariant value;
+        bool given = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto answer = std::make_shared<Answer>();
     view.page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                               [&](const QVariant& value) {
-                                   result = value;
-                                   answered = true;
-                                   loop.quit();
+                               [answer](const QVariant& value) {
+                                   answer->value = value;
+                                   answer->given = true;
+                                   if (answer->loop) answer->loop->quit();
                                });
-    if (!answered) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    if (!answer->given) {
+        QEventLoop loop;
+        answer->loop = &loop;
+        QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
         loop.exec();
+        answer->loop = nullptr;
     }
-    return result;
+    return answer->given ? answer->value : QVariant();
 }
 
 // The box of the first element matching `selector`, in the view's coordinates; empty when none.

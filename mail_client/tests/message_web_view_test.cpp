@@ -151,6 +151,15 @@ TEST(MessagePagePolicyTest, OnlyTheMessageLoadsUntilTheReaderAsks) {
         EXPECT_FALSE(MessagePagePolicy::opensOutside(QUrl(url))) << url;
 }
 
+// A page's answer that comes after the probe gave up on it (a busy machine) is not taken for the
+// answer to the next question, nor written into the ended call.
+TEST_F(MessageWebViewTest, AnAnswerLaterThanItsWaitIsNotTakenForTheNext) {
+    const QVariant given_up = evaluate(*view, QStringLiteral("'first'"), 0);
+    EXPECT_TRUE(!given_up.isValid() || given_up.toString() == "first");
+    EXPECT_EQ(evaluate(*view, QStringLiteral("'second'")).toString(), "second");
+    EXPECT_EQ(evaluate(*view, QStringLiteral("'third'")).toString(), "third");
+}
+
 // A newsletter laid out as they are made: a centred fixed-width table, and a row of columns
 // as inline blocks (which a simple HTML renderer stacks one under the other).
 TEST_F(MessageWebViewTest, ANewsletterKeepsItsColumns) {

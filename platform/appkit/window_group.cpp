@@ -9,6 +9,14 @@ namespace tolvane {
 WindowGroup::WindowGroup(QString title, ContentFactory content)
     : title_(std::move(title)), content_(std::move(content)) {}
 
+WindowGroup::~WindowGroup() {
+    // Shown or hidden (a panel may have put the window aside): none outlives the group.
+    // Taken out first: a window's ending may ask the group for its windows.
+    const std::vector<QPointer<QMainWindow>> built = std::move(windows_);
+    windows_.clear();
+    for (const QPointer<QMainWindow>& window : built) delete window.data();
+}
+
 namespace {
 
 // A window manager places a new window where it likes (one put it at the bottom right, over the

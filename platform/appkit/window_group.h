@@ -13,7 +13,9 @@ namespace tolvane {
 // A group of like windows that show the application's root content: each window is a new
 // top-level main window titled `title`, holding a fresh content widget, deleted when closed. The
 // application opens one at launch (regular policy), on reopen, and for links when the group
-// handles external events and none of its windows is open.
+// handles external events and none of its windows is open. The group owns its windows: ending it
+// deletes every one it built that is still there, a hidden one too (its content may refer to what
+// goes with the group's owner).
 class WindowGroup {
   public:
     using ContentFactory = std::function<QWidget*()>;
@@ -21,6 +23,9 @@ class WindowGroup {
     using WindowDecorator = std::function<void(QMainWindow&)>;
 
     WindowGroup(QString title, ContentFactory content);
+    ~WindowGroup();
+    WindowGroup(const WindowGroup&) = delete;
+    WindowGroup& operator=(const WindowGroup&) = delete;
 
     void setDecorator(WindowDecorator decorator) { decorator_ = std::move(decorator); }
     void setHandlesExternalEvents(bool handles) { handlesExternalEvents_ = handles; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "app/onboarding/onboarding_model.h"
 #include "app/setup/mail_setup_panel.h"
 #include "app/setup/tests/fake_mail_client.h"
@@ -70,6 +72,32 @@ TEST_F(OnboardingWiringTest, TheMainWindowMakesWayForThePanelAndComesBackAfterIt
     onboarding.finish(false);
     settle();
     EXPECT_TRUE(window->isVisible()) << "finishing closes the panel and brings the window back";
+}
+
+// Quitting while the panel shows, at either step it shows at: the window it put aside goes with
+// the application, as the panel does; left behind, its content would refer to the ended stores.
+TEST_F(OnboardingWiringTest, QuittingWithThePanelShownLeavesNoWindowBehind) {
+    for (const auto step : {OnboardingState::Step::mail, OnboardingState::Step::proof}) {
+        fakeMail->running = true;
+        mailClient = fakeMail;
+        launch();
+        OnboardingModel& onboarding = app->onboarding();
+        const QPointer<QMainWindow> window = groupWindows().front();
+        onboarding.advance(OnboardingState::Step::languages);
+        onboarding.advance(OnboardingState::Step::mail);
+        onboarding.openMail();
+        if (step == OnboardingState::Step::proof) onboarding.advance(step);
+        settle();
+        ASSERT_TRUE(app->mailSetupPanel().isShown());
+        const QPointer<QWidget> panel = app->mailSetupPanel().panel();
+        ASSERT_TRUE(panel && window && !window->isVisible());
+
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "the window the panel hid, at step " << int(step);
+        EXPECT_TRUE(panel.isNull()) << "the panel, at step " << int(step);
+        EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty()) << "at step " << int(step);
+    }
 }
 
 // A null mail client means the real one beside the bundle, so "no mail client" is one that cannot

@@ -59,15 +59,6 @@ const Window windows[] = {
 
 class ScrollingTest : public TolvaneAppFixture, public ::testing::WithParamInterface<Window> {
   protected:
-    void TearDown() override {
-        // As the layout test's panel case: the panel's flow ends before the application goes.
-        if (app && app->mailSetupPanel().isShown()) {
-            app->onboarding().finish(false);
-            settle();
-        }
-        TolvaneAppFixture::TearDown();
-    }
-
     // Lets the layouts and the start's queued work run, so every widget stands where it is shown.
     void layOut() {
         for (int round = 0; round < 5; ++round) {

@@ -162,8 +162,6 @@ TEST_F(WindowLayoutTest, TheSetupPanelLaysOutFully) {
     EXPECT_EQ(richTextLabels(*panel), none);
     onboarding.advance(Step::proof);
     expectLaysOutFully(*panel, "the setup panel at the proof step");
-    onboarding.finish(false);
-    layOut();
 }
 
 class SettingsWindowLayoutTest : public WindowLayoutTest {

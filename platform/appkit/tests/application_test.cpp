@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <memory>
 
@@ -113,6 +114,20 @@ TEST_F(ApplicationTest, ALastWindowThatIsOnlyHiddenDoesNotCountAsClosed) {
     group->windows().front()->hide();
     MainQueue::drain();
     EXPECT_EQ(std::count(delegate.calls.begin(), delegate.calls.end(), "lastWindow"), 0);
+}
+
+// The group owns what it built: ending it deletes each of its windows still there, shown or put
+// aside, and none that was closed before is deleted twice.
+TEST_F(ApplicationTest, EndingTheGroupDeletesItsWindowsHiddenOnesToo) {
+    const QPointer<QMainWindow> shown = group->openWindow();
+    const QPointer<QMainWindow> hidden = group->openWindow();
+    QMainWindow* closed = group->openWindow();
+    hidden->hide();
+    delete closed;
+    application->setWindowGroup(nullptr);
+    group.reset();
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(hidden.isNull());
 }
 
 TEST_F(ApplicationTest, YesToTheLastWindowTerminatesOnce) {
