@@ -288,15 +288,23 @@ TEST(ChildProcess, EndsItsWorkAndAPlugInsTogether) {
         never.wait(false);
     });
     started.wait(false);
-    double given = -1;
-    ProcessEnd::addWorkEnd([&](double seconds) -> size_t {
+    // What the end holds stays registered until the process ends, and the child's own end runs
+    // it once more: it holds nothing of this test's frame, and once the test is over it holds
+    // that end up no longer (the fake clock would never let it go).
+    static std::atomic<bool> testOver{false};
+    struct TestOver {
+        ~TestOver() { testOver = true; }
+    } markOverOnReturn;
+    static std::atomic<double> given{-1};
+    ProcessEnd::addWorkEnd([clock](double seconds) -> size_t {
+        if (testOver) return 0;
         given = seconds;
         // The plug-in's copy: one item that hangs, held for its bound.
         sleepFor(seconds, nullptr, clock);
         return 1;
     });
-    std::atomic<bool> actionRan{false};
-    ProcessEnd::addEndAction([&] { actionRan = true; });
+    static std::atomic<bool> actionRan{false};
+    ProcessEnd::addEndAction([] { actionRan = true; });
     const MonotonicTime before = clock->monotonicNow();
     auto ended = std::async(std::launch::async, [&] { return ProcessEnd::endWork(2, clock); });
     ASSERT_TRUE(clock->waitForSchedules(2)) << "the plug-in's work did not end with the host's";
