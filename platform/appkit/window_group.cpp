@@ -45,6 +45,14 @@ QMainWindow* WindowGroup::openWindow() {
     }
     if (decorator_) decorator_(*window);
     windows_.emplace_back(window);
+    // A window on its way out is the group's no more, before anything its end sets off runs (an
+    // owner that ends the group with its window): the group never deletes it a second time. The
+    // group outlives every window it built, since its end deletes those still there.
+    QObject::connect(window, &QObject::destroyed, [this, window] {
+        std::erase_if(windows_, [window](const QPointer<QMainWindow>& built) {
+            return built.isNull() || built.data() == window;
+        });
+    });
     centreOnScreen(*window);
     window->show();
     return window;

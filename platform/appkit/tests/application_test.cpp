@@ -130,6 +130,18 @@ TEST_F(ApplicationTest, EndingTheGroupDeletesItsWindowsHiddenOnesToo) {
     EXPECT_TRUE(hidden.isNull());
 }
 
+// An owner may end the group as its window ends (a picture's window that takes its group
+// along): the window under way is not deleted a second time, and the group's other windows go.
+TEST_F(ApplicationTest, AGroupEndedAsItsWindowEndsLeavesThatWindowToItsOwnEnd) {
+    application->setWindowGroup(nullptr);
+    auto* owned = new WindowGroup("Owned", nullptr);
+    QMainWindow* window = owned->openWindow();
+    const QPointer<QMainWindow> other = owned->openWindow();
+    QObject::connect(window, &QObject::destroyed, [owned] { delete owned; });
+    delete window;
+    EXPECT_TRUE(other.isNull());
+}
+
 TEST_F(ApplicationTest, YesToTheLastWindowTerminatesOnce) {
     application->finishLaunching({});
     group->windows().front()->close();
