@@ -3,7 +3,7 @@
 has ended, the extension's status record stored, temporary files left."""
 import argparse, json, os, shutil, signal, subprocess, sys, tempfile, threading, time
 sys.path.insert(0, os.path.dirname(__file__))
-from quit_during_decode import descendants, comm, GROUP
+from quit_during_decode import comm, sample_descendants, GROUP
 from quit_loop import environment
 
 def run_once(build, source):
@@ -16,12 +16,7 @@ def run_once(build, source):
                    check=True, capture_output=True)
     proc = subprocess.Popen([mail, "decode", os.path.join(source, "resources/mail/02-es-asturias-plain.eml")],
                             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    seen = set()
-    def sample():
-        while proc.poll() is None:
-            seen.update(descendants(proc.pid))
-            time.sleep(0.02)
-    t = threading.Thread(target=sample); t.start()
+    seen, t = sample_descendants(proc, every=0.02)
     rc = proc.wait(timeout=120)
     t.join()
     alive = [p for p in seen if (lambda n, s: n and s != "Z" and any(

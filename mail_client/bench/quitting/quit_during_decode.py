@@ -35,6 +35,18 @@ def descendants(pid):
             found.append(c); todo.append(c)
     return found
 
+def sample_descendants(proc, every=0.05):
+    """The processes `proc` starts, sampled while it runs (they go to init once it has ended):
+    the set they are gathered in, and the sampling thread, to join once `proc` has ended."""
+    seen = set()
+    def sample():
+        while proc.poll() is None:
+            seen.update(descendants(proc.pid))
+            time.sleep(every)
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    return seen, sampler
+
 def comm(pid):
     try:
         with open("/proc/%d/stat" % pid) as f:
@@ -85,14 +97,7 @@ def run_once(build, display, keep):
     errlog = open(os.path.join(home, "mail.log"), "w+")
     proc = subprocess.Popen([mail, "--mailbox", os.path.join(home, "box"), eml], env=env,
                             stdout=subprocess.DEVNULL, stderr=errlog)
-    # The processes Mail starts, sampled while it runs (they go to init once it has ended).
-    seen = set()
-    def sample():
-        while proc.poll() is None:
-            seen.update(descendants(proc.pid))
-            time.sleep(0.05)
-    sampler = threading.Thread(target=sample)
-    sampler.start()
+    seen, sampler = sample_descendants(proc)
     # The decode is under way once the plug-in has begun it (its trace's first line).
     deadline = time.time() + 60
     started = False

@@ -4,7 +4,7 @@ alternating the ways a program is asked to end; counts signal deaths, engine pro
 program has ended, and temporary files left."""
 import argparse, json, os, shutil, signal, subprocess, sys, tempfile, threading, time
 sys.path.insert(0, os.path.dirname(__file__))
-from quit_during_decode import descendants, comm, set_spanish_never, GROUP
+from quit_during_decode import comm, sample_descendants, set_spanish_never, GROUP
 
 def environment(home):
     env = dict(os.environ)
@@ -39,13 +39,7 @@ def run_once(program, build, source, way):
         proc = subprocess.Popen([os.path.join(build, "lib/tolvane/Tolvane.app/Tolvane")], env=env,
                                 stdout=subprocess.DEVNULL, stderr=log)
         ready = "Registered main window"
-    seen = set()
-    def sample():
-        while proc.poll() is None:
-            seen.update(descendants(proc.pid))
-            time.sleep(0.05)
-    sampler = threading.Thread(target=sample)
-    sampler.start()
+    seen, sampler = sample_descendants(proc)
     deadline = time.time() + 60
     while time.time() < deadline and proc.poll() is None:
         log.seek(0)
